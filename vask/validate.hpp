@@ -1,0 +1,29 @@
+// Checks of a course package and of its extension layer, giving one French
+// text per problem, in a fixed order. An empty list means the package passed.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vask/extensions.hpp"
+#include "vask/package.hpp"
+#include "vask/paths.hpp"
+
+namespace vask {
+
+// Checks the package; with a folder, also that every file it names exists there.
+std::vector<std::string> validate_package(const CoursePackage& package,
+                                          const std::optional<std::filesystem::path>& folder);
+
+// Checks the extension layer against the package it belongs to.
+std::vector<std::string> validate_extensions(const CoursePackage& package,
+                                             const Extensions& extensions);
+
+// True when green_front, green_back or a layup of the hole extension lies
+// outside the terrain rectangle.
+bool any_point_outside_terrain(const HoleExtensions& hole, const Terrain& terrain);
+
+}  // namespace vask
