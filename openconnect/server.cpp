@@ -1,0 +1,219 @@
+#include "openconnect/server.hpp"
+
+#include <pthread.h>
+
+#include <array>
+#include <chrono>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "openconnect/framer.hpp"
+
+namespace openconnect {
+
+namespace {
+
+constexpr auto turn_pause = std::chrono::milliseconds(25);
+constexpr auto read_timeout = std::chrono::milliseconds(25);
+constexpr auto write_timeout = std::chrono::milliseconds(2000);
+constexpr std::size_t read_buffer_bytes = 8192;
+
+// Linux keeps at most 15 bytes of a thread's name.
+void name_this_thread(const std::string& name) {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+struct ClientThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+
+void join_all(std::vector<ClientThread>& threads) {
+    for (auto& t : threads) {
+        if (t.thread.joinable()) t.thread.join();
+    }
+    threads.clear();
+}
+
+// Joins the client threads that have already ended, so that reconnecting
+// launch monitors do not pile up finished threads until the server stops.
+void join_finished(std::vector<ClientThread>& threads) {
+    std::erase_if(threads, [](ClientThread& t) {
+        if (!t.done->load()) return false;
+        if (t.thread.joinable()) t.thread.join();
+        return true;
+    });
+}
+
+void answer(const FramedItem& item, std::uint64_t id, const Sender<Event>& events, std::string& out) {
+    if (!item) {
+        events.send(Event{Event::Error{id, item.error()}});
+        out += invalid_json_response(item.error()).to_json();
+        return;
+    }
+    auto message = ShotMessage::parse(*item);
+    if (!message) {
+        events.send(Event{Event::Error{id, message.error()}});
+        out += invalid_shot_response(message.error()).to_json();
+        return;
+    }
+    const bool heartbeat = message->options.IsHeartBeat;
+    if (!message->ball || heartbeat) {
+        events.send(Event{Event::Status{id, std::move(*message)}});
+        out += (heartbeat ? heartbeat_response() : status_response()).to_json();
+        return;
+    }
+    events.send(Event{Event::Shot{id, std::move(*message)}});
+    out += shot_response().to_json();
+}
+
+}  // namespace
+
+void client_loop(std::uint64_t id, Socket stream, Receiver<std::string> outgoing, std::optional<Player> player,
+                 std::shared_ptr<Shared> shared, Sender<Event> events) {
+    name_this_thread("openconnect-client-" + std::to_string(id));
+    try {
+        JsonFramer framer;
+        std::string out;
+        std::array<std::byte, read_buffer_bytes> buffer{};
+        if (player) out = player_response(*player).to_json();
+        for (;;) {
+            for (auto& text : outgoing.drain()) out += text;
+            if (!out.empty()) {
+                if (!write_all(stream, out)) break;
+                out.clear();
+            }
+            if (shared->stop.load()) break;
+            const ReadResult read = read_some(stream, buffer);
+            if (read.status == ReadStatus::Retry) continue;
+            if (read.status != ReadStatus::Data) break;
+            const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()), read.size);
+            for (const auto& item : framer.push(bytes)) answer(item, id, events, out);
+        }
+    } catch (const std::exception&) {
+        // An unexpected failure ends this connection only; the cleanup below still runs.
+    }
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->clients.erase(id);
+    }
+    shutdown_both(stream);
+    events.send(Event{Event::Disconnected{id}});
+}
+
+void accept_loop(Socket listener, std::shared_ptr<Shared> shared, Sender<Event> events) {
+    name_this_thread("openconnect-accept");
+    std::uint64_t next_id = 1;
+    std::vector<ClientThread> threads;
+    while (!shared->stop.load()) {
+        auto accepted = accept_one(listener);
+        if (!accepted) {
+            std::this_thread::sleep_for(turn_pause);
+            continue;
+        }
+        if (!configure_stream(accepted->socket, read_timeout, write_timeout)) continue;
+        join_finished(threads);
+
+        const std::uint64_t id = next_id++;
+        auto [sender, receiver] = make_channel<std::string>();
+        std::optional<Player> player;
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->clients.emplace(id, sender);
+            player = shared->player;
+        }
+        events.send(Event{Event::Connected{id, accepted->peer}});
+
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        try {
+            std::thread thread([id, stream = std::move(accepted->socket), receiver = std::move(receiver),
+                                player = std::move(player), shared, events, done]() mutable {
+                client_loop(id, std::move(stream), std::move(receiver), std::move(player), std::move(shared),
+                            std::move(events));
+                done->store(true);
+            });
+            threads.push_back({std::move(thread), std::move(done)});
+        } catch (const std::system_error&) {
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->clients.erase(id);
+            }
+            events.send(Event{Event::Disconnected{id}});
+        }
+    }
+    join_all(threads);
+}
+
+std::expected<Server, std::string> Server::start(std::string_view address) {
+    auto listener = bind_listener(address);
+    if (!listener) return std::unexpected(listener.error());
+
+    Server server;
+    server.local_ = listener->local;
+    server.shared_ = std::make_shared<Shared>();
+    auto [sender, receiver] = make_channel<Event>();
+    server.events_ = std::make_unique<EventBox>();
+    server.events_->receiver = std::move(receiver);
+    try {
+        server.accept_.emplace([socket = std::move(listener->socket), shared = server.shared_,
+                                events = std::move(sender)]() mutable {
+            accept_loop(std::move(socket), std::move(shared), std::move(events));
+        });
+    } catch (const std::system_error& e) {
+        return std::unexpected(e.code().message());
+    }
+    return server;
+}
+
+Server::Server(Server&& other) noexcept
+    : local_(std::move(other.local_)),
+      shared_(std::move(other.shared_)),
+      events_(std::move(other.events_)),
+      accept_(std::move(other.accept_)) {
+    other.accept_.reset();
+}
+
+Server& Server::operator=(Server&& other) noexcept {
+    if (this != &other) {
+        stop();
+        local_ = std::move(other.local_);
+        shared_ = std::move(other.shared_);
+        events_ = std::move(other.events_);
+        accept_ = std::move(other.accept_);
+        other.accept_.reset();
+    }
+    return *this;
+}
+
+std::vector<Event> Server::poll_events() {
+    if (!events_) return {};
+    std::lock_guard lock(events_->mutex);
+    return events_->receiver.drain();
+}
+
+void Server::set_player(const Player& player) {
+    if (!shared_) return;
+    const std::string text = player_response(player).to_json();
+    std::lock_guard lock(shared_->mutex);
+    shared_->player = player;
+    for (const auto& [id, sender] : shared_->clients) sender.send(text);
+}
+
+std::size_t Server::client_count() const {
+    if (!shared_) return 0;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->clients.size();
+}
+
+void Server::stop() {
+    if (!shared_) return;
+    shared_->stop.store(true);
+    if (!accept_) return;
+    std::thread accept = std::move(*accept_);
+    accept_.reset();
+    if (accept.joinable()) accept.join();
+}
+
+}  // namespace openconnect
