@@ -79,18 +79,18 @@ Result<T> read_as(const Value& v) {
         return read_bool(v);
     } else if constexpr (std::is_same_v<T, std::string>) {
         return read_string(v);
-    } else if constexpr (std::is_same_v<T, std::uint8_t>) {
-        return read_u8(v);
-    } else if constexpr (std::is_same_v<T, std::uint16_t>) {
-        return read_u16(v);
-    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-        return read_u32(v);
-    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-        return read_u64(v);
-    } else if constexpr (std::is_same_v<T, std::int32_t>) {
-        return read_i32(v);
-    } else if constexpr (std::is_same_v<T, std::int64_t>) {
-        return read_i64(v);
+    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, char>) {
+        // By width and signedness, so that every spelling of a type reads alike.
+        if constexpr (std::is_unsigned_v<T>) {
+            if constexpr (sizeof(T) == 1) return read_u8(v);
+            else if constexpr (sizeof(T) == 2) return read_u16(v);
+            else if constexpr (sizeof(T) == 4) return read_u32(v);
+            else return read_u64(v);
+        } else {
+            static_assert(sizeof(T) >= 4, "read small signed integers through read_i32");
+            if constexpr (sizeof(T) == 4) return read_i32(v);
+            else return read_i64(v);
+        }
     } else if constexpr (std::is_same_v<T, double>) {
         return read_f64(v);
     } else if constexpr (std::is_same_v<T, float>) {

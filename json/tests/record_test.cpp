@@ -440,3 +440,76 @@ TEST(Kinds, RawValuesReadAsTheirContent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tagged message read in two passes: the tag first, then the fields, with
+// the `data` member kept as its exact text.
+struct Msg {
+    std::string tag;
+    std::string data;
+    std::optional<std::uint64_t> to;
+};
+
+json::Result<Msg> read_msg(std::string_view text) {
+    json::ParseOptions head_options;
+    head_options.only_members = std::vector<std::string>{"t"};
+    Msg m;
+    auto head = json::read_text(text, [&](const json::Value& v) -> json::Result<std::string> {
+        auto r = json::RecordReader::with_expecting(v, "struct Head", 1);
+        std::string tag;
+        r.required("t", tag);
+        if (auto e = r.finish()) return std::unexpected(std::move(*e));
+        return tag;
+    }, head_options);
+    if (!head) return std::unexpected(std::move(head.error()));
+    m.tag = *head;
+    json::ParseOptions body_options;
+    body_options.only_members = std::vector<std::string>{"data", "to"};
+    body_options.raw_members = {"data"};
+    return json::read_text(text, [&](const json::Value& v) -> json::Result<Msg> {
+        auto r = json::RecordReader::with_expecting(v, "struct ClientMsgIn", 2);
+        r.required("data", m.data, json::read_raw).nullable("to", m.to);
+        if (auto e = r.finish()) return std::unexpected(std::move(*e));
+        return m;
+    }, body_options);
+}
+
+TEST(TwoPass, RawDataAndPeerIdEdges) {
+    std::string data = "{ \"k\" : [1, 2.50, \"\\u00e9\", {\"deep\": " + std::string(200, '[') + std::string(200, ']') + "}] }";
+    auto m = read_msg("{\"to\":18446744073709551615,\"x\":" + std::string(300, '[') + std::string(300, ']') +
+                      ",\"data\":  " + data + "  ,\"t\":\"msg\"}");
+    ASSERT_TRUE(m.has_value()) << m.error().text();
+    EXPECT_EQ(m->tag, "msg");
+    EXPECT_EQ(m->data, data);
+    EXPECT_EQ(m->to, UINT64_MAX);
+
+    const ErrorCase cases[] = {
+        {R"({"t":"msg","data":1,"to":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 27"},
+        {R"({"t":"msg","data":1,"to":2.0})", "invalid type: floating point `2.0`, expected u64 at line 1 column 28"},
+        {R"({"t":"msg","to":2})", "missing field `data` at line 1 column 18"},
+        {R"({"t":"msg","data":1,"data":2})", "duplicate field `data` at line 1 column 26"},
+        {R"({"t":"msg","t":"msg","data":1})", "duplicate field `t` at line 1 column 14"},
+        {R"(5)", "invalid type: integer `5`, expected struct Head at line 1 column 1"},
+        {R"({"t":"msg","data":1} {})", "trailing characters at line 1 column 22"},
+        {"", "EOF while parsing a value at line 1 column 0"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto r = read_msg(c.text);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().text(), c.error);
+    }
+    auto none = read_msg(R"({"t":"msg","data":null,"to":null})");
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->data, "null");
+    EXPECT_EQ(none->to, std::nullopt);
+}
+
+TEST(Kinds, AnyIntegerSpellingReadsByWidth) {
+    EXPECT_EQ(json::read_as<unsigned long long>(json::Value(7u)), 7ull);
+    EXPECT_EQ(json::read_as<std::size_t>(json::Value(-1)).error().message, "invalid value: integer `-1`, expected u64");
+    EXPECT_EQ(json::read_as<long long>(json::Value(-7)), -7ll);
+}
+
+}  // namespace
