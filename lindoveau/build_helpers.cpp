@@ -1,0 +1,79 @@
+#include "lindoveau/build_helpers.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/saturating_cast.hpp"
+#include "lindoveau/invariant.hpp"
+#include "vask/geom.hpp"
+
+namespace lindoveau::build {
+
+raster::GridSpec grid_for_bounds(const raster::GridSpec& spec, double cell) {
+  raster::GridSpec out;
+  out.cell_size = cell;
+  out.min_x = std::floor(spec.min_x / cell) * cell;
+  out.max_y = std::ceil(spec.max_y / cell) * cell;
+  const double east = spec.min_x + static_cast<double>(spec.width) * spec.cell_size;
+  const double south = spec.max_y - static_cast<double>(spec.height) * spec.cell_size;
+  out.width = std::max<std::uint64_t>(1, common::saturating_cast<std::uint64_t>(std::ceil((east - out.min_x) / cell)));
+  out.height = std::max<std::uint64_t>(1, common::saturating_cast<std::uint64_t>(std::ceil((out.max_y - south) / cell)));
+  return out;
+}
+
+std::optional<Extent> extent_of(std::vector<vask::Point2> points) {
+  if (points.empty()) return std::nullopt;
+  Extent e{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const vask::Point2& p : points) {
+    if (!std::isnan(p.x)) {
+      e.min_x = std::min(e.min_x, p.x);
+      e.max_x = std::max(e.max_x, p.x);
+    }
+    if (!std::isnan(p.y)) {
+      e.min_y = std::min(e.min_y, p.y);
+      e.max_y = std::max(e.max_y, p.y);
+    }
+  }
+  return e;
+}
+
+std::vector<std::uint8_t> green_mask(std::span<const std::uint8_t> surface_codes) {
+  std::vector<std::uint8_t> mask(surface_codes.size());
+  std::transform(surface_codes.begin(), surface_codes.end(), mask.begin(),
+                 [](std::uint8_t c) { return static_cast<std::uint8_t>(c == 3 || c == 8); });
+  return mask;
+}
+
+void keep_golf_elements(std::vector<features::LineFeature>& lines, std::span<const features::AreaFeature> areas) {
+  std::erase_if(lines, [&](const features::LineFeature& line) {
+    if (line.tags.contains("golf")) return false;
+    for (const vask::Point2& p : line.points) {
+      for (const features::AreaFeature& a : areas) {
+        if (features::point_in_rings(a, p)) return false;
+      }
+    }
+    return true;
+  });
+}
+
+void retain_golf_features(features::Features& features) {
+  if (features.golf_areas.empty()) return;
+  const std::vector<features::AreaFeature> areas = features.golf_areas;
+  keep_golf_elements(features.paths, areas);
+}
+
+bool line_near_area(const features::AreaFeature& area, std::span<const vask::Point2> line) {
+  LINDOVEAU_ENSURE(!line.empty(), "une ligne a au moins un point");
+  const auto near = [&](vask::Point2 p) {
+    if (features::point_in_rings(area, p)) return true;
+    return std::any_of(area.outer.begin(), area.outer.end(),
+                       [&](const features::Ring2& r) { return vask::geom::distance_to_ring(p, r) < 80.0; });
+  };
+  return near(line.front()) || near(line.back());
+}
+
+void add_validation_warnings(std::vector<std::string>& warnings, std::span<const std::string> problems) {
+  for (const std::string& p : problems) warnings.push_back("validation : " + p);
+}
+
+}  // namespace lindoveau::build

@@ -1,0 +1,35 @@
+// Errors of the course generator: a French message and, optionally, the
+// error that caused it. The short form is the message alone; the full form
+// adds, for each cause from the outermost inwards, ": " and its message.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace lindoveau {
+
+struct Error {
+  std::string message;
+  std::shared_ptr<const Error> cause;  // none: the error stands alone
+
+  Error() = default;
+  explicit Error(std::string msg) : message(std::move(msg)) {}
+  Error(std::string msg, Error because)
+      : message(std::move(msg)), cause(std::make_shared<const Error>(std::move(because))) {}
+
+  const std::string& short_text() const { return message; }
+  std::string full_text() const;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+inline std::unexpected<Error> fail(std::string message) {
+  return std::unexpected(Error(std::move(message)));
+}
+inline std::unexpected<Error> fail(std::string message, Error cause) {
+  return std::unexpected(Error(std::move(message), std::move(cause)));
+}
+
+}  // namespace lindoveau

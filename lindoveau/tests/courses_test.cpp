@@ -1,0 +1,185 @@
+#include "lindoveau/courses.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lindoveau::courses {
+namespace {
+
+using features::OsmHole;
+using vask::Point2;
+
+OsmHole hole(std::int64_t id, std::optional<std::uint32_t> number, Point2 a, Point2 b, osm::Tags tags = {},
+             std::optional<std::string> name = std::nullopt) {
+  OsmHole h;
+  h.points = {a, b};
+  h.ref_number = number;
+  h.element = {osm::OsmKind::Way, id};
+  h.tags = std::move(tags);
+  h.name = std::move(name);
+  return h;
+}
+
+std::vector<std::optional<std::uint32_t>> numbers(const OsmCourse& c) {
+  std::vector<std::optional<std::uint32_t>> out;
+  for (const OsmHole& h : c.holes) out.push_back(h.ref_number);
+  return out;
+}
+
+std::vector<std::int64_t> ids(const OsmCourse& c) {
+  std::vector<std::int64_t> out;
+  for (const OsmHole& h : c.holes) out.push_back(h.element.id);
+  return out;
+}
+
+// Hole n of loop L: 250 m eastward from (3000·L + 300·n, 0), so that each
+// hole starts 50 m after the end of the previous one.
+OsmHole loop_hole(int loop, std::uint32_t n) {
+  const double x = 3000.0 * loop + 300.0 * n;
+  return hole(100 * loop + n, n, {x, 0}, {x + 250, 0});
+}
+
+TEST(SplitCourses, EmptyAndSingleCourse) {
+  EXPECT_TRUE(split_courses({}).empty());
+  std::vector<OsmHole> holes;
+  for (std::uint32_t n = 18; n >= 1; --n) holes.push_back(hole(n, n, {0, 0}, {100, 0}));
+  const auto list = split_courses(holes);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, std::nullopt);
+  EXPECT_EQ(course_display_name(list[0]), "(sans nom)");
+  EXPECT_EQ(list[0].holes.size(), 18u);
+  EXPECT_EQ(list[0].holes.front().ref_number, 1u);
+}
+
+TEST(SplitCourses, CourseKeysFromTags) {
+  const auto list = split_courses(std::vector<OsmHole>{
+      hole(1, 1, {0, 0}, {1, 0}, {{"golf:course:name", "yes"}, {"golf:course", "Les Chênes"}}),
+      hole(2, 2, {0, 0}, {1, 0}, {{"golf:course:name", ""}, {"golf:course", "Les Chênes"}}),
+      hole(3, 3, {0, 0}, {1, 0}, {{"course", "Les Chênes"}}, "Rouge 3"),
+      hole(4, 1, {0, 0}, {1, 0}, {{"golf:course", "yes"}}, "Rouge 1"),
+  });
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "Les Chênes");
+  EXPECT_EQ(ids(list[0]), (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(list[1].name, "Rouge");
+}
+
+TEST(SplitCourses, ThreeLoopsOfNine) {
+  std::vector<OsmHole> holes;
+  for (std::uint32_t n = 1; n <= 9; ++n) {
+    for (int loop : {2, 0, 1}) holes.push_back(loop_hole(loop, n));
+  }
+  const auto list = split_courses(holes);
+  ASSERT_EQ(list.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(list[i].name, "Parcours #" + std::to_string(i + 1));
+    ASSERT_EQ(list[i].holes.size(), 9u);
+  }
+  // Chains are made in the input order of hole 1: loops 2, 0, 1.
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int loop = std::array{2, 0, 1}[i];
+    for (std::uint32_t n = 1; n <= 9; ++n) EXPECT_EQ(list[i].holes[n - 1].element.id, 100 * loop + n);
+  }
+}
+
+TEST(SplitCourses, AHoleOutOfReachStartsItsOwnChain) {
+  std::vector<OsmHole> holes;
+  for (std::uint32_t n = 1; n <= 9; ++n) {
+    for (int loop : {0, 1, 2}) {
+      OsmHole h = loop_hole(loop, n);
+      if (loop == 1 && n == 5) h.points = {{3000 + 1500, 2000}, {3000 + 1750, 2000}};  // far from every hole 4
+      holes.push_back(h);
+    }
+  }
+  const auto list = split_courses(holes);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].name, "Parcours #1");
+  EXPECT_EQ(list[1].name, "Parcours #3");
+  EXPECT_EQ(list[2].name, "Parcours #2");
+  EXPECT_EQ(list[3].name, "Parcours #4");
+  EXPECT_EQ(list[2].holes.size(), 8u);  // loop 1 goes on with its hole 6
+  EXPECT_EQ(numbers(list[2]), (std::vector<std::optional<std::uint32_t>>{1, 2, 3, 4, 6, 7, 8, 9}));
+  EXPECT_EQ(ids(list[3]), (std::vector<std::int64_t>{105}));
+}
+
+TEST(SplitCourses, NamesFromHoleNamesAndOrder) {
+  std::vector<OsmHole> holes;
+  for (std::uint32_t n = 1; n <= 9; ++n) {
+    holes.push_back(hole(n, n, {0, 0}, {1, 0}, {}, "Rouge " + std::to_string(n)));
+    holes.push_back(hole(100 + n, n, {0, 0}, {1, 0}, {}, "Jaune " + std::to_string(n)));
+  }
+  const auto list = split_courses(holes);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "Jaune");
+  EXPECT_EQ(list[1].name, "Rouge");
+}
+
+TEST(SplitCourses, HoleOrderInsideACourse) {
+  const auto list = split_courses(std::vector<OsmHole>{
+      hole(5, std::nullopt, {0, 0}, {1, 0}), hole(9, 2, {0, 0}, {1, 0}), hole(8, 10, {0, 0}, {1, 0}),
+      hole(7, 1, {0, 0}, {1, 0}), hole(-3, std::nullopt, {0, 0}, {1, 0})});
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(numbers(list[0]), (std::vector<std::optional<std::uint32_t>>{1, 2, 10, std::nullopt, std::nullopt}));
+  EXPECT_EQ(ids(list[0]), (std::vector<std::int64_t>{7, 9, 8, -3, 5}));
+}
+
+TEST(SplitCourses, UnnumberedHolesJoinTheNearestChain) {
+  std::vector<OsmHole> holes;
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    holes.push_back(loop_hole(0, n));
+    holes.push_back(loop_hole(1, n));
+  }
+  holes.push_back(hole(999, std::nullopt, {3000 + 1300, 10}, {3000 + 1500, 10}));
+  const auto list = split_courses(holes);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "Parcours #2");
+  EXPECT_EQ(list[0].holes.back().element.id, 999);
+}
+
+TEST(CourseNames, FromHoleNames) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> key;
+  };
+  const Case cases[] = {
+      {"Parcours Rouge - Trou 3", "Parcours Rouge"},
+      {"Blue Course Hole #12", "Blue Course"},
+      {"Trou 7", std::nullopt},
+      {"Le Parcours (Nord) n° 4", "Le Parcours (Nord)"},
+      {"L'Étang: trou 2", "L'Étang"},
+      {"Les Pins — No 5", "Les Pins"},
+      {"  Sapins   du   Lac  ", "Sapins du Lac"},
+      {"Golf TROU 1", "Golf"},
+      {"** 12", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(course_name_from_hole_name(c.name), c.key) << c.name;
+}
+
+TEST(CourseOrder, OrderAndLabels) {
+  std::vector<OsmCourse> list(3);
+  list[0].holes.resize(18);
+  list[0].name = "Rouge";
+  list[1].holes.resize(9);
+  list[2].holes.resize(18);
+  list[2].name = "Bleu";
+  std::stable_sort(list.begin(), list.end(), course_order);
+  EXPECT_EQ(course_labels(list), (std::vector<std::string>{"Bleu (18 trous)", "Rouge (18 trous)", "(sans nom) (9 trous)"}));
+}
+
+TEST(ListCourses, KeepsHoleLinesNearTheGolf) {
+  features::AreaFeature golf;
+  golf.outer = {{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}};
+  features::Features f;
+  f.holes = {
+      hole(1, 1, {-79, 500}, {-300, 500}),     // starts 79 m outside
+      hole(2, 2, {-80, 500}, {1080, 500}),     // both ends 80 m out, crosses the golf
+      hole(3, 3, {-500, 500}, {500, 500}),     // ends inside
+      hole(4, 4, {2000, 0}, {3000, 0}),
+  };
+  const auto list = list_courses(f, golf);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(ids(list[0]), (std::vector<std::int64_t>{1, 3}));
+}
+
+}  // namespace
+}  // namespace lindoveau::courses
