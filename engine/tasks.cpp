@@ -1,0 +1,97 @@
+#include "engine/tasks.hpp"
+
+#include <algorithm>
+
+#include "engine/app.hpp"
+
+namespace engine {
+
+std::string failure_text(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return ex.what();
+  } catch (...) {
+    return "échec inconnu de la tâche";
+  }
+}
+
+namespace {
+
+// The job queue; workers keep it alive, so a worker may outlive the pool's
+// last handle (a job that held it) without touching freed memory.
+struct JobQueue {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<std::function<void()>> jobs;
+  bool stopping = false;
+
+  static void work(std::shared_ptr<JobQueue> q) {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(q->mutex);
+        q->cv.wait(lock, [&] { return q->stopping || !q->jobs.empty(); });
+        if (q->jobs.empty()) return;  // stopping, and nothing left to do
+        job = std::move(q->jobs.front());
+        q->jobs.pop_front();
+      }
+      job();  // failures are caught inside the job wrapper
+    }
+  }
+};
+
+}  // namespace
+
+struct TaskPool::Shared {
+  unsigned count = 1;
+  std::shared_ptr<JobQueue> queue = std::make_shared<JobQueue>();
+  std::vector<std::thread> workers;
+
+  ~Shared() {
+    {
+      std::lock_guard lock(queue->mutex);
+      queue->stopping = true;
+    }
+    queue->cv.notify_all();
+    for (auto& t : workers) {
+      if (t.get_id() == std::this_thread::get_id()) {
+        t.detach();
+      } else {
+        t.join();
+      }
+    }
+  }
+};
+
+TaskPool::TaskPool(unsigned threads) : shared_(std::make_shared<Shared>()) {
+  unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  shared_->count = threads ? threads : std::min(hw, 8u);
+}
+
+unsigned TaskPool::thread_count() const { return shared_->count; }
+
+void TaskPool::push(std::function<void()> job) const {
+  Shared& s = *shared_;
+  JobQueue& q = *s.queue;
+  {
+    std::lock_guard lock(q.mutex);
+    q.jobs.push_back(std::move(job));
+    if (s.workers.empty()) {
+      for (unsigned i = 0; i < s.count; ++i) {
+        try {
+          s.workers.emplace_back(&JobQueue::work, s.queue);
+        } catch (const std::system_error& e) {
+          fail(std::string("fil de travail impossible à lancer : ") + e.what());
+        }
+      }
+    }
+  }
+  q.cv.notify_one();
+}
+
+void TaskPoolPlugin::build(App& app) {
+  if (!app.world().has_resource<TaskPool>()) app.insert_resource(TaskPool(threads));
+}
+
+}  // namespace engine

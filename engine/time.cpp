@@ -1,0 +1,31 @@
+#include "engine/time.hpp"
+
+#include "engine/app.hpp"
+
+namespace engine {
+
+void update_time(ResMut<Time> time, Res<TimeUpdate> how,
+                 Local<std::optional<std::chrono::steady_clock::time_point>> last) {
+  switch (how->mode) {
+    case TimeUpdate::Mode::Real: {
+      auto now = std::chrono::steady_clock::now();
+      double dt = last->has_value() ? std::chrono::duration<double>(now - **last).count() : 0.0;
+      *last = now;
+      time->advance(dt);
+      break;
+    }
+    case TimeUpdate::Mode::Fixed:
+      time->advance(how->step);
+      break;
+    case TimeUpdate::Mode::Manual:
+      break;
+  }
+}
+
+void TimePlugin::build(App& app) {
+  app.init_resource<Time>();
+  app.init_resource<TimeUpdate>();
+  app.add_systems(First, update_time);
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+// Frame clock.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "engine/system.hpp"
+
+namespace engine {
+
+class App;
+
+struct Time {
+  double delta_seconds = 0.0;    // duration of the frame being run
+  double elapsed_seconds = 0.0;  // sum of the deltas so far
+  std::uint64_t frame = 0;       // frames started so far
+
+  float delta() const { return static_cast<float>(delta_seconds); }
+  float elapsed() const { return static_cast<float>(elapsed_seconds); }
+  void advance(double dt) {
+    delta_seconds = dt;
+    elapsed_seconds += dt;
+    ++frame;
+  }
+};
+
+// How the clock moves at each frame start.
+struct TimeUpdate {
+  enum class Mode { Real, Fixed, Manual };
+  Mode mode = Mode::Real;
+  double step = 0.0;  // for Fixed
+
+  static TimeUpdate real() { return {}; }
+  // Every frame lasts `dt` seconds (tests, captures).
+  static TimeUpdate fixed(double dt) { return {Mode::Fixed, dt}; }
+  // The engine leaves `Time` alone; the caller sets it.
+  static TimeUpdate manual() { return {Mode::Manual, 0.0}; }
+};
+
+// First: advances `Time` by the real frame duration (0 for the first frame),
+// by the fixed step, or not at all.
+void update_time(ResMut<Time> time, Res<TimeUpdate> how,
+                 Local<std::optional<std::chrono::steady_clock::time_point>> last);
+
+struct TimePlugin {
+  void build(App& app);
+};
+
+}  // namespace engine
