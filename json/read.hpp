@@ -119,7 +119,7 @@ enum class RecordForms : std::uint8_t {
 //   BagClub c;
 //   r.required("club", c.club);
 //   r.required("carry", c.carry);
-//   if (auto e = r.finish()) return std::unexpected(std::move(*e));
+//   return json::finish_record(r, std::move(c));
 class RecordReader {
 public:
     // A record named `name`: expecting text "struct <name>", array form
@@ -175,6 +175,14 @@ private:
     std::optional<Error> error_;
     std::unique_ptr<Value> raw_holder_;  // parsed content of a raw value
 };
+
+// Ends a record read: the record itself, or the reader's first fault.
+template <class T>
+Result<std::remove_cvref_t<T>> finish_record(RecordReader& r, T&& out) {
+    if (auto e = r.finish()) return std::unexpected(std::move(*e));
+    return std::forward<T>(out);
+}
+
 
 // ---- Enumerations ------------------------------------------------------------------
 

@@ -5,16 +5,6 @@
 
 namespace vask {
 
-namespace {
-
-template <class T>
-json::Result<T> done(json::RecordReader& r, T&& out) {
-  if (auto e = r.finish()) return std::unexpected(std::move(*e));
-  return std::forward<T>(out);
-}
-
-}  // namespace
-
 json::Result<TeeSet> from_json(const json::Value& v, std::type_identity<TeeSet>) {
   TeeSet t;
   json::RecordReader r(v, "TeeSet", 4);
@@ -22,7 +12,7 @@ json::Result<TeeSet> from_json(const json::Value& v, std::type_identity<TeeSet>)
       .nullable("color", t.color)
       .required("holes", t.holes)
       .required("total_length_m", t.total_length_m);
-  return done(r, std::move(t));
+  return json::finish_record(r, std::move(t));
 }
 
 json::Result<Recommended> from_json(const json::Value& v, std::type_identity<Recommended>) {
@@ -33,7 +23,7 @@ json::Result<Recommended> from_json(const json::Value& v, std::type_identity<Rec
       .required("fairway_firmness", c.fairway_firmness)
       .required("elevation_m", c.elevation_m)
       .required("source", c.source);
-  return done(r, std::move(c));
+  return json::finish_record(r, std::move(c));
 }
 
 json::Result<CourseExtensions> from_json(const json::Value& v,
@@ -41,14 +31,14 @@ json::Result<CourseExtensions> from_json(const json::Value& v,
   CourseExtensions c;
   json::RecordReader r(v, "CourseExtensions", 1);
   r.optional("recommended", c.recommended);
-  return done(r, std::move(c));
+  return json::finish_record(r, std::move(c));
 }
 
 json::Result<TeeExtensions> from_json(const json::Value& v, std::type_identity<TeeExtensions>) {
   TeeExtensions t;
   json::RecordReader r(v, "TeeExtensions", 1);
   r.optional("color", t.color);
-  return done(r, std::move(t));
+  return json::finish_record(r, std::move(t));
 }
 
 json::Result<HoleExtensions> from_json(const json::Value& v, std::type_identity<HoleExtensions>) {
@@ -58,14 +48,14 @@ json::Result<HoleExtensions> from_json(const json::Value& v, std::type_identity<
       .optional("green_back", h.green_back)
       .defaulted("layups", h.layups)
       .defaulted("tees", h.tees);
-  return done(r, std::move(h));
+  return json::finish_record(r, std::move(h));
 }
 
 json::Result<Extensions> from_json(const json::Value& v, std::type_identity<Extensions>) {
   Extensions e;
   json::RecordReader r(v, "Extensions", 3);
   r.defaulted("tee_sets", e.tee_sets).defaulted("course", e.course).defaulted("holes", e.holes);
-  return done(r, std::move(e));
+  return json::finish_record(r, std::move(e));
 }
 
 json::Value to_json(const TeeSet& t) {

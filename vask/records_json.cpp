@@ -4,16 +4,6 @@
 
 namespace vask {
 
-namespace {
-
-template <class T>
-json::Result<T> done(json::RecordReader& r, T&& out) {
-  if (auto e = r.finish()) return std::unexpected(std::move(*e));
-  return std::forward<T>(out);
-}
-
-}  // namespace
-
 // ---- Holes, hazards and boundaries ------------------------------------------------
 
 json::Result<Tee> from_json(const json::Value& v, std::type_identity<Tee>) {
@@ -23,21 +13,21 @@ json::Result<Tee> from_json(const json::Value& v, std::type_identity<Tee>) {
       .required("position", t.position)
       .required("length_m", t.length_m)
       .required("source", t.source);
-  return done(r, std::move(t));
+  return json::finish_record(r, std::move(t));
 }
 
 json::Result<Green> from_json(const json::Value& v, std::type_identity<Green>) {
   Green g;
   json::RecordReader r(v, "Green", 3);
   r.required("centroid", g.centroid).required("polygon", g.polygon).required("source", g.source);
-  return done(r, std::move(g));
+  return json::finish_record(r, std::move(g));
 }
 
 json::Result<Pin> from_json(const json::Value& v, std::type_identity<Pin>) {
   Pin p;
   json::RecordReader r(v, "Pin", 3);
   r.required("day", p.day).required("position", p.position).required("source", p.source);
-  return done(r, std::move(p));
+  return json::finish_record(r, std::move(p));
 }
 
 json::Result<Hole> from_json(const json::Value& v, std::type_identity<Hole>) {
@@ -56,7 +46,7 @@ json::Result<Hole> from_json(const json::Value& v, std::type_identity<Hole>) {
       .required("path", h.path)
       .required("path_source", h.path_source)
       .required("hazards", h.hazards);
-  return done(r, std::move(h));
+  return json::finish_record(r, std::move(h));
 }
 
 json::Result<Hazard> from_json(const json::Value& v, std::type_identity<Hazard>) {
@@ -68,14 +58,14 @@ json::Result<Hazard> from_json(const json::Value& v, std::type_identity<Hazard>)
       .nullable("drop_zone", h.drop_zone)
       .required("source", h.source)
       .optional("water_level", h.water_level);
-  return done(r, std::move(h));
+  return json::finish_record(r, std::move(h));
 }
 
 json::Result<BoundaryLine> from_json(const json::Value& v, std::type_identity<BoundaryLine>) {
   BoundaryLine b;
   json::RecordReader r(v, "BoundaryLine", 3);
   r.required("points", b.points).required("kind", b.kind).required("source", b.source);
-  return done(r, std::move(b));
+  return json::finish_record(r, std::move(b));
 }
 
 json::Result<OutOfBounds> from_json(const json::Value& v, std::type_identity<OutOfBounds>) {
@@ -85,7 +75,7 @@ json::Result<OutOfBounds> from_json(const json::Value& v, std::type_identity<Out
       .required("source", o.source)
       .defaulted("exclusions", o.exclusions)
       .defaulted("lines", o.lines);
-  return done(r, std::move(o));
+  return json::finish_record(r, std::move(o));
 }
 
 json::Value to_json(const Tee& t) {
@@ -175,7 +165,7 @@ json::Result<Terrain> from_json(const json::Value& v, std::type_identity<Terrain
       .required("max_y", t.max_y)
       .required("min_z", t.min_z)
       .required("max_z", t.max_z);
-  return done(r, std::move(t));
+  return json::finish_record(r, std::move(t));
 }
 
 json::Result<SurfacePhysics> from_json(const json::Value& v, std::type_identity<SurfacePhysics>) {
@@ -186,14 +176,14 @@ json::Result<SurfacePhysics> from_json(const json::Value& v, std::type_identity<
       .required("rolling_resistance", p.rolling_resistance)
       .required("spin_retention", p.spin_retention)
       .required("calibrated", p.calibrated);
-  return done(r, std::move(p));
+  return json::finish_record(r, std::move(p));
 }
 
 json::Result<SurfaceDef> from_json(const json::Value& v, std::type_identity<SurfaceDef>) {
   SurfaceDef s;
   json::RecordReader r(v, "SurfaceDef", 3);
   r.required("id", s.id).required("name", s.name).required("physics", s.physics);
-  return done(r, std::move(s));
+  return json::finish_record(r, std::move(s));
 }
 
 json::Result<Conditions> from_json(const json::Value& v, std::type_identity<Conditions>) {
@@ -205,7 +195,7 @@ json::Result<Conditions> from_json(const json::Value& v, std::type_identity<Cond
       .required("wind_speed_mps", c.wind_speed_mps)
       .required("wind_direction_deg", c.wind_direction_deg)
       .required("altitude_m", c.altitude_m);
-  return done(r, std::move(c));
+  return json::finish_record(r, std::move(c));
 }
 
 json::Value to_json(const Terrain& t) {
@@ -259,14 +249,14 @@ json::Result<Generator> from_json(const json::Value& v, std::type_identity<Gener
   Generator g;
   json::RecordReader r(v, "Generator", 3);
   r.required("name", g.name).required("version", g.version).required("generated_at", g.generated_at);
-  return done(r, std::move(g));
+  return json::finish_record(r, std::move(g));
 }
 
 json::Result<TeeRating> from_json(const json::Value& v, std::type_identity<TeeRating>) {
   TeeRating t;
   json::RecordReader r(v, "TeeRating", 3);
   r.required("tee", t.tee).nullable("course_rating", t.course_rating).nullable("slope", t.slope);
-  return done(r, std::move(t));
+  return json::finish_record(r, std::move(t));
 }
 
 json::Result<CourseInfo> from_json(const json::Value& v, std::type_identity<CourseInfo>) {
@@ -281,7 +271,7 @@ json::Result<CourseInfo> from_json(const json::Value& v, std::type_identity<Cour
       .required("holes_count", c.holes_count)
       .required("par_total", c.par_total)
       .defaulted("ratings", c.ratings);
-  return done(r, std::move(c));
+  return json::finish_record(r, std::move(c));
 }
 
 json::Result<Frame> from_json(const json::Value& v, std::type_identity<Frame>) {
@@ -293,7 +283,7 @@ json::Result<Frame> from_json(const json::Value& v, std::type_identity<Frame>) {
       .required("axes", f.axes)
       .required("units", f.units)
       .required("vertical_datum", f.vertical_datum);
-  return done(r, std::move(f));
+  return json::finish_record(r, std::move(f));
 }
 
 json::Result<DataSource> from_json(const json::Value& v, std::type_identity<DataSource>) {
@@ -304,7 +294,7 @@ json::Result<DataSource> from_json(const json::Value& v, std::type_identity<Data
       .required("license", d.license)
       .required("attribution", d.attribution)
       .required("url", d.url);
-  return done(r, std::move(d));
+  return json::finish_record(r, std::move(d));
 }
 
 json::Result<Legal> from_json(const json::Value& v, std::type_identity<Legal>) {
@@ -313,14 +303,14 @@ json::Result<Legal> from_json(const json::Value& v, std::type_identity<Legal>) {
   r.required("unofficial", l.unofficial)
       .required("notice", l.notice)
       .required("data_license", l.data_license);
-  return done(r, std::move(l));
+  return json::finish_record(r, std::move(l));
 }
 
 json::Result<Quality> from_json(const json::Value& v, std::type_identity<Quality>) {
   Quality q;
   json::RecordReader r(v, "Quality", 2);
   r.required("tier", q.tier).required("warnings", q.warnings);
-  return done(r, std::move(q));
+  return json::finish_record(r, std::move(q));
 }
 
 json::Result<CoursePackage> from_json(const json::Value& v, std::type_identity<CoursePackage>) {
@@ -341,7 +331,7 @@ json::Result<CoursePackage> from_json(const json::Value& v, std::type_identity<C
       .required("sources", p.sources)
       .required("legal", p.legal)
       .required("quality", p.quality);
-  return done(r, std::move(p));
+  return json::finish_record(r, std::move(p));
 }
 
 json::Value to_json(const Generator& g) {
