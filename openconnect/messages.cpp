@@ -50,10 +50,11 @@ std::expected<BallData, std::string> BallData::parse(const json::Value& object) 
     for (int i = 0; i < 8; ++i) {
         auto value = get_number(object, keys[i]);
         if (!value) return std::unexpected(value.error());
+        // Without a speed there is no shot: the other keys are not looked at.
+        if (i == 0 && !*value) return std::unexpected(std::string("BallData.Speed is missing"));
         read[i] = *value;
     }
     const auto& [speed, hla, vla, total, axis, back, side, carry] = read;
-    if (!speed) return std::unexpected(std::string("BallData.Speed is missing"));
 
     BallData ball;
     ball.Speed = *speed;

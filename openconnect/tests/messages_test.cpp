@@ -89,6 +89,7 @@ TEST(BallData, Errors) {
         {R"({"Speed":100,"HLA":null})", "BallData.HLA is not a valid number: null"},
         {R"({"Speed":100,"VLA":[1]})", "BallData.VLA is not a valid number: [1]"},
         {R"({"HLA":1})", "BallData.Speed is missing"},
+        {R"({"HLA":null})", "BallData.Speed is missing"},  // the missing speed is found first
         {R"({"Speed":100,"CarryDistance":{"b":1,"a":2}})",
          R"(BallData.CarryDistance is not a valid number: {"a":2,"b":1})"},
     };
@@ -157,6 +158,8 @@ TEST(ShotNumber, LenientAndSaturating) {
         {R"({"ShotNumber":7.9})", 7},
         {R"({"ShotNumber":-3})", 0},
         {R"({"ShotNumber":1e30})", std::numeric_limits<std::uint64_t>::max()},
+        {R"({"ShotNumber":100000000000000000000})", std::numeric_limits<std::uint64_t>::max()},
+        {R"({"ShotNumber":" 12 "})", 12},
         {R"({"ShotNumber":"abc"})", 0},
         {R"({"ShotNumber":true})", 0},
         {R"({"ShotNumber":"nan"})", 0},
