@@ -1,7 +1,10 @@
 #include "ballflight/aero.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace ballflight {
 
@@ -25,9 +28,22 @@ Environment make_environment(double altitude, double temperature, double humidit
 
 Vec3 aero_acceleration(const AeroParams& params, double density, double gravity, Vec3 wind,
                        Vec3 velocity, Vec3 spin, double height_above_ground) {
-    static const double log_ref = std::log(10.0 / 0.03);
-    const double f = std::log(std::max(height_above_ground, 0.5) / 0.03) / log_ref;
-    const Vec3 u = velocity - f * wind;
+    return aero_acceleration_spin(params, density, gravity, wind, velocity, spin, length(spin), height_above_ground);
+}
+
+Vec3 aero_acceleration_spin(const AeroParams& params, double density, double gravity, Vec3 wind,
+                            Vec3 velocity, Vec3 spin, double spin_length, double height_above_ground) {
+    // The wind profile's factor f is positive and finite for any height but
+    // NaN and +inf, and then f·(+0) is +0 and v − (+0) is v to the bit: calm
+    // air needs no logarithm.
+    const bool calm = std::bit_cast<std::uint64_t>(wind.x) == 0 && std::bit_cast<std::uint64_t>(wind.y) == 0 &&
+                      std::bit_cast<std::uint64_t>(wind.z) == 0;
+    Vec3 u = velocity;
+    if (!calm || !(height_above_ground <= std::numeric_limits<double>::max())) {
+        static const double log_ref = std::log(10.0 / 0.03);
+        const double f = std::log(std::max(height_above_ground, 0.5) / 0.03) / log_ref;
+        u = velocity - f * wind;
+    }
     const double s = length(u);
     const Vec3 g{0.0, 0.0, -gravity};
     if (s < 1e-9) return g;
@@ -41,7 +57,7 @@ Vec3 aero_acceleration(const AeroParams& params, double density, double gravity,
     const double w = x > 60.0 ? 1.0 / (1.0 + std::exp(60.0)) : 1.0 / (1.0 + std::exp(x));
     const double c_r = c_h + w * (params.cd_low - c_h);
 
-    const double spin_ratio = BALL_RADIUS * length(spin) / s;
+    const double spin_ratio = BALL_RADIUS * spin_length / s;
     const double cd = c_r + params.cd_spin * std::min(spin_ratio, params.spin_ratio_drag_cap);
 
     const double s_star = params.cl_slope / (2.0 * params.cl_curve);

@@ -121,4 +121,9 @@ Environment make_environment(double altitude, double temperature, double humidit
 Vec3 aero_acceleration(const AeroParams& params, double density, double gravity, Vec3 wind,
                        Vec3 velocity, Vec3 spin, double height_above_ground);
 
+// The same with the spin's length, length(spin), worked out by the caller
+// (once per step, as the spin holds through one); the same bits.
+Vec3 aero_acceleration_spin(const AeroParams& params, double density, double gravity, Vec3 wind,
+                            Vec3 velocity, Vec3 spin, double spin_length, double height_above_ground);
+
 }  // namespace ballflight

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "ballflight/sim_state.hpp"
 #include "ballflight/simulate.hpp"
 #include "ballflight/terrain.hpp"
 
@@ -42,6 +43,86 @@ constexpr std::array<ClubCode, 26> HISTORY_ORDER = {
     ClubCode::H2, ClubCode::H3, ClubCode::H4, ClubCode::H5, ClubCode::H6, ClubCode::H7,
     ClubCode::I1, ClubCode::I2, ClubCode::I3, ClubCode::I4, ClubCode::I5, ClubCode::I6, ClubCode::I7,
     ClubCode::I8, ClubCode::I9, ClubCode::PW, ClubCode::GW, ClubCode::SW, ClubCode::LW};
+
+enum class Reach { Yes, No, Unknown };
+
+// Bounds on where a roll on the solver's level green (see
+// level_putt_reaches) stops, from its starting speed `v0` (position 0,
+// time 0), so that most trial speeds need no step at all. `r` is the speed a
+// step loses (resist · dt), 0 < r < rest_speed / 2.
+//
+// One step maps a speed v ≥ r to v·((v − r)/v), rounded three times, which
+// lies within [v(1 − 9u) − r, v(1 + 9u) − r] (u = 2⁻⁵³; the speed's own
+// length adds 2u). Over at most 10⁵ steps the speed after step j therefore
+// lies within [a_lo − j·r, a_hi − j·r] with a = v0(1 ∓ 2·10⁻¹⁰), and each
+// position within (1 ± u)^2j of the exact sum of dt times those speeds.
+// Step j is taken only while the speed after step j − 1 is at least
+// rest_speed (and before the time limit and the edge). The sums of the two
+// arithmetic series, widened by 10⁻⁹, bound the final distance from both
+// sides; only speeds whose end falls within that margin of the target, or
+// whose count of steps is uncertain, need the steps.
+Reach level_putt_bounds(double v0, double r, double target, double dt, double max_time, double half_extent,
+                        double rest_speed) {
+    constexpr double MAX_STEPS = 100000.0;
+    const double a_hi = v0 * (1.0 + 2e-10);
+    const double a_lo = v0 * (1.0 - 2e-10);
+    const double x_hi = (a_hi - rest_speed * (1.0 - 1e-12)) / r;
+    if (!(x_hi < MAX_STEPS)) return Reach::Unknown;
+    const double m_hi = x_hi < -1e-6 ? 0.0 : std::floor(x_hi + 1e-6) + 1.0;  // at least the steps taken
+    const double far = dt * (m_hi * a_hi - r * m_hi * (m_hi + 1.0) / 2.0) * (1.0 + 1e-9);
+    if (far < target) return Reach::No;
+    if (!(far < half_extent)) return Reach::Unknown;  // it might stop at the edge
+    double m_lo = std::floor((a_lo - rest_speed * (1.0 + 1e-12)) / r - 1e-6) + 1.0;  // at most the steps taken
+    m_lo = std::min(m_lo, std::floor((max_time - 1e-6) / dt) - 1.0);               // all before the time limit
+    if (!(m_lo > 0.0)) return Reach::Unknown;
+    const double near = dt * (m_lo * a_lo - r * m_lo * (m_lo + 1.0) / 2.0) * (1.0 - 1e-9);
+    if (near >= target) return Reach::Yes;
+    return Reach::Unknown;
+}
+
+// The putt solver's question for one trial speed: does the ball come to
+// rest at least `target` metres from the start? Same answer as
+// `!(simulate_roll(...).total < target)` on the solver's own green (level,
+// height 0, no cup, no trees) when gravity does not pull the ball upward.
+// There the roll reduces to one line of arithmetic: the ball keeps to the aim
+// line (x and z stay 0), never takes off or meets a rise, and only slows down.
+// Every operation below is the one the full roll performs on those values,
+// in the same order, so each position has the same bits. Its distance from
+// the start never shrinks, so the first position at or past the target
+// decides and the rest of the roll need not be run.
+bool level_putt_reaches(double speed, double target, const FlatTerrain& green, const SimState& s) {
+    const AeroParams& P = *s.params;
+    const double dt = s.time_step;
+    const double v0 = std::isfinite(speed) ? std::max(speed, 0.0) : 0.0;
+    double vy = std::sqrt(v0 * v0) <= 1e-12 ? 0.0 : v0;  // keeping the length along a level normal
+    const double resist = std::max(green.surface.rolling_resistance, 0.0) * s.gravity * 1.0;
+    if (!(0.0 < target)) return true;
+    const double r = resist * dt;
+    if (r > 0.0 && r < P.rest_speed / 2.0 && std::isfinite(s.max_time)) {
+        const Reach known = level_putt_bounds(vy, r, target, dt, s.max_time, green.half_extent, P.rest_speed);
+        if (known != Reach::Unknown) return known == Reach::Yes;
+    }
+    double y = 0.0;
+    double t = 0.0;
+    for (;;) {
+        if (!(std::sqrt(y * y) < target)) return true;
+        if (t >= s.max_time) return false;
+        const double v = std::sqrt(vy * vy);
+        if (v < P.rest_speed && 0.0 <= P.rest_slope_ratio * resist) return false;
+        double next_vy = vy;
+        if (v <= resist * dt) {
+            next_vy = 0.0;
+        } else {
+            next_vy = next_vy * ((v - resist * dt) / v);
+        }
+        const double next_y = y + dt * next_vy;
+        if (!(std::fabs(next_y) <= green.half_extent)) return false;  // off the green: it ends where it was
+        if (std::sqrt(next_vy * next_vy) <= 1e-12) next_vy = 0.0;
+        t += dt;
+        y = next_y;
+        vy = next_vy;
+    }
+}
 
 Launch scaled(const Launch& l, double g) {
     Launch out = l;
@@ -145,12 +226,20 @@ double solve_putt_speed(double distance, double stimp, const Environment& enviro
     const FlatTerrain green = standard_flat_ground(putt_green_sample(stimp));
     const SimOptions options{0.001, 40.0, 0.2, 0, 1};
     const double target = distance + 0.4;
+    // The air and options as a roll would sanitise them.
+    const SimState state = sim_state_new(ORIGIN, NORTH.x, NORTH.y, environment, green, nullptr, options, true);
+    const bool level = state.gravity >= 0.0 && green.height == 0.0 && green.half_extent >= 0.0 &&
+                       green.surface.kind == SurfaceKind::Ground;
+    auto reaches = [&](double speed) {
+        if (level) return level_putt_reaches(speed, target, green, state);
+        const SimResult r = simulate_roll(ORIGIN, NORTH, speed, environment, green, std::nullopt, options);
+        return !(r.total < target);
+    };
     double low = 0.1;
     double high = 15.0;
     for (int i = 0; i < 24; ++i) {
         const double mid = (low + high) / 2.0;
-        const SimResult r = simulate_roll(ORIGIN, NORTH, mid, environment, green, std::nullopt, options);
-        if (r.total < target) {
+        if (!reaches(mid)) {
             low = mid;
         } else {
             high = mid;

@@ -43,8 +43,11 @@ std::uint8_t flight_point_phase(const SimState& s) {
     return (s.starts_on_ground || s.contact_count > 0) ? 1 : 0;
 }
 
-Vec3 normal_at(const SimState& s, double x, double y) {
-    return usable_normal(s.terrain->normal_at(x, y));
+// The ground is queried through its own type where that is known (level
+// ground), so the calls inline; any other terrain goes through TerrainQuery.
+template <class Terrain>
+Vec3 normal_at(const Terrain& terrain, double x, double y) {
+    return usable_normal(terrain.normal_at(x, y));
 }
 
 DonePhase done(std::uint8_t point_phase, Vec3 position, SimEnd end) {
@@ -70,7 +73,11 @@ RollPhase roll_from_contact(Vec3 position, Vec3 v, Vec3 spin, Vec3 n) {
     return RollPhase{position, vt - (2.0 / 7.0) * ct};
 }
 
-Phase flight_phase(SimState& s, FlightPhase f) {
+template <class Terrain>
+Phase contact_phase(SimState& s, const Terrain& terrain, Vec3 position, Vec3 v, Vec3 spin);
+
+template <class Terrain>
+Phase flight_phase(SimState& s, const Terrain& terrain, FlightPhase f) {
     const AeroParams& P = *s.params;
     Vec3 pos = f.position;
     Vec3 vel = f.velocity;
@@ -79,14 +86,20 @@ Phase flight_phase(SimState& s, FlightPhase f) {
     const double dt = s.time_step;
     const double q = std::exp(-dt / P.spin_decay_time);
 
+    double spin_length = 0.0;  // length(spin), for the spin of the current step
     auto accel = [&](Vec3 v, double h) {
-        return aero_acceleration(P, s.density, s.gravity, s.wind, v, spin, h);
+        return aero_acceleration_spin(P, s.density, s.gravity, s.wind, v, spin, spin_length, h);
     };
+    // The height under `pos` when the previous step already asked for it.
+    std::optional<double> ground_here;
+    bool ground_known = false;
 
     while (s.time < s.max_time) {
-        const auto g0 = s.terrain->height_at(pos.x, pos.y);
+        const auto g0 = ground_known ? ground_here : terrain.height_at(pos.x, pos.y);
+        ground_known = false;
         if (!g0) return done(flight_point_phase(s), pos, SimEnd::Invalid);
         const double ground = *g0;
+        spin_length = length(spin);
 
         const Vec3 a1 = accel(vel, pos.z - ground);
         const Vec3 v2 = vel + (dt / 2.0) * a1;
@@ -104,7 +117,7 @@ Phase flight_phase(SimState& s, FlightPhase f) {
         spin = spin * q;
 
         // Trees.
-        const TreeHit hit = s.terrain->tree_on_segment(pos, new_pos);
+        const TreeHit hit = terrain.tree_on_segment(pos, new_pos);
         if (hit.kind != TreeKind::None && is_finite(hit.point)) {
             const Vec3 seg = new_pos - pos;
             const double seg2 = dot(seg, seg);
@@ -156,11 +169,13 @@ Phase flight_phase(SimState& s, FlightPhase f) {
         }
 
         // Ground.
-        const auto g1 = s.terrain->height_at(new_pos.x, new_pos.y);
+        const auto g1 = terrain.height_at(new_pos.x, new_pos.y);
         if (!g1) return done(flight_point_phase(s), pos, SimEnd::Invalid);
         if (new_pos.z >= *g1) {
             s.time += dt;
             pos = new_pos;
+            ground_here = g1;
+            ground_known = true;
             vel = new_vel;
             update_apex(s, pos.z);
             s.last_flight_velocity = vel;
@@ -170,8 +185,7 @@ Phase flight_phase(SimState& s, FlightPhase f) {
 
         // The step went below ground: find where it met it.
         double frac;
-        const auto h_old = s.terrain->height_at(pos.x, pos.y);
-        if (h_old && pos.z <= *h_old) {
+        if (pos.z <= ground) {  // the ground under the step's start, asked above
             frac = 0.0;
         } else {
             double lo = 0.0;
@@ -179,7 +193,7 @@ Phase flight_phase(SimState& s, FlightPhase f) {
             for (int i = 0; i < 40; ++i) {
                 const double m = (lo + hi) / 2.0;
                 const Vec3 p = pos + m * (new_pos - pos);
-                const auto h = s.terrain->height_at(p.x, p.y);
+                const auto h = terrain.height_at(p.x, p.y);
                 if (h && p.z <= *h) {
                     hi = m;
                 } else {
@@ -189,11 +203,11 @@ Phase flight_phase(SimState& s, FlightPhase f) {
             frac = hi;
         }
         Vec3 contact = pos + frac * (new_pos - pos);
-        if (const auto h = s.terrain->height_at(contact.x, contact.y)) contact.z = *h;
+        if (const auto h = terrain.height_at(contact.x, contact.y)) contact.z = *h;
         const Vec3 contact_vel = vel + frac * (new_vel - vel);
         s.time += dt * frac;
         s.last_flight_velocity = contact_vel;
-        return ground_contact(s, contact, contact_vel, spin);
+        return contact_phase(s, terrain, contact, contact_vel, spin);
     }
     return done(flight_point_phase(s), pos, SimEnd::Invalid);
 }
@@ -208,7 +222,8 @@ struct CupMemory {
 // The cup during one roll step from `old` to `next` (velocity `vel` before
 // and `next_vel` after the step). Answers a phase when the ball drops; may
 // move the ball to the rim and change its velocity on a lip-out.
-std::optional<Phase> roll_cup(SimState& s, CupMemory& mem, Vec3 old, Vec3 vel, Vec3& next, Vec3& next_vel) {
+template <class Terrain>
+std::optional<Phase> roll_cup(SimState& s, const Terrain& terrain, CupMemory& mem, Vec3 old, Vec3 vel, Vec3& next, Vec3& next_vel) {
     const AeroParams& P = *s.params;
     const CupTarget& cup = *s.cup;
     const double dt = s.time_step;
@@ -263,8 +278,8 @@ std::optional<Phase> roll_cup(SimState& s, CupMemory& mem, Vec3 old, Vec3 vel, V
     const double f = sp > 1e-9 ? std::min(std::pow(capture_speed(d) / sp, 2.0), 1.0) : 1.0;
     const double rim_x = cup.x + (rc + 0.0001) * e_hat.x;
     const double rim_y = cup.y + (rc + 0.0001) * e_hat.y;
-    if (const auto h_rim = s.terrain->height_at(rim_x, rim_y)) {
-        const Vec3 n_rim = normal_at(s, rim_x, rim_y);
+    if (const auto h_rim = terrain.height_at(rim_x, rim_y)) {
+        const Vec3 n_rim = normal_at(terrain, rim_x, rim_y);
         const double vr = dot(next_vel, e_hat);
         const double vr_out = std::max(vr, 0.0);
         const double a = (1.0 - (5.0 / 7.0) * f) * vr_out;
@@ -279,15 +294,16 @@ std::optional<Phase> roll_cup(SimState& s, CupMemory& mem, Vec3 old, Vec3 vel, V
     return std::nullopt;
 }
 
-Phase roll_phase(SimState& s, RollPhase r) {
+template <class Terrain>
+Phase roll_phase(SimState& s, const Terrain& terrain, RollPhase r) {
     const AeroParams& P = *s.params;
     const double dt = s.time_step;
     const double g = s.gravity;
     Vec3 pos = r.position;
-    Vec3 n = normal_at(s, pos.x, pos.y);
+    Vec3 n = normal_at(terrain, pos.x, pos.y);
     Vec3 vel = project_keep_length(r.velocity, n);
     double w;
-    if (const auto h = s.terrain->height_at(pos.x + dt * vel.x, pos.y + dt * vel.y)) {
+    if (const auto h = terrain.height_at(pos.x + dt * vel.x, pos.y + dt * vel.y)) {
         w = (*h - pos.z) / dt;
     } else {
         w = vel.z;
@@ -295,7 +311,7 @@ Phase roll_phase(SimState& s, RollPhase r) {
     CupMemory cup_memory;
 
     for (;;) {
-        const SurfaceSample ground = s.terrain->surface_at(pos.x, pos.y);
+        const SurfaceSample ground = terrain.surface_at(pos.x, pos.y);
         if (ground.kind != SurfaceKind::Ground) return done(2, pos, end_of_kind(ground.kind));
         if (s.time >= s.max_time) return done(2, pos, SimEnd::Rest);
 
@@ -318,8 +334,8 @@ Phase roll_phase(SimState& s, RollPhase r) {
                 uy = vel.y * speed / full;
                 wz = w * speed / full;
             }
-            const auto h1 = s.terrain->height_at(pos.x + 0.08 * ux, pos.y + 0.08 * uy);
-            const auto h2 = s.terrain->height_at(pos.x + dt * ux, pos.y + dt * uy);
+            const auto h1 = terrain.height_at(pos.x + 0.08 * ux, pos.y + 0.08 * uy);
+            const auto h2 = terrain.height_at(pos.x + dt * ux, pos.y + dt * uy);
             if (h1 && h2 && pos.z + 0.08 * wz - g * 0.0032 > *h1 + 0.005 &&
                 pos.z + dt * wz - g * dt * dt / 2.0 > *h2 + 0.0001) {
                 const Vec3 v_air{ux, uy, wz};
@@ -336,13 +352,13 @@ Phase roll_phase(SimState& s, RollPhase r) {
         }
 
         Vec3 next{pos.x + dt * next_vel.x, pos.y + dt * next_vel.y, 0.0};
-        const auto h = s.terrain->height_at(next.x, next.y);
+        const auto h = terrain.height_at(next.x, next.y);
         if (!h) {
             s.time += dt;
             return done(2, pos, SimEnd::Invalid);
         }
         next.z = *h;
-        Vec3 next_n = normal_at(s, next.x, next.y);
+        Vec3 next_n = normal_at(terrain, next.x, next.y);
 
         // An abrupt rise ahead: the ball meets it as a contact.
         if (((*h - pos.z) / dt - w) * next_n.z > 0.6) {
@@ -352,13 +368,13 @@ Phase roll_phase(SimState& s, RollPhase r) {
             const Vec3 raw{next_vel.x, next_vel.y, w};
             const double raw_len = length(raw);
             const Vec3 v_hit = raw_len <= 1e-12 ? Vec3{} : raw * (v_len / raw_len);
-            return ground_contact(s, next, v_hit, cross(n, v_hit) / R);
+            return contact_phase(s, terrain, next, v_hit, cross(n, v_hit) / R);
         }
 
         next_vel = project_keep_length(next_vel, next_n);
 
         if (s.time >= s.trunk_cooldown_until) {
-            const TreeHit hit = s.terrain->tree_on_segment({pos.x, pos.y, pos.z + R}, {next.x, next.y, *h + R});
+            const TreeHit hit = terrain.tree_on_segment({pos.x, pos.y, pos.z + R}, {next.x, next.y, *h + R});
             if (hit.kind == TreeKind::Trunk) {
                 const Vec3 nt = normalize_or_zero(hit.normal - dot(hit.normal, next_n) * next_n);
                 const double vn = dot(next_vel, nt);
@@ -371,7 +387,7 @@ Phase roll_phase(SimState& s, RollPhase r) {
         }
 
         if (s.cup) {
-            if (auto end = roll_cup(s, cup_memory, pos, vel, next, next_vel)) return *end;
+            if (auto end = roll_cup(s, terrain, cup_memory, pos, vel, next, next_vel)) return *end;
         }
 
         s.time += dt;
@@ -398,7 +414,10 @@ double clamp_symmetric(double value, double limit) {
     return std::clamp(value, -limit, limit);
 }
 
-Phase ground_contact(SimState& s, Vec3 position, Vec3 v, Vec3 spin) {
+namespace {
+
+template <class Terrain>
+Phase contact_phase(SimState& s, const Terrain& terrain, Vec3 position, Vec3 v, Vec3 spin) {
     const AeroParams& P = *s.params;
     if (!s.first_landing && !s.starts_on_ground) {
         s.first_landing = FirstLanding{position, s.time, std::atan2(-v.z, horizontal_length(v)) * RAD_TO_DEG};
@@ -406,7 +425,7 @@ Phase ground_contact(SimState& s, Vec3 position, Vec3 v, Vec3 spin) {
     s.contact_count += 1;
     push_point(s, s.time, position, 1);
 
-    const SurfaceSample ground = s.terrain->surface_at(position.x, position.y);
+    const SurfaceSample ground = terrain.surface_at(position.x, position.y);
     if (ground.kind != SurfaceKind::Ground) return done(1, position, end_of_kind(ground.kind));
 
     if (s.cup) {
@@ -420,7 +439,7 @@ Phase ground_contact(SimState& s, Vec3 position, Vec3 v, Vec3 spin) {
         }
     }
 
-    const Vec3 n = normal_at(s, position.x, position.y);
+    const Vec3 n = normal_at(terrain, position.x, position.y);
     const double vn = dot(v, n);
     if (vn > -1e-6 || s.contact_count > 60) return roll_from_contact(position, v, spin, n);
 
@@ -484,6 +503,35 @@ Phase ground_contact(SimState& s, Vec3 position, Vec3 v, Vec3 spin) {
     return FlightPhase{position, v_out, spin};
 }
 
+template <class Terrain>
+SimResult integrate_over(SimState& s, const Terrain& terrain, Phase phase) {
+    int stall = 0;
+    double largest = -std::numeric_limits<double>::infinity();
+    for (;;) {
+        if (const auto* d = std::get_if<DonePhase>(&phase)) {
+            return finish_result(s, d->point_phase, d->final_position, d->end, d->end_point);
+        }
+        if (s.time > largest) {
+            largest = s.time;
+            stall = 0;
+        } else if (++stall > 200) {
+            return finish_result(s, 2, phase_position(phase), SimEnd::Rest, phase_position(phase));
+        }
+        if (const auto* f = std::get_if<FlightPhase>(&phase)) {
+            phase = flight_phase(s, terrain, *f);
+        } else {
+            phase = roll_phase(s, terrain, std::get<RollPhase>(phase));
+        }
+    }
+}
+
+}  // namespace
+
+Phase ground_contact(SimState& s, Vec3 position, Vec3 v, Vec3 spin) {
+    if (const auto* flat = dynamic_cast<const FlatTerrain*>(s.terrain)) return contact_phase(s, *flat, position, v, spin);
+    return contact_phase(s, *s.terrain, position, v, spin);
+}
+
 SimResult finish_result(SimState& s, std::uint8_t point_phase, Vec3 final_position, SimEnd end, Vec3 end_point) {
     push_point(s, s.time, final_position, point_phase);
     SimResult res;
@@ -513,24 +561,8 @@ SimResult finish_result(SimState& s, std::uint8_t point_phase, Vec3 final_positi
 }
 
 SimResult integrate(SimState& s, Phase phase) {
-    int stall = 0;
-    double largest = -std::numeric_limits<double>::infinity();
-    for (;;) {
-        if (const auto* d = std::get_if<DonePhase>(&phase)) {
-            return finish_result(s, d->point_phase, d->final_position, d->end, d->end_point);
-        }
-        if (s.time > largest) {
-            largest = s.time;
-            stall = 0;
-        } else if (++stall > 200) {
-            return finish_result(s, 2, phase_position(phase), SimEnd::Rest, phase_position(phase));
-        }
-        if (const auto* f = std::get_if<FlightPhase>(&phase)) {
-            phase = flight_phase(s, *f);
-        } else {
-            phase = roll_phase(s, std::get<RollPhase>(phase));
-        }
-    }
+    if (const auto* flat = dynamic_cast<const FlatTerrain*>(s.terrain)) return integrate_over(s, *flat, phase);
+    return integrate_over(s, *s.terrain, phase);
 }
 
 SimResult simulate_shot(Vec3 start, Vec3 aim, const Launch& launch, const Environment& environment,

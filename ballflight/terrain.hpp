@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -74,10 +75,14 @@ struct FlatTerrain final : TerrainQuery {
     FlatTerrain(double height_, double half_extent_, SurfaceSample surface_)
         : height(height_), half_extent(half_extent_), surface(surface_) {}
 
-    std::optional<double> height_at(double x, double y) const override;
-    Vec3 normal_at(double x, double y) const override;
-    SurfaceSample surface_at(double x, double y) const override;
-    TreeHit tree_on_segment(Vec3 from, Vec3 to) const override;
+    // Defined here so that callers that know the type inline them.
+    std::optional<double> height_at(double x, double y) const override {
+        if (std::fabs(x) <= half_extent && std::fabs(y) <= half_extent) return height;
+        return std::nullopt;  // also for NaN coordinates
+    }
+    Vec3 normal_at(double, double) const override { return {0.0, 0.0, 1.0}; }
+    SurfaceSample surface_at(double, double) const override { return surface; }
+    TreeHit tree_on_segment(Vec3, Vec3) const override { return TreeHit{}; }
 };
 
 // The standard flat ground: height 0, half extent 5000 m, the given surface.
@@ -87,6 +92,14 @@ inline FlatTerrain standard_flat_ground(SurfaceSample surface = FAIRWAY_SAMPLE) 
 
 // A normal made fit for the model: normalised, and (0, 0, 1) when it is
 // degenerate, not finite, or points less than 0.001 upward.
-Vec3 usable_normal(Vec3 n);
+inline Vec3 usable_normal(Vec3 n) {
+    // Straight up already: dividing by its length, 1, would give the same bits.
+    if (n.x == 0.0 && n.y == 0.0 && n.z == 1.0) return n;
+    const double len = length(n);
+    if (!(len > 1e-12)) return {0.0, 0.0, 1.0};
+    const Vec3 u = n / len;
+    if (!is_finite(u) || u.z <= 0.001) return {0.0, 0.0, 1.0};
+    return u;
+}
 
 }  // namespace ballflight
