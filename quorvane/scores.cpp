@@ -395,7 +395,7 @@ std::vector<std::string> format_player_labels(std::span<const RoundPlayer> playe
     std::string list = "[";
     for (std::size_t h = 0; h < p.scores.size(); ++h) {
       if (h) list += ", ";
-      list += p.scores[h] ? common::format("{}", *p.scores[h]) : std::string("-");
+      list += p.scores[h] ? common::format("Some({})", *p.scores[h]) : std::string("None");
     }
     list += "]";
     labels.push_back(common::format("{}={}", p.name, list));

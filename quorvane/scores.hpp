@@ -85,7 +85,8 @@ std::string to_par_text(std::int64_t n);
 // "3", "-2".
 std::string signed_text(std::int64_t n);
 
-// "name=[4, 5, -]" per player: the per-hole scores, "-" for a hole without one.
+// "name=[Some(4), Some(5), None]" per player: the per-hole scores, None for a
+// hole without one (the autoplay runs print these on the console).
 std::vector<std::string> format_player_labels(std::span<const RoundPlayer> players);
 
 // One entry of a drill's result list: a name and a distance in metres.

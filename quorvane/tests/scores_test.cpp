@@ -197,7 +197,8 @@ TEST(TeamScores, BestBallUsesTheBestMemberNetAndListsMembers) {
 TEST(ConsoleLabels, PlayersAndDistances) {
   RoundRes r = make_round(holes_n(3), setup_with(Format::StrokePlay, {player("Ann"), player("Bob")}));
   set_scores(r, 0, {4, 5});
-  EXPECT_EQ(format_player_labels(r.players), (std::vector<std::string>{"Ann=[4, 5, -]", "Bob=[-, -, -]"}));
+  EXPECT_EQ(format_player_labels(r.players),
+            (std::vector<std::string>{"Ann=[Some(4), Some(5), None]", "Bob=[None, None, None]"}));
 
   const DistanceEntry entries[] = {{"court", 45.72}, {"long", 100.0}};
   EXPECT_EQ(distance_labels(entries, 0, false, 0), (std::vector<std::string>{"court", "long"}));
