@@ -1,0 +1,123 @@
+// quorvane-relay: runs a room relay as a service.
+//
+//   quorvane-relay [--tcp HÔTE:PORT] [--ws HÔTE:PORT] [--proxy-de-confiance IP]...
+//
+// Raw TCP on 127.0.0.1:7921 by default; WebSocket only when --ws is given. TLS
+// for a public wss address is left to a reverse proxy in front of the --ws
+// listener; name that proxy with --proxy-de-confiance so that its
+// x-forwarded-for header is believed. Stops on SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "relay/server.hpp"
+
+namespace {
+
+constexpr std::string_view usage =
+    "utilisation : quorvane-relay [--tcp HÔTE:PORT] [--ws HÔTE:PORT] [--proxy-de-confiance IP]...\n"
+    "  --tcp HÔTE:PORT             adresse d'écoute TCP (défaut 127.0.0.1:7921)\n"
+    "  --ws HÔTE:PORT              adresse d'écoute WebSocket (désactivée par défaut)\n"
+    "  --proxy-de-confiance IP     proxy inverse dont les en-têtes x-forwarded-for,\n"
+    "                              x-real-ip et cf-connecting-ip sont crus (répétable)\n"
+    "  -h, --help                  affiche cette aide\n";
+
+struct Options {
+  std::string tcp = "127.0.0.1:7921";
+  std::optional<std::string> ws;
+  std::vector<relay::Address> trusted;
+};
+
+void log_line(std::mutex& m, std::string_view text) {
+  std::lock_guard g(m);
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  if (::localtime_r(&now, &tm)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+  std::fprintf(stdout, "%s [relais] %.*s\n", stamp, static_cast<int>(text.size()), text.data());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "valeur manquante après %s\n%s", argv[i], usage.data());
+        return std::nullopt;
+      }
+      return std::string_view(argv[++i]);
+    };
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(usage.data(), stdout);
+      return 0;
+    } else if (arg == "--tcp") {
+      auto v = value();
+      if (!v) return 2;
+      opt.tcp = *v;
+    } else if (arg == "--ws") {
+      auto v = value();
+      if (!v) return 2;
+      opt.ws = std::string(*v);
+    } else if (arg == "--proxy-de-confiance") {
+      auto v = value();
+      if (!v) return 2;
+      boost::system::error_code ec;
+      const auto address = boost::asio::ip::make_address(std::string(*v), ec);
+      if (ec) {
+        std::fprintf(stderr, "adresse de proxy invalide : %s\n", argv[i]);
+        return 2;
+      }
+      opt.trusted.push_back(relay::normalize_address(address));
+    } else {
+      std::fprintf(stderr, "argument inconnu : %s\n%s", argv[i], usage.data());
+      return 2;
+    }
+  }
+
+  // Signals are taken by this thread alone: block them before any relay
+  // thread exists, so that every thread inherits the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::mutex log_mutex;
+  relay::Settings settings;
+  settings.trusted_proxies = opt.trusted;
+  settings.log = [&log_mutex](std::string_view text) { log_line(log_mutex, text); };
+
+  auto bound = relay::start(opt.tcp, opt.ws ? std::optional<std::string_view>(*opt.ws) : std::nullopt,
+                            settings);
+  if (!bound) {
+    log_line(log_mutex, "démarrage impossible : " + bound.error().message());
+    return 1;
+  }
+  log_line(log_mutex, "écoute TCP sur " + bound->tcp.address().to_string() + ":" +
+                          std::to_string(bound->tcp.port()));
+  if (bound->ws) {
+    log_line(log_mutex, "écoute WebSocket sur " + bound->ws->address().to_string() + ":" +
+                            std::to_string(bound->ws->port()));
+  }
+  for (const auto& proxy : opt.trusted) log_line(log_mutex, "proxy de confiance : " + proxy.to_string());
+
+  int received = 0;
+  while (sigwait(&stop_signals, &received) != 0) {
+  }
+  log_line(log_mutex, received == SIGINT ? "arrêt demandé (SIGINT)" : "arrêt demandé (SIGTERM)");
+  // The relay has no stop of its own; its threads end with the process and the
+  // system closes every connection.
+  std::fflush(stdout);
+  std::_Exit(0);
+}

@@ -1,0 +1,58 @@
+// Rooms and message handling: the rate limiter, the handler of every message a
+// peer sends, and the room operations (join order, host hand-over, routing).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "relay/protocol.hpp"
+
+namespace relay {
+
+struct Relay;
+struct RelayState;
+
+inline constexpr std::size_t max_rooms = 128;
+inline constexpr std::size_t max_room_members = 8;
+inline constexpr std::size_t room_name_chars = 40;
+inline constexpr std::size_t peer_name_chars = 32;
+inline constexpr std::uint32_t password_tries = 11;  // this wrong password shuts the connection
+
+struct Room {
+  std::vector<PeerId> members;  // join order; the first is the host
+  std::optional<std::string> password;
+  bool is_public = false;
+};
+
+// Rate limiter of one connection: bursts of 80 messages, 40 per second after.
+struct TokenBucket {
+  static constexpr double capacity = 80.0;
+  static constexpr double per_second = 40.0;
+
+  double tokens = capacity;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+// Charges one message at `now`; false when the peer went over its rate.
+bool charge(TokenBucket& bucket, std::chrono::steady_clock::time_point now);
+
+// Handles one message of a peer (a raw-TCP line with its line end, or a
+// WebSocket text message; valid UTF-8). Takes the relay lock itself, after
+// parsing. False: end the connection.
+bool handle_line(Relay& relay, PeerId id, std::string_view bytes, TokenBucket& bucket);
+
+// With the lock held.
+void leave_room(RelayState& relay, PeerId id);
+void broadcast(RelayState& relay, const std::string& room, const ServerMsg& msg);
+
+// Raw line breaks inside a forwarded value become blanks: outside strings they
+// are insignificant white space, and a raw-TCP reader would take them for the
+// end of a message.
+std::string flatten_line_breaks(std::string_view data);
+
+}  // namespace relay

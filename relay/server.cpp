@@ -1,0 +1,254 @@
+#include "relay/server.hpp"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "relay/connections.hpp"
+
+namespace relay {
+
+// ---------------------------------------------------------------- control handle
+
+ControlHandle& ControlHandle::operator=(ControlHandle&& o) noexcept {
+  if (this != &o) {
+    if (fd >= 0) ::close(fd);
+    fd = std::exchange(o.fd, -1);
+  }
+  return *this;
+}
+
+ControlHandle::~ControlHandle() {
+  if (fd >= 0) ::close(fd);
+}
+
+ControlHandle ControlHandle::duplicate(int socket_fd) {
+  return ControlHandle(::fcntl(socket_fd, F_DUPFD_CLOEXEC, 0));
+}
+
+void ControlHandle::shutdown_both() const {
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+Address normalize_address(const Address& a) {
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) {
+    return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, a.to_v6());
+  }
+  return a;
+}
+
+// ---------------------------------------------------------------- peer table
+
+std::optional<Registration> register_peer(RelayState& relay, const Address& ip,
+                                          ControlHandle control) {
+  auto outbox = std::make_shared<Outbox>(relay.limits.queue_messages);
+  auto pending = std::make_shared<std::atomic<std::uint64_t>>(0);
+  auto count = relay.ip_counts.find(ip);
+  if ((count != relay.ip_counts.end() && count->second >= relay.limits.max_per_address) ||
+      relay.peers_by_id.size() >= relay.limits.max_peers) {
+    return std::nullopt;  // `control` closes here
+  }
+  relay.ip_counts[ip] += 1;
+  const PeerId id = ++relay.next_id;
+  Peer peer;
+  peer.outbox = outbox;
+  peer.name = "joueur " + std::to_string(id);
+  peer.pending = pending;
+  peer.control = std::move(control);
+  peer.ip = ip;
+  relay.peers_by_id.emplace(id, std::move(peer));
+  send_to(relay, id, ServerMsg{ServerMsg::Welcome{id}});
+  return Registration{std::move(outbox), id, std::move(pending)};
+}
+
+void unregister_peer(RelayState& relay, PeerId id) {
+  auto it = relay.peers_by_id.find(id);
+  if (it == relay.peers_by_id.end()) return;
+  leave_room(relay, id);
+  it = relay.peers_by_id.find(id);
+  const Address ip = it->second.ip;
+  it->second.outbox->close_sender();
+  relay.peers_by_id.erase(it);  // closes the control handle
+  auto count = relay.ip_counts.find(ip);
+  if (count != relay.ip_counts.end()) {
+    if (count->second > 0) count->second -= 1;
+    if (count->second == 0) relay.ip_counts.erase(count);
+  }
+}
+
+void send_to(RelayState& relay, PeerId id, const ServerMsg& msg) {
+  enqueue(relay, id, std::make_shared<const std::string>(msg.to_json()));
+}
+
+void enqueue(RelayState& relay, PeerId id, const SharedText& text) {
+  auto it = relay.peers_by_id.find(id);
+  if (it == relay.peers_by_id.end()) return;
+  Peer& peer = it->second;
+  const std::uint64_t cost = text->size() + 1;
+  const std::uint64_t before = peer.pending->fetch_add(cost);
+  if (before + cost <= relay.limits.queue_bytes &&
+      peer.outbox->try_push(text) == Outbox::Push::ok) {
+    return;
+  }
+  peer.control.shutdown_both();
+}
+
+void close_peer(RelayState& relay, PeerId id) {
+  auto it = relay.peers_by_id.find(id);
+  if (it != relay.peers_by_id.end()) it->second.control.shutdown_both();
+}
+
+std::string peer_name(const RelayState& relay, PeerId id) {
+  auto it = relay.peers_by_id.find(id);
+  return it == relay.peers_by_id.end() ? std::string() : it->second.name;
+}
+
+// ---------------------------------------------------------------- listeners
+
+namespace {
+
+class GaiCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "getaddrinfo"; }
+  std::string message(int code) const override { return ::gai_strerror(code); }
+};
+
+const std::error_category& gai_category() {
+  static const GaiCategory category;
+  return category;
+}
+
+Endpoint endpoint_of(const sockaddr_storage& ss) {
+  Endpoint ep;
+  std::memcpy(ep.data(), &ss,
+              ss.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in));
+  return ep;
+}
+
+std::error_code last_error() { return std::error_code(errno, std::system_category()); }
+
+}  // namespace
+
+std::expected<std::pair<int, Endpoint>, std::error_code> bind_listener(std::string_view address) {
+  const auto colon = address.rfind(':');
+  if (colon == std::string_view::npos) {
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  }
+  std::string host(address.substr(0, colon));
+  const std::string port(address.substr(colon + 1));
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  if (int rc = ::getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &found);
+      rc != 0) {
+    if (rc == EAI_SYSTEM) return std::unexpected(last_error());
+    return std::unexpected(std::error_code(rc, gai_category()));
+  }
+  std::error_code err = std::make_error_code(std::errc::address_not_available);
+  int fd = -1;
+  for (addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
+    fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) {
+      err = last_error();
+      continue;
+    }
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) break;
+    err = last_error();
+    ::close(fd);
+    fd = -1;
+  }
+  ::freeaddrinfo(found);
+  if (fd < 0) return std::unexpected(err);
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) {
+    err = last_error();
+    ::close(fd);
+    return std::unexpected(err);
+  }
+  return std::pair{fd, endpoint_of(ss)};
+}
+
+Address remote_address(int fd) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0 ||
+      (ss.ss_family != AF_INET && ss.ss_family != AF_INET6)) {
+    return boost::asio::ip::address_v4::any();
+  }
+  return normalize_address(endpoint_of(ss).address());
+}
+
+void accept_loop(int listener, std::shared_ptr<Relay> relay, ServeFn serve) {
+  for (;;) {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      std::this_thread::sleep_for(relay->settings.limits.accept_pause);
+      continue;
+    }
+    try {
+      std::thread(
+          [](ServeFn serve_fn, int conn, std::shared_ptr<Relay> r) {
+            // Only a failed allocation can throw in here; it ends this
+            // connection, not the relay.
+            try {
+              serve_fn(conn, std::move(r));
+            } catch (const std::exception&) {
+            }
+          },
+          serve, fd, relay)
+          .detach();
+    } catch (const std::system_error&) {
+      // No thread for this connection: it is closed unanswered.
+      ::close(fd);
+    }
+  }
+}
+
+std::expected<BoundAddresses, std::error_code> start(std::string_view tcp_address,
+                                                     std::optional<std::string_view> ws_address,
+                                                     Settings settings) {
+  auto relay = std::make_shared<Relay>(std::move(settings));
+  auto launch = [&](std::string_view address,
+                    ServeFn serve) -> std::expected<Endpoint, std::error_code> {
+    auto bound = bind_listener(address);
+    if (!bound) return std::unexpected(bound.error());
+    try {
+      std::thread(accept_loop, bound->first, relay, serve).detach();
+    } catch (const std::system_error& e) {
+      ::close(bound->first);
+      return std::unexpected(e.code());
+    }
+    return bound->second;
+  };
+  auto tcp = launch(tcp_address, &serve_tcp);
+  if (!tcp) return std::unexpected(tcp.error());
+  BoundAddresses out{*tcp, std::nullopt};
+  if (ws_address) {
+    auto ws = launch(*ws_address, &serve_ws);
+    if (!ws) return std::unexpected(ws.error());
+    out.ws = *ws;
+  }
+  return out;
+}
+
+std::expected<Endpoint, std::error_code> start_tcp(std::string_view tcp_address) {
+  auto bound = start(tcp_address, std::nullopt);
+  if (!bound) return std::unexpected(bound.error());
+  return bound->tcp;
+}
+
+}  // namespace relay

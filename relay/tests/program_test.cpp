@@ -1,0 +1,129 @@
+// The quorvane-relay program: starts on the addresses of its command line,
+// takes a TCP and a WebSocket player into one room, and exits 0 on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "relay/tests/clients.hpp"
+
+namespace relay::test {
+namespace {
+
+struct Program {
+  pid_t pid = -1;
+  FILE* out = nullptr;
+
+  explicit Program(std::vector<std::string> args) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) std::abort();
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(pipe_fds[1], STDOUT_FILENO);
+      ::close(pipe_fds[0]);
+      ::close(pipe_fds[1]);
+      std::vector<char*> argv;
+      static char exe[] = QUORVANE_RELAY_EXE;
+      argv.push_back(exe);
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(exe, argv.data());
+      ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    out = ::fdopen(pipe_fds[0], "r");
+  }
+  ~Program() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    if (out) std::fclose(out);
+  }
+
+  std::string next_line() {
+    char buf[512];
+    if (!std::fgets(buf, sizeof buf, out)) return "<fin>";
+    return buf;
+  }
+  // The port of the first log line holding `marker` followed by "host:port".
+  std::uint16_t port_after(std::string_view marker) {
+    for (int i = 0; i < 10; ++i) {
+      const std::string l = next_line();
+      if (auto at = l.find(marker); at != std::string::npos) {
+        return static_cast<std::uint16_t>(std::stoi(l.substr(l.rfind(':') + 1)));
+      }
+    }
+    return 0;
+  }
+  int terminate_and_wait(int signal) {
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+    return status;
+  }
+};
+
+TEST(Program, ServesTcpAndWebSocketThenStopsOnSigterm) {
+  Program relay({"--tcp", "127.0.0.1:0", "--ws", "127.0.0.1:0"});
+  const auto loopback = boost::asio::ip::make_address("127.0.0.1");
+  const std::uint16_t tcp_port = relay.port_after("écoute TCP sur ");
+  const std::uint16_t ws_port = relay.port_after("écoute WebSocket sur ");
+  ASSERT_NE(tcp_port, 0);
+  ASSERT_NE(ws_port, 0);
+
+  TcpClient tcp(Endpoint(loopback, tcp_port));
+  EXPECT_EQ(tcp.line(), R"({"t":"welcome","id":1})");
+  WsClient ws(Endpoint(loopback, ws_port));
+  ASSERT_TRUE(ws.connected());
+  EXPECT_EQ(ws.line(), R"({"t":"welcome","id":2})");
+  tcp.send(R"({"t":"create","room":"partie","password":"pw","public":true})");
+  EXPECT_EQ(tcp.line(), R"({"t":"joined","room":"partie","you":1,"host":1,"peers":[{"id":1,"name":"joueur 1"}]})");
+  ws.send(R"({"t":"join","room":"partie","password":"pw"})");
+  EXPECT_EQ(tcp.line(), R"({"t":"peer_joined","id":2,"name":"joueur 2"})");
+  EXPECT_EQ(ws.line(), R"({"t":"joined","room":"partie","you":2,"host":1,"peers":[{"id":1,"name":"joueur 1"},{"id":2,"name":"joueur 2"}]})");
+  ws.send(R"({"t":"msg","data":{"k":"coup"}})");
+  EXPECT_EQ(tcp.line(), R"({"t":"msg","from":2,"data":{"k":"coup"}})");
+  EXPECT_EQ(ws.line(), R"({"t":"msg","from":2,"data":{"k":"coup"}})");
+
+  const int status = relay.terminate_and_wait(SIGTERM);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(tcp.closed_by_peer());
+}
+
+TEST(Program, DefaultsAndBadArguments) {
+  {
+    Program relay({"--aide-inconnue"});
+    const int status = relay.terminate_and_wait(0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+  }
+  {
+    Program relay({"-h"});
+    EXPECT_TRUE(relay.next_line().starts_with("utilisation : quorvane-relay"));
+    const int status = relay.terminate_and_wait(0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  {
+    // A listen address that cannot be bound: a French message and exit code 1.
+    Program relay({"--tcp", "192.0.2.55:1"});
+    EXPECT_NE(relay.next_line().find("démarrage impossible : "), std::string::npos);
+    const int status = relay.terminate_and_wait(0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+  }
+  {
+    Program relay({"--tcp", "127.0.0.1:0", "--proxy-de-confiance", "127.0.0.1"});
+    EXPECT_NE(relay.port_after("écoute TCP sur "), 0);
+    EXPECT_NE(relay.next_line().find("proxy de confiance : 127.0.0.1"), std::string::npos);
+    const int status = relay.terminate_and_wait(SIGINT);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+}  // namespace
+}  // namespace relay::test

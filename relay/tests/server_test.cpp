@@ -1,0 +1,149 @@
+// Pieces of the relay tested without a listener: queuing and its cut, the rate
+// limiter, the proxy headers and the name rules.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/beast/http.hpp>
+
+#include "relay/connections.hpp"
+#include "relay/server.hpp"
+#include "relay/text.hpp"
+
+namespace relay {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A registered peer whose control handle is one end of a socket pair, so that
+// a shutdown shows on the other end.
+struct PeerUnderTest {
+  RelayState state;
+  int other_end = -1;
+  Registration reg;
+
+  explicit PeerUnderTest(Limits limits = {}) {
+    state.limits = limits;
+    int sv[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    other_end = sv[1];
+    auto r = register_peer(state, boost::asio::ip::make_address("10.0.0.1"), ControlHandle(sv[0]));
+    EXPECT_TRUE(r);
+    reg = *r;
+  }
+  ~PeerUnderTest() { ::close(other_end); }
+
+  // The control handle's socket was shut down: its peer end reads end of stream.
+  bool was_cut() const {
+    char c;
+    return ::recv(other_end, &c, 1, MSG_DONTWAIT) == 0;
+  }
+};
+
+TEST(Queue, WelcomeFirstThenCutWhenTheQueueIsFull) {
+  Limits limits;
+  PeerUnderTest p(limits);
+  auto first = p.reg.outbox->try_pop();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(**first, R"({"t":"welcome","id":1})");
+  EXPECT_EQ(p.reg.pending->load(), 23u);  // counted until written
+  p.reg.pending->store(0);
+
+  const auto text = std::make_shared<const std::string>("x");
+  for (std::size_t i = 0; i < limits.queue_messages; ++i) enqueue(p.state, p.reg.id, text);
+  EXPECT_FALSE(p.was_cut());
+  enqueue(p.state, p.reg.id, text);
+  EXPECT_TRUE(p.was_cut());
+}
+
+TEST(Queue, CutWhenTheByteBudgetIsSpent) {
+  PeerUnderTest p;
+  p.reg.outbox->try_pop();
+  p.reg.pending->store(0);
+  // Exactly 4 MiB with the line feeds goes in; one byte more does not.
+  const auto chunk = std::make_shared<const std::string>(1024 * 1024 - 1, 'x');
+  for (int i = 0; i < 4; ++i) enqueue(p.state, p.reg.id, chunk);
+  EXPECT_FALSE(p.was_cut());
+  EXPECT_EQ(p.reg.pending->load(), 4u * 1024 * 1024);
+  enqueue(p.state, p.reg.id, std::make_shared<const std::string>(""));
+  EXPECT_TRUE(p.was_cut());
+}
+
+TEST(Queue, CutWhenTheWriterIsGone) {
+  PeerUnderTest p;
+  p.reg.outbox->close_receiver();
+  enqueue(p.state, p.reg.id, std::make_shared<const std::string>("x"));
+  EXPECT_TRUE(p.was_cut());
+}
+
+TEST(Queue, UnregisterFreesTheAddressAndKeepsQueuedTexts) {
+  PeerUnderTest p;
+  EXPECT_EQ(p.state.ip_counts.size(), 1u);
+  unregister_peer(p.state, p.reg.id);
+  unregister_peer(p.state, p.reg.id);  // absent: nothing
+  EXPECT_TRUE(p.state.ip_counts.empty());
+  EXPECT_TRUE(p.state.peers_by_id.empty());
+  EXPECT_EQ(peer_name(p.state, p.reg.id), "");
+  // The writer still gets the welcome, then learns the queue is over.
+  std::vector<SharedText> batch;
+  p.reg.outbox->pop_some_wait(batch, 64);
+  ASSERT_EQ(batch.size(), 1u);
+  EXPECT_EQ(*batch[0], R"({"t":"welcome","id":1})");
+  p.reg.outbox->pop_some_wait(batch, 64);
+  EXPECT_TRUE(batch.empty());
+}
+
+TEST(RateLimit, BurstRefillAndNegativeTime) {
+  const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
+  TokenBucket b{80.0, t0};
+  for (int i = 0; i < 80; ++i) ASSERT_TRUE(charge(b, t0)) << i;
+  EXPECT_FALSE(charge(b, t0));  // the 81st at the same instant
+
+  TokenBucket c{80.0, t0};
+  for (int i = 0; i < 80; ++i) charge(c, t0);
+  // One second of silence gives 40 more, no more.
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(charge(c, t0 + 1s)) << i;
+  EXPECT_FALSE(charge(c, t0 + 1s));
+
+  TokenBucket d{80.0, t0};
+  EXPECT_TRUE(charge(d, t0 - 5s));  // a clock going back counts as no time
+  EXPECT_DOUBLE_EQ(d.tokens, 79.0);
+  EXPECT_TRUE(charge(d, t0 + 1h));
+  EXPECT_DOUBLE_EQ(d.tokens, 79.0);  // capped at 80 before the charge
+}
+
+TEST(ProxyHeaders, FirstUsableHeaderWins) {
+  namespace http = boost::beast::http;
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{"X-Forwarded-For", "  203.0.113.7 , 10.0.0.2"}}, "203.0.113.7"},
+      {{{"cf-connecting-ip", "pas une adresse"}, {"x-real-ip", "2001:db8::1"}}, "2001:db8::1"},
+      {{{"x-forwarded-for", "198.51.100.1"}, {"X-REAL-IP", "198.51.100.2"}}, "198.51.100.2"},
+      {{{"x-forwarded-for", "198.51.100.1:443"}}, "192.0.2.1"},
+      {{{"x-forwarded-for", "[2001:db8::2]"}}, "192.0.2.1"},
+      {{{"x-real-ip", "198.51.100.3\xC3\xA9"}, {"x-forwarded-for", "\t198.51.100.4"}}, "198.51.100.4"},
+      {{{"x-forwarded-for", "::ffff:198.51.100.5"}}, "198.51.100.5"},
+      {{}, "192.0.2.1"},
+  };
+  for (const Case& c : cases) {
+    http::request<http::string_body> req;
+    for (const auto& [k, v] : c.headers) req.insert(k, v);
+    Address ip = boost::asio::ip::make_address("192.0.2.1");
+    client_ip_from_headers(req, ip);
+    EXPECT_EQ(ip.to_string(), c.expected) << (c.headers.empty() ? "" : c.headers.front().second);
+  }
+}
+
+TEST(Text, NamesDropControlsThenCut) {
+  EXPECT_EQ(keep_first_chars("a\x01\x1f" "b\x7f" "c\xC2\x85\xC2\x9F" "déf", 4), "abcd");
+  EXPECT_EQ(keep_first_chars("\x01\x02", 32), "");
+  EXPECT_EQ(keep_first_chars("ééé", 2), "éé");
+  EXPECT_EQ(keep_first_chars("\xC2\xA0x", 1), "\xC2\xA0");  // no-break space is not a control
+}
+
+}  // namespace
+}  // namespace relay
