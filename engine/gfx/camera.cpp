@@ -1,0 +1,39 @@
+#include "engine/gfx/camera.hpp"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+
+namespace engine {
+
+glm::mat4 camera_projection(const Camera3d& cam, float aspect) {
+  glm::mat4 p = glm::perspectiveRH_ZO(cam.fov_y, aspect, cam.near, cam.far);
+  p[1][1] *= -1.0f;
+  return p;
+}
+
+std::optional<Ray3d> viewport_to_world(const Camera3d& cam, const glm::mat4& camera_world,
+                                       glm::vec2 size, glm::vec2 point) {
+  if (size.x <= 0 || size.y <= 0) return std::nullopt;
+  glm::mat4 vp = camera_projection(cam, size.x / size.y) * glm::inverse(camera_world);
+  glm::mat4 inv = glm::inverse(vp);
+  glm::vec2 ndc{point.x / size.x * 2.0f - 1.0f, point.y / size.y * 2.0f - 1.0f};
+  glm::vec4 a = inv * glm::vec4(ndc, 0.0f, 1.0f), b = inv * glm::vec4(ndc, 1.0f, 1.0f);
+  if (a.w == 0.0f || b.w == 0.0f) return std::nullopt;
+  glm::vec3 pa = glm::vec3(a) / a.w, pb = glm::vec3(b) / b.w;
+  glm::vec3 d = pb - pa;
+  float len = glm::length(d);
+  if (!(len > 0.0f) || !std::isfinite(len)) return std::nullopt;
+  return Ray3d{pa, d / len};
+}
+
+std::optional<glm::vec2> world_to_viewport(const Camera3d& cam, const glm::mat4& camera_world,
+                                           glm::vec2 size, glm::vec3 point) {
+  if (size.x <= 0 || size.y <= 0) return std::nullopt;
+  glm::vec4 c = camera_projection(cam, size.x / size.y) * glm::inverse(camera_world) * glm::vec4(point, 1.0f);
+  if (c.w <= 0.0f) return std::nullopt;
+  glm::vec2 ndc = glm::vec2(c) / c.w;
+  return glm::vec2((ndc.x + 1.0f) * 0.5f * size.x, (ndc.y + 1.0f) * 0.5f * size.y);
+}
+
+}  // namespace engine

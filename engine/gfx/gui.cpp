@@ -1,0 +1,50 @@
+#include "engine/gfx/gui.hpp"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace engine {
+
+float& GuiMemory::float_at(std::string_view id, float initial) {
+  return floats.try_emplace(std::string(id), initial).first->second;
+}
+
+bool& GuiMemory::flag_at(std::string_view id, bool initial) {
+  return flags.try_emplace(std::string(id), initial).first->second;
+}
+
+float GuiMemory::animate_bool(std::string_view id, bool value, float duration, float dt) {
+  float target = value ? 1.0f : 0.0f;
+  float& v = float_at(id, target);
+  if (duration <= 0.0f) return v = target;
+  float step = std::max(dt, 0.0f) / duration;
+  v = v < target ? std::min(target, v + step) : std::max(target, v - step);
+  return v;
+}
+
+void gui_shadowed_frame(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding, ImU32 fill, ImU32 shadow,
+                        float shadow_size) {
+  // The shadow: layers growing outwards with falling opacity.
+  const int layers = 6;
+  ImVec4 sc = ImGui::ColorConvertU32ToFloat4(shadow);
+  for (int i = layers; i >= 1; --i) {
+    float grow = shadow_size * float(i) / layers;
+    ImVec4 c = sc;
+    c.w *= (1.0f - float(i - 1) / layers) / layers * 2.0f;
+    list->AddRectFilled(ImVec2(min.x - grow, min.y - grow + shadow_size * 0.5f),
+                        ImVec2(max.x + grow, max.y + grow + shadow_size * 0.5f),
+                        ImGui::ColorConvertFloat4ToU32(c), rounding + grow);
+  }
+  list->AddRectFilled(min, max, fill, rounding);
+}
+
+void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f));
+  io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
+  io.MousePos = pointer ? ImVec2(pointer->x, pointer->y) : ImVec2(-FLT_MAX, -FLT_MAX);
+  io.MouseDown[0] = left_down;
+  ImGui::NewFrame();
+}
+
+}  // namespace engine

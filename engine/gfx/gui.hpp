@@ -1,0 +1,44 @@
+#pragma once
+// The immediate-mode GUI toolkit (Dear ImGui) run in the GuiPass schedule:
+// systems there call ImGui directly. This layer adds what the game needs
+// around it: whether the pointer or keyboard belong to the GUI, memory kept
+// by id across frames, animated booleans, and shadowed rounded frames.
+
+#include <imgui.h>
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace engine {
+
+// Resource, updated after each GUI pass.
+struct GuiState {
+  bool wants_pointer = false;   // the pointer is over a GUI window or dragging one
+  bool wants_keyboard = false;  // a text field or widget takes the keys
+};
+
+// Resource: small values kept between frames under an id.
+struct GuiMemory {
+  std::unordered_map<std::string, float> floats;
+  std::unordered_map<std::string, bool> flags;
+
+  float& float_at(std::string_view id, float initial = 0.0f);
+  bool& flag_at(std::string_view id, bool initial = false);
+  // 0…1, moving linearly towards `value` over `duration` seconds (no
+  // animation with a duration of 0 or less).
+  float animate_bool(std::string_view id, bool value, float duration, float dt);
+};
+
+// A filled rounded rectangle with a soft shadow of `shadow_size` pixels
+// under it.
+void gui_shadowed_frame(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding, ImU32 fill, ImU32 shadow,
+                        float shadow_size);
+
+// Starts a GUI frame of `size` pixels. Headless, the pointer comes from the
+// given position (none: outside) and the left button state.
+void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down);
+
+}  // namespace engine

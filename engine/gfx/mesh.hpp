@@ -1,0 +1,37 @@
+#pragma once
+// Triangle meshes on the CPU side and the built-in primitives. Missing
+// attributes get defaults at upload (normal up, UV 0, tangent +x, colour white).
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+struct Mesh {
+  std::vector<glm::vec3> positions;
+  std::vector<glm::vec3> normals;
+  std::vector<glm::vec2> uvs;
+  std::vector<glm::vec4> tangents;  // xyz tangent, w handedness
+  std::vector<glm::vec4> colors;    // linear RGBA
+  std::vector<std::uint32_t> indices;  // triangle list
+  // Keep this copy after upload (terrain picking, physics); otherwise the
+  // renderer frees the attribute arrays once the GPU has them.
+  bool keep_cpu_copy = false;
+};
+
+// Flat square in the xz plane, normal +y, centred on the origin, with
+// `subdivisions` cuts per side.
+Mesh mesh_plane(float size_x, float size_z, std::uint32_t subdivisions = 0);
+// Sphere of `sectors` meridians and `stacks` parallels.
+Mesh mesh_uv_sphere(float radius, std::uint32_t sectors = 32, std::uint32_t stacks = 16);
+// Icosahedron subdivided `subdivisions` times, pushed onto the sphere.
+Mesh mesh_icosphere(float radius, std::uint32_t subdivisions = 2);
+// Cylinder along y, centred on the origin, with both caps.
+Mesh mesh_capped_cylinder(float radius, float height, std::uint32_t segments = 32);
+
+// Tangents from positions, normals, UVs and indices (needed by normal maps).
+void compute_tangents(Mesh& mesh);
+
+}  // namespace engine

@@ -1,0 +1,714 @@
+#include "engine/gfx/render.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/gfx/render_internal.hpp"
+
+namespace engine {
+
+namespace {
+
+const std::uint32_t k_standard_vert[] = {
+#include "shaders/standard.vert.inc"
+};
+const std::uint32_t k_standard_frag[] = {
+#include "shaders/standard.frag.inc"
+};
+const std::uint32_t k_shadow_vert[] = {
+#include "shaders/shadow.vert.inc"
+};
+const std::uint32_t k_sky_vert[] = {
+#include "shaders/sky.vert.inc"
+};
+const std::uint32_t k_sky_frag[] = {
+#include "shaders/sky.frag.inc"
+};
+const std::uint32_t k_gizmo_vert[] = {
+#include "shaders/gizmo.vert.inc"
+};
+const std::uint32_t k_gizmo_frag[] = {
+#include "shaders/gizmo.frag.inc"
+};
+
+VkFormat vk_format(ImageFormat f) {
+  switch (f) {
+    case ImageFormat::Rgba8Srgb: return VK_FORMAT_R8G8B8A8_SRGB;
+    case ImageFormat::Rgba8Unorm: return VK_FORMAT_R8G8B8A8_UNORM;
+    case ImageFormat::Rg8Unorm: return VK_FORMAT_R8G8_UNORM;
+    case ImageFormat::R8Unorm: return VK_FORMAT_R8_UNORM;
+    case ImageFormat::Bc1Srgb: return VK_FORMAT_BC1_RGBA_SRGB_BLOCK;
+    case ImageFormat::Bc1Unorm: return VK_FORMAT_BC1_RGBA_UNORM_BLOCK;
+    case ImageFormat::Bc3Srgb: return VK_FORMAT_BC3_SRGB_BLOCK;
+    case ImageFormat::Bc3Unorm: return VK_FORMAT_BC3_UNORM_BLOCK;
+  }
+  return VK_FORMAT_R8G8B8A8_SRGB;
+}
+
+VkFilter vk_filter(FilterMode m) { return m == FilterMode::Nearest ? VK_FILTER_NEAREST : VK_FILTER_LINEAR; }
+
+VkSamplerAddressMode vk_address(AddressMode m) {
+  switch (m) {
+    case AddressMode::Repeat: return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    case AddressMode::MirroredRepeat: return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+    case AddressMode::ClampToEdge: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+  }
+  return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+}
+
+VkSampleCountFlagBits sample_count(const VkContext& ctx, std::uint32_t want) {
+  VkSampleCountFlags ok = ctx.properties.limits.framebufferColorSampleCounts &
+                          ctx.properties.limits.framebufferDepthSampleCounts;
+  for (std::uint32_t s : {8u, 4u, 2u})
+    if (want >= s && (ok & s)) return static_cast<VkSampleCountFlagBits>(s);
+  return VK_SAMPLE_COUNT_1_BIT;
+}
+
+}  // namespace
+
+// --- life cycle ---------------------------------------------------------
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::Renderer(Renderer&&) noexcept = default;
+Renderer& Renderer::operator=(Renderer&&) noexcept = default;
+Renderer::~Renderer() = default;
+
+std::expected<Renderer, std::string> Renderer::create(const RendererConfig& config) {
+  auto impl = std::make_unique<Impl>();
+  impl->config = config;
+  impl->quality = config.quality;
+  impl->width = std::max(1u, config.width);
+  impl->height = std::max(1u, config.height);
+  impl->window = config.window;
+  if (auto r = impl->init(); !r) return std::unexpected(r.error());
+  return Renderer(std::move(impl));
+}
+
+Renderer::Impl::~Impl() {
+  if (!ctx || !ctx->device) return;
+  VkDevice dev = ctx->device;
+  vkDeviceWaitIdle(dev);
+  shutdown_gui();
+  for (auto& [k, p] : pipelines) vkDestroyPipeline(dev, p, nullptr);
+  for (auto& m : meshes) { destroy_buffer(*ctx, m.vertices); destroy_buffer(*ctx, m.indices); }
+  for (auto& i : images) destroy_image(*ctx, i);
+  for (auto& m : materials) { destroy_buffer(*ctx, m.ubo); destroy_buffer(*ctx, m.ext_ubo); }
+  for (auto& s : slots) destroy_buffer(*ctx, s.ubo);
+  for (auto& [k, m] : ext_modules) vkDestroyShaderModule(dev, m, nullptr);
+  for (VkShaderModule m : {standard_vert, standard_frag, shadow_vert, sky_vert, sky_frag, gizmo_vert, gizmo_frag})
+    if (m) vkDestroyShaderModule(dev, m, nullptr);
+  for (auto& [k, s] : samplers) vkDestroySampler(dev, s, nullptr);
+  if (shadow_sampler) vkDestroySampler(dev, shadow_sampler, nullptr);
+  for (auto& [k, l] : ext_pipeline_layouts) vkDestroyPipelineLayout(dev, l, nullptr);
+  for (auto& [k, l] : ext_layouts) vkDestroyDescriptorSetLayout(dev, l, nullptr);
+  if (frame_pipeline_layout) vkDestroyPipelineLayout(dev, frame_pipeline_layout, nullptr);
+  if (standard_pipeline_layout) vkDestroyPipelineLayout(dev, standard_pipeline_layout, nullptr);
+  if (frame_layout) vkDestroyDescriptorSetLayout(dev, frame_layout, nullptr);
+  if (material_layout) vkDestroyDescriptorSetLayout(dev, material_layout, nullptr);
+  if (pool) vkDestroyDescriptorPool(dev, pool, nullptr);
+  destroy_buffer(*ctx, gizmo_buffer);
+  destroy_buffer(*ctx, readback);
+  destroy_targets();
+  destroy_image(*ctx, shadow);
+  if (fence) vkDestroyFence(dev, fence, nullptr);
+  if (acquired) vkDestroySemaphore(dev, acquired, nullptr);
+  if (finished) vkDestroySemaphore(dev, finished, nullptr);
+  destroy_swapchain();
+  if (surface) vkDestroySurfaceKHR(ctx->instance, surface, nullptr);
+}
+
+std::expected<void, std::string> Renderer::Impl::init() {
+  VkContextOptions opts;
+  std::vector<const char*> exts;
+  if (window) {
+    auto r = window_instance_extensions(window);
+    if (!r) return std::unexpected(r.error());
+    opts.instance_extensions = *r;
+    opts.want_swapchain = true;
+  }
+  auto made = create_vk_context(opts);
+  if (!made) return std::unexpected(made.error());
+  ctx = std::move(*made);
+  VkDevice dev = ctx->device;
+  samples = sample_count(*ctx, quality.msaa);
+
+  VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 4096},
+                                  {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8192}};
+  VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+  dpi.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
+  dpi.maxSets = 4096;
+  dpi.poolSizeCount = 2;
+  dpi.pPoolSizes = sizes;
+  ENGINE_VK(vkCreateDescriptorPool(dev, &dpi, nullptr, &pool));
+
+  auto layout = [&](std::uint32_t textures) {
+    std::vector<VkDescriptorSetLayoutBinding> b;
+    b.push_back({0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
+                 VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
+    for (std::uint32_t i = 0; i < textures; ++i)
+      b.push_back({i + 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                   VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
+    VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+    li.bindingCount = static_cast<std::uint32_t>(b.size());
+    li.pBindings = b.data();
+    VkDescriptorSetLayout l;
+    ENGINE_VK(vkCreateDescriptorSetLayout(dev, &li, nullptr, &l));
+    return l;
+  };
+  frame_layout = layout(1);
+  material_layout = layout(3);
+  VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4)};
+  VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+  pli.setLayoutCount = 1;
+  pli.pSetLayouts = &frame_layout;
+  pli.pushConstantRangeCount = 1;
+  pli.pPushConstantRanges = &push;
+  ENGINE_VK(vkCreatePipelineLayout(dev, &pli, nullptr, &frame_pipeline_layout));
+  VkDescriptorSetLayout two[] = {frame_layout, material_layout};
+  pli.setLayoutCount = 2;
+  pli.pSetLayouts = two;
+  ENGINE_VK(vkCreatePipelineLayout(dev, &pli, nullptr, &standard_pipeline_layout));
+
+  standard_vert = shader(k_standard_vert);
+  standard_frag = shader(k_standard_frag);
+  shadow_vert = shader(k_shadow_vert);
+  sky_vert = shader(k_sky_vert);
+  sky_frag = shader(k_sky_frag);
+  gizmo_vert = shader(k_gizmo_vert);
+  gizmo_frag = shader(k_gizmo_frag);
+
+  VkSamplerCreateInfo sci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+  sci.magFilter = sci.minFilter = VK_FILTER_LINEAR;
+  sci.addressModeU = sci.addressModeV = sci.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+  sci.borderColor = VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE;
+  sci.compareEnable = VK_TRUE;
+  sci.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+  ENGINE_VK(vkCreateSampler(dev, &sci, nullptr, &shadow_sampler));
+
+  VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+  ENGINE_VK(vkCreateFence(dev, &fci, nullptr, &fence));
+  VkSemaphoreCreateInfo sem{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+  ENGINE_VK(vkCreateSemaphore(dev, &sem, nullptr, &acquired));
+  ENGINE_VK(vkCreateSemaphore(dev, &sem, nullptr, &finished));
+  VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+  ai.commandPool = ctx->command_pool;
+  ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+  ai.commandBufferCount = 1;
+  ENGINE_VK(vkAllocateCommandBuffers(dev, &ai, &cmd));
+
+  auto w = add_image_impl(*this, image_solid(255, 255, 255, 255));
+  auto n = add_image_impl(*this, image_solid(128, 128, 255, 255, false));
+  if (!w || !n) return std::unexpected(std::string("textures par défaut impossibles à créer"));
+  white = *w;
+  flat_normal = *n;
+
+  create_shadow_map();
+  create_targets();
+  if (window) {
+    if (auto r = create_window_surface(*this); !r) return r;
+    if (auto r = create_swapchain(); !r) return r;
+  }
+  if (config.gui)
+    if (auto r = init_gui(); !r) return r;
+  return {};
+}
+
+VkShaderModule Renderer::Impl::shader(std::span<const std::uint32_t> words) {
+  VkShaderModuleCreateInfo ci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+  ci.codeSize = words.size_bytes();
+  ci.pCode = words.data();
+  VkShaderModule m;
+  ENGINE_VK(vkCreateShaderModule(ctx->device, &ci, nullptr, &m));
+  return m;
+}
+
+VkSampler Renderer::Impl::sampler(const SamplerDesc& d) {
+  for (auto& [k, s] : samplers)
+    if (k == d) return s;
+  VkSamplerCreateInfo sci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+  sci.magFilter = vk_filter(d.mag);
+  sci.minFilter = vk_filter(d.min);
+  sci.mipmapMode = d.mip == FilterMode::Nearest ? VK_SAMPLER_MIPMAP_MODE_NEAREST : VK_SAMPLER_MIPMAP_MODE_LINEAR;
+  sci.addressModeU = vk_address(d.address_u);
+  sci.addressModeV = vk_address(d.address_v);
+  sci.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+  sci.maxLod = VK_LOD_CLAMP_NONE;
+  float aniso = std::min(d.anisotropy, ctx->properties.limits.maxSamplerAnisotropy);
+  if (ctx->anisotropy && aniso > 1.0f) {
+    sci.anisotropyEnable = VK_TRUE;
+    sci.maxAnisotropy = aniso;
+  }
+  VkSampler s;
+  ENGINE_VK(vkCreateSampler(ctx->device, &sci, nullptr, &s));
+  samplers.emplace_back(d, s);
+  return s;
+}
+
+VkDescriptorSetLayout Renderer::Impl::ext_layout(std::uint32_t textures) {
+  auto it = ext_layouts.find(textures);
+  if (it != ext_layouts.end()) return it->second;
+  std::vector<VkDescriptorSetLayoutBinding> b;
+  b.push_back({0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+               nullptr});
+  for (std::uint32_t i = 0; i < textures; ++i)
+    b.push_back({i + 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                 VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
+  VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+  li.bindingCount = static_cast<std::uint32_t>(b.size());
+  li.pBindings = b.data();
+  VkDescriptorSetLayout l;
+  ENGINE_VK(vkCreateDescriptorSetLayout(ctx->device, &li, nullptr, &l));
+  ext_layouts.emplace(textures, l);
+  return l;
+}
+
+VkPipelineLayout Renderer::Impl::ext_pipeline_layout(std::uint32_t textures) {
+  auto it = ext_pipeline_layouts.find(textures);
+  if (it != ext_pipeline_layouts.end()) return it->second;
+  VkDescriptorSetLayout three[] = {frame_layout, material_layout, ext_layout(textures)};
+  VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4)};
+  VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+  pli.setLayoutCount = 3;
+  pli.pSetLayouts = three;
+  pli.pushConstantRangeCount = 1;
+  pli.pPushConstantRanges = &push;
+  VkPipelineLayout l;
+  ENGINE_VK(vkCreatePipelineLayout(ctx->device, &pli, nullptr, &l));
+  ext_pipeline_layouts.emplace(textures, l);
+  return l;
+}
+
+VkPipeline Renderer::Impl::pipeline(const PipelineDesc& d) {
+  auto key = d.key();
+  auto it = pipelines.find(key);
+  if (it != pipelines.end()) return it->second;
+
+  std::vector<VkPipelineShaderStageCreateInfo> stages;
+  stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
+                    d.vert, "main", nullptr});
+  if (d.frag)
+    stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0,
+                      VK_SHADER_STAGE_FRAGMENT_BIT, d.frag, "main", nullptr});
+
+  std::vector<VkVertexInputBindingDescription> bindings;
+  std::vector<VkVertexInputAttributeDescription> attrs;
+  if (d.vertex == VertexKind::Standard || d.vertex == VertexKind::PositionOnly) {
+    bindings.push_back({0, 16 * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX});
+    attrs.push_back({0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0});
+    if (d.vertex == VertexKind::Standard) {
+      attrs.push_back({1, 0, VK_FORMAT_R32G32B32_SFLOAT, 3 * sizeof(float)});
+      attrs.push_back({2, 0, VK_FORMAT_R32G32_SFLOAT, 6 * sizeof(float)});
+      attrs.push_back({3, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 8 * sizeof(float)});
+      attrs.push_back({4, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 12 * sizeof(float)});
+    }
+  } else if (d.vertex == VertexKind::Gizmo) {
+    bindings.push_back({0, 7 * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX});
+    attrs.push_back({0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0});
+    attrs.push_back({1, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 3 * sizeof(float)});
+  }
+  VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+  vi.vertexBindingDescriptionCount = static_cast<std::uint32_t>(bindings.size());
+  vi.pVertexBindingDescriptions = bindings.data();
+  vi.vertexAttributeDescriptionCount = static_cast<std::uint32_t>(attrs.size());
+  vi.pVertexAttributeDescriptions = attrs.data();
+  VkPipelineInputAssemblyStateCreateInfo ia{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+  ia.topology = d.topology;
+  VkPipelineViewportStateCreateInfo vp{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+  vp.viewportCount = 1;
+  vp.scissorCount = 1;
+  VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+  rs.polygonMode = VK_POLYGON_MODE_FILL;
+  rs.cullMode = d.cull;
+  rs.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+  rs.lineWidth = 1.0f;
+  rs.depthBiasEnable = d.depth_bias;
+  VkPipelineMultisampleStateCreateInfo ms{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+  ms.rasterizationSamples = d.samples;
+  VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+  ds.depthTestEnable = d.depth_test;
+  ds.depthWriteEnable = d.depth_write;
+  ds.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+  VkPipelineColorBlendAttachmentState att{};
+  att.colorWriteMask = 0xF;
+  if (d.blend) {
+    att.blendEnable = VK_TRUE;
+    att.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+    att.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    att.colorBlendOp = VK_BLEND_OP_ADD;
+    att.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+    att.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    att.alphaBlendOp = VK_BLEND_OP_ADD;
+  }
+  VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+  cb.attachmentCount = d.color ? 1 : 0;
+  cb.pAttachments = &att;
+  std::vector<VkDynamicState> dyn = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+  if (d.topology == VK_PRIMITIVE_TOPOLOGY_LINE_LIST) dyn.push_back(VK_DYNAMIC_STATE_LINE_WIDTH);
+  if (d.depth_bias) dyn.push_back(VK_DYNAMIC_STATE_DEPTH_BIAS);
+  VkPipelineDynamicStateCreateInfo dy{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+  dy.dynamicStateCount = static_cast<std::uint32_t>(dyn.size());
+  dy.pDynamicStates = dyn.data();
+  VkFormat color_format = VK_FORMAT_R8G8B8A8_SRGB;
+  VkPipelineRenderingCreateInfo ri{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+  ri.colorAttachmentCount = d.color ? 1 : 0;
+  ri.pColorAttachmentFormats = &color_format;
+  ri.depthAttachmentFormat = VK_FORMAT_D32_SFLOAT;
+  VkGraphicsPipelineCreateInfo gi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+  gi.pNext = &ri;
+  gi.stageCount = static_cast<std::uint32_t>(stages.size());
+  gi.pStages = stages.data();
+  gi.pVertexInputState = &vi;
+  gi.pInputAssemblyState = &ia;
+  gi.pViewportState = &vp;
+  gi.pRasterizationState = &rs;
+  gi.pMultisampleState = &ms;
+  gi.pDepthStencilState = &ds;
+  gi.pColorBlendState = &cb;
+  gi.pDynamicState = &dy;
+  gi.layout = d.layout;
+  VkPipeline p;
+  ENGINE_VK(vkCreateGraphicsPipelines(ctx->device, VK_NULL_HANDLE, 1, &gi, nullptr, &p));
+  pipelines.emplace(key, p);
+  return p;
+}
+
+// --- targets ------------------------------------------------------------
+
+void Renderer::Impl::create_targets() {
+  GpuImageDesc cd;
+  cd.format = VK_FORMAT_R8G8B8A8_SRGB;
+  cd.width = width;
+  cd.height = height;
+  cd.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  cd.flags = VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
+  color = create_image(*ctx, cd);
+  VkImageViewCreateInfo vci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+  vci.image = color.image;
+  vci.viewType = VK_IMAGE_VIEW_TYPE_2D;
+  vci.format = VK_FORMAT_R8G8B8A8_UNORM;
+  vci.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  ENGINE_VK(vkCreateImageView(ctx->device, &vci, nullptr, &color_unorm_view));
+  GpuImageDesc dd;
+  dd.format = VK_FORMAT_D32_SFLOAT;
+  dd.width = width;
+  dd.height = height;
+  dd.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  depth = create_image(*ctx, dd);
+  if (samples != VK_SAMPLE_COUNT_1_BIT) {
+    GpuImageDesc m = cd;
+    m.flags = 0;
+    m.samples = samples;
+    m.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT;
+    msaa_color = create_image(*ctx, m);
+    GpuImageDesc md = dd;
+    md.samples = samples;
+    md.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+    msaa_depth = create_image(*ctx, md);
+  }
+  destroy_buffer(*ctx, readback);
+  readback = create_buffer(*ctx, VkDeviceSize(width) * height * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true);
+  if (gui_ready) create_gui_framebuffer();
+}
+
+void Renderer::Impl::destroy_targets() {
+  if (!ctx) return;
+  vkDeviceWaitIdle(ctx->device);
+  if (gui_framebuffer) vkDestroyFramebuffer(ctx->device, gui_framebuffer, nullptr);
+  gui_framebuffer = VK_NULL_HANDLE;
+  if (color_unorm_view) vkDestroyImageView(ctx->device, color_unorm_view, nullptr);
+  color_unorm_view = VK_NULL_HANDLE;
+  destroy_image(*ctx, color);
+  destroy_image(*ctx, depth);
+  destroy_image(*ctx, msaa_color);
+  destroy_image(*ctx, msaa_depth);
+}
+
+void Renderer::Impl::create_shadow_map() {
+  if (shadow.image) destroy_image(*ctx, shadow);
+  GpuImageDesc sd;
+  sd.format = VK_FORMAT_D32_SFLOAT;
+  sd.width = sd.height = std::max(1u, quality.shadow_map_size);
+  sd.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  shadow = create_image(*ctx, sd);
+  submit_now(*ctx, [&](VkCommandBuffer c) {
+    image_barrier(c, shadow.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                  VK_IMAGE_ASPECT_DEPTH_BIT);
+  });
+  for (auto& s : slots) write_frame_set(s);
+}
+
+FrameSlot& Renderer::Impl::slot(std::size_t i) {
+  while (slots.size() <= i) {
+    FrameSlot s;
+    s.ubo = create_buffer(*ctx, sizeof(FrameUniform), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true);
+    VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    ai.descriptorPool = pool;
+    ai.descriptorSetCount = 1;
+    ai.pSetLayouts = &frame_layout;
+    ENGINE_VK(vkAllocateDescriptorSets(ctx->device, &ai, &s.set));
+    write_frame_set(s);
+    slots.push_back(s);
+  }
+  return slots[i];
+}
+
+void Renderer::Impl::write_frame_set(FrameSlot& s) {
+  VkDescriptorBufferInfo bi{s.ubo.buffer, 0, sizeof(FrameUniform)};
+  VkDescriptorImageInfo ii{shadow_sampler, shadow.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
+  w[0].dstSet = s.set;
+  w[0].dstBinding = 0;
+  w[0].descriptorCount = 1;
+  w[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+  w[0].pBufferInfo = &bi;
+  w[1].dstSet = s.set;
+  w[1].dstBinding = 1;
+  w[1].descriptorCount = 1;
+  w[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+  w[1].pImageInfo = &ii;
+  vkUpdateDescriptorSets(ctx->device, 2, w, 0, nullptr);
+}
+
+// --- assets -------------------------------------------------------------
+
+MeshHandle Renderer::add_mesh(Mesh mesh) {
+  Impl& r = *impl_;
+  GpuMesh g;
+  std::size_t n = mesh.positions.size();
+  std::vector<float> v(std::max<std::size_t>(n, 1) * 16, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    float* o = &v[i * 16];
+    glm::vec3 p = mesh.positions[i];
+    glm::vec3 nn = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
+    glm::vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : glm::vec2(0);
+    glm::vec4 t = i < mesh.tangents.size() ? mesh.tangents[i] : glm::vec4(1, 0, 0, 1);
+    glm::vec4 c = i < mesh.colors.size() ? mesh.colors[i] : glm::vec4(1);
+    float vals[16] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, t.x, t.y, t.z, t.w, c.x, c.y, c.z, c.w};
+    std::memcpy(o, vals, sizeof(vals));
+  }
+  std::vector<std::uint32_t> idx = mesh.indices;
+  if (idx.empty()) {  // no index list: the vertices in order
+    for (std::uint32_t i = 0; i < n; ++i) idx.push_back(i);
+  }
+  idx.erase(std::remove_if(idx.begin(), idx.end(), [&](std::uint32_t i) { return i >= n; }), idx.end());
+  idx.resize(idx.size() / 3 * 3);
+  g.index_count = static_cast<std::uint32_t>(idx.size());
+  // Host-visible buffers: meshes here are small and lavapipe shares memory.
+  g.vertices = create_buffer(*r.ctx, v.size() * sizeof(float), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true);
+  std::memcpy(g.vertices.mapped, v.data(), v.size() * sizeof(float));
+  g.indices = create_buffer(*r.ctx, std::max<std::size_t>(idx.size(), 1) * 4, VK_BUFFER_USAGE_INDEX_BUFFER_BIT, true);
+  if (!idx.empty()) std::memcpy(g.indices.mapped, idx.data(), idx.size() * 4);
+  if (mesh.keep_cpu_copy) g.cpu = std::move(mesh);
+  r.meshes.push_back(std::move(g));
+  return MeshHandle{static_cast<std::uint32_t>(r.meshes.size())};
+}
+
+const Mesh* Renderer::mesh(MeshHandle h) const {
+  if (h.id == 0 || h.id > impl_->meshes.size()) return nullptr;
+  return &impl_->meshes[h.id - 1].cpu;
+}
+
+std::expected<ImageHandle, std::string> add_image_impl(Renderer::Impl& r, const Image& im) {
+  if (auto v = validate_image(im); !v) return std::unexpected(v.error());
+  if (image_format_is_block(im.format) && !r.ctx->bc_textures)
+    return std::unexpected(std::string("textures compressées BC1/BC3 non prises en charge par le périphérique"));
+  GpuImageDesc d;
+  d.format = vk_format(im.format);
+  d.width = im.width;
+  d.height = im.height;
+  d.layers = im.layers;
+  d.mips = static_cast<std::uint32_t>(im.levels.size());
+  d.array_view = im.array;
+  d.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+  GpuImage g = create_image(*r.ctx, d);
+  std::size_t total = 0;
+  for (const auto& l : im.levels) total += l.size();
+  GpuBuffer staging = create_buffer(*r.ctx, total, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true);
+  std::vector<VkBufferImageCopy> copies;
+  std::size_t off = 0;
+  std::uint32_t w = im.width, h = im.height;
+  for (std::uint32_t l = 0; l < im.levels.size(); ++l) {
+    std::memcpy(static_cast<char*>(staging.mapped) + off, im.levels[l].data(), im.levels[l].size());
+    VkBufferImageCopy c{};
+    c.bufferOffset = off;
+    c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, l, 0, im.layers};
+    c.imageExtent = {w, h, 1};
+    copies.push_back(c);
+    off += im.levels[l].size();
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+  }
+  submit_now(*r.ctx, [&](VkCommandBuffer c) {
+    image_barrier(c, g.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    vkCmdCopyBufferToImage(c, staging.buffer, g.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                           static_cast<std::uint32_t>(copies.size()), copies.data());
+    image_barrier(c, g.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  });
+  destroy_buffer(*r.ctx, staging);
+  r.images.push_back(g);
+  return ImageHandle{static_cast<std::uint32_t>(r.images.size())};
+}
+
+std::expected<ImageHandle, std::string> Renderer::add_image(const Image& image) {
+  return add_image_impl(*impl_, image);
+}
+
+std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, const Material& m) {
+  auto image_ok = [&](const std::optional<Texture>& t) {
+    return !t || (t->image.id > 0 && t->image.id <= images.size());
+  };
+  const StandardMaterial& s = m.standard;
+  if (!image_ok(s.base_color_texture) || !image_ok(s.normal_map_texture) || !image_ok(s.occlusion_texture))
+    return std::unexpected(std::string("texture inconnue dans le matériau"));
+  if (m.extension)
+    for (const auto& t : m.extension->textures)
+      if (!image_ok(t)) return std::unexpected(std::string("texture inconnue dans l'extension de matériau"));
+
+  // Shaders and layout first: they decide which descriptor sets exist.
+  g.vert = standard_vert;
+  g.frag = standard_frag;
+  g.layout = standard_pipeline_layout;
+  std::uint32_t ext_textures = 0;
+  if (m.extension) {
+    const MaterialExtension& e = *m.extension;
+    auto module = [&](std::span<const std::uint32_t> words) {
+      auto it = ext_modules.find(words.data());
+      if (it != ext_modules.end()) return it->second;
+      VkShaderModule mod = shader(words);
+      ext_modules.emplace(words.data(), mod);
+      return mod;
+    };
+    if (!e.vertex_spirv.empty()) g.vert = module(e.vertex_spirv);
+    if (!e.fragment_spirv.empty()) g.frag = module(e.fragment_spirv);
+    ext_textures = static_cast<std::uint32_t>(e.textures.size());
+    g.layout = ext_pipeline_layout(ext_textures);
+  }
+
+  MaterialUniform u{};
+  u.base_color = s.base_color;
+  u.emissive = glm::vec4(s.emissive, 0.0f);
+  u.params = {s.metallic, s.perceptual_roughness, s.reflectance, s.alpha_cutoff};
+  u.flags.x = (s.unlit ? 1u : 0u) | (s.fog_enabled ? 2u : 0u) | (s.receives_shadows ? 4u : 0u) |
+              (s.normal_map_texture ? 8u : 0u) | (s.double_sided ? 16u : 0u);
+  u.flags.y = static_cast<std::uint32_t>(s.alpha_mode);
+  if (!g.ubo.buffer) g.ubo = create_buffer(*ctx, sizeof(MaterialUniform), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true);
+  std::memcpy(g.ubo.mapped, &u, sizeof(u));
+  if (!g.set) {
+    VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    ai.descriptorPool = pool;
+    ai.descriptorSetCount = 1;
+    ai.pSetLayouts = &material_layout;
+    ENGINE_VK(vkAllocateDescriptorSets(ctx->device, &ai, &g.set));
+  }
+  auto image_info = [&](const std::optional<Texture>& t, ImageHandle fallback) {
+    if (!t) return VkDescriptorImageInfo{sampler({}), images[fallback.id - 1].view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    return VkDescriptorImageInfo{sampler(t->sampler), images[t->image.id - 1].view,
+                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  };
+  auto write_set = [&](VkDescriptorSet set, const GpuBuffer& ubo, std::size_t ubo_size,
+                       const std::vector<VkDescriptorImageInfo>& infos) {
+    VkDescriptorBufferInfo bi{ubo.buffer, 0, ubo_size};
+    std::vector<VkWriteDescriptorSet> w(1 + infos.size(), {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET});
+    w[0].dstSet = set;
+    w[0].dstBinding = 0;
+    w[0].descriptorCount = 1;
+    w[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    w[0].pBufferInfo = &bi;
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+      w[i + 1].dstSet = set;
+      w[i + 1].dstBinding = static_cast<std::uint32_t>(i + 1);
+      w[i + 1].descriptorCount = 1;
+      w[i + 1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+      w[i + 1].pImageInfo = &infos[i];
+    }
+    vkUpdateDescriptorSets(ctx->device, static_cast<std::uint32_t>(w.size()), w.data(), 0, nullptr);
+  };
+  write_set(g.set, g.ubo, sizeof(MaterialUniform),
+            {image_info(s.base_color_texture, white), image_info(s.normal_map_texture, flat_normal),
+             image_info(s.occlusion_texture, white)});
+
+  if (g.ext_set) {
+    vkFreeDescriptorSets(ctx->device, pool, 1, &g.ext_set);
+    g.ext_set = VK_NULL_HANDLE;
+  }
+  if (m.extension) {
+    const MaterialExtension& e = *m.extension;
+    std::size_t size = std::max<std::size_t>(e.uniform.size(), 16);
+    if (g.ext_ubo.size < size) {
+      destroy_buffer(*ctx, g.ext_ubo);
+      g.ext_ubo = create_buffer(*ctx, size, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true);
+    }
+    std::memset(g.ext_ubo.mapped, 0, g.ext_ubo.size);
+    if (!e.uniform.empty()) std::memcpy(g.ext_ubo.mapped, e.uniform.data(), e.uniform.size());
+    VkDescriptorSetLayout l = ext_layout(ext_textures);
+    VkDescriptorSetAllocateInfo ai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    ai.descriptorPool = pool;
+    ai.descriptorSetCount = 1;
+    ai.pSetLayouts = &l;
+    ENGINE_VK(vkAllocateDescriptorSets(ctx->device, &ai, &g.ext_set));
+    std::vector<VkDescriptorImageInfo> infos;
+    for (const auto& t : e.textures) infos.push_back(image_info(t, white));
+    write_set(g.ext_set, g.ext_ubo, g.ext_ubo.size, infos);
+  }
+  g.material = m;
+  return {};
+}
+
+std::expected<MaterialHandle, std::string> Renderer::add_material(const Material& material) {
+  GpuMaterial g;
+  if (auto r = impl_->write_material(g, material); !r) return std::unexpected(r.error());
+  impl_->materials.push_back(std::move(g));
+  return MaterialHandle{static_cast<std::uint32_t>(impl_->materials.size())};
+}
+
+std::expected<void, std::string> Renderer::set_material(MaterialHandle h, const Material& material) {
+  if (h.id == 0 || h.id > impl_->materials.size()) return std::unexpected(std::string("matériau inconnu"));
+  return impl_->write_material(impl_->materials[h.id - 1], material);
+}
+
+const Material* Renderer::material(MaterialHandle h) const {
+  if (h.id == 0 || h.id > impl_->materials.size()) return nullptr;
+  return &impl_->materials[h.id - 1].material;
+}
+
+// --- settings -----------------------------------------------------------
+
+void Renderer::set_quality(const RenderQuality& q) {
+  Impl& r = *impl_;
+  if (q == r.quality) return;
+  vkDeviceWaitIdle(r.ctx->device);
+  bool shadow_changed = q.shadow_map_size != r.quality.shadow_map_size;
+  r.quality = q;
+  VkSampleCountFlagBits s = sample_count(*r.ctx, q.msaa);
+  if (s != r.samples) {
+    r.samples = s;
+    r.destroy_targets();
+    r.create_targets();
+  }
+  if (shadow_changed) r.create_shadow_map();
+}
+
+const RenderQuality& Renderer::quality() const { return impl_->quality; }
+
+void Renderer::resize(std::uint32_t w, std::uint32_t h) {
+  Impl& r = *impl_;
+  if (w == 0 || h == 0 || (w == r.width && h == r.height)) return;
+  r.width = w;
+  r.height = h;
+  r.destroy_targets();
+  r.create_targets();
+  if (r.window) {
+    r.destroy_swapchain();
+    (void)r.create_swapchain();
+  }
+}
+
+glm::uvec2 Renderer::size() const { return {impl_->width, impl_->height}; }
+RgbaImage Renderer::read_pixels() const { return impl_->captured; }
+const RenderStats& Renderer::stats() const { return impl_->stats; }
+VkContext& Renderer::context() { return *impl_->ctx; }
+std::string Renderer::device_name() const { return impl_->ctx->device_name; }
+bool Renderer::windowed() const { return impl_->window != nullptr; }
+std::expected<void, std::string> Renderer::render(const FrameInput& frame) { return impl_->render(frame); }
+
+}  // namespace engine

@@ -1,0 +1,128 @@
+#pragma once
+// The Vulkan renderer. It always draws into an off-screen target (sRGB
+// RGBA8) — headless, that is the frame; with a window, the target is then
+// copied to the swap-chain image and presented. One frame is in flight at a
+// time: `render` returns once the GPU is done, so CPU-side data may change
+// freely between frames.
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/camera.hpp"
+#include "engine/gfx/gizmo.hpp"
+#include "engine/gfx/image.hpp"
+#include "engine/gfx/light.hpp"
+#include "engine/gfx/material.hpp"
+#include "engine/gfx/mesh.hpp"
+
+struct SDL_Window;
+struct ImDrawData;
+
+namespace engine {
+
+struct VkContext;
+
+// Quality switches set by the game's presets. Cascades above one, ambient
+// occlusion and transmission are accepted and have no effect (see
+// engine/README.md).
+struct RenderQuality {
+  std::uint32_t shadow_map_size = 2048;  // 0: no shadows
+  std::uint32_t shadow_cascades = 1;
+  std::uint32_t msaa = 1;  // 1, 2, 4 or 8; rounded down to what the device does
+  bool ambient_occlusion = false;
+  bool transmission = false;
+  friend bool operator==(const RenderQuality&, const RenderQuality&) = default;
+};
+
+enum class PresentMode : std::uint8_t { AutoVsync, AutoNoVsync, Fifo, Mailbox, Immediate };
+
+struct RendererConfig {
+  std::uint32_t width = 1280, height = 720;
+  RenderQuality quality;
+  SDL_Window* window = nullptr;  // none: headless
+  PresentMode present_mode = PresentMode::AutoVsync;
+  bool gui = true;  // set up the GUI toolkit's draw pass
+};
+
+struct DrawItem {
+  MeshHandle mesh;
+  MaterialHandle material;
+  glm::mat4 model{1.0f};
+};
+
+struct CameraView {
+  Camera3d camera;
+  glm::mat4 world{1.0f};  // camera to world
+};
+
+struct SunView {
+  DirectionalLight light;
+  glm::mat4 world{1.0f};  // light to world; it shines along −z
+};
+
+struct FrameInput {
+  std::vector<CameraView> cameras;  // drawn in their `order`
+  std::optional<SunView> sun;
+  AmbientLight ambient;
+  Sky sky;
+  ClearColor clear;
+  std::vector<DrawItem> items;
+  const Gizmos* gizmos = nullptr;
+  ImDrawData* gui = nullptr;  // drawn over everything, after the cameras
+  bool capture = false;       // keep the frame for `read_pixels`
+};
+
+// Timings of the last frame.
+struct RenderStats {
+  double prepare_seconds = 0.0;  // our CPU work: uniforms, sorting, command recording
+  double submit_seconds = 0.0;   // queue submission until the GPU (or lavapipe) is done
+};
+
+class Renderer {
+ public:
+  // Fails with a French text naming what is missing (no Vulkan, no device,
+  // no window surface) — never aborts.
+  static std::expected<Renderer, std::string> create(const RendererConfig& config);
+  Renderer(Renderer&&) noexcept;
+  Renderer& operator=(Renderer&&) noexcept;
+  ~Renderer();
+
+  MeshHandle add_mesh(Mesh mesh);
+  // The CPU copy of a mesh added with `keep_cpu_copy` (else empty arrays).
+  const Mesh* mesh(MeshHandle h) const;
+  std::expected<ImageHandle, std::string> add_image(const Image& image);
+  std::expected<MaterialHandle, std::string> add_material(const Material& material);
+  // Replaces a material's values (textures and shaders may change too).
+  std::expected<void, std::string> set_material(MaterialHandle h, const Material& material);
+  const Material* material(MaterialHandle h) const;
+
+  void set_quality(const RenderQuality& quality);
+  const RenderQuality& quality() const;
+  // New size of the target (and swap chain); zero sizes are ignored.
+  void resize(std::uint32_t width, std::uint32_t height);
+  glm::uvec2 size() const;
+
+  std::expected<void, std::string> render(const FrameInput& frame);
+  // The last frame rendered with `capture` set (empty before).
+  RgbaImage read_pixels() const;
+  const RenderStats& stats() const;
+
+  VkContext& context();
+  std::string device_name() const;
+  bool windowed() const;
+
+  struct Impl;
+
+ private:
+  explicit Renderer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,376 @@
+// One frame: shadow map, then each camera (sky, opaque, blended, gizmos),
+// then the GUI, then capture and presentation.
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <numeric>
+
+#include "engine/gfx/render_internal.hpp"
+
+namespace engine {
+
+namespace {
+
+glm::vec3 forward_of(const glm::mat4& world) { return glm::normalize(glm::vec3(world * glm::vec4(0, 0, -1, 0))); }
+
+glm::mat4 light_view_proj(const SunView& sun, const CameraView* cam) {
+  glm::vec3 d = forward_of(sun.world);
+  float dist = std::max(sun.light.shadow_distance, 1.0f);
+  glm::vec3 center(0.0f);
+  if (cam) center = glm::vec3(cam->world[3]) + forward_of(cam->world) * (dist * 0.5f);
+  glm::vec3 up = std::abs(d.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::mat4 view = glm::lookAtRH(center - d * (dist * 2.0f), center, up);
+  glm::mat4 proj = glm::orthoRH_ZO(-dist, dist, -dist, dist, 0.0f, dist * 4.0f);
+  return proj * view;
+}
+
+void set_viewport(VkCommandBuffer cmd, VkRect2D r) {
+  VkViewport vp{float(r.offset.x), float(r.offset.y), float(r.extent.width), float(r.extent.height), 0.0f, 1.0f};
+  vkCmdSetViewport(cmd, 0, 1, &vp);
+  vkCmdSetScissor(cmd, 0, 1, &r);
+}
+
+}  // namespace
+
+std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame) {
+  VkDevice dev = ctx->device;
+  auto t0 = std::chrono::steady_clock::now();
+  std::uint32_t swap_index = 0;
+  bool present = window && swapchain;
+  if (present) {
+    VkResult r = vkAcquireNextImageKHR(dev, swapchain, UINT64_MAX, acquired, VK_NULL_HANDLE, &swap_index);
+    if (r == VK_ERROR_OUT_OF_DATE_KHR) {
+      destroy_swapchain();
+      if (auto c = create_swapchain(); !c) return c;
+      present = false;
+    } else if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR) {
+      return std::unexpected("image de la fenêtre indisponible (code " + std::to_string(int(r)) + ")");
+    }
+  }
+
+  // Cameras in order; an empty list still clears the target.
+  std::vector<const CameraView*> cams;
+  for (const auto& c : frame.cameras)
+    if (c.camera.active) cams.push_back(&c);
+  std::stable_sort(cams.begin(), cams.end(),
+                   [](const CameraView* a, const CameraView* b) { return a->camera.order < b->camera.order; });
+
+  bool shadows = frame.sun && frame.sun->light.shadows_enabled && quality.shadow_map_size > 0;
+  glm::mat4 lvp = frame.sun ? light_view_proj(*frame.sun, cams.empty() ? nullptr : cams.front()) : glm::mat4(1.0f);
+
+  auto fill = [&](FrameSlot& s, const CameraView* cv) {
+    FrameUniform u{};
+    glm::uvec2 vsize{width, height};
+    if (cv && cv->camera.viewport) vsize = glm::max(cv->camera.viewport->size, glm::uvec2(1));
+    if (cv) {
+      glm::mat4 vp = camera_projection(cv->camera, float(vsize.x) / float(vsize.y)) * glm::inverse(cv->world);
+      u.view_proj = vp;
+      u.inv_view_proj = glm::inverse(vp);
+      u.camera_pos = glm::vec4(glm::vec3(cv->world[3]), 1.0f);
+    } else {
+      u.view_proj = u.inv_view_proj = glm::mat4(1.0f);
+    }
+    u.light_view_proj = lvp;
+    if (frame.sun) {
+      const auto& l = frame.sun->light;
+      u.light_dir = glm::vec4(forward_of(frame.sun->world), shadows ? 1.0f : 0.0f);
+      u.light_color = glm::vec4(l.color * l.illuminance, 1.0f);
+      u.shadow_params = {l.shadow_depth_bias, l.shadow_normal_bias, 1.0f / float(std::max(1u, quality.shadow_map_size)), 0};
+    } else {
+      u.light_dir = {0, -1, 0, 0};
+    }
+    u.ambient = glm::vec4(frame.ambient.color * frame.ambient.brightness, 0.0f);
+    Tonemapping tm = cv ? cv->camera.tonemapping : Tonemapping::AcesFitted;
+    float exposure = cv ? cv->camera.exposure : 1.0f;
+    if (cv && cv->camera.fog) {
+      const auto& f = *cv->camera.fog;
+      u.fog_color = f.color;
+      u.fog_params = {f.start, f.end, exposure, float(int(tm))};
+    } else {
+      u.fog_color = glm::vec4(0.0f);
+      u.fog_params = {0, 1, exposure, float(int(tm))};
+    }
+    u.sky_zenith = glm::vec4(frame.sky.zenith, frame.sky.enabled ? 1.0f : 0.0f);
+    u.sky_horizon = glm::vec4(frame.sky.horizon, frame.sky.sun_disk);
+    u.sky_ground = glm::vec4(frame.sky.ground, frame.sky.brightness);
+    u.clear_color = cv && cv->camera.clear_color ? *cv->camera.clear_color : frame.clear.color;
+    std::memcpy(s.ubo.mapped, &u, sizeof(u));
+  };
+  std::size_t n_slots = std::max<std::size_t>(cams.size(), 1);
+  for (std::size_t i = 0; i < n_slots; ++i) fill(slot(i), cams.empty() ? nullptr : cams[i]);
+
+  // Valid draws only: unknown handles are skipped.
+  auto mesh_of = [&](const DrawItem& d) -> const GpuMesh* {
+    return d.mesh.id && d.mesh.id <= meshes.size() && meshes[d.mesh.id - 1].index_count ? &meshes[d.mesh.id - 1] : nullptr;
+  };
+  auto mat_of = [&](const DrawItem& d) -> const GpuMaterial* {
+    return d.material.id && d.material.id <= materials.size() ? &materials[d.material.id - 1] : nullptr;
+  };
+
+  // Gizmo vertices.
+  std::uint32_t gizmo_vertices = 0;
+  if (frame.gizmos && !frame.gizmos->segments.empty()) {
+    const auto& segs = frame.gizmos->segments;
+    VkDeviceSize need = segs.size() * 2 * 7 * sizeof(float);
+    if (gizmo_buffer.size < need) {
+      destroy_buffer(*ctx, gizmo_buffer);
+      gizmo_buffer = create_buffer(*ctx, need * 2, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true);
+    }
+    float* o = static_cast<float*>(gizmo_buffer.mapped);
+    for (const auto& s : segs) {
+      for (glm::vec3 p : {s.a, s.b}) {
+        float v[7] = {p.x, p.y, p.z, s.color.r, s.color.g, s.color.b, s.color.a};
+        std::memcpy(o, v, sizeof(v));
+        o += 7;
+      }
+    }
+    gizmo_vertices = static_cast<std::uint32_t>(segs.size() * 2);
+  }
+
+  ENGINE_VK(vkResetCommandBuffer(cmd, 0));
+  VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  ENGINE_VK(vkBeginCommandBuffer(cmd, &bi));
+
+  auto draw_mesh = [&](const GpuMesh& m, const glm::mat4& model, VkPipelineLayout layout) {
+    vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4),
+                       &model);
+    VkDeviceSize off = 0;
+    vkCmdBindVertexBuffers(cmd, 0, 1, &m.vertices.buffer, &off);
+    vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
+    vkCmdDrawIndexed(cmd, m.index_count, 1, 0, 0, 0);
+  };
+
+  // Shadow map.
+  if (shadows) {
+    image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                  VK_IMAGE_ASPECT_DEPTH_BIT);
+    VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    da.imageView = shadow.view;
+    da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    da.clearValue.depthStencil = {1.0f, 0};
+    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    ri.renderArea = {{0, 0}, {shadow.width, shadow.height}};
+    ri.layerCount = 1;
+    ri.pDepthAttachment = &da;
+    vkCmdBeginRendering(cmd, &ri);
+    set_viewport(cmd, ri.renderArea);
+    PipelineDesc pd;
+    pd.vert = shadow_vert;
+    pd.layout = frame_pipeline_layout;
+    pd.vertex = VertexKind::PositionOnly;
+    pd.cull = VK_CULL_MODE_NONE;
+    pd.color = false;
+    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(pd));
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &slots[0].set, 0,
+                            nullptr);
+    for (const auto& d : frame.items) {
+      const GpuMesh* m = mesh_of(d);
+      const GpuMaterial* mat = mat_of(d);
+      if (!m || !mat || !mat->material.standard.casts_shadows ||
+          mat->material.standard.alpha_mode == AlphaMode::Blend)
+        continue;
+      draw_mesh(*m, d.model, frame_pipeline_layout);
+    }
+    vkCmdEndRendering(cmd);
+    image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                  VK_IMAGE_ASPECT_DEPTH_BIT);
+  }
+
+  bool msaa = samples != VK_SAMPLE_COUNT_1_BIT;
+  image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  if (msaa) image_barrier(cmd, msaa_color.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  image_barrier(cmd, (msaa ? msaa_depth : depth).image, VK_IMAGE_LAYOUT_UNDEFINED,
+                VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
+
+  for (std::size_t ci = 0; ci < n_slots; ++ci) {
+    const CameraView* cv = cams.empty() ? nullptr : cams[ci];
+    VkRect2D area{{0, 0}, {width, height}};
+    if (cv && cv->camera.viewport) {
+      const auto& v = *cv->camera.viewport;
+      std::uint32_t x = std::min(v.position.x, width - 1), y = std::min(v.position.y, height - 1);
+      area = {{std::int32_t(x), std::int32_t(y)},
+              {std::max(1u, std::min(v.size.x, width - x)), std::max(1u, std::min(v.size.y, height - y))}};
+    }
+    glm::vec4 clear = cv && cv->camera.clear_color ? *cv->camera.clear_color : frame.clear.color;
+    bool clear_color_now = ci == 0 || (cv && cv->camera.clear_color);
+    VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    ca.imageView = msaa ? msaa_color.view : color.view;
+    ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    ca.loadOp = clear_color_now ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+    ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    ca.clearValue.color = {{clear.r, clear.g, clear.b, clear.a}};
+    if (msaa) {
+      ca.resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
+      ca.resolveImageView = color.view;
+      ca.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    }
+    VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    da.imageView = msaa ? msaa_depth.view : depth.view;
+    da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    da.clearValue.depthStencil = {1.0f, 0};
+    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    ri.renderArea = area;
+    ri.layerCount = 1;
+    ri.colorAttachmentCount = 1;
+    ri.pColorAttachments = &ca;
+    ri.pDepthAttachment = &da;
+    vkCmdBeginRendering(cmd, &ri);
+    set_viewport(cmd, area);
+    VkDescriptorSet fset = slots[ci].set;
+
+    if (cv) {
+      if (frame.sky.enabled) {
+        PipelineDesc pd;
+        pd.vert = sky_vert;
+        pd.frag = sky_frag;
+        pd.layout = frame_pipeline_layout;
+        pd.vertex = VertexKind::None;
+        pd.cull = VK_CULL_MODE_NONE;
+        pd.depth_test = pd.depth_write = false;
+        pd.samples = samples;
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(pd));
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &fset, 0, nullptr);
+        vkCmdDraw(cmd, 3, 1, 0, 0);
+      }
+      // Opaque and masked first, then blended ones back to front.
+      std::vector<std::size_t> order(frame.items.size());
+      std::iota(order.begin(), order.end(), 0);
+      glm::vec3 eye(cv->world[3]);
+      auto blended = [&](std::size_t i) {
+        const GpuMaterial* m = mat_of(frame.items[i]);
+        return m && m->material.standard.alpha_mode == AlphaMode::Blend;
+      };
+      auto dist = [&](std::size_t i) { return glm::distance(eye, glm::vec3(frame.items[i].model[3])); };
+      std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !blended(i); });
+      auto first_blend = std::find_if(order.begin(), order.end(), blended);
+      std::stable_sort(first_blend, order.end(), [&](std::size_t a, std::size_t b) { return dist(a) > dist(b); });
+      VkPipeline bound = VK_NULL_HANDLE;
+      for (std::size_t i : order) {
+        const DrawItem& d = frame.items[i];
+        const GpuMesh* m = mesh_of(d);
+        const GpuMaterial* mat = mat_of(d);
+        if (!m || !mat) continue;
+        const StandardMaterial& s = mat->material.standard;
+        PipelineDesc pd;
+        pd.vert = mat->vert;
+        pd.frag = mat->frag;
+        pd.layout = mat->layout;
+        pd.cull = s.double_sided ? VK_CULL_MODE_NONE : VK_CULL_MODE_BACK_BIT;
+        pd.blend = s.alpha_mode == AlphaMode::Blend;
+        pd.depth_write = !pd.blend;
+        pd.samples = samples;
+        pd.depth_bias = s.depth_bias != 0.0f;
+        VkPipeline p = pipeline(pd);
+        if (p != bound) {
+          vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+          bound = p;
+        }
+        if (pd.depth_bias) vkCmdSetDepthBias(cmd, -s.depth_bias, 0.0f, -s.depth_bias);
+        VkDescriptorSet sets[3] = {fset, mat->set, mat->ext_set};
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, mat->layout, 0, mat->ext_set ? 3 : 2, sets, 0,
+                                nullptr);
+        draw_mesh(*m, d.model, mat->layout);
+      }
+      if (gizmo_vertices) {
+        PipelineDesc pd;
+        pd.vert = gizmo_vert;
+        pd.frag = gizmo_frag;
+        pd.layout = frame_pipeline_layout;
+        pd.vertex = VertexKind::Gizmo;
+        pd.cull = VK_CULL_MODE_NONE;
+        pd.blend = true;
+        pd.depth_write = false;
+        pd.samples = samples;
+        pd.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(pd));
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &fset, 0, nullptr);
+        VkDeviceSize off = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &gizmo_buffer.buffer, &off);
+        const auto& segs = frame.gizmos->segments;
+        float lo = ctx->properties.limits.lineWidthRange[0], hi = ctx->properties.limits.lineWidthRange[1];
+        std::size_t start = 0;
+        while (start < segs.size()) {
+          std::size_t end = start + 1;
+          while (end < segs.size() && segs[end].width == segs[start].width) ++end;
+          vkCmdSetLineWidth(cmd, ctx->wide_lines ? std::clamp(segs[start].width, lo, hi) : 1.0f);
+          vkCmdDraw(cmd, std::uint32_t((end - start) * 2), 1, std::uint32_t(start * 2), 0);
+          start = end;
+        }
+      }
+    }
+    vkCmdEndRendering(cmd);
+  }
+
+  if (frame.gui && gui_ready) record_gui(*this, frame.gui);
+
+  if (frame.capture || present) {
+    image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    if (frame.capture) {
+      VkBufferImageCopy c{};
+      c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      c.imageExtent = {width, height, 1};
+      vkCmdCopyImageToBuffer(cmd, color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback.buffer, 1, &c);
+    }
+    if (present) {
+      VkImage target = swap_images[swap_index];
+      image_barrier(cmd, target, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      VkImageBlit b{};
+      b.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      b.srcOffsets[1] = {std::int32_t(width), std::int32_t(height), 1};
+      b.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      b.dstOffsets[1] = {std::int32_t(swap_extent.width), std::int32_t(swap_extent.height), 1};
+      vkCmdBlitImage(cmd, color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
+                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &b, VK_FILTER_LINEAR);
+      image_barrier(cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    }
+  }
+  ENGINE_VK(vkEndCommandBuffer(cmd));
+
+  VkSubmitInfo si{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+  if (present) {
+    si.waitSemaphoreCount = 1;
+    si.pWaitSemaphores = &acquired;
+    si.pWaitDstStageMask = &wait_stage;
+    si.signalSemaphoreCount = 1;
+    si.pSignalSemaphores = &finished;
+  }
+  si.commandBufferCount = 1;
+  si.pCommandBuffers = &cmd;
+  auto t1 = std::chrono::steady_clock::now();
+  ENGINE_VK(vkResetFences(dev, 1, &fence));
+  ENGINE_VK(vkQueueSubmit(ctx->queue, 1, &si, fence));
+  if (present) {
+    VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+    pi.waitSemaphoreCount = 1;
+    pi.pWaitSemaphores = &finished;
+    pi.swapchainCount = 1;
+    pi.pSwapchains = &swapchain;
+    pi.pImageIndices = &swap_index;
+    VkResult r = vkQueuePresentKHR(ctx->queue, &pi);
+    if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_SUBOPTIMAL_KHR) {
+      ENGINE_VK(vkWaitForFences(dev, 1, &fence, VK_TRUE, UINT64_MAX));
+      destroy_swapchain();
+      if (auto c = create_swapchain(); !c) return c;
+    }
+  }
+  ENGINE_VK(vkWaitForFences(dev, 1, &fence, VK_TRUE, UINT64_MAX));
+  stats.prepare_seconds = std::chrono::duration<double>(t1 - t0).count();
+  stats.submit_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  if (frame.capture) {
+    captured.width = width;
+    captured.height = height;
+    captured.pixels.resize(std::size_t(width) * height * 4);
+    std::memcpy(captured.pixels.data(), readback.mapped, captured.pixels.size());
+  }
+  return {};
+}
+
+}  // namespace engine

@@ -1,0 +1,147 @@
+#pragma once
+// Inside of the renderer, shared by its source files.
+
+#include <map>
+#include <tuple>
+
+#include "engine/gfx/render.hpp"
+#include "engine/gfx/vk_context.hpp"
+
+namespace engine {
+
+struct GpuMesh {
+  GpuBuffer vertices, indices;
+  std::uint32_t index_count = 0;
+  Mesh cpu;  // attributes only when kept
+};
+
+struct GpuMaterial {
+  Material material;
+  GpuBuffer ubo;
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  GpuBuffer ext_ubo;
+  VkDescriptorSet ext_set = VK_NULL_HANDLE;
+  VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+};
+
+struct FrameSlot {
+  GpuBuffer ubo;
+  VkDescriptorSet set = VK_NULL_HANDLE;
+};
+
+enum class VertexKind : std::uint8_t { None, Standard, PositionOnly, Gizmo };
+
+struct PipelineDesc {
+  VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+  VertexKind vertex = VertexKind::Standard;
+  VkCullModeFlags cull = VK_CULL_MODE_BACK_BIT;
+  bool blend = false;
+  bool depth_test = true, depth_write = true;
+  bool color = true;  // false: depth only (shadow map)
+  VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
+  VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+  bool depth_bias = false;
+  auto key() const {
+    return std::tuple(vert, frag, layout, int(vertex), cull, blend, depth_test, depth_write, color, int(samples),
+                      int(topology), depth_bias);
+  }
+};
+
+// std140 mirror of FrameData in engine_bindings.glsl.
+struct FrameUniform {
+  glm::mat4 view_proj, inv_view_proj, light_view_proj;
+  glm::vec4 camera_pos, light_dir, light_color, ambient, fog_color, fog_params, sky_zenith, sky_horizon,
+      sky_ground, shadow_params, clear_color;
+};
+
+// std140 mirror of MaterialData.
+struct MaterialUniform {
+  glm::vec4 base_color, emissive, params;
+  glm::uvec4 flags;
+};
+
+struct Renderer::Impl {
+  std::unique_ptr<VkContext> ctx;
+  RendererConfig config;
+  RenderQuality quality;
+  std::uint32_t width = 0, height = 0;
+  VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
+
+  // Window.
+  SDL_Window* window = nullptr;
+  VkSurfaceKHR surface = VK_NULL_HANDLE;
+  VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+  std::vector<VkImage> swap_images;
+  VkExtent2D swap_extent{};
+  VkSemaphore acquired = VK_NULL_HANDLE, finished = VK_NULL_HANDLE;
+
+  // Targets.
+  GpuImage color, depth, msaa_color, msaa_depth, shadow;
+  VkImageView color_unorm_view = VK_NULL_HANDLE;  // the GUI draws in display values
+  GpuBuffer readback;
+  RgbaImage captured;
+  RenderStats stats;
+
+  VkDescriptorPool pool = VK_NULL_HANDLE;
+  VkDescriptorSetLayout frame_layout = VK_NULL_HANDLE, material_layout = VK_NULL_HANDLE;
+  std::map<std::uint32_t, VkDescriptorSetLayout> ext_layouts;  // by texture count
+  VkPipelineLayout frame_pipeline_layout = VK_NULL_HANDLE, standard_pipeline_layout = VK_NULL_HANDLE;
+  std::map<std::uint32_t, VkPipelineLayout> ext_pipeline_layouts;
+
+  VkSampler shadow_sampler = VK_NULL_HANDLE;
+  std::vector<std::pair<SamplerDesc, VkSampler>> samplers;
+  ImageHandle white, flat_normal;
+
+  std::vector<GpuMesh> meshes;
+  std::vector<GpuImage> images;
+  std::vector<GpuMaterial> materials;
+  std::vector<FrameSlot> slots;
+  std::map<const std::uint32_t*, VkShaderModule> ext_modules;
+
+  VkShaderModule standard_vert = VK_NULL_HANDLE, standard_frag = VK_NULL_HANDLE, shadow_vert = VK_NULL_HANDLE,
+                 sky_vert = VK_NULL_HANDLE, sky_frag = VK_NULL_HANDLE, gizmo_vert = VK_NULL_HANDLE,
+                 gizmo_frag = VK_NULL_HANDLE;
+  std::map<decltype(PipelineDesc{}.key()), VkPipeline> pipelines;
+
+  GpuBuffer gizmo_buffer;
+  VkCommandBuffer cmd = VK_NULL_HANDLE;
+  VkFence fence = VK_NULL_HANDLE;
+
+  // GUI toolkit.
+  bool gui_ready = false;
+  void* gui_context = nullptr;  // ImGuiContext*
+  VkDescriptorPool gui_pool = VK_NULL_HANDLE;
+  VkRenderPass gui_pass = VK_NULL_HANDLE;
+  VkFramebuffer gui_framebuffer = VK_NULL_HANDLE;
+
+  ~Impl();
+  std::expected<void, std::string> init();
+  VkShaderModule shader(std::span<const std::uint32_t> words);
+  VkPipeline pipeline(const PipelineDesc& d);
+  VkSampler sampler(const SamplerDesc& d);
+  VkDescriptorSetLayout ext_layout(std::uint32_t textures);
+  VkPipelineLayout ext_pipeline_layout(std::uint32_t textures);
+  void create_targets();
+  void destroy_targets();
+  void create_shadow_map();
+  FrameSlot& slot(std::size_t i);
+  void write_frame_set(FrameSlot& s);
+  std::expected<void, std::string> write_material(GpuMaterial& g, const Material& m);
+  std::expected<void, std::string> create_swapchain();
+  void destroy_swapchain();
+  std::expected<void, std::string> init_gui();
+  void create_gui_framebuffer();
+  void shutdown_gui();
+  std::expected<void, std::string> render(const FrameInput& frame);
+};
+
+std::expected<ImageHandle, std::string> add_image_impl(Renderer::Impl& r, const Image& im);
+// Instance extensions SDL needs for a surface on this window.
+std::expected<std::vector<const char*>, std::string> window_instance_extensions(SDL_Window* window);
+std::expected<void, std::string> create_window_surface(Renderer::Impl& r);
+// Records the GUI toolkit's draw lists over the colour target.
+void record_gui(Renderer::Impl& r, ImDrawData* data);
+
+}  // namespace engine

@@ -1,0 +1,184 @@
+#include "engine/gfx/render_plugin.hpp"
+
+#include <SDL2/SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+
+#include <cstdio>
+
+#include "engine/app.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "engine/time.hpp"
+#include "engine/transform.hpp"
+#include "engine/visibility.hpp"
+#include "engine/gfx/gui.hpp"
+#include "engine/gfx/screenshot.hpp"
+
+namespace engine {
+
+RenderDevice::RenderDevice(RenderDevice&& o) noexcept
+    : renderer(std::move(o.renderer)), error(std::move(o.error)), window(o.window) {
+  o.renderer.reset();
+  o.window = nullptr;
+}
+
+RenderDevice& RenderDevice::operator=(RenderDevice&& o) noexcept {
+  if (this != &o) {
+    this->~RenderDevice();
+    new (this) RenderDevice(std::move(o));
+  }
+  return *this;
+}
+
+RenderDevice::~RenderDevice() {
+  bool sdl_gui = window && renderer && ImGui::GetCurrentContext();
+  if (sdl_gui) ImGui_ImplSDL2_Shutdown();
+  renderer.reset();  // before the window: the surface lives on it
+  if (window) SDL_DestroyWindow(window);
+  window = nullptr;
+}
+
+namespace {
+
+struct GuiFrameOpen {
+  bool open = false;
+};
+
+void report_render_failure(Res<RenderDevice> dev, Res<Log> log, MessageWriter<AppExit> exit) {
+  if (dev->renderer) return;
+  log->error("rendu impossible : " + dev->error);
+  std::fprintf(stderr, "Rendu impossible : %s\n", dev->error.c_str());
+  exit.write(AppExit::error(1));
+}
+
+void gui_begin(World& world) {
+  auto& dev = world.resource_mut<RenderDevice>();
+  auto& open = world.resource_mut<GuiFrameOpen>();
+  if (!dev.renderer || !ImGui::GetCurrentContext() || open.open) return;
+  const Window& win = world.resource<Window>();
+  float dt = world.resource<Time>().delta();
+  if (dev.window) {
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+  } else {
+    glm::vec2 cursor = win.cursor.value_or(glm::vec2(0));
+    const auto* buttons = world.try_resource<ButtonInput<MouseButton>>();
+    gui_new_frame_headless(glm::vec2(dev.renderer->size()), dt, win.cursor ? &cursor : nullptr,
+                           buttons && buttons->pressed(MouseButton::Left));
+  }
+  open.open = true;
+}
+
+}  // namespace
+
+void render_world(World& world) {
+  auto& dev = world.resource_mut<RenderDevice>();
+  if (!dev.renderer) return;
+  Renderer& r = *dev.renderer;
+  auto& win = world.resource_mut<Window>();
+  if (dev.window && win.title != SDL_GetWindowTitle(dev.window)) SDL_SetWindowTitle(dev.window, win.title.c_str());
+  r.resize(win.width, win.height);
+
+  FrameInput frame;
+  auto& open = world.resource_mut<GuiFrameOpen>();
+  if (open.open) {
+    ImGui::Render();
+    frame.gui = ImGui::GetDrawData();
+    open.open = false;
+    const ImGuiIO& io = ImGui::GetIO();
+    auto& state = world.resource_mut<GuiState>();
+    state.wants_pointer = io.WantCaptureMouse;
+    state.wants_keyboard = io.WantCaptureKeyboard;
+  }
+  for (auto [cam, gt] : world.query<const Camera3d, const GlobalTransform>())
+    frame.cameras.push_back({cam, gt.matrix});
+  for (auto [light, gt] : world.query<const DirectionalLight, const GlobalTransform>()) {
+    frame.sun = SunView{light, gt.matrix};
+    break;
+  }
+  for (auto [mesh, mat, gt, vis] :
+       world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, Opt<const InheritedVisibility>>()) {
+    if (vis && !vis->visible) continue;
+    frame.items.push_back({mesh.handle, mat.handle, gt.matrix});
+  }
+  if (const auto* a = world.try_resource<AmbientLight>()) frame.ambient = *a;
+  if (const auto* s = world.try_resource<Sky>()) frame.sky = *s;
+  if (const auto* c = world.try_resource<ClearColor>()) frame.clear = *c;
+  auto& gizmos = world.resource_mut<Gizmos>();
+  frame.gizmos = &gizmos;
+  auto& shots = world.resource_mut<Screenshots>();
+  frame.capture = !shots.pending.empty();
+
+  auto done = r.render(frame);
+  gizmos.clear();
+  if (!done) {
+    if (const auto* log = world.try_resource<Log>()) log->error("image non rendue : " + done.error());
+    for (auto& p : shots.pending) shots.results.push_back({p, std::unexpected(done.error())});
+    shots.pending.clear();
+    return;
+  }
+  if (frame.capture) {
+    RgbaImage im = r.read_pixels();
+    for (auto& p : shots.pending) shots.results.push_back({p, write_png(p, im)});
+    shots.pending.clear();
+  }
+}
+
+void RenderPlugin::build(App& app) {
+  app.insert_resource(Window(window));
+  app.init_resource<AmbientLight>();
+  app.init_resource<Sky>();
+  app.init_resource<ClearColor>();
+  app.init_resource<Gizmos>();
+  app.init_resource<Screenshots>();
+  app.init_resource<GuiState>();
+  app.init_resource<GuiMemory>();
+  app.init_resource<GuiFrameOpen>();
+  app.init_resource<Time>();
+
+  RenderDevice dev;
+  if (!window.headless) {
+    auto w = open_sdl_window(window);
+    if (!w) dev.error = w.error();
+    else dev.window = *w;
+  }
+  if (dev.error.empty()) {
+    RendererConfig c;
+    c.width = window.width;
+    c.height = window.height;
+    c.quality = quality;
+    c.window = dev.window;
+    c.present_mode = window.present_mode;
+    c.gui = gui;
+    auto r = Renderer::create(c);
+    if (!r) dev.error = r.error();
+    else dev.renderer.emplace(std::move(*r));
+  }
+  if (dev.renderer && dev.window && gui) ImGui_ImplSDL2_InitForVulkan(dev.window);
+  bool windowed = dev.renderer && dev.window;
+  app.insert_resource(std::move(dev));
+
+  app.add_systems(Startup, report_render_failure);
+  app.add_systems(PostUpdate, gui_begin);
+  app.add_systems(Last, render_world);
+
+  if (windowed) {
+    // The windowed loop: events in, one frame, until an exit is asked for
+    // or the window is closed.
+    app.set_runner([](App& a) {
+      for (;;) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+          if (ImGui::GetCurrentContext()) ImGui_ImplSDL2_ProcessEvent(&e);
+          handle_sdl_event(a.world(), e);
+        }
+        a.update();
+        if (auto x = a.exit_requested()) return *x;
+        if (a.world().resource<Window>().close_requested) return AppExit::success();
+      }
+    });
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#include "engine/gfx/render_test_scene.hpp"
+
+#include "engine/transform.hpp"
+
+namespace engine {
+
+namespace {
+
+const std::uint32_t k_tint_frag[] = {
+#include "shaders/test_tint.frag.inc"
+};
+
+struct TintUniform {
+  glm::vec4 tint;
+};
+
+}  // namespace
+
+std::expected<TestScene, std::string> build_test_scene(Renderer& r) {
+  TestScene s;
+  MeshHandle plane = r.add_mesh(mesh_plane(20.0f, 20.0f));
+  MeshHandle sphere = r.add_mesh(mesh_uv_sphere(1.0f, 32, 16));
+
+  Material ground;
+  ground.standard.base_color = {0.25f, 0.45f, 0.2f, 1.0f};
+  ground.standard.perceptual_roughness = 0.9f;
+  Material red;
+  red.standard.base_color = {0.8f, 0.1f, 0.08f, 1.0f};
+  red.standard.perceptual_roughness = 0.7f;
+  Material gold;
+  gold.standard.base_color = {1.0f, 0.78f, 0.34f, 1.0f};
+  gold.standard.metallic = 1.0f;
+  gold.standard.perceptual_roughness = 0.3f;
+  Material tinted;
+  s.tint = {1.0f, 0.0f, 1.0f, 1.0f};
+  MaterialExtension ext;
+  ext.fragment_spirv = k_tint_frag;
+  ext.set_uniform(TintUniform{s.tint});
+  tinted.extension = ext;
+
+  auto mg = r.add_material(ground);
+  auto mr = r.add_material(red);
+  auto mo = r.add_material(gold);
+  auto mt = r.add_material(tinted);
+  for (auto* m : {&mg, &mr, &mo, &mt})
+    if (!*m) return std::unexpected(m->error());
+
+  auto at = [](glm::vec3 p) { return Transform::from_translation(p).matrix(); };
+  s.frame.items.push_back({plane, *mg, glm::mat4(1.0f)});
+  s.frame.items.push_back({sphere, *mr, at({-4, 1, 0})});
+  s.frame.items.push_back({sphere, *mo, at({0, 1, 0})});
+  s.tinted_center = {4, 1, 0};
+  s.frame.items.push_back({sphere, *mt, at(s.tinted_center)});
+
+  CameraView cam;
+  cam.world = Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}).matrix();
+  s.frame.cameras.push_back(cam);
+
+  // The light travels along (1, −1, 0.6): the middle sphere's shadow is
+  // centred on (1, 0, 0.6), in sight between the spheres.
+  glm::vec3 dir = glm::normalize(glm::vec3(1.0f, -1.0f, 0.6f));
+  SunView sun;
+  sun.world = Transform::looking_at({0, 0, 0}, dir).matrix();
+  sun.light.shadow_distance = 20.0f;
+  s.frame.sun = sun;
+  s.shadowed_ground = {1.0f, 0.0f, 0.6f};
+  s.lit_ground = {-2.0f, 0.0f, 3.0f};
+  return s;
+}
+
+}  // namespace engine

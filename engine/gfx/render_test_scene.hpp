@@ -1,0 +1,24 @@
+#pragma once
+// The renderer's reference scene, shared by its tests, its benchmark and the
+// windowed check: a ground plane, three spheres (rough red, gold metal, and
+// one extension material coloured by its uniform), a directional light with
+// shadows, the analytic sky.
+
+#include <expected>
+#include <string>
+
+#include "engine/gfx/render.hpp"
+
+namespace engine {
+
+struct TestScene {
+  FrameInput frame;
+  glm::vec3 tinted_center;   // centre of the extension material's sphere
+  glm::vec4 tint;            // its colour
+  glm::vec3 shadowed_ground; // a ground point in the middle sphere's shadow
+  glm::vec3 lit_ground;      // a ground point in full light
+};
+
+std::expected<TestScene, std::string> build_test_scene(Renderer& renderer);
+
+}  // namespace engine

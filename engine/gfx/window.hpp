@@ -1,0 +1,41 @@
+#pragma once
+// The primary window (SDL2) and the platform's events fed into the engine's
+// input resources.
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "engine/gfx/render.hpp"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace engine {
+
+class World;
+
+// Resource: the primary window's settings and state. Headless: no window;
+// the frame is drawn off-screen at this size.
+struct Window {
+  std::string title = "Quorvane";  // UTF-8
+  std::uint32_t width = 1280, height = 720;
+  PresentMode present_mode = PresentMode::AutoVsync;
+  bool headless = false;
+  bool resizable = true;
+  std::optional<glm::vec2> cursor;  // pixels from the top-left; none outside
+  bool focused = true;
+  bool close_requested = false;  // set by the platform; the app exits unless a system clears it
+};
+
+// SDL's video system and a window with Vulkan support. Fails with a French
+// text (no display, no Vulkan-capable video driver).
+std::expected<SDL_Window*, std::string> open_sdl_window(const Window& settings);
+
+// Feeds one SDL event into the input resources and the Window resource.
+void handle_sdl_event(World& world, const SDL_Event& event);
+
+}  // namespace engine

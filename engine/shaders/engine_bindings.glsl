@@ -1,0 +1,43 @@
+// Descriptor sets shared by every scene shader.
+// Set 0: the frame (camera, light, sky, fog, tone mapping) and the shadow map.
+// Set 1: the standard material. Set 2: a material extension's own record
+// and textures. Push constant: the model matrix.
+
+layout(set = 0, binding = 0, std140) uniform FrameData {
+  mat4 view_proj;
+  mat4 inv_view_proj;
+  mat4 light_view_proj;
+  vec4 camera_pos;     // xyz
+  vec4 light_dir;      // xyz: direction the light travels; w: 1 when it casts shadows
+  vec4 light_color;    // rgb: colour times illuminance; w: 1 when there is a light
+  vec4 ambient;        // rgb: colour times brightness
+  vec4 fog_color;      // rgb; a: amount (0: no fog)
+  vec4 fog_params;     // start, end, exposure, tone mapping (0 none, 1 ACES fitted, 2 neutral)
+  vec4 sky_zenith;     // rgb; w: 1 when the sky is drawn
+  vec4 sky_horizon;    // rgb; w: cosine of the sun disk radius
+  vec4 sky_ground;     // rgb; w: brightness
+  vec4 shadow_params;  // depth bias, normal bias, texel size
+  vec4 clear_color;
+} frame;
+
+layout(set = 0, binding = 1) uniform sampler2DShadow shadow_map;
+
+layout(set = 1, binding = 0, std140) uniform MaterialData {
+  vec4 base_color;
+  vec4 emissive;   // rgb
+  vec4 params;     // metallic, perceptual roughness, reflectance, alpha cutoff
+  uvec4 flags;     // x: MATERIAL_* bits; y: alpha mode (0 opaque, 1 mask, 2 blend)
+} material;
+layout(set = 1, binding = 1) uniform sampler2D base_color_texture;
+layout(set = 1, binding = 2) uniform sampler2D normal_map_texture;
+layout(set = 1, binding = 3) uniform sampler2D occlusion_texture;
+
+#define MATERIAL_UNLIT 1u
+#define MATERIAL_FOG 2u
+#define MATERIAL_RECEIVES_SHADOWS 4u
+#define MATERIAL_NORMAL_MAP 8u
+#define MATERIAL_DOUBLE_SIDED 16u
+
+layout(push_constant) uniform DrawData {
+  mat4 model;
+} draw;

@@ -1,0 +1,127 @@
+// Fragment stage of the scene shaders: inputs, the standard material's
+// surface, lighting, fog and tone mapping. Extensions include this file and
+// call what they need.
+#include "engine_bindings.glsl"
+#include "engine_tonemap.glsl"
+
+layout(location = 0) in vec3 v_world_pos;
+layout(location = 1) in vec3 v_normal;
+layout(location = 2) in vec2 v_uv;
+layout(location = 3) in vec4 v_tangent;
+layout(location = 4) in vec4 v_color;
+
+layout(location = 0) out vec4 out_color;
+
+const float PI = 3.14159265359;
+
+struct PbrInput {
+  vec4 base_color;  // linear, alpha
+  float metallic;
+  float roughness;  // perceptual
+  float reflectance;
+  vec3 emissive;
+  vec3 N;           // world normal, facing the viewer on double-sided faces
+  vec3 world_pos;
+  float occlusion;
+};
+
+PbrInput pbr_input_standard() {
+  PbrInput p;
+  p.base_color = material.base_color * v_color * texture(base_color_texture, v_uv);
+  p.metallic = material.params.x;
+  p.roughness = material.params.y;
+  p.reflectance = material.params.z;
+  p.emissive = material.emissive.rgb;
+  vec3 N = normalize(v_normal);
+  if ((material.flags.x & MATERIAL_DOUBLE_SIDED) != 0u && !gl_FrontFacing) N = -N;
+  if ((material.flags.x & MATERIAL_NORMAL_MAP) != 0u) {
+    vec3 T = normalize(v_tangent.xyz - N * dot(N, v_tangent.xyz));
+    vec3 B = cross(N, T) * v_tangent.w;
+    vec3 t = texture(normal_map_texture, v_uv).xyz * 2.0 - 1.0;
+    N = normalize(mat3(T, B, N) * t);
+  }
+  p.N = N;
+  p.world_pos = v_world_pos;
+  p.occlusion = texture(occlusion_texture, v_uv).r;
+  return p;
+}
+
+// 1 lit, 0 in shadow; 3×3 percentage-closer filtering.
+float shadow_factor(vec3 world_pos, vec3 N) {
+  if (frame.light_dir.w < 0.5) return 1.0;
+  vec3 L = -normalize(frame.light_dir.xyz);
+  float slope = 1.0 - clamp(dot(N, L), 0.0, 1.0);
+  vec4 c = frame.light_view_proj * vec4(world_pos + N * frame.shadow_params.y * (0.5 + slope), 1.0);
+  vec3 s = c.xyz / c.w;
+  vec2 uv = s.xy * 0.5 + 0.5;
+  if (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0 || s.z > 1.0) return 1.0;
+  float depth = s.z - frame.shadow_params.x;
+  float texel = frame.shadow_params.z;
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x) sum += texture(shadow_map, vec3(uv + vec2(x, y) * texel, depth));
+  return sum / 9.0;
+}
+
+float d_ggx(float NoH, float a) {
+  float a2 = a * a;
+  float f = (NoH * a2 - NoH) * NoH + 1.0;
+  return a2 / (PI * f * f);
+}
+
+float v_smith(float NoV, float NoL, float a) {
+  float a2 = a * a;
+  float gv = NoL * sqrt(NoV * NoV * (1.0 - a2) + a2);
+  float gl = NoV * sqrt(NoL * NoL * (1.0 - a2) + a2);
+  return 0.5 / max(gv + gl, 1e-5);
+}
+
+vec3 f_schlick(vec3 f0, float VoH) {
+  return f0 + (1.0 - f0) * pow(1.0 - VoH, 5.0);
+}
+
+// Lit colour (linear, before exposure) of a surface under the directional
+// light and the ambient light.
+vec3 pbr_light(PbrInput p) {
+  vec3 V = normalize(frame.camera_pos.xyz - p.world_pos);
+  vec3 N = p.N;
+  float roughness = clamp(p.roughness, 0.045, 1.0);
+  float a = roughness * roughness;
+  vec3 diffuse_color = p.base_color.rgb * (1.0 - p.metallic);
+  vec3 f0 = mix(vec3(0.16 * p.reflectance * p.reflectance), p.base_color.rgb, p.metallic);
+  float NoV = max(dot(N, V), 1e-4);
+  vec3 color = vec3(0.0);
+  if (frame.light_color.w > 0.5) {
+    vec3 L = -normalize(frame.light_dir.xyz);
+    vec3 H = normalize(V + L);
+    float NoL = clamp(dot(N, L), 0.0, 1.0);
+    float NoH = clamp(dot(N, H), 0.0, 1.0);
+    float VoH = clamp(dot(V, H), 0.0, 1.0);
+    vec3 F = f_schlick(f0, VoH);
+    vec3 spec = d_ggx(NoH, a) * v_smith(NoV, NoL, a) * F;
+    vec3 diff = diffuse_color / PI;
+    float shadow = (material.flags.x & MATERIAL_RECEIVES_SHADOWS) != 0u ? shadow_factor(p.world_pos, N) : 1.0;
+    color += (diff + spec) * frame.light_color.rgb * NoL * shadow * PI;
+  }
+  vec3 ambient_spec = f0 * (1.0 - roughness) * 0.5;
+  color += (diffuse_color + ambient_spec) * frame.ambient.rgb * p.occlusion;
+  return color;
+}
+
+vec3 apply_fog(vec3 color, vec3 world_pos) {
+  if (frame.fog_color.a <= 0.0) return color;
+  float d = distance(world_pos, frame.camera_pos.xyz);
+  float f = clamp((d - frame.fog_params.x) / max(frame.fog_params.y - frame.fog_params.x, 1e-3), 0.0, 1.0);
+  return mix(color, frame.fog_color.rgb, f * frame.fog_color.a);
+}
+
+// The finished fragment of a standard surface: lighting (or not), emissive,
+// fog, tone mapping, and the alpha mode.
+vec4 pbr_finish(PbrInput p) {
+  if (material.flags.y == 1u && p.base_color.a < material.params.w) discard;
+  vec3 color = (material.flags.x & MATERIAL_UNLIT) != 0u ? p.base_color.rgb : pbr_light(p);
+  color += p.emissive;
+  if ((material.flags.x & MATERIAL_FOG) != 0u) color = apply_fog(color, p.world_pos);
+  float alpha = material.flags.y == 2u ? p.base_color.a : 1.0;
+  return vec4(tonemap(color), alpha);
+}

@@ -1,0 +1,26 @@
+// Vertex stage inputs and outputs of the scene shaders.
+#include "engine_bindings.glsl"
+
+layout(location = 0) in vec3 in_position;
+layout(location = 1) in vec3 in_normal;
+layout(location = 2) in vec2 in_uv;
+layout(location = 3) in vec4 in_tangent;
+layout(location = 4) in vec4 in_color;
+
+layout(location = 0) out vec3 v_world_pos;
+layout(location = 1) out vec3 v_normal;
+layout(location = 2) out vec2 v_uv;
+layout(location = 3) out vec4 v_tangent;
+layout(location = 4) out vec4 v_color;
+
+// The standard transform: world position, normal and tangent, clip position.
+void standard_vertex() {
+  vec4 world = draw.model * vec4(in_position, 1.0);
+  mat3 normal_matrix = transpose(inverse(mat3(draw.model)));
+  v_world_pos = world.xyz;
+  v_normal = normalize(normal_matrix * in_normal);
+  v_tangent = vec4(normalize(mat3(draw.model) * in_tangent.xyz), in_tangent.w);
+  v_uv = in_uv;
+  v_color = in_color;
+  gl_Position = frame.view_proj * world;
+}

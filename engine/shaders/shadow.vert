@@ -1,0 +1,6 @@
+#version 450
+#include "engine_bindings.glsl"
+
+layout(location = 0) in vec3 in_position;
+
+void main() { gl_Position = frame.light_view_proj * draw.model * vec4(in_position, 1.0); }

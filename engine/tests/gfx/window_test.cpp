@@ -1,0 +1,64 @@
+#include "engine/gfx/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/ecs.hpp"
+#include "engine/headless.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "engine/gfx/render_test_scene.hpp"
+#include "engine/gfx/screenshot.hpp"
+
+namespace engine {
+namespace {
+
+// Runs only with a display (e.g. under xvfb-run); CI has none and skips.
+TEST(WindowTest, SceneInAWindowWritesAScreenshot) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "pas d'affichage";
+  App app;
+  RenderPlugin rp;
+  rp.window.title = "Quorvane — essai";
+  rp.window.width = 320;
+  rp.window.height = 180;
+  rp.window.present_mode = PresentMode::AutoNoVsync;
+  app.add_plugins(HeadlessPlugins{}, rp);
+  auto& dev = app.world().resource_mut<RenderDevice>();
+  if (!dev.renderer) GTEST_SKIP() << dev.error;
+  ASSERT_TRUE(dev.renderer->windowed());
+  auto scene = build_test_scene(*dev.renderer);
+  ASSERT_TRUE(scene) << scene.error();
+  // The scene's draws as entities.
+  for (const auto& item : scene->frame.items) {
+    Transform t;
+    t.translation = glm::vec3(item.model[3]);
+    app.world().spawn(Mesh3d{item.mesh}, MeshMaterial3d{item.material}, t);
+  }
+  app.world().spawn(Camera3d{}, Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}));
+  app.world().spawn(scene->frame.sun->light, Transform::looking_at({0, 0, 0}, {1.0f, -1.0f, 0.6f}));
+  auto path = std::filesystem::temp_directory_path() / ("engine_gfx_window_" + std::to_string(::getpid()) + ".png");
+  app.world().resource_mut<Screenshots>().save_to_disk(path);
+  app.run_frames(2);
+  const auto& shots = app.world().resource<Screenshots>();
+  ASSERT_EQ(shots.results.size(), 1u);
+  ASSERT_TRUE(shots.results[0].outcome) << shots.results[0].outcome.error();
+  auto im = read_png(path);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(im) << im.error();
+  auto p = world_to_viewport(Camera3d{}, Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}).matrix(), {320, 180},
+                             scene->tinted_center);
+  ASSERT_TRUE(p);
+  const std::uint8_t* px = im->at(std::uint32_t(p->x), std::uint32_t(p->y));
+  EXPECT_GT(px[0], 240);
+  EXPECT_LT(px[1], 15);
+  EXPECT_GT(px[2], 240);
+  const std::uint8_t* sky = im->at(160, 2);
+  EXPECT_GT(sky[2], sky[0]);
+}
+
+}  // namespace
+}  // namespace engine
