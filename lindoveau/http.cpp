@@ -116,7 +116,8 @@ Exchange send_once(const HttpClient& client, std::string_view url, const Request
 
   const CURLcode rc = curl_easy_perform(h);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &ex.status);
-  ex.sent = ex.status != 0;
+  // A redirect loop fails while sending, although redirect statuses came back.
+  ex.sent = ex.status != 0 && rc != CURLE_TOO_MANY_REDIRECTS;
   if (rc != CURLE_OK) {
     ex.refused = rc == CURLE_UNSUPPORTED_PROTOCOL && ex.sent;
     ex.failure = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));

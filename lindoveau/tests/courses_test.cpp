@@ -150,6 +150,7 @@ TEST(CourseNames, FromHoleNames) {
       {"  Sapins   du   Lac  ", "Sapins du Lac"},
       {"Golf TROU 1", "Golf"},
       {"** 12", std::nullopt},
+      {"Parcours \u2464", "Parcours \u2464"},  // a circled five is a number, not a digit
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(course_name_from_hole_name(c.name), c.key) << c.name;

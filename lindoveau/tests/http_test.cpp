@@ -317,6 +317,7 @@ TEST(HttpRequest, OnlyWebAddressesAreFollowed) {
   FixtureHttpServer server([](const FixtureRequest& r) {
     if (r.path() == "/to-file") return FixtureResponse{302, "", "", {{"location", "file:///etc/passwd"}}};
     if (r.path() == "/to-web") return FixtureResponse{302, "", "", {{"location", "/data"}}};
+    if (r.path() == "/loop") return FixtureResponse{302, "", "", {{"location", "/loop"}}};
     return FixtureResponse{200, "application/json", "{\"ok\":true}"};
   });
   Pauses pauses;
@@ -328,6 +329,14 @@ TEST(HttpRequest, OnlyWebAddressesAreFollowed) {
   EXPECT_EQ(redirected.error().full_text(),
             "échec de " + server.url("/to-file") + ": redirection refusée : seuls http et https sont acceptés");
   EXPECT_TRUE(pauses.list.empty());
+
+  // A redirect loop is a failure to send, not a body that could not be read.
+  const auto loop = http::get_bytes(client, server.url("/loop"));
+  ASSERT_FALSE(loop);
+  ASSERT_NE(loop.error().cause, nullptr);
+  EXPECT_FALSE(loop.error().cause->message.starts_with("lecture de la réponse")) << loop.error().full_text();
+  EXPECT_EQ(pauses.list.size(), 2u);
+  pauses.list.clear();
 
   for (const std::string url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://h/", "/relative"}) {
     const auto r = http::get_bytes(client, url);
