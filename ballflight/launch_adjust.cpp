@@ -73,13 +73,7 @@ StanceSlope slope_angles(Vec3 normal, double aim_x, double aim_y, bool right_han
     const double len = length(normal);
     if (!std::isfinite(len) || len < 1e-12 || normal.z / len < 0.001) return StanceSlope{0.0, 0.0, true};
     const Vec3 n = normal / len;
-    const double aim_len = std::sqrt(aim_x * aim_x + aim_y * aim_y);
-    double ax = 0.0;
-    double ay = 1.0;
-    if (std::isfinite(aim_len) && aim_len > 1e-12) {
-        ax = aim_x / aim_len;
-        ay = aim_y / aim_len;
-    }
+    const auto [ax, ay] = aim_unit(aim_x, aim_y);
     const double along = std::atan(-(ax * n.x + ay * n.y) / n.z) * RAD_TO_DEG;
     double across = std::atan((ax * n.y - ay * n.x) / n.z) * RAD_TO_DEG;
     if (!right_handed) across = -across;

@@ -44,13 +44,7 @@ SimState sim_state_new(Vec3 start, double aim_x, double aim_y, const Environment
     s.max_time = positive_finite(options.max_time) ? options.max_time : 40.0;
     s.sample_interval = positive_finite(options.sample_interval) ? options.sample_interval : 0.0;
 
-    const double aim_len = std::sqrt(aim_x * aim_x + aim_y * aim_y);
-    double ax = 0.0;
-    double ay = 1.0;
-    if (std::isfinite(aim_len) && aim_len > 1e-12) {
-        ax = aim_x / aim_len;
-        ay = aim_y / aim_len;
-    }
+    const auto [ax, ay] = aim_unit(aim_x, aim_y);
     s.forward = {ax, ay, 0.0};
     s.right = {ay, -ax, 0.0};
 

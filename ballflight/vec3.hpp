@@ -46,4 +46,16 @@ inline Vec3 project_keep_length(Vec3 a, Vec3 n) {
     return len <= 1e-12 ? Vec3{} : p * (before / len);
 }
 
+// The horizontal aim (x east, y north) as a unit direction; due north when
+// the aim is too short or not finite to give one.
+struct AimUnit {
+    double x = 0.0;
+    double y = 1.0;
+};
+inline AimUnit aim_unit(double aim_x, double aim_y) {
+    const double aim_len = std::sqrt(aim_x * aim_x + aim_y * aim_y);
+    if (std::isfinite(aim_len) && aim_len > 1e-12) return {aim_x / aim_len, aim_y / aim_len};
+    return {};
+}
+
 }  // namespace ballflight

@@ -12,59 +12,20 @@
 #include <vector>
 
 #include "quorvane/settings_json.hpp"
+#include "quorvane/tests/temp_home.hpp"
 
 namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_bytes;
+using testing::write_bytes;
 
-void write_bytes(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// Points HOME at a fresh temporary folder (APPDATA unset) for one test and
-// puts the environment and working folder back afterwards.
-class ConfigFileTest : public ::testing::Test {
+class ConfigFileTest : public testing::TempHomeTest {
  protected:
-  void SetUp() override {
-    save("HOME", home_);
-    save("APPDATA", appdata_);
-    cwd_ = fs::current_path();
-    root_ = fs::temp_directory_path() /
-            ("quorvane-config-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    ::setenv("HOME", root_.c_str(), 1);
-    ::unsetenv("APPDATA");
-  }
-  void TearDown() override {
-    restore("HOME", home_);
-    restore("APPDATA", appdata_);
-    fs::current_path(cwd_);
-    fs::remove_all(root_);
-  }
-  fs::path dir() const { return root_ / ".config" / "quorvane"; }
+  fs::path dir() const { return data_dir(); }
   fs::path file() const { return dir() / "config.json"; }
-
-  fs::path root_;
-
- private:
-  static void save(const char* name, std::optional<std::string>& slot) {
-    if (const char* v = std::getenv(name)) slot = v;
-  }
-  static void restore(const char* name, const std::optional<std::string>& slot) {
-    if (slot) ::setenv(name, slot->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  std::optional<std::string> home_, appdata_;
-  fs::path cwd_;
 };
 
 TEST_F(ConfigFileTest, DataFolderFollowsTheEnvironment) {

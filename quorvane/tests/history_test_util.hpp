@@ -13,53 +13,9 @@
 #include <unistd.h>
 
 #include "quorvane/history_records.hpp"
+#include "quorvane/tests/temp_home.hpp"
 
 namespace quorvane::testing {
-
-inline std::string read_bytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// HOME at a fresh temporary folder (APPDATA unset) for one test; the data
-// folder is then HOME/.config/quorvane.
-class TempHomeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    save("HOME", home_);
-    save("APPDATA", appdata_);
-    root_ = std::filesystem::temp_directory_path() /
-            ("quorvane-history-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    ::setenv("HOME", root_.c_str(), 1);
-    ::unsetenv("APPDATA");
-  }
-  void TearDown() override {
-    restore("HOME", home_);
-    restore("APPDATA", appdata_);
-    std::filesystem::remove_all(root_);
-  }
-  std::filesystem::path data_dir() const { return root_ / ".config" / "quorvane"; }
-
-  std::filesystem::path root_;
-
- private:
-  static void save(const char* name, std::optional<std::string>& slot) {
-    if (const char* v = std::getenv(name)) slot = v;
-  }
-  static void restore(const char* name, const std::optional<std::string>& slot) {
-    if (slot) ::setenv(name, slot->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  std::optional<std::string> home_, appdata_;
-};
 
 inline ShotLog shot_log(std::uint64_t hole, std::uint64_t player, std::string club, Lie before,
                         std::optional<Lie> after, bool holed = false, std::uint32_t penalty = 0) {

@@ -1,0 +1,65 @@
+// HOME pointed at a fresh temporary folder (APPDATA unset) for one test, so
+// the data folder is HOME/.config/quorvane; the environment and the working
+// folder are put back afterwards. Also small whole-file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace quorvane::testing {
+
+inline std::string read_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_bytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class TempHomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    save("HOME", home_);
+    save("APPDATA", appdata_);
+    cwd_ = std::filesystem::current_path();
+    root_ = std::filesystem::temp_directory_path() /
+            ("quorvane-home-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    ::setenv("HOME", root_.c_str(), 1);
+    ::unsetenv("APPDATA");
+  }
+  void TearDown() override {
+    restore("HOME", home_);
+    restore("APPDATA", appdata_);
+    std::filesystem::current_path(cwd_);
+    std::filesystem::remove_all(root_);
+  }
+  std::filesystem::path data_dir() const { return root_ / ".config" / "quorvane"; }
+
+  std::filesystem::path root_;
+
+ private:
+  static void save(const char* name, std::optional<std::string>& slot) {
+    if (const char* v = std::getenv(name)) slot = v;
+  }
+  static void restore(const char* name, const std::optional<std::string>& slot) {
+    if (slot) ::setenv(name, slot->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  std::optional<std::string> home_, appdata_;
+  std::filesystem::path cwd_;
+};
+
+}  // namespace quorvane::testing
