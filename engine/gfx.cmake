@@ -42,12 +42,25 @@ function(engine_embed_shaders target)
 endfunction()
 
 file(GLOB _gfx_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gfx/*.cpp)
+# The GUI toolkit's back ends come from its Debian package. The Vulkan one is
+# built from the package's source with our small patch applied at build time
+# (gfx/imgui/imgui_impl_vulkan_textures.patch): each draw command binds its own
+# texture, so the GUI can show images besides its font atlas.
 set(_imgui_backends /usr/share/doc/libimgui-dev/examples/backends)
-add_library(engine_gfx STATIC ${_gfx_sources}
-  ${_imgui_backends}/imgui_impl_vulkan.cpp
+find_program(PATCH_TOOL patch REQUIRED)
+set(_imgui_vk ${CMAKE_CURRENT_BINARY_DIR}/imgui/imgui_impl_vulkan.cpp)
+set(_imgui_vk_patch ${CMAKE_CURRENT_SOURCE_DIR}/gfx/imgui/imgui_impl_vulkan_textures.patch)
+add_custom_command(
+  OUTPUT ${_imgui_vk}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/imgui
+  COMMAND ${CMAKE_COMMAND} -E copy ${_imgui_backends}/imgui_impl_vulkan.cpp ${_imgui_vk}
+  COMMAND ${PATCH_TOOL} -s ${_imgui_vk} ${_imgui_vk_patch}
+  DEPENDS ${_imgui_backends}/imgui_impl_vulkan.cpp ${_imgui_vk_patch}
+  COMMENT "imgui_impl_vulkan.cpp (patched)"
+  VERBATIM)
+add_library(engine_gfx STATIC ${_gfx_sources} ${_imgui_vk}
   ${_imgui_backends}/imgui_impl_sdl.cpp)
-set_source_files_properties(
-  ${_imgui_backends}/imgui_impl_vulkan.cpp ${_imgui_backends}/imgui_impl_sdl.cpp
+set_source_files_properties(${_imgui_vk} ${_imgui_backends}/imgui_impl_sdl.cpp
   PROPERTIES COMPILE_OPTIONS "-w")
 target_include_directories(engine_gfx PUBLIC ${PROJECT_SOURCE_DIR} /usr/include/imgui /usr/include/imgui/backends)
 # Vulkan structures are written {sType} and filled field by field.

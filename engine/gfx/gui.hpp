@@ -37,6 +37,21 @@ struct GuiMemory {
 void gui_shadowed_frame(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding, ImU32 fill, ImU32 shadow,
                         float shadow_size);
 
+// Makes `context` the current GUI context (a canvas's, say) until the end
+// of the scope, then restores the one before.
+class GuiContextScope {
+ public:
+  explicit GuiContextScope(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
+    ImGui::SetCurrentContext(context);
+  }
+  ~GuiContextScope() { ImGui::SetCurrentContext(previous_); }
+  GuiContextScope(const GuiContextScope&) = delete;
+  GuiContextScope& operator=(const GuiContextScope&) = delete;
+
+ private:
+  ImGuiContext* previous_;
+};
+
 // Starts a GUI frame of `size` pixels. Headless, the pointer comes from the
 // given position (none: outside) and the left button state.
 void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down);

@@ -18,6 +18,9 @@ const std::uint32_t k_standard_frag[] = {
 const std::uint32_t k_shadow_vert[] = {
 #include "shaders/shadow.vert.inc"
 };
+const std::uint32_t k_depth_vert[] = {
+#include "shaders/depth.vert.inc"
+};
 const std::uint32_t k_sky_vert[] = {
 #include "shaders/sky.vert.inc"
 };
@@ -95,7 +98,8 @@ Renderer::Impl::~Impl() {
   for (auto& m : materials) { destroy_buffer(*ctx, m.ubo); destroy_buffer(*ctx, m.ext_ubo); }
   for (auto& s : slots) destroy_buffer(*ctx, s.ubo);
   for (auto& [k, m] : ext_modules) vkDestroyShaderModule(dev, m, nullptr);
-  for (VkShaderModule m : {standard_vert, standard_frag, shadow_vert, sky_vert, sky_frag, gizmo_vert, gizmo_frag})
+  for (VkShaderModule m :
+       {standard_vert, standard_frag, shadow_vert, depth_vert, sky_vert, sky_frag, gizmo_vert, gizmo_frag})
     if (m) vkDestroyShaderModule(dev, m, nullptr);
   for (auto& [k, s] : samplers) vkDestroySampler(dev, s, nullptr);
   if (shadow_sampler) vkDestroySampler(dev, shadow_sampler, nullptr);
@@ -155,7 +159,7 @@ std::expected<void, std::string> Renderer::Impl::init() {
     ENGINE_VK(vkCreateDescriptorSetLayout(dev, &li, nullptr, &l));
     return l;
   };
-  frame_layout = layout(1);
+  frame_layout = layout(2);  // frame record, shadow map, scene depth
   material_layout = layout(3);
   VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4)};
   VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
@@ -172,6 +176,7 @@ std::expected<void, std::string> Renderer::Impl::init() {
   standard_vert = shader(k_standard_vert);
   standard_frag = shader(k_standard_frag);
   shadow_vert = shader(k_shadow_vert);
+  depth_vert = shader(k_depth_vert);
   sky_vert = shader(k_sky_vert);
   sky_frag = shader(k_sky_frag);
   gizmo_vert = shader(k_gizmo_vert);
@@ -405,6 +410,20 @@ void Renderer::Impl::create_targets() {
     md.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
     msaa_depth = create_image(*ctx, md);
   }
+  GpuImageDesc sdd = dd;
+  sdd.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  scene_depth = create_image(*ctx, sdd);
+  submit_now(*ctx, [&](VkCommandBuffer c) {
+    // Far everywhere until a camera's prepass writes it.
+    VkClearDepthStencilValue far{1.0f, 0};
+    VkImageSubresourceRange range{VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1};
+    image_barrier(c, scene_depth.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                  VK_IMAGE_ASPECT_DEPTH_BIT);
+    vkCmdClearDepthStencilImage(c, scene_depth.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &far, 1, &range);
+    image_barrier(c, scene_depth.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
+  });
+  for (auto& s : slots) write_frame_set(s);
   destroy_buffer(*ctx, readback);
   readback = create_buffer(*ctx, VkDeviceSize(width) * height * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true);
   if (gui_ready) create_gui_framebuffer();
@@ -421,6 +440,7 @@ void Renderer::Impl::destroy_targets() {
   destroy_image(*ctx, depth);
   destroy_image(*ctx, msaa_color);
   destroy_image(*ctx, msaa_depth);
+  destroy_image(*ctx, scene_depth);
 }
 
 void Renderer::Impl::create_shadow_map() {
@@ -455,7 +475,12 @@ FrameSlot& Renderer::Impl::slot(std::size_t i) {
 void Renderer::Impl::write_frame_set(FrameSlot& s) {
   VkDescriptorBufferInfo bi{s.ubo.buffer, 0, sizeof(FrameUniform)};
   VkDescriptorImageInfo ii{shadow_sampler, shadow.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-  VkWriteDescriptorSet w[2] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
+  SamplerDesc nearest;
+  nearest.mag = nearest.min = nearest.mip = FilterMode::Nearest;
+  nearest.address_u = nearest.address_v = AddressMode::ClampToEdge;
+  VkDescriptorImageInfo di{sampler(nearest), scene_depth.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  VkWriteDescriptorSet w[3] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET},
+                               {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
   w[0].dstSet = s.set;
   w[0].dstBinding = 0;
   w[0].descriptorCount = 1;
@@ -466,7 +491,10 @@ void Renderer::Impl::write_frame_set(FrameSlot& s) {
   w[1].descriptorCount = 1;
   w[1].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
   w[1].pImageInfo = &ii;
-  vkUpdateDescriptorSets(ctx->device, 2, w, 0, nullptr);
+  w[2] = w[1];
+  w[2].dstBinding = 2;
+  w[2].pImageInfo = &di;
+  vkUpdateDescriptorSets(ctx->device, scene_depth.view ? 3 : 2, w, 0, nullptr);
 }
 
 // --- assets -------------------------------------------------------------

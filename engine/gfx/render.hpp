@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 
 struct SDL_Window;
 struct ImDrawData;
+struct ImGuiContext;
 
 namespace engine {
 
@@ -85,6 +87,22 @@ struct RenderStats {
   double submit_seconds = 0.0;   // queue submission until the GPU (or lavapipe) is done
 };
 
+// An image the main GUI context can show: pass `id` to ImGui::Image or
+// ImDrawList::AddImage.
+struct GuiTexture {
+  void* id = nullptr;  // ImTextureID
+  std::uint32_t width = 0, height = 0;
+};
+
+// A second GUI context that draws into an off-screen image (a panel shown in
+// the 3-D scene). `image` is an sRGB texture for materials.
+struct GuiCanvas {
+  std::uint32_t id = 0;
+  ImGuiContext* context = nullptr;
+  ImageHandle image;
+  std::uint32_t width = 0, height = 0;
+};
+
 class Renderer {
  public:
   // Fails with a French text naming what is missing (no Vulkan, no device,
@@ -102,6 +120,25 @@ class Renderer {
   // Replaces a material's values (textures and shaders may change too).
   std::expected<void, std::string> set_material(MaterialHandle h, const Material& material);
   const Material* material(MaterialHandle h) const;
+
+  // A GUI texture from RGBA bytes (display values, rows top to bottom,
+  // width × height × 4 bytes). Fails with a French text on a bad size or
+  // when the GUI is off.
+  std::expected<GuiTexture, std::string> gui_texture_from_rgba(std::uint32_t width, std::uint32_t height,
+                                                               std::span<const std::uint8_t> bytes);
+  // Frees the texture (no longer drawn after this); `texture` is reset.
+  // Unknown or already freed textures are ignored.
+  void free_gui_texture(GuiTexture& texture);
+
+  // A second GUI context of `width` × `height` pixels with its own fonts and
+  // back end; make it current (GuiContextScope) to build its frames.
+  std::expected<GuiCanvas, std::string> add_gui_canvas(std::uint32_t width, std::uint32_t height);
+  // Draws `data` (of the canvas's context) into the canvas image over
+  // `clear` (display values), now; with `capture` the result is kept for
+  // `read_gui_canvas`. The image is then ready for sampling.
+  std::expected<void, std::string> draw_gui_canvas(const GuiCanvas& canvas, ImDrawData* data, glm::vec4 clear,
+                                                   bool capture = false);
+  RgbaImage read_gui_canvas(const GuiCanvas& canvas) const;
 
   void set_quality(const RenderQuality& quality);
   const RenderQuality& quality() const;

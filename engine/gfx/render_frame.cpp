@@ -143,6 +143,48 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     vkCmdDrawIndexed(cmd, m.index_count, 1, 0, 0, 0);
   };
 
+  // Depth prepass of one camera: the opaque objects' depth, which blended
+  // materials (water) read through `scene_depth`. Masked and blended
+  // objects are left out; vertex stages of extensions are not applied.
+  auto record_depth_prepass = [&](VkRect2D area, VkDescriptorSet fset) {
+    image_barrier(cmd, scene_depth.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                  VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
+    VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    da.imageView = scene_depth.view;
+    da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    da.clearValue.depthStencil = {1.0f, 0};
+    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    ri.renderArea = {{0, 0}, {width, height}};  // all of it: far outside the viewport
+    ri.layerCount = 1;
+    ri.pDepthAttachment = &da;
+    vkCmdBeginRendering(cmd, &ri);
+    set_viewport(cmd, area);
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &fset, 0, nullptr);
+    VkPipeline bound = VK_NULL_HANDLE;
+    for (const auto& d : frame.items) {
+      const GpuMesh* m = mesh_of(d);
+      const GpuMaterial* mat = mat_of(d);
+      if (!m || !mat || mat->material.standard.alpha_mode != AlphaMode::Opaque) continue;
+      PipelineDesc pd;
+      pd.vert = depth_vert;
+      pd.layout = frame_pipeline_layout;
+      pd.vertex = VertexKind::PositionOnly;
+      pd.cull = mat->material.standard.double_sided ? VK_CULL_MODE_NONE : VK_CULL_MODE_BACK_BIT;
+      pd.color = false;
+      VkPipeline p = pipeline(pd);
+      if (p != bound) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+        bound = p;
+      }
+      draw_mesh(*m, d.model, frame_pipeline_layout);
+    }
+    vkCmdEndRendering(cmd);
+    image_barrier(cmd, scene_depth.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
+  };
+
   // Shadow map.
   if (shadows) {
     image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
@@ -196,6 +238,8 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       area = {{std::int32_t(x), std::int32_t(y)},
               {std::max(1u, std::min(v.size.x, width - x)), std::max(1u, std::min(v.size.y, height - y))}};
     }
+    VkDescriptorSet fset = slots[ci].set;
+    if (cv) record_depth_prepass(area, fset);
     glm::vec4 clear = cv && cv->camera.clear_color ? *cv->camera.clear_color : frame.clear.color;
     bool clear_color_now = ci == 0 || (cv && cv->camera.clear_color);
     VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
@@ -223,7 +267,6 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     ri.pDepthAttachment = &da;
     vkCmdBeginRendering(cmd, &ri);
     set_viewport(cmd, area);
-    VkDescriptorSet fset = slots[ci].set;
 
     if (cv) {
       if (frame.sky.enabled) {

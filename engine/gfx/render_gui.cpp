@@ -4,6 +4,9 @@
 #include <imgui.h>
 #include <imgui_impl_vulkan.h>
 
+#include <cstring>
+
+#include "engine/gfx/imgui/imgui_impl_vulkan_textures.hpp"
 #include "engine/gfx/render_internal.hpp"
 
 namespace engine {
@@ -14,6 +17,7 @@ std::expected<void, std::string> Renderer::Impl::init_gui() {
     gui_context = ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini in the working folder
   }
+  gui_main = ImGui::GetCurrentContext();
   VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 256};
   VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
   dpi.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
@@ -86,13 +90,30 @@ void Renderer::Impl::create_gui_framebuffer() {
 void Renderer::Impl::shutdown_gui() {
   if (gui_ready) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
-    if (gui_context) ImGui::SetCurrentContext(static_cast<ImGuiContext*>(gui_context));
+    for (auto& c : gui_canvases) {
+      ImGui::SetCurrentContext(static_cast<ImGuiContext*>(c.context));
+      ImGui_ImplVulkan_Shutdown();
+      ImGui::DestroyContext(static_cast<ImGuiContext*>(c.context));
+      if (previous == c.context) previous = nullptr;
+      vkDestroyFramebuffer(ctx->device, c.framebuffer, nullptr);
+      vkDestroyImageView(ctx->device, c.unorm_view, nullptr);
+      destroy_buffer(*ctx, c.readback);
+    }
+    gui_canvases.clear();
+    ImGui::SetCurrentContext(static_cast<ImGuiContext*>(gui_main));
+    for (auto& [set, image] : gui_textures) {
+      ImGui_ImplVulkan_RemoveTexture(set);
+      destroy_image(*ctx, image);
+    }
+    gui_textures.clear();
     ImGui_ImplVulkan_Shutdown();
     if (gui_context) {
       ImGui::DestroyContext(static_cast<ImGuiContext*>(gui_context));
-      if (previous != gui_context) ImGui::SetCurrentContext(previous);
+      if (previous == gui_context) previous = nullptr;
     }
+    ImGui::SetCurrentContext(previous);
     gui_context = nullptr;
+    gui_main = nullptr;
     gui_ready = false;
   }
   if (gui_framebuffer) vkDestroyFramebuffer(ctx->device, gui_framebuffer, nullptr);
@@ -110,7 +131,12 @@ void record_gui(Renderer::Impl& r, ImDrawData* data) {
   bi.framebuffer = r.gui_framebuffer;
   bi.renderArea = {{0, 0}, {r.width, r.height}};
   vkCmdBeginRenderPass(r.cmd, &bi, VK_SUBPASS_CONTENTS_INLINE);
+  // The back end's state belongs to the context the renderer set up, even
+  // when another one (a canvas) is current.
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(r.gui_main));
   ImGui_ImplVulkan_RenderDrawData(data, r.cmd);
+  ImGui::SetCurrentContext(previous);
   vkCmdEndRenderPass(r.cmd);
 }
 

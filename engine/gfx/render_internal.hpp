@@ -62,6 +62,15 @@ struct MaterialUniform {
   glm::uvec4 flags;
 };
 
+struct GuiCanvasTarget {
+  ImageHandle image;  // in `images`
+  VkImageView unorm_view = VK_NULL_HANDLE;
+  VkFramebuffer framebuffer = VK_NULL_HANDLE;
+  void* context = nullptr;  // ImGuiContext*
+  GpuBuffer readback;
+  RgbaImage captured;
+};
+
 struct Renderer::Impl {
   std::unique_ptr<VkContext> ctx;
   RendererConfig config;
@@ -79,6 +88,9 @@ struct Renderer::Impl {
 
   // Targets.
   GpuImage color, depth, msaa_color, msaa_depth, shadow;
+  // Depth of the opaque objects seen by the camera being drawn (prepass),
+  // sampled by blended materials (water) at set 0, binding 2.
+  GpuImage scene_depth;
   VkImageView color_unorm_view = VK_NULL_HANDLE;  // the GUI draws in display values
   GpuBuffer readback;
   RgbaImage captured;
@@ -100,6 +112,7 @@ struct Renderer::Impl {
   std::vector<FrameSlot> slots;
   std::map<const std::uint32_t*, VkShaderModule> ext_modules;
 
+  VkShaderModule depth_vert = VK_NULL_HANDLE;
   VkShaderModule standard_vert = VK_NULL_HANDLE, standard_frag = VK_NULL_HANDLE, shadow_vert = VK_NULL_HANDLE,
                  sky_vert = VK_NULL_HANDLE, sky_frag = VK_NULL_HANDLE, gizmo_vert = VK_NULL_HANDLE,
                  gizmo_frag = VK_NULL_HANDLE;
@@ -115,6 +128,9 @@ struct Renderer::Impl {
   VkDescriptorPool gui_pool = VK_NULL_HANDLE;
   VkRenderPass gui_pass = VK_NULL_HANDLE;
   VkFramebuffer gui_framebuffer = VK_NULL_HANDLE;
+  void* gui_main = nullptr;  // ImGuiContext* the frames' GUI is drawn with
+  std::map<VkDescriptorSet, GpuImage> gui_textures;
+  std::vector<GuiCanvasTarget> gui_canvases;
 
   ~Impl();
   std::expected<void, std::string> init();

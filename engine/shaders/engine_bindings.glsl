@@ -1,5 +1,6 @@
 // Descriptor sets shared by every scene shader.
-// Set 0: the frame (camera, light, sky, fog, tone mapping) and the shadow map.
+// Set 0: the frame (camera, light, sky, fog, tone mapping), the shadow map
+// and the scene depth.
 // Set 1: the standard material. Set 2: a material extension's own record
 // and textures. Push constant: the model matrix.
 
@@ -21,6 +22,10 @@ layout(set = 0, binding = 0, std140) uniform FrameData {
 } frame;
 
 layout(set = 0, binding = 1) uniform sampler2DShadow shadow_map;
+// Depth (0…1, as gl_FragCoord.z) of the opaque objects the current camera
+// sees, from the depth prepass, in pixels of the whole target; 1 where there
+// is none. For blended materials such as water; opaque ones must not read it.
+layout(set = 0, binding = 2) uniform sampler2D scene_depth;
 
 layout(set = 1, binding = 0, std140) uniform MaterialData {
   vec4 base_color;

@@ -47,6 +47,10 @@ PbrInput pbr_input_standard() {
 }
 
 // 1 lit, 0 in shadow; 3×3 percentage-closer filtering.
+// Depth of the opaque scene behind this fragment (1: nothing), to compare
+// with gl_FragCoord.z. For blended materials only.
+float scene_depth_here() { return texelFetch(scene_depth, ivec2(gl_FragCoord.xy), 0).r; }
+
 float shadow_factor(vec3 world_pos, vec3 N) {
   if (frame.light_dir.w < 0.5) return 1.0;
   vec3 L = -normalize(frame.light_dir.xyz);
