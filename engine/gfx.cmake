@@ -42,6 +42,13 @@ function(engine_embed_shaders target)
 endfunction()
 
 file(GLOB _gfx_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gfx/*.cpp)
+# Audio output is its own small library so that game code can play sounds
+# without linking the renderer.
+file(GLOB _audio_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gfx/audio*.cpp)
+list(FILTER _gfx_sources EXCLUDE REGEX "/gfx/audio[^/]*\\.cpp$")
+add_library(engine_audio STATIC ${_audio_sources})
+target_include_directories(engine_audio PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(engine_audio PUBLIC engine SDL2::SDL2)
 # The GUI toolkit's back ends come from its Debian package. The Vulkan one is
 # built from the package's source with our small patch applied at build time
 # (gfx/imgui/imgui_impl_vulkan_textures.patch): each draw command binds its own
@@ -65,7 +72,7 @@ set_source_files_properties(${_imgui_vk} ${_imgui_backends}/imgui_impl_sdl.cpp
 target_include_directories(engine_gfx PUBLIC ${PROJECT_SOURCE_DIR} /usr/include/imgui /usr/include/imgui/backends)
 # Vulkan structures are written {sType} and filled field by field.
 target_compile_options(engine_gfx PRIVATE -Wno-missing-field-initializers)
-target_link_libraries(engine_gfx PUBLIC engine common Vulkan::Vulkan SDL2::SDL2 PNG::PNG PkgConfig::IMGUI)
+target_link_libraries(engine_gfx PUBLIC engine_audio engine common Vulkan::Vulkan SDL2::SDL2 PNG::PNG PkgConfig::IMGUI)
 file(GLOB _gfx_shaders CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/shaders/*.vert ${CMAKE_CURRENT_SOURCE_DIR}/shaders/*.frag)
 engine_embed_shaders(engine_gfx ${_gfx_shaders})
