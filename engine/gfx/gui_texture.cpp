@@ -33,13 +33,8 @@ float srgb_to_linear(float c) {
 
 }  // namespace
 
-std::expected<GuiTexture, std::string> Renderer::gui_texture_from_rgba(std::uint32_t width, std::uint32_t height,
-                                                                        std::span<const std::uint8_t> bytes) {
-  Impl& r = *impl_;
-  if (!r.gui_ready) return std::unexpected(std::string("interface graphique non initialisée"));
-  if (auto ok = check_gui_size(*r.ctx, width, height); !ok) return std::unexpected(ok.error());
-  if (bytes.size() != std::size_t(width) * height * 4)
-    return std::unexpected(std::string("image de l'interface : nombre d'octets différent de largeur × hauteur × 4"));
+GpuImage upload_gui_image(Renderer::Impl& r, std::uint32_t width, std::uint32_t height,
+                          std::span<const std::uint8_t> bytes) {
   // UNORM: the bytes are display values and the GUI draws display values.
   GpuImageDesc d;
   d.format = VK_FORMAT_R8G8B8A8_UNORM;
@@ -58,6 +53,52 @@ std::expected<GuiTexture, std::string> Renderer::gui_texture_from_rgba(std::uint
     image_barrier(c, g.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   });
   destroy_buffer(*r.ctx, staging);
+  return g;
+}
+
+std::expected<void, std::string> Renderer::rebuild_gui_fonts(ImGuiContext* context) {
+  Impl& r = *impl_;
+  if (!r.gui_ready) return std::unexpected(std::string("interface graphique non initialisée"));
+  if (!context) context = static_cast<ImGuiContext*>(r.gui_main);
+  bool known = context == r.gui_main;
+  for (const auto& c : r.gui_canvases) known = known || c.context == context;
+  if (!known) return std::unexpected(std::string("contexte d'interface inconnu"));
+  ContextRestore restore;
+  ImGui::SetCurrentContext(context);
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  if (atlas.Locked) return std::unexpected(std::string("polices de l'interface changées pendant une image"));
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  atlas.GetTexDataAsRGBA32(&pixels, &w, &h);
+  if (!pixels || w <= 0 || h <= 0) return std::unexpected(std::string("atlas des polices impossible à construire"));
+  if (auto ok = check_gui_size(*r.ctx, std::uint32_t(w), std::uint32_t(h)); !ok) return std::unexpected(ok.error());
+  std::size_t n = std::size_t(w) * std::size_t(h) * 4;
+  GpuImage g = upload_gui_image(r, std::uint32_t(w), std::uint32_t(h), std::span<const std::uint8_t>(pixels, n));
+  VkDescriptorSet set = ImGui_ImplVulkan_AddTexture(g.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+  if (!set) {
+    destroy_image(*r.ctx, g);
+    return std::unexpected(std::string("trop d'images dans l'interface"));
+  }
+  // The old atlas may still be in use by the last frame's commands.
+  vkDeviceWaitIdle(r.ctx->device);
+  if (auto it = r.gui_font_textures.find(context); it != r.gui_font_textures.end()) {
+    ImGui_ImplVulkan_RemoveTexture(it->second.first);
+    destroy_image(*r.ctx, it->second.second);
+  }
+  r.gui_font_textures[context] = {set, g};
+  atlas.SetTexID(static_cast<ImTextureID>(set));
+  // The atlas pixels stay with the toolkit until the fonts change again.
+  return {};
+}
+
+std::expected<GuiTexture, std::string> Renderer::gui_texture_from_rgba(std::uint32_t width, std::uint32_t height,
+                                                                        std::span<const std::uint8_t> bytes) {
+  Impl& r = *impl_;
+  if (!r.gui_ready) return std::unexpected(std::string("interface graphique non initialisée"));
+  if (auto ok = check_gui_size(*r.ctx, width, height); !ok) return std::unexpected(ok.error());
+  if (bytes.size() != std::size_t(width) * height * 4)
+    return std::unexpected(std::string("image de l'interface : nombre d'octets différent de largeur × hauteur × 4"));
+  GpuImage g = upload_gui_image(r, width, height, bytes);
   ContextRestore restore;
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(r.gui_main));
   VkDescriptorSet set = ImGui_ImplVulkan_AddTexture(g.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);

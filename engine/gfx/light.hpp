@@ -7,14 +7,29 @@
 
 namespace engine {
 
+// How the directional light's shadow is split along the first camera's
+// view. Cascade i of n ends at first × (max / first)^(i / (n − 1)) metres of
+// view depth (one cascade ends at `maximum_distance`); each starts
+// `overlap_proportion` of the previous one's far bound before that bound,
+// and the two are blended across the overlap. Nothing beyond
+// `maximum_distance` is shadowed. The renderer draws
+// min(`count`, RenderQuality::shadow_cascades) cascades, at most 4.
+struct CascadeShadowConfig {
+  std::uint32_t count = 4;
+  float minimum_distance = 0.1f;
+  float maximum_distance = 150.0f;
+  float first_far_bound = 10.0f;
+  float overlap_proportion = 0.2f;
+};
+
 // Component of a light entity; it shines along the entity's −z (forward).
 struct DirectionalLight {
   glm::vec3 color{1.0f, 0.98f, 0.95f};  // linear
   float illuminance = 3.0f;             // scale of the light (not lux: our exposure is unitless)
   bool shadows_enabled = true;
-  float shadow_depth_bias = 0.002f;
-  float shadow_normal_bias = 0.03f;
-  float shadow_distance = 60.0f;  // metres around the camera covered by the shadow map
+  float shadow_depth_bias = 0.02f;  // metres, towards the light
+  float shadow_normal_bias = 1.8f;  // shadow-map texels of the cascade, along the surface normal
+  CascadeShadowConfig cascades;
 };
 
 // Resource: light from every direction, added to every lit surface.

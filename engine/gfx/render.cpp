@@ -113,7 +113,7 @@ Renderer::Impl::~Impl() {
   destroy_buffer(*ctx, gizmo_buffer);
   destroy_buffer(*ctx, readback);
   destroy_targets();
-  destroy_image(*ctx, shadow);
+  destroy_shadow_map();
   if (fence) vkDestroyFence(dev, fence, nullptr);
   if (acquired) vkDestroySemaphore(dev, acquired, nullptr);
   if (finished) vkDestroySemaphore(dev, finished, nullptr);
@@ -161,7 +161,7 @@ std::expected<void, std::string> Renderer::Impl::init() {
   };
   frame_layout = layout(2);  // frame record, shadow map, scene depth
   material_layout = layout(3);
-  VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4)};
+  VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, k_push_constant_size};
   VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
   pli.setLayoutCount = 1;
   pli.pSetLayouts = &frame_layout;
@@ -271,7 +271,7 @@ VkPipelineLayout Renderer::Impl::ext_pipeline_layout(std::uint32_t textures) {
   auto it = ext_pipeline_layouts.find(textures);
   if (it != ext_pipeline_layouts.end()) return it->second;
   VkDescriptorSetLayout three[] = {frame_layout, material_layout, ext_layout(textures)};
-  VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4)};
+  VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, k_push_constant_size};
   VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
   pli.setLayoutCount = 3;
   pli.pSetLayouts = three;
@@ -443,13 +443,32 @@ void Renderer::Impl::destroy_targets() {
   destroy_image(*ctx, scene_depth);
 }
 
-void Renderer::Impl::create_shadow_map() {
+void Renderer::Impl::destroy_shadow_map() {
+  for (VkImageView v : shadow_layers) vkDestroyImageView(ctx->device, v, nullptr);
+  shadow_layers.clear();
   if (shadow.image) destroy_image(*ctx, shadow);
+}
+
+void Renderer::Impl::create_shadow_map() {
+  destroy_shadow_map();
   GpuImageDesc sd;
   sd.format = VK_FORMAT_D32_SFLOAT;
+  // Without shadows a 1-texel map keeps the descriptor valid.
   sd.width = sd.height = std::max(1u, quality.shadow_map_size);
+  sd.layers = quality.shadow_map_size ? std::clamp(quality.shadow_cascades, 1u, k_max_shadow_cascades) : 1u;
+  sd.array_view = true;
   sd.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
   shadow = create_image(*ctx, sd);
+  for (std::uint32_t i = 0; i < sd.layers; ++i) {
+    VkImageViewCreateInfo vci{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    vci.image = shadow.image;
+    vci.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    vci.format = sd.format;
+    vci.subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, i, 1};
+    VkImageView v;
+    ENGINE_VK(vkCreateImageView(ctx->device, &vci, nullptr, &v));
+    shadow_layers.push_back(v);
+  }
   submit_now(*ctx, [&](VkCommandBuffer c) {
     image_barrier(c, shadow.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                   VK_IMAGE_ASPECT_DEPTH_BIT);
@@ -705,7 +724,8 @@ void Renderer::set_quality(const RenderQuality& q) {
   Impl& r = *impl_;
   if (q == r.quality) return;
   vkDeviceWaitIdle(r.ctx->device);
-  bool shadow_changed = q.shadow_map_size != r.quality.shadow_map_size;
+  bool shadow_changed =
+      q.shadow_map_size != r.quality.shadow_map_size || q.shadow_cascades != r.quality.shadow_cascades;
   r.quality = q;
   VkSampleCountFlagBits s = sample_count(*r.ctx, q.msaa);
   if (s != r.samples) {

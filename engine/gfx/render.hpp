@@ -31,12 +31,13 @@ namespace engine {
 
 struct VkContext;
 
-// Quality switches set by the game's presets. Cascades above one, ambient
-// occlusion and transmission are accepted and have no effect (see
-// engine/README.md).
+// Quality switches set by the game's presets. Ambient occlusion and
+// transmission are accepted and have no effect (see engine/gfx/README.md).
 struct RenderQuality {
-  std::uint32_t shadow_map_size = 2048;  // 0: no shadows
-  std::uint32_t shadow_cascades = 1;
+  std::uint32_t shadow_map_size = 2048;  // texels per side of each cascade; 0: no shadows
+  // Most shadow cascades drawn (1…4); the light's CascadeShadowConfig::count
+  // may ask for fewer.
+  std::uint32_t shadow_cascades = 4;
   std::uint32_t msaa = 1;  // 1, 2, 4 or 8; rounded down to what the device does
   bool ambient_occlusion = false;
   bool transmission = false;
@@ -129,6 +130,12 @@ class Renderer {
   // Frees the texture (no longer drawn after this); `texture` is reset.
   // Unknown or already freed textures are ignored.
   void free_gui_texture(GuiTexture& texture);
+
+  // Uploads the font atlas of `context` (null: the main GUI context; or a
+  // canvas's) again after its fonts changed (install_gui_fonts), building
+  // it first if needed; the previous atlas texture is freed. Call between
+  // frames, not between the context's NewFrame and Render.
+  std::expected<void, std::string> rebuild_gui_fonts(ImGuiContext* context = nullptr);
 
   // A second GUI context of `width` × `height` pixels with its own fonts and
   // back end; make it current (GuiContextScope) to build its frames.

@@ -15,17 +15,6 @@ namespace {
 
 glm::vec3 forward_of(const glm::mat4& world) { return glm::normalize(glm::vec3(world * glm::vec4(0, 0, -1, 0))); }
 
-glm::mat4 light_view_proj(const SunView& sun, const CameraView* cam) {
-  glm::vec3 d = forward_of(sun.world);
-  float dist = std::max(sun.light.shadow_distance, 1.0f);
-  glm::vec3 center(0.0f);
-  if (cam) center = glm::vec3(cam->world[3]) + forward_of(cam->world) * (dist * 0.5f);
-  glm::vec3 up = std::abs(d.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-  glm::mat4 view = glm::lookAtRH(center - d * (dist * 2.0f), center, up);
-  glm::mat4 proj = glm::orthoRH_ZO(-dist, dist, -dist, dist, 0.0f, dist * 4.0f);
-  return proj * view;
-}
-
 void set_viewport(VkCommandBuffer cmd, VkRect2D r) {
   VkViewport vp{float(r.offset.x), float(r.offset.y), float(r.extent.width), float(r.extent.height), 0.0f, 1.0f};
   vkCmdSetViewport(cmd, 0, 1, &vp);
@@ -58,7 +47,26 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                    [](const CameraView* a, const CameraView* b) { return a->camera.order < b->camera.order; });
 
   bool shadows = frame.sun && frame.sun->light.shadows_enabled && quality.shadow_map_size > 0;
-  glm::mat4 lvp = frame.sun ? light_view_proj(*frame.sun, cams.empty() ? nullptr : cams.front()) : glm::mat4(1.0f);
+  // Cascades follow the first camera (the shadow map is drawn once a frame).
+  ShadowCascades cascades;
+  glm::vec3 shadow_eye(0.0f), shadow_forward(0, 0, -1);
+  if (shadows) {
+    std::uint32_t n = std::min({frame.sun->light.cascades.count, quality.shadow_cascades, shadow.layers});
+    if (cams.empty()) {
+      // No camera: one box around the origin.
+      Camera3d c;
+      cascades = fit_shadow_cascades(frame.sun->light.cascades, 1, forward_of(frame.sun->world), c,
+                                     glm::mat4(1.0f), 1.0f, quality.shadow_map_size);
+    } else {
+      const CameraView& cv = *cams.front();
+      glm::uvec2 vsize{width, height};
+      if (cv.camera.viewport) vsize = glm::max(cv.camera.viewport->size, glm::uvec2(1));
+      cascades = fit_shadow_cascades(frame.sun->light.cascades, std::max(n, 1u), forward_of(frame.sun->world),
+                                     cv.camera, cv.world, float(vsize.x) / float(vsize.y), quality.shadow_map_size);
+      shadow_eye = glm::vec3(cv.world[3]);
+      shadow_forward = forward_of(cv.world);
+    }
+  }
 
   auto fill = [&](FrameSlot& s, const CameraView* cv) {
     FrameUniform u{};
@@ -72,12 +80,24 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     } else {
       u.view_proj = u.inv_view_proj = glm::mat4(1.0f);
     }
-    u.light_view_proj = lvp;
+    u.shadow_eye = glm::vec4(shadow_eye, 0.0f);
+    u.shadow_forward = glm::vec4(shadow_forward, 0.0f);
+    for (std::uint32_t i = 0; i < k_max_shadow_cascades; ++i) {
+      const ShadowCascade& c = cascades.cascades[i];
+      u.cascade_view_proj[i] = c.view_proj;
+      u.cascade_far[int(i)] = i < cascades.count ? c.far : 0.0f;
+      // Blending into the next cascade starts where that one begins.
+      u.cascade_blend[int(i)] = c.far;
+      if (i + 1 < std::min(cascades.count, k_max_shadow_cascades))
+        u.cascade_blend[int(i)] = cascades.cascades[std::min(i + 1, k_max_shadow_cascades - 1)].near;
+      u.cascade_texel[int(i)] = c.texel_size;
+    }
     if (frame.sun) {
       const auto& l = frame.sun->light;
       u.light_dir = glm::vec4(forward_of(frame.sun->world), shadows ? 1.0f : 0.0f);
       u.light_color = glm::vec4(l.color * l.illuminance, 1.0f);
-      u.shadow_params = {l.shadow_depth_bias, l.shadow_normal_bias, 1.0f / float(std::max(1u, quality.shadow_map_size)), 0};
+      u.shadow_params = {l.shadow_depth_bias, l.shadow_normal_bias, 1.0f / float(std::max(1u, quality.shadow_map_size)),
+                         float(cascades.count)};
     } else {
       u.light_dir = {0, -1, 0, 0};
     }
@@ -185,40 +205,45 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                   VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
   };
 
-  // Shadow map.
+  // Shadow map: each cascade into its layer.
   if (shadows) {
     image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
                   VK_IMAGE_ASPECT_DEPTH_BIT);
-    VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-    da.imageView = shadow.view;
-    da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-    da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    da.clearValue.depthStencil = {1.0f, 0};
-    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
-    ri.renderArea = {{0, 0}, {shadow.width, shadow.height}};
-    ri.layerCount = 1;
-    ri.pDepthAttachment = &da;
-    vkCmdBeginRendering(cmd, &ri);
-    set_viewport(cmd, ri.renderArea);
     PipelineDesc pd;
     pd.vert = shadow_vert;
     pd.layout = frame_pipeline_layout;
     pd.vertex = VertexKind::PositionOnly;
     pd.cull = VK_CULL_MODE_NONE;
     pd.color = false;
-    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(pd));
-    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &slots[0].set, 0,
-                            nullptr);
-    for (const auto& d : frame.items) {
-      const GpuMesh* m = mesh_of(d);
-      const GpuMaterial* mat = mat_of(d);
-      if (!m || !mat || !mat->material.standard.casts_shadows ||
-          mat->material.standard.alpha_mode == AlphaMode::Blend)
-        continue;
-      draw_mesh(*m, d.model, frame_pipeline_layout);
+    VkPipeline shadow_pipeline = pipeline(pd);
+    for (std::uint32_t ci = 0; ci < cascades.count; ++ci) {
+      VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+      da.imageView = shadow_layers[ci];
+      da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+      da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+      da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+      da.clearValue.depthStencil = {1.0f, 0};
+      VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+      ri.renderArea = {{0, 0}, {shadow.width, shadow.height}};
+      ri.layerCount = 1;
+      ri.pDepthAttachment = &da;
+      vkCmdBeginRendering(cmd, &ri);
+      set_viewport(cmd, ri.renderArea);
+      vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, shadow_pipeline);
+      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &slots[0].set, 0,
+                              nullptr);
+      vkCmdPushConstants(cmd, frame_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+                         sizeof(glm::mat4), sizeof(std::uint32_t), &ci);
+      for (const auto& d : frame.items) {
+        const GpuMesh* m = mesh_of(d);
+        const GpuMaterial* mat = mat_of(d);
+        if (!m || !mat || !mat->material.standard.casts_shadows ||
+            mat->material.standard.alpha_mode == AlphaMode::Blend)
+          continue;
+        draw_mesh(*m, d.model, frame_pipeline_layout);
+      }
+      vkCmdEndRendering(cmd);
     }
-    vkCmdEndRendering(cmd);
     image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                   VK_IMAGE_ASPECT_DEPTH_BIT);
   }

@@ -88,6 +88,8 @@ void Renderer::Impl::create_gui_framebuffer() {
 }
 
 void Renderer::Impl::shutdown_gui() {
+  for (auto& [context, texture] : gui_font_textures) destroy_image(*ctx, texture.second);
+  gui_font_textures.clear();  // their sets go with the pool
   if (gui_ready) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
     for (auto& c : gui_canvases) {

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "engine/gfx/render.hpp"
+#include "engine/gfx/shadow_cascades.hpp"
 #include "engine/gfx/vk_context.hpp"
 
 namespace engine {
@@ -49,11 +50,16 @@ struct PipelineDesc {
   }
 };
 
+// Push constants of every scene pipeline: the model matrix, then the
+// shadow cascade being drawn (shadow pass only).
+inline constexpr std::uint32_t k_push_constant_size = sizeof(glm::mat4) + 16;
+
 // std140 mirror of FrameData in engine_bindings.glsl.
 struct FrameUniform {
-  glm::mat4 view_proj, inv_view_proj, light_view_proj;
-  glm::vec4 camera_pos, light_dir, light_color, ambient, fog_color, fog_params, sky_zenith, sky_horizon,
-      sky_ground, shadow_params, clear_color;
+  glm::mat4 view_proj, inv_view_proj;
+  glm::mat4 cascade_view_proj[4];
+  glm::vec4 camera_pos, shadow_eye, shadow_forward, light_dir, light_color, ambient, fog_color, fog_params,
+      sky_zenith, sky_horizon, sky_ground, shadow_params, cascade_far, cascade_blend, cascade_texel, clear_color;
 };
 
 // std140 mirror of MaterialData.
@@ -87,7 +93,12 @@ struct Renderer::Impl {
   VkSemaphore acquired = VK_NULL_HANDLE, finished = VK_NULL_HANDLE;
 
   // Targets.
-  GpuImage color, depth, msaa_color, msaa_depth, shadow;
+  GpuImage color, depth, msaa_color, msaa_depth;
+  // Cascaded shadow map: one layer per cascade the quality allows; `shadow`'s
+  // own view is the 2-D array the shaders sample, `shadow_layers` the views
+  // the cascades are drawn into.
+  GpuImage shadow;
+  std::vector<VkImageView> shadow_layers;
   // Depth of the opaque objects seen by the camera being drawn (prepass),
   // sampled by blended materials (water) at set 0, binding 2.
   GpuImage scene_depth;
@@ -130,6 +141,8 @@ struct Renderer::Impl {
   VkFramebuffer gui_framebuffer = VK_NULL_HANDLE;
   void* gui_main = nullptr;  // ImGuiContext* the frames' GUI is drawn with
   std::map<VkDescriptorSet, GpuImage> gui_textures;
+  // Font atlases uploaded again at run time, by GUI context.
+  std::map<void*, std::pair<VkDescriptorSet, GpuImage>> gui_font_textures;
   std::vector<GuiCanvasTarget> gui_canvases;
 
   ~Impl();
@@ -142,6 +155,7 @@ struct Renderer::Impl {
   void create_targets();
   void destroy_targets();
   void create_shadow_map();
+  void destroy_shadow_map();
   FrameSlot& slot(std::size_t i);
   void write_frame_set(FrameSlot& s);
   std::expected<void, std::string> write_material(GpuMaterial& g, const Material& m);
@@ -157,6 +171,9 @@ std::expected<ImageHandle, std::string> add_image_impl(Renderer::Impl& r, const 
 // Instance extensions SDL needs for a surface on this window.
 std::expected<std::vector<const char*>, std::string> window_instance_extensions(SDL_Window* window);
 std::expected<void, std::string> create_window_surface(Renderer::Impl& r);
+// An RGBA8 UNORM image with `bytes` (width × height × 4), ready for sampling.
+GpuImage upload_gui_image(Renderer::Impl& r, std::uint32_t width, std::uint32_t height,
+                          std::span<const std::uint8_t> bytes);
 // Records the GUI toolkit's draw lists over the colour target.
 void record_gui(Renderer::Impl& r, ImDrawData* data);
 

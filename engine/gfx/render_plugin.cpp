@@ -13,6 +13,7 @@
 #include "engine/transform.hpp"
 #include "engine/visibility.hpp"
 #include "engine/gfx/gui.hpp"
+#include "engine/gfx/gui_fonts.hpp"
 #include "engine/gfx/screenshot.hpp"
 
 namespace engine {
@@ -56,6 +57,16 @@ void gui_begin(World& world) {
   auto& dev = world.resource_mut<RenderDevice>();
   auto& open = world.resource_mut<GuiFrameOpen>();
   if (!dev.renderer || !ImGui::GetCurrentContext() || open.open) return;
+  // Fonts asked for since the last frame: installed while no frame is open.
+  if (auto* fonts = world.try_resource_mut<GuiFonts>(); fonts && fonts->pending) {
+    fonts->pending = false;
+    GuiFontInstall done = install_gui_fonts(*ImGui::GetIO().Fonts, fonts->fonts);
+    fonts->installed = std::move(done.fonts);
+    fonts->errors = std::move(done.errors);
+    if (auto up = dev.renderer->rebuild_gui_fonts(); !up) fonts->errors.push_back(up.error());
+    if (const auto* log = world.try_resource<Log>())
+      for (const auto& e : fonts->errors) log->warn(e);
+  }
   const Window& win = world.resource<Window>();
   float dt = world.resource<Time>().delta();
   if (dev.window) {
@@ -134,6 +145,7 @@ void RenderPlugin::build(App& app) {
   app.init_resource<Screenshots>();
   app.init_resource<GuiState>();
   app.init_resource<GuiMemory>();
+  app.init_resource<GuiFonts>();
   app.init_resource<GuiFrameOpen>();
   app.init_resource<Time>();
 

@@ -3,7 +3,8 @@
 // Mesh3d + MeshMaterial3d + GlobalTransform are drawn; Camera3d entities
 // (with GlobalTransform) look at them; the first DirectionalLight entity
 // lights them. Resources: Window, AmbientLight, Sky, ClearColor, Gizmos,
-// Screenshots, GuiState, GuiMemory, RenderDevice.
+// Screenshots, GuiState, GuiMemory, GuiFonts (fonts asked for are installed
+// before the next GUI frame), RenderDevice.
 //
 // Schedules: PostUpdate starts the GUI frame, GuiPass systems call ImGui,
 // Last draws the frame, writes requested screenshots and clears gizmos.

@@ -61,7 +61,8 @@ std::expected<TestScene, std::string> build_test_scene(Renderer& r) {
   glm::vec3 dir = glm::normalize(glm::vec3(1.0f, -1.0f, 0.6f));
   SunView sun;
   sun.world = Transform::looking_at({0, 0, 0}, dir).matrix();
-  sun.light.shadow_distance = 20.0f;
+  sun.light.cascades.maximum_distance = 30.0f;
+  sun.light.cascades.first_far_bound = 8.0f;
   s.frame.sun = sun;
   s.shadowed_ground = {1.0f, 0.0f, 0.6f};
   s.lit_ground = {-2.0f, 0.0f, 3.0f};

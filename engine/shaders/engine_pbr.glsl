@@ -46,25 +46,44 @@ PbrInput pbr_input_standard() {
   return p;
 }
 
-// 1 lit, 0 in shadow; 3×3 percentage-closer filtering.
 // Depth of the opaque scene behind this fragment (1: nothing), to compare
 // with gl_FragCoord.z. For blended materials only.
 float scene_depth_here() { return texelFetch(scene_depth, ivec2(gl_FragCoord.xy), 0).r; }
 
-float shadow_factor(vec3 world_pos, vec3 N) {
-  if (frame.light_dir.w < 0.5) return 1.0;
-  vec3 L = -normalize(frame.light_dir.xyz);
+// One cascade's 3×3 percentage-closer filtered lookup; 1 outside its map.
+float shadow_cascade_sample(int i, vec3 world_pos, vec3 N, vec3 L) {
   float slope = 1.0 - clamp(dot(N, L), 0.0, 1.0);
-  vec4 c = frame.light_view_proj * vec4(world_pos + N * frame.shadow_params.y * (0.5 + slope), 1.0);
+  float texel_world = frame.cascade_texel[i];
+  vec3 p = world_pos + N * (frame.shadow_params.y * texel_world * (0.5 + slope)) + L * frame.shadow_params.x;
+  vec4 c = frame.cascade_view_proj[i] * vec4(p, 1.0);
   vec3 s = c.xyz / c.w;
   vec2 uv = s.xy * 0.5 + 0.5;
   if (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0 || s.z > 1.0) return 1.0;
-  float depth = s.z - frame.shadow_params.x;
   float texel = frame.shadow_params.z;
   float sum = 0.0;
   for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x) sum += texture(shadow_map, vec3(uv + vec2(x, y) * texel, depth));
+    for (int x = -1; x <= 1; ++x) sum += texture(shadow_map, vec4(uv + vec2(x, y) * texel, float(i), s.z));
   return sum / 9.0;
+}
+
+// 1 lit, 0 in shadow. The cascade is chosen by the view depth; across the
+// overlap of two cascades the two lookups are blended. Nothing beyond the
+// last cascade is shadowed.
+float shadow_factor(vec3 world_pos, vec3 N) {
+  if (frame.light_dir.w < 0.5) return 1.0;
+  vec3 L = -normalize(frame.light_dir.xyz);
+  float depth = dot(world_pos - frame.shadow_eye.xyz, frame.shadow_forward.xyz);
+  int count = int(frame.shadow_params.w);
+  for (int i = 0; i < count; ++i) {
+    if (depth >= frame.cascade_far[i]) continue;
+    float s = shadow_cascade_sample(i, world_pos, N, L);
+    if (i + 1 < count && depth > frame.cascade_blend[i]) {
+      float t = (depth - frame.cascade_blend[i]) / max(frame.cascade_far[i] - frame.cascade_blend[i], 1e-4);
+      s = mix(s, shadow_cascade_sample(i + 1, world_pos, N, L), clamp(t, 0.0, 1.0));
+    }
+    return s;
+  }
+  return 1.0;
 }
 
 float d_ggx(float NoH, float a) {

@@ -3,4 +3,4 @@
 
 layout(location = 0) in vec3 in_position;
 
-void main() { gl_Position = frame.light_view_proj * draw.model * vec4(in_position, 1.0); }
+void main() { gl_Position = frame.cascade_view_proj[draw.shadow_cascade] * draw.model * vec4(in_position, 1.0); }
