@@ -1,0 +1,77 @@
+// Hole inference: completes every routed hole with its green, tees, play
+// line, par, number, pins, hazards and stroke index. Mapped data first;
+// what is missing is inferred and marked with its provenance.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "lindoveau/features.hpp"
+#include "lindoveau/infer_types.hpp"
+
+namespace lindoveau::infer {
+
+using features::Polyline;
+
+// Every hole, in final order (sorted by number, renumbered 1..n, stroke
+// indexes completed). Every hole line has at least one point.
+std::vector<InferredHole> synthesize_tees(std::span<const features::OsmHole> holes,
+                                          const features::Features& features,
+                                          std::span<const features::HazardRing> hazards, bool reconstructed);
+
+// The tees of hole `index`, longest first; one fallback tee at the line's
+// start when no mapped tee belongs to it.
+std::vector<InferredTee> tees_of_hole(std::size_t index, std::span<const Polyline> lines,
+                                      const features::Features& features, vask::Provenance fallback);
+
+// Distance from p to its projection q on the nearest segment, plus q to the
+// segment's end, plus the rest of the line; 0 for fewer than 2 points.
+double length_to_end(Point2 p, std::span<const Point2> polyline);
+inline double playing_length(Point2 p, std::span<const Point2> polyline) { return length_to_end(p, polyline); }
+
+// Fills empty tee names ("T3", or "back"/"forward"... when all are empty).
+void name_tees(std::vector<InferredTee>& tees);
+
+// One candidate per tee area (centroid of its largest ring, colour of its tags).
+std::vector<MappedTee> tee_area_candidates(std::span<const features::AreaFeature> tees);
+inline std::vector<MappedTee> tee_candidates(std::span<const features::AreaFeature> tees) {
+  return tee_area_candidates(tees);
+}
+
+// The first 45 % of a line by length (the line has at least one point).
+Polyline tee_end_of_line(std::span<const Point2> line);
+std::vector<Polyline> tee_side_segments(std::span<const Polyline> lines);
+
+// The candidates at most 30 m from hole `index` and no nearer to any other hole.
+std::vector<MappedTee> assign_candidates(std::span<const MappedTee> candidates, std::size_t index,
+                                         std::span<const Polyline> tee_sides, std::span<const Polyline> lines);
+inline std::vector<MappedTee> keep_near_tees(std::span<const MappedTee> candidates, std::size_t index,
+                                             std::span<const Polyline> lines, std::span<const Polyline> tee_sides) {
+  return assign_candidates(candidates, index, tee_sides, lines);
+}
+
+// A tee when its playing length exceeds a quarter of the line's length.
+std::optional<InferredTee> tee_from_candidate(const MappedTee& candidate, std::span<const Point2> line,
+                                              double line_length);
+std::vector<InferredTee> candidate_tees(std::span<const MappedTee> kept, std::span<const Point2> line);
+
+// Drops each tee less than 4 m from the last tee kept.
+std::vector<InferredTee> dedup_points(std::vector<InferredTee> tees);
+
+// A line point inside the polygon, or a polygon vertex within 50 m of the line.
+bool line_touches(std::span<const Point2> line, std::span<const Point2> polygon);
+// Ids of the hazards that the line touches, in hazard order.
+std::vector<std::uint32_t> hazards_of_hole(std::span<const features::HazardRing> hazards,
+                                           std::span<const Point2> path);
+inline std::vector<std::uint32_t> hazards_of_line(std::span<const Point2> line,
+                                                  std::span<const features::HazardRing> hazards) {
+  return hazards_of_hole(hazards, line);
+}
+
+// Par from a tee length: 3 up to 228.6 m, 4 up to 429.768 m, 5 up to
+// 630.936 m, else 6.
+std::uint32_t par_from_length(double length_m);
+
+}  // namespace lindoveau::infer

@@ -1,0 +1,170 @@
+// Hole inference: greens, tees, play lines, pars, numbers and hazards.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "lindoveau/infer.hpp"
+#include "vask/geom.hpp"
+
+namespace lindoveau::infer {
+namespace {
+
+features::AreaFeature square(Point2 c, double half, osm::Tags tags = {}) {
+  features::AreaFeature a;
+  a.outer.push_back({{c.x - half, c.y - half}, {c.x + half, c.y - half}, {c.x + half, c.y + half}, {c.x - half, c.y + half}});
+  a.tags = std::move(tags);
+  return a;
+}
+
+features::OsmHole hole_line(std::vector<Point2> points) {
+  features::OsmHole h;
+  h.points = std::move(points);
+  return h;
+}
+
+features::PointFeature tee_node(Point2 p, osm::Tags tags = {}) { return {p, {}, std::move(tags)}; }
+
+TEST(Infer, LengthToEnd) {
+  const std::vector<Point2> line{{0, 0}, {100, 0}, {100, 50}};
+  EXPECT_DOUBLE_EQ(length_to_end({30, 4}, line), 4.0 + 70.0 + 50.0);
+  EXPECT_DOUBLE_EQ(length_to_end({-10, 0}, line), 160.0);
+  EXPECT_EQ(length_to_end({1, 1}, std::vector<Point2>{{0, 0}}), 0.0);
+}
+
+TEST(Infer, GreenChoice) {
+  features::Features f;
+  f.greens.push_back(square({402, 0}, 10));  // line end inside
+  f.greens.push_back(square({415, 0}, 1));   // nearer centre, but outside
+  const std::vector<features::OsmHole> holes{hole_line({{0, 0}, {400, 0}})};
+  auto out = synthesize_tees(holes, f, {}, false);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].green, f.greens[0].outer[0]);
+  EXPECT_EQ(out[0].green_source, vask::Provenance::Osm);
+
+  for (const auto& [gap, mapped] : {std::pair{45.0, true}, std::pair{45.1, false}}) {
+    features::Features g;
+    g.greens.push_back(square({400 + gap + 5, 0}, 5));
+    out = synthesize_tees(holes, g, {}, true);
+    EXPECT_EQ(out[0].green_source, mapped ? vask::Provenance::Osm : vask::Provenance::Estimated) << gap;
+    EXPECT_EQ(out[0].path_source, vask::Provenance::Estimated);
+    if (!mapped) {
+      ASSERT_EQ(out[0].green.size(), 16u);
+      EXPECT_NEAR(out[0].green[4].x, 400.0, 1e-9);
+      EXPECT_NEAR(out[0].green[4].y, 12.0, 1e-9);
+      EXPECT_EQ(out[0].tees[0].source, vask::Provenance::Osm);  // fallback tee of a mapped line
+      EXPECT_EQ(out[0].tees[0].name, "standard");
+    }
+  }
+}
+
+TEST(Infer, TeesLengthsParAndNames) {
+  features::Features f;
+  f.tee_points = {tee_node({20, 0}), tee_node({50, 0}), tee_node({90, 0}), tee_node({52, 2}),
+                  tee_node({320, 0}) /* 20 % of the line */, tee_node({100, 31})};
+  const std::vector<features::OsmHole> holes{hole_line({{0, 0}, {400, 0}})};
+  const auto out = synthesize_tees(holes, f, {}, false);
+  const auto& h = out[0];
+  ASSERT_EQ(h.tees.size(), 3u);
+  EXPECT_NEAR(h.tees[0].length_m, 380.0, 1e-9);
+  EXPECT_NEAR(h.tees[1].length_m, 350.0, 1e-9);
+  EXPECT_NEAR(h.tees[2].length_m, 310.0, 1e-9);
+  EXPECT_EQ(h.tees[0].name, "back");
+  EXPECT_EQ(h.tees[1].name, "middle");
+  EXPECT_EQ(h.tees[2].name, "forward");
+  EXPECT_EQ(h.par, 4u);
+  EXPECT_EQ(h.par_source, vask::Provenance::Inferred);
+  ASSERT_EQ(h.path.size(), 2u);
+  EXPECT_EQ(h.path.front(), (Point2{20, 0}));
+  ASSERT_EQ(h.pins.size(), 4u);
+  EXPECT_EQ(h.handicap, 1u);
+  EXPECT_EQ(h.handicap_source, vask::Provenance::Estimated);
+}
+
+TEST(Infer, SyntheticTeeAndMappedValues) {
+  features::OsmHole line = hole_line({{0, 0}, {150, 0}});
+  line.tags["lindoveau:synthetic_tee"] = "yes";
+  line.par = 5;
+  line.handicap = 7;
+  line.name = "Le Lac";
+  const std::vector<features::OsmHole> holes{line};
+  const auto out = synthesize_tees(holes, {}, {}, true);
+  EXPECT_EQ(out[0].tees[0].source, vask::Provenance::Estimated);
+  EXPECT_EQ(out[0].par, 5u);
+  EXPECT_EQ(out[0].par_source, vask::Provenance::Osm);
+  EXPECT_EQ(out[0].name, "Le Lac");
+  // One hole cannot keep index 7: the whole course is re-indexed.
+  EXPECT_EQ(out[0].handicap, 1u);
+}
+
+TEST(Infer, ParFromLength) {
+  const std::pair<double, std::uint32_t> cases[] = {{228.6, 3}, {228.7, 4}, {429.768, 4}, {630.936, 5}, {700.0, 6}};
+  for (const auto& [length, par] : cases) EXPECT_EQ(par_from_length(length), par) << length;
+}
+
+TEST(Infer, NumbersFromRefs) {
+  std::vector<features::OsmHole> holes;
+  const std::optional<std::uint32_t> refs[] = {3, std::nullopt, 1};
+  for (int i = 0; i < 3; ++i) {
+    holes.push_back(hole_line({{0, 1000.0 * i}, {300, 1000.0 * i}}));
+    holes.back().ref_number = refs[i];
+    holes.back().name = std::to_string(i);
+  }
+  const auto out = synthesize_tees(holes, {}, {}, false);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].name, "2");
+  EXPECT_EQ(out[1].name, "1");
+  EXPECT_EQ(out[2].name, "0");
+  for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(out[i].number, i + 1);
+}
+
+TEST(Infer, NameTees) {
+  std::vector<InferredTee> tees(3);
+  tees[0].name = "white";
+  tees[1].name = "yellow";
+  name_tees(tees);
+  EXPECT_EQ(tees[2].name, "T3");
+  std::vector<InferredTee> two(2);
+  name_tees(two);
+  EXPECT_EQ(two[0].name, "back");
+  EXPECT_EQ(two[1].name, "forward");
+  std::vector<InferredTee> four(4), six(6);
+  name_tees(four);
+  name_tees(six);
+  EXPECT_EQ(four[0].name, "championship");
+  EXPECT_EQ(six[5].name, "T6");
+}
+
+TEST(Infer, AssignCandidatesAndDedup) {
+  // Two parallel holes 45 m apart.
+  const std::vector<Polyline> lines{{{0, 0}, {300, 0}}, {{0, 45}, {300, 45}}};
+  const auto sides = tee_side_segments(lines);
+  EXPECT_EQ(sides[0].back(), (Point2{135, 0}));
+  const std::vector<MappedTee> c{{{50, 20}, {}}, {{50, 22.5}, {}}, {{50, -25}, {}}, {{50, -35}, {}}};
+  const auto kept0 = assign_candidates(c, 0, sides, lines);
+  const auto kept1 = assign_candidates(c, 1, sides, lines);
+  ASSERT_EQ(kept0.size(), 3u);  // 20 m and 22.5 m (tie) and 25 m
+  ASSERT_EQ(kept1.size(), 1u);  // only the tie
+  EXPECT_EQ(kept1[0].pos, (Point2{50, 22.5}));
+
+  std::vector<InferredTee> tees{{"", {}, {0, 0}, 420, {}}, {"", {}, {3, 0}, 418, {}}, {"", {}, {40, 0}, 380, {}}};
+  const auto d = dedup_points(tees);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[1].length_m, 380);
+}
+
+TEST(Infer, HazardsOfHole) {
+  const std::vector<Point2> path{{0, 0}, {400, 0}};
+  features::HazardRing pond{{{100, 45}, {120, 45}, {120, 60}, {100, 60}}, 4};
+  // Every vertex more than 50 m away although an edge passes at 30 m.
+  features::HazardRing far{{{-60, 30}, {460, 30}, {460, 60}, {-60, 60}}, 5};
+  features::HazardRing crossed{{{200, -100}, {210, -100}, {210, 100}, {200, 100}}, 6};
+  const std::vector<features::HazardRing> hazards{pond, far, crossed};
+  // Only the line's points are tested inside, not its segments.
+  EXPECT_EQ(hazards_of_hole(hazards, path), (std::vector<std::uint32_t>{4}));
+  const std::vector<Point2> bent{{0, 0}, {205, 0}, {400, 0}};
+  EXPECT_EQ(hazards_of_hole(hazards, bent), (std::vector<std::uint32_t>{4, 6}));
+  EXPECT_FALSE(line_touches(std::vector<Point2>{{0, 0}, {10, 0}}, std::vector<Point2>{{0, 55}, {10, 55}, {5, 60}}));
+}
+
+}  // namespace
+}  // namespace lindoveau::infer
