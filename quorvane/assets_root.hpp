@@ -1,0 +1,39 @@
+// Finding the asset folder at run time: candidate folders tried in a fixed
+// order, the first one that passes the caller's test winning.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quorvane {
+
+// The candidates, in order: the folder named by QUORVANE_ASSETS (when set,
+// its value taken unchanged), "assets" beside the running executable (when
+// its path is known and has a parent), "assets" in the working folder, and
+// the package's own "assets" folder fixed at build time (when the build
+// names one).
+std::vector<std::filesystem::path> asset_candidates();
+
+// True when the path names an existing directory, links followed; a path
+// whose metadata cannot be read is no folder.
+bool is_folder(const std::filesystem::path& path);
+
+// The audio test: the candidate itself when it holds a folder "audio" or,
+// failing that, a folder "voices".
+std::optional<std::filesystem::path> has_audio_or_voices(const std::filesystem::path& candidate);
+
+// The first result of `test` over `candidates`, in order.
+std::optional<std::filesystem::path> first_passing(
+    const std::vector<std::filesystem::path>& candidates,
+    const std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>& test);
+
+// The fonts folder: the first candidate/"fonts" that is a folder.
+std::optional<std::filesystem::path> find_fonts_folder(const std::vector<std::filesystem::path>& candidates);
+
+// The audio asset folder, resolved on the first call (once per process,
+// concurrent first callers waiting for the one resolution) and fixed after.
+const std::optional<std::filesystem::path>& audio_asset_root();
+
+}  // namespace quorvane
