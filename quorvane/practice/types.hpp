@@ -1,10 +1,17 @@
-// Practice-range records shared by the practice range and the game root.
+// Practice-range records shared by the practice range and the game root:
+// the practice log, the set-up of every practice mode, the running drills,
+// the custom tests and the practice records.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "openconnect/messages.hpp"
 
@@ -40,6 +47,425 @@ struct PracticeShot {
   std::optional<double> target;
   std::pair<double, double> landing{};  // first landing (lateral, distance) from the start along the aim line
   std::pair<double, double> rest{};     // rest point, likewise
+};
+
+// Where a logged shot stopped (x, y, height) and with which club.
+struct ShotMark {
+  std::array<double, 3> rest{};
+  std::string club;
+};
+
+// The shots of the practice session, in logging order.
+struct PracticeLog {
+  std::vector<PracticeShot> shots;
+  std::vector<ShotMark> marks;
+};
+
+// The start and first landing of the last shot seen in flight.
+struct LandingCache {
+  bool has_shot = false;
+  std::array<double, 2> start{};
+  bool landed = false;
+  std::array<double, 2> landing{};
+};
+
+// ---- Stations ------------------------------------------------------------------
+
+// How a station's distance is judged: at the first landing or at rest.
+enum class ShotMeasure : std::uint8_t { Carry = 0, Total = 1 };
+// The start lie of a station (its own list, not the round's lie).
+enum class StationLie : std::uint8_t { Tee = 0, Fairway = 1, Rough = 2, Bunker = 3, Fringe = 4, Green = 5 };
+using Measure = ShotMeasure;
+using PracticeLie = StationLie;
+
+inline constexpr std::uint8_t no_club = 255;
+
+// One station of a station drill. Distances in metres.
+struct DrillStation {
+  std::string label;
+  double distance_m = 0.0;
+  double lateral_m = 0.0;  // sideways offset of the target, + east
+  std::uint32_t attempts = 1;  // per player
+  ShotMeasure measure = ShotMeasure::Total;
+  StationLie lie = StationLie::Fairway;
+  std::uint8_t club = no_club;  // club index imposed, 255 none
+  friend bool operator==(const DrillStation&, const DrillStation&) = default;
+};
+
+struct DrillAttempt {
+  double miss_m = 0.0;
+  double points = 0.0;  // 0..100
+  bool holed = false;
+  friend bool operator==(const DrillAttempt&, const DrillAttempt&) = default;
+};
+using StationAttempt = DrillAttempt;
+
+// The kind of a station drill.
+enum class StationDrillMode : std::uint8_t {
+  DynamicHoles = 0,
+  Builder = 1,
+  Playground = 2,
+  Sixty = 3,
+  DistanceChallenges = 4,
+  Custom = 5,
+};
+
+// The running state of a station drill.
+struct StationDrill {
+  StationDrillMode mode = StationDrillMode::DynamicHoles;
+  std::string title;
+  std::string key;  // records key of the best scores
+  std::vector<std::string> players;  // never empty
+  std::vector<DrillStation> stations;
+  std::vector<std::vector<std::vector<DrillAttempt>>> attempts;  // [station][player]
+  std::size_t station = 0;
+  std::size_t player = 0;
+  std::uint64_t station_number = 1;  // +1 per completed station, laps included
+  std::uint32_t attempt = 0;
+  std::uint32_t lap = 0;
+  bool looping = false;
+  bool finished = false;
+};
+using StationRun = StationDrill;
+
+// ---- Ladder --------------------------------------------------------------------
+
+struct LadderPercent {
+  double pct = 10.0;
+  double min_m = 2.7432;
+  friend bool operator==(const LadderPercent&, const LadderPercent&) = default;
+};
+struct LadderFixed {
+  double half_m = 0.0;
+  friend bool operator==(const LadderFixed&, const LadderFixed&) = default;
+};
+// The success window around each target.
+using LadderWindow = std::variant<LadderPercent, LadderFixed>;
+
+// A ladder's settings; start, end and step are in the ladder's unit.
+struct LadderSetup {
+  LadderWindow window = LadderPercent{};
+  std::string name = "Short Game";
+  double start = 25.0;
+  double end = 80.0;
+  double step = 10.0;
+  std::uint32_t successes = 2;
+  std::uint32_t attempts = 2;
+  bool yards = true;
+  ShotMeasure measure = ShotMeasure::Carry;
+  bool restart_on_fail = false;  // back to the first level after a failed level
+  friend bool operator==(const LadderSetup&, const LadderSetup&) = default;
+};
+using LadderPreset = LadderSetup;
+
+struct LadderShot {
+  std::size_t level = 0;
+  double target = 0.0;
+  double measured = 0.0;
+  bool success = false;
+  friend bool operator==(const LadderShot&, const LadderShot&) = default;
+};
+
+struct LadderRun {
+  LadderSetup setup;
+  std::vector<double> levels;  // targets in metres, at least one
+  std::size_t level = 0;
+  std::size_t best_level = 0;
+  std::uint32_t level_shots = 0;
+  std::uint32_t level_successes = 0;
+  std::uint32_t shots = 0;
+  std::vector<LadderShot> history;
+  bool completed = false;
+};
+
+enum class LadderEventKind : std::uint8_t { Success, Miss, LevelPassed, LevelFailed, Completed };
+struct LadderEvent {
+  LadderEventKind kind = LadderEventKind::Success;
+  std::size_t level = 0;  // the new level of LevelPassed / LevelFailed
+  friend bool operator==(const LadderEvent&, const LadderEvent&) = default;
+};
+
+// ---- Ultimate Long Drive ---------------------------------------------------------
+
+struct LongDriveSetup {
+  double grid_width_m = 45.72;
+  std::uint32_t balls = 6;
+  std::uint32_t timer_s = 150;  // 0: no time limit
+  friend bool operator==(const LongDriveSetup&, const LongDriveSetup&) = default;
+};
+
+struct DriveShot {
+  double total = 0.0;
+  double carry = 0.0;
+  double lateral = 0.0;  // x of the rest point
+  double along = 0.0;    // y of the rest point
+  bool counted = false;  // stopped inside the grid
+  friend bool operator==(const DriveShot&, const DriveShot&) = default;
+};
+
+struct LongDriveRun {
+  std::optional<double> timer;  // remaining seconds of the running series
+  std::vector<std::string> players;
+  std::vector<std::vector<DriveShot>> drives;  // per player
+  LongDriveSetup setup;
+  std::size_t player = 0;
+  std::uint32_t series = 1;
+  bool finished = false;
+};
+
+// ---- Operation 36 ----------------------------------------------------------------
+
+struct Op36Hole {
+  std::uint32_t done = 0;
+  std::uint32_t strokes = 0;
+  friend bool operator==(const Op36Hole&, const Op36Hole&) = default;
+};
+
+struct Op36Run {
+  std::optional<std::array<double, 3>> next_start;  // none: the hole's start
+  std::vector<std::string> players;
+  std::vector<std::uint64_t> levels;  // per player
+  std::vector<std::vector<Op36Hole>> cards;  // [player][hole]
+  std::uint64_t holes = 9;
+  std::size_t hole = 0;
+  std::size_t player = 0;
+  std::uint64_t holes_played = 1;
+  std::uint32_t strokes = 0;
+  std::uint32_t stroke_cap = 10;
+  bool finished = false;
+};
+
+// ---- Bag measure -------------------------------------------------------------------
+
+struct BagRun {
+  std::string player;
+  std::vector<std::uint8_t> clubs;  // club code indices, in measuring order
+  std::uint32_t shots_per_club = 5;
+  std::vector<std::vector<std::pair<double, double>>> measured;  // (carry, total) per club
+  std::size_t club = 0;
+  std::uint32_t completed = 0;
+  bool finished = false;
+};
+
+// ---- Set-up records of the practice modes -------------------------------------------
+
+struct DynamicSetup {
+  std::optional<double> builder;  // fixed distance of the builder mode, m
+  double min_m = 45.72;
+  double max_m = 137.16;
+  std::uint64_t seed = 0;  // 0: a fresh seed at start
+  std::uint32_t shots_per_target = 3;
+  std::uint32_t targets = 9;
+  bool yards = true;
+  friend bool operator==(const DynamicSetup&, const DynamicSetup&) = default;
+};
+
+struct SixtySetup {
+  double first = 45.72;
+  double step = 9.144;
+  double random_min = 36.576;
+  double random_max = 137.16;
+  std::uint64_t seed = 0;
+  bool random = false;
+  ShotMeasure measure = ShotMeasure::Total;
+  bool yards = true;
+  friend bool operator==(const SixtySetup&, const SixtySetup&) = default;
+};
+using SixtySettings = SixtySetup;
+
+// A course of the library: name, folder and the library's flag.
+struct CourseChoice {
+  std::string name;
+  std::filesystem::path folder;
+  std::uint8_t flag = 0;
+  friend bool operator==(const CourseChoice&, const CourseChoice&) = default;
+};
+
+// ---- Custom tests ------------------------------------------------------------------
+
+struct CustomShot {
+  double distance = 0.0;  // in the test's unit
+  StationLie lie = StationLie::Fairway;
+  std::uint32_t attempts = 1;
+  std::optional<ShotMeasure> measure;
+  std::optional<std::string> label;
+  friend bool operator==(const CustomShot&, const CustomShot&) = default;
+};
+
+struct CustomTest {
+  std::string name;
+  std::string description;
+  std::string unit = "yd";
+  ShotMeasure measure = ShotMeasure::Total;
+  std::vector<CustomShot> shots;
+  friend bool operator==(const CustomTest&, const CustomTest&) = default;
+};
+
+// One file of the custom-tests folder: its key ("custom:<stem>") and the test
+// or the text of what is wrong with it.
+struct CustomTestEntry {
+  std::filesystem::path path;
+  std::string key;
+  std::variant<CustomTest, std::string> test;
+};
+
+// ---- Practice modes ------------------------------------------------------------------
+
+struct RangeMode {
+  friend bool operator==(const RangeMode&, const RangeMode&) = default;
+};
+struct PlaygroundMode {
+  std::uint32_t shots = 1;
+  friend bool operator==(const PlaygroundMode&, const PlaygroundMode&) = default;
+};
+struct DistanceChallengesMode {
+  std::vector<std::size_t> chosen;  // none: all fifteen
+  std::uint32_t shots = 1;
+  friend bool operator==(const DistanceChallengesMode&, const DistanceChallengesMode&) = default;
+};
+struct Op36Mode {
+  std::optional<std::uint64_t> level;  // none: each player's own progress
+  std::optional<CourseChoice> course;
+  friend bool operator==(const Op36Mode&, const Op36Mode&) = default;
+};
+struct CustomMode {
+  std::string key;
+  CustomTest test;
+  friend bool operator==(const CustomMode&, const CustomMode&) = default;
+};
+struct BagMode {
+  std::vector<std::uint8_t> clubs;
+  std::uint32_t shots = 5;
+  friend bool operator==(const BagMode&, const BagMode&) = default;
+};
+
+// What to practise; the variant index is the mode's number 0..9.
+using PracticeMode = std::variant<RangeMode, DynamicSetup, PlaygroundMode, LadderSetup, SixtySetup,
+                                  DistanceChallengesMode, LongDriveSetup, Op36Mode, CustomMode, BagMode>;
+
+// ---- Running drill -------------------------------------------------------------------
+
+using DrillRun = std::variant<StationDrill, LadderRun, LongDriveRun, Op36Run, BagRun>;
+
+struct ActiveDrill {
+  std::optional<std::uint64_t> applied;  // layout key last applied
+  DrillRun run;
+  std::string venue;
+  std::optional<std::string> last_message;
+  PracticeMode mode;
+  bool ready = false;
+  bool saved = false;
+  bool on_course = false;
+  bool no_record = false;
+  bool stopped = false;
+};
+
+// ---- Practice records (challenges.json) ---------------------------------------------
+
+struct BestScore {
+  std::string test;
+  std::string name;
+  std::string player;
+  double score = 0.0;
+  double max = 0.0;
+  std::string date;
+  friend bool operator==(const BestScore&, const BestScore&) = default;
+};
+
+struct DistanceScore {
+  std::uint64_t challenge = 0;
+  std::string player;
+  double rating = 0.0;
+  double avg_miss_m = 0.0;
+  std::uint32_t shots = 0;
+  std::string date;
+  friend bool operator==(const DistanceScore&, const DistanceScore&) = default;
+};
+
+struct LadderScore {
+  std::string ladder;
+  std::string player;
+  std::uint64_t levels_done = 0;
+  std::uint64_t levels = 0;
+  bool completed = false;
+  std::uint32_t shots = 0;
+  std::string date;
+  friend bool operator==(const LadderScore&, const LadderScore&) = default;
+};
+
+struct DriveScore {
+  std::string player;
+  double total_m = 0.0;
+  double width_m = 0.0;
+  std::string date;
+  friend bool operator==(const DriveScore&, const DriveScore&) = default;
+};
+
+struct Op36Round {
+  std::uint64_t level = 0;
+  std::uint32_t score = 0;
+  std::uint64_t holes = 0;
+  std::string course;
+  std::string date;
+  friend bool operator==(const Op36Round&, const Op36Round&) = default;
+};
+
+struct Op36Progress {
+  std::string player;
+  std::uint64_t level = 0;
+  std::vector<Op36Round> rounds;
+  friend bool operator==(const Op36Progress&, const Op36Progress&) = default;
+};
+
+// One measured club of a bag record (not the profile's two-field bag entry).
+struct BagClub {
+  std::string club;
+  double carry_m = 0.0;
+  double total_m = 0.0;
+  std::uint64_t shots = 0;
+  friend bool operator==(const BagClub&, const BagClub&) = default;
+};
+
+struct BagRecord {
+  std::string player;
+  std::string date;
+  std::vector<BagClub> clubs;
+  friend bool operator==(const BagRecord&, const BagRecord&) = default;
+};
+
+struct ChallengeStore {
+  std::vector<BestScore> best;
+  std::vector<DistanceScore> distance;
+  std::vector<LadderScore> ladder;
+  std::vector<DriveScore> long_drive;
+  std::vector<Op36Progress> op36;
+  std::vector<BagRecord> bag;
+  friend bool operator==(const ChallengeStore&, const ChallengeStore&) = default;
+};
+
+// ---- Practice set-up (the practice page's choices) ----------------------------------
+
+struct PracticeSetup {
+  std::uint8_t page = 0;
+  std::uint8_t units_applied = 2;  // 0 yards, 1 metres, 2 never re-based
+  DynamicSetup dynamic;
+  bool dynamic_builder = false;
+  double builder_distance = 91.44;
+  std::size_t ladder_preset = 0;
+  LadderSetup ladder;
+  std::uint32_t playground_shots = 0;
+  SixtySetup sixty;
+  std::uint32_t challenge_shots = 0;
+  LongDriveSetup long_drive;
+  std::optional<std::uint64_t> op36_level;
+  bool op36_on_range = false;
+  std::optional<CourseChoice> course;
+  std::vector<std::uint8_t> bag_clubs{0, 2, 4, 18, 11, 12, 13, 14, 15, 22, 23, 24, 25};
+  std::uint32_t bag_shots = 5;
+  std::vector<CustomTestEntry> custom_tests;
+  std::size_t custom_selected = 0;
+  bool custom_loaded = false;
+  ChallengeStore store;
 };
 
 }  // namespace quorvane::practice
