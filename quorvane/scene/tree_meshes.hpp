@@ -1,0 +1,42 @@
+// Meshes of the procedural trees: leaf cards, branch tubes, the far-distance
+// impostor quads and the flared trunk lathe, as CPU buffers for the engine.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/gfx/mesh.hpp"
+#include "quorvane/scene/tree_shapes.hpp"
+
+namespace quorvane::scene::trees {
+
+struct TreeMeshData {
+  std::vector<glm::vec3> positions;
+  std::vector<glm::vec3> normals;
+  std::vector<glm::vec2> uvs;
+  std::vector<glm::vec4> colours;  // linear RGBA
+  std::vector<std::uint32_t> indices;
+};
+
+// Cards 0, step, 2·step …, each card's size times `scale`; 4 vertices and 2
+// triangles per card.
+TreeMeshData leaf_card_mesh(const TreeShape& shape, std::uint32_t step, float scale);
+
+// One ring of 7 vertices per branch point, outward-facing triangles.
+TreeMeshData branch_tube_mesh(const TreeShape& shape);
+
+// Width of the impostor atlas in pixels.
+inline constexpr float impostor_atlas_width = 1536.0f;
+
+// Two upright quads and one flat quad showing shape `index`'s baked views.
+TreeMeshData impostor_quads(float stretch, std::uint32_t index, float atlas_height);
+
+// The flared lathe used as the trunk base of every procedural tree.
+TreeMeshData flare_mesh();
+
+// The engine mesh of the buffers; tangents computed when asked.
+engine::Mesh build_tree_mesh(const TreeMeshData& data, bool with_tangents);
+
+}  // namespace quorvane::scene::trees
