@@ -1,0 +1,46 @@
+#include "quorvane/view_systems.hpp"
+
+#include <cstdlib>
+
+#include "common/utf8.hpp"
+#include "quorvane/view_input.hpp"
+#include "quorvane/view_screen.hpp"
+
+namespace quorvane::view {
+
+std::optional<std::string> env_text(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !common::is_valid_utf8(v)) return std::nullopt;
+  return std::string(v);
+}
+
+void sync_lighting(engine::Res<Settings> settings, engine::OptResMut<scene::sky::Lighting> lighting) {
+  if (!lighting) return;
+  if (!settings.is_changed() && !lighting.is_changed()) return;
+  const auto hour = env_text("QUORVANE_HOUR");
+  const auto debug = env_text("QUORVANE_DEBUG");
+  if (sync_lighting_values(lighting.bypass_change_detection(), *settings, hour, debug)) lighting.set_changed();
+}
+
+void view_input(engine::Res<engine::ButtonInput<engine::KeyCode>> keys, engine::Res<Course> course,
+                engine::Res<RoundRes> round, engine::Res<Origin> origin, engine::Res<ShotState> shot,
+                engine::OptRes<Mode> mode, engine::ResMut<CamMode> cam_mode, engine::ResMut<CamState> cam,
+                engine::ResMut<Settings> settings) {
+  using engine::KeyCode;
+  ViewKeys k;
+  k.g = keys->just_pressed(KeyCode::KeyG);
+  k.f5 = keys->just_pressed(KeyCode::F5);
+  k.o = keys->just_pressed(KeyCode::KeyO);
+  k.p = keys->just_pressed(KeyCode::KeyP);
+  k.space = keys->just_pressed(KeyCode::Space);
+  ViewContext ctx{&*shot, &*round, &*course, &*origin, mode ? *mode : Mode{0}, nullptr};
+  // The settings and the mode are marked changed only when they change.
+  CamMode m = cam_mode.read();
+  const bool aids_before[2] = {settings.read().green_grid, settings.read().green_heatmap};
+  Settings& s = settings.bypass_change_detection();
+  view_input_step(k, ctx, m, *cam, s);
+  cam_mode.set_if_neq(m);
+  if (s.green_grid != aids_before[0] || s.green_heatmap != aids_before[1]) settings.set_changed();
+}
+
+}  // namespace quorvane::view
