@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "quorvane/scene/grass_tiles.hpp"
+
+namespace quorvane::scene::grass {
+namespace {
+
+TEST(SceneVegGrass, LevelsAndTiles) {
+  struct Case {
+    std::uint8_t level;
+    std::size_t blades, cards, inner;
+  };
+  const Case cases[] = {{0, 49, 0, 49}, {3, 169, 169, 49}, {2, 121, 121, 25}, {4, 121, 121, 25}};
+  for (const Case& c : cases) {
+    const LevelSettings s = level_settings(c.level);
+    const auto plan = tile_plan(s, s.outer_density.has_value(), s.cards);
+    std::size_t blades = 0, cards = 0, inner = 0;
+    for (const TilePlan& t : plan) {
+      (t.card ? cards : blades)++;
+      if (!t.card && t.inner) ++inner;
+    }
+    EXPECT_EQ(blades, c.blades) << int(c.level);
+    EXPECT_EQ(cards, c.cards) << int(c.level);
+    EXPECT_EQ(inner, c.inner) << int(c.level);
+  }
+  EXPECT_EQ(level_settings(0).zone_radius, 12.0f);
+  EXPECT_FALSE(level_settings(0).outer_density.has_value());
+}
+
+TEST(SceneVegGrass, BladeMesh) {
+  const engine::Mesh m = blade_mesh(300.0f, 1.7f, outer_seed);
+  ASSERT_EQ(m.positions.size(), 4800u * 5);
+  ASSERT_EQ(m.indices.size(), 4800u * 9);
+  EXPECT_EQ(m.indices[9 + 3], 5u + 2);
+  EXPECT_EQ(m.uvs[1], glm::vec2(1.7f, 0.0f));
+  EXPECT_EQ(m.uvs[4], glm::vec2(0.0f, 1.0f));
+  // Draws of the first blade.
+  GrassRng rng(outer_seed);
+  EXPECT_EQ(m.positions[0].x, rng.unit(1) * 4.0f);
+  EXPECT_EQ(m.colors[0].w, rng.unit(6));
+  rng.advance(6);
+  EXPECT_EQ(m.positions[5].z, rng.unit(2) * 4.0f);
+  for (const glm::vec3& p : m.positions) {
+    ASSERT_GE(p.x, 0.0f);
+    ASSERT_LT(p.x, 4.0f);
+    ASSERT_EQ(p.y, 0.0f);
+  }
+}
+
+TEST(SceneVegGrass, CardMesh) {
+  std::vector<TuftEntry> entries{{0.0f, 0.0f, 0.5f, 0.5f, 0.3f, 0}, {0.5f, 0.0f, 1.0f, 0.5f, 0.305f, 0},
+                                 {0.0f, 0.5f, 0.5f, 1.0f, 9.0f, 2}, {0.5f, 0.5f, 1.0f, 1.0f, 0.0f, 2},
+                                 {0.0f, 0.0f, 0.1f, 0.1f, 1.0f, 1}};  // odd last entry ignored
+  const engine::Mesh m = card_mesh(entries);
+  ASSERT_EQ(m.positions.size(), 320u * 8);
+  ASSERT_EQ(m.indices.size(), 320u * 12);
+  bool saw_flower = false;
+  for (std::size_t v = 0; v < m.positions.size(); v += 4) {
+    const float kind = m.colors[v].w;
+    const float y0 = m.positions[v].y;
+    EXPECT_EQ(m.positions[v + 3].y, y0 + 3.0f);
+    if (kind == 1.0f) {
+      saw_flower = true;
+      EXPECT_TRUE(y0 == 4.0f * 400.0f || y0 == 4.0f * 1.0f);  // clamped sizes
+    } else {
+      EXPECT_TRUE(y0 == 4.0f * 30.0f || y0 == 4.0f * 31.0f);  // 30.5 cm rounds away from zero
+    }
+  }
+  EXPECT_TRUE(saw_flower);
+  // Corner UVs: bottom-left (u0, v1) first.
+  EXPECT_EQ(m.uvs[0].x, m.uvs[3].x);
+  EXPECT_EQ(m.uvs[0].y, m.uvs[1].y);
+  EXPECT_EQ(m.uvs[2].y, m.uvs[3].y);
+  EXPECT_GT(m.uvs[0].y, m.uvs[3].y);
+  // No usable kind: no cards at all.
+  std::vector<TuftEntry> odd{{0, 0, 1, 1, 1.0f, 7}, {0, 0, 1, 1, 1.0f, 7}};
+  EXPECT_TRUE(card_mesh(odd).positions.empty());
+  EXPECT_TRUE(card_mesh(std::vector<TuftEntry>(1)).positions.empty());
+}
+
+TEST(SceneVegGrass, HeightImageAndParams) {
+  EXPECT_EQ(sampling_step(0.5), 2u);
+  EXPECT_EQ(sampling_step(2.0), 1u);
+  EXPECT_EQ(sampling_step(1.0 / 2.5), 3u);  // 2.5 rounds away from zero
+  // 5 × 3 grid, step 2: 3 × 2 texels, last row clamped.
+  std::vector<float> h(15);
+  for (std::size_t i = 0; i < h.size(); ++i) h[i] = static_cast<float>(i);
+  const HeightImage img = height_image(h, 5, 3, 2, 1.0);
+  ASSERT_EQ(img.width, 3u);
+  ASSERT_EQ(img.height, 2u);
+  EXPECT_EQ(img.texels, (std::vector<float>{-1, 1, 3, 9, 11, 13}));
+  GridFrame grid{5, 3, 0.5, 100.0, 200.0};
+  const Origin o{10.0, 20.0, 1.0};
+  const GrassParams p = initial_params(grid, o, img, 2, 20.0f, true);
+  EXPECT_EQ(p.grid, glm::vec4(3, 2, 1.0f, 0.085f));
+  EXPECT_EQ(p.origin, glm::vec4(90.25f, -179.75f, 20.0f, 0.18f));
+  EXPECT_EQ(p.extent, glm::vec4(90.0f, -180.0f, 2.5f, 1.5f));
+  EXPECT_EQ(p.surf, glm::vec4(5, 3, 7, 1));
+  EXPECT_EQ(p.ball, glm::vec4(1e6f, 1e6f, 0, 0));
+}
+
+TEST(SceneVegGrass, FollowCameraAndBall) {
+  // Looking straight down: the centre lies 7 m east.
+  EXPECT_EQ(grass_centre({1.0f, 50.0f, 1.0f}, {0.0f, 1.0f, 0.0f}), glm::ivec2(2, 0));
+  // Looking north (−z): back axis +z, lead 7 m north.
+  EXPECT_EQ(grass_centre({1.0f, 2.0f, 1.0f}, {0.0f, 0.0f, 1.0f}), glm::ivec2(0, -2));
+  EXPECT_EQ(tile_translation({2, -3}, {1, 1}), glm::vec3(12.0f, 0.0f, -8.0f));
+  const glm::vec4 b = ball_clearing_value({3.0f, 1.0f, 4.0f}, 1.0f);
+  EXPECT_NEAR(b.z, 0.28f, 1e-6f);
+  EXPECT_EQ(b.x, 3.0f);
+  EXPECT_EQ(b.y, 4.0f);
+  EXPECT_FALSE(ball_needs_write(b, b + glm::vec4(0.004f, 0, 0, 0)));
+  EXPECT_TRUE(ball_needs_write(b, b + glm::vec4(0.006f, 0, 0, 0)));
+}
+
+}  // namespace
+}  // namespace quorvane::scene::grass
