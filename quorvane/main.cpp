@@ -1,0 +1,42 @@
+// The program's entry: the command line, then the application until its
+// window closes or the player quits.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "quorvane/app_build.hpp"
+#include "quorvane/cli.hpp"
+
+namespace {
+
+std::optional<std::filesystem::path> executable_path() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  const auto scan = quorvane::scan_command_line(args);
+  for (const auto& line : scan.complaints) std::fputs(line.c_str(), stderr);
+  if (scan.help) {
+    std::fwrite(quorvane::usage_text.data(), 1, quorvane::usage_text.size(), stdout);
+    return 0;
+  }
+  auto prepared = quorvane::prepare_startup(scan.options, quorvane::process_environment(), executable_path());
+  if (auto* stop = std::get_if<quorvane::StartupExit>(&prepared)) {
+    std::fputs(stop->message.c_str(), stderr);
+    return stop->exit_code;
+  }
+  {
+    engine::App app;
+    quorvane::build_app(app, std::move(std::get<quorvane::Startup>(prepared)), quorvane::AppPlatform::Window);
+    app.run();
+  }
+  return 0;
+}

@@ -1,0 +1,89 @@
+#include "quorvane/scene/plugin.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "common/format.hpp"
+#include "common/utf8.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "engine/log.hpp"
+#include "engine/time.hpp"
+#include "quorvane/assets_root.hpp"
+#include "quorvane/settings.hpp"
+#include "engine/transform.hpp"
+#include "quorvane/scene/clouds.hpp"
+#include "quorvane/scene/gfx_assets.hpp"
+#include "quorvane/scene/lighting.hpp"
+#include "quorvane/scene/materials.hpp"
+#include "quorvane/scene/props.hpp"
+#include "quorvane/scene/quality.hpp"
+#include "quorvane/scene/sky.hpp"
+
+namespace quorvane::scene {
+
+namespace gfx {
+
+void load_assets(engine::World& world) {
+  auto& quality = world.init_resource<Quality>();
+  if (const auto* settings = world.try_resource<Settings>()) quality.level = level_of(settings->graphics);
+  const auto* log = world.try_resource<engine::Log>();
+  const char* debug = std::getenv("QUORVANE_DEBUG");
+  if (debug && common::is_valid_utf8(debug) && std::string_view(debug).find("noassets") != std::string_view::npos) {
+    if (log) log->info("textures photo désactivées (QUORVANE_DEBUG=noassets)");
+    world.insert_resource(GfxAssets{});
+    return;
+  }
+  GfxAssets assets;
+  assets.root = first_passing(asset_candidates(), [](const std::filesystem::path& c) -> std::optional<std::filesystem::path> {
+    if (is_folder(c / "textures")) return c;
+    return std::nullopt;
+  });
+  if (!assets.root && log) log->warn("dossier assets/ introuvable : rendu procédural seul");
+  // The photo layers themselves are not loaded yet: the terrain stays procedural.
+  world.insert_resource(std::move(assets));
+}
+
+}  // namespace gfx
+
+std::optional<std::string> frame_stats_step(FrameStats& s, float delta) {
+  // A broken clock reading (NaN) counts as a frame but adds no time.
+  if (std::isfinite(delta)) s.elapsed += delta;
+  s.frames += 1;
+  if (delta > s.worst) s.worst = delta;
+  if (s.elapsed < 5.0f) return std::nullopt;
+  const float mean = s.elapsed / static_cast<float>(s.frames) * 1000.0f;
+  std::string line = common::format("rendu : {:.2} ms/image en moyenne ({:.0} i/s), pire {:.1} ms", mean,
+                                    1000.0f / mean, s.worst * 1000.0f);
+  s.elapsed = 0.0f;
+  s.frames = 0;
+  s.worst = 0.0f;
+  return line;
+}
+
+void frame_stats(engine::World& world) {
+  auto& stats = world.init_resource<FrameStats>();
+  if (!stats.vsync_done) {
+    if (auto* window = world.try_resource_mut<engine::Window>(); window && !window->headless) {
+      window->present_mode = engine::PresentMode::AutoNoVsync;
+      stats.vsync_done = true;
+    }
+  }
+  const auto* time = world.try_resource<engine::Time>();
+  if (!time) return;
+  if (auto line = frame_stats_step(stats, time->delta()))
+    if (const auto* log = world.try_resource<engine::Log>()) log->info(*line);
+}
+
+void ScenePlugin::build(engine::App& app) {
+  app.add_systems(engine::Startup, gfx::load_assets);
+  app.add_systems(engine::Update, gfx::apply_quality);
+  app.add_systems(engine::Update, props::animate_flag);
+  app.add_systems(engine::Update, animate_water);
+  app.add_systems(engine::PostUpdate, engine::SystemConfig(clouds::follow_camera).before(engine::propagate_transforms));
+  app.init_resource<gfx::Quality>();
+  app.insert_resource(sky::default_lighting());
+  app.add_systems(engine::Update, sky::apply_lighting);
+  if (std::getenv("QUORVANE_FPS")) app.add_systems(engine::Update, frame_stats);
+}
+
+}  // namespace quorvane::scene

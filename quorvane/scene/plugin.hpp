@@ -1,0 +1,38 @@
+// The course scene's plugin: registers the scene's systems and resources
+// (light state, graphics assets, quality presets, flag and water animation,
+// lighting). It spawns nothing: `sky::spawn`, `setup_scene_assets` and
+// `spawn_course` do.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/app.hpp"
+
+namespace quorvane::scene {
+
+struct ScenePlugin {
+  void build(engine::App& app);
+};
+
+namespace gfx {
+// Startup: the graphics level from Settings and the procedural graphics
+// assets (photo layers are not loaded yet).
+void load_assets(engine::World& world);
+}  // namespace gfx
+
+// Frame statistics (with QUORVANE_FPS): state and one step, for tests.
+struct FrameStats {
+  float elapsed = 0.0f;
+  std::uint32_t frames = 0;
+  float worst = 0.0f;
+  bool vsync_done = false;
+};
+// Adds one frame of `delta` seconds; gives the report line after 5 s.
+std::optional<std::string> frame_stats_step(FrameStats& stats, float delta);
+
+// Update (with QUORVANE_FPS): logs the frame times every 5 s.
+void frame_stats(engine::World& world);
+
+}  // namespace quorvane::scene

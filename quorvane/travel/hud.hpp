@@ -1,0 +1,37 @@
+// The trip window's content: mode, distances to the ball and the flag, the
+// cart's speed, the three buttons and the controls reminder. The window
+// itself ("trajet", bottom centre, 118 px up) is drawn by the GUI side.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "quorvane/course.hpp"
+#include "quorvane/travel/trip.hpp"
+
+namespace quorvane::travel {
+
+inline constexpr const char* hud_window_id = "trajet";
+inline constexpr float hud_bottom_offset_px = 118.0f;
+inline constexpr float hud_distance_text_size = 17.0f;
+
+struct TravelHudText {
+  std::string mode;            // "En voiturette" / "À pied"
+  std::string ball;            // "Balle "
+  std::string ball_distance;   // "100 yd" (text size 17)
+  std::string flag;            // "Drapeau "
+  std::string flag_distance;   // (text size 17)
+  std::optional<std::string> speed;  // by cart only: "19 km/h" / "11.6 mph"
+  std::string auto_button;
+  std::string ready_button;
+  std::string skip_button;
+  std::string controls;        // small text style
+};
+
+// None while no trip exists.
+std::optional<TravelHudText> travel_hud_text(const Travel& travel, bool metric, Point2d flag);
+
+// The buttons clicked this frame become requests for the next travel update.
+void travel_hud_clicks(Travel& travel, bool auto_clicked, bool ready_clicked, bool skip_clicked);
+
+}  // namespace quorvane::travel
