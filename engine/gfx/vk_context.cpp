@@ -103,7 +103,9 @@ std::expected<std::unique_ptr<VkContext>, std::string> create_vk_context(const V
       ctx->queue_family = static_cast<std::uint32_t>(family);
       ctx->properties = props;
       ctx->wide_lines = f2.features.wideLines;
-      ctx->anisotropy = f2.features.samplerAnisotropy;
+      // Software rasterisers (lavapipe) filter anisotropically at a crawl,
+      // tens of seconds a frame for a terrain: leave it off there.
+      ctx->anisotropy = f2.features.samplerAnisotropy && props.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU;
       ctx->bc_textures = f2.features.textureCompressionBC;
     }
   }
