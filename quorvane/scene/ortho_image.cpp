@@ -1,5 +1,5 @@
-// Orthophoto decoding: PNG through the course image decoder, JPEG through a
-// private copy of stb_image (functions static to this file).
+// Orthophoto decoding: PNG through the course image decoder, JPEG through
+// the shared image decoder.
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -7,27 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/image_decode.hpp"
 #include "quorvane/scene/terrain_images.hpp"
-
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#endif
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_NO_HDR
-#define STBI_NO_LINEAR
-#define STBI_ONLY_JPEG
-#define STBI_MAX_DIMENSIONS 32768
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace quorvane::scene::terrain {
 
@@ -38,16 +19,12 @@ std::optional<course::RgbaImage> decode_jpeg(const std::filesystem::path& file) 
   if (!in) return std::nullopt;
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
-  if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return std::nullopt;
-  int w = 0, h = 0, channels = 0;
-  unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w,
-                                                &h, &channels, 4);
-  if (!pixels) return std::nullopt;
+  auto decoded = common::decode_image_bytes(bytes, 4, 32768);
+  if (!decoded) return std::nullopt;
   course::RgbaImage image;
-  image.width = static_cast<std::uint32_t>(w);
-  image.height = static_cast<std::uint32_t>(h);
-  image.pixels.assign(pixels, pixels + std::size_t{image.width} * image.height * 4);
-  stbi_image_free(pixels);
+  image.width = decoded->width;
+  image.height = decoded->height;
+  image.pixels = std::move(decoded->pixels);
   return image;
 }
 

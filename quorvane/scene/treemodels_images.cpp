@@ -6,25 +6,15 @@
 #include <set>
 
 #include "common/format.hpp"
+#include "common/image_decode.hpp"
 #include "quorvane/plain_file.hpp"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_NO_HDR
-#define STBI_NO_LINEAR
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_TGA
-#define STBI_ONLY_BMP
-#define STBI_MAX_DIMENSIONS 16384
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #endif
-#include <stb/stb_image.h>
 #define STB_DXT_STATIC
 #define STB_DXT_IMPLEMENTATION
 #include <stb/stb_dxt.h>
@@ -58,21 +48,15 @@ std::optional<Decoded> read_image(const std::filesystem::path& path, const engin
   if (bytes->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return fail_read(path, "fichier trop grand", log);
   }
-  int w = 0, h = 0, n = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> data(
-      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()),
-                            static_cast<int>(bytes->size()), &w, &h, &n, 0),
-      stbi_image_free);
-  if (!data) {
-    const char* why = stbi_failure_reason();
-    return fail_read(path, why ? why : "image illisible", log);
-  }
+  auto image = common::decode_image_bytes(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), 0, 16384);
+  if (!image) return fail_read(path, image.error(), log);
   Decoded d;
-  d.width = static_cast<std::uint32_t>(w);
-  d.height = static_cast<std::uint32_t>(h);
-  d.channels = static_cast<std::uint32_t>(n);
+  d.width = image->width;
+  d.height = image->height;
+  d.channels = image->channels;
   d.bit_depth = 8;
-  d.samples8.assign(data.get(), data.get() + std::size_t(w) * std::size_t(h) * std::size_t(n));
+  d.samples8 = std::move(image->pixels);
   return d;
 }
 
