@@ -17,6 +17,14 @@
 #include "quorvane/app_round.hpp"
 #include "quorvane/app_unattended.hpp"
 #include "quorvane/audio_bank.hpp"
+#include "quorvane/audio_systems.hpp"
+#include "quorvane/commentary_systems.hpp"
+#include "quorvane/divots_systems.hpp"
+#include "quorvane/gfxshots.hpp"
+#include "quorvane/gfxshots_system.hpp"
+#include "quorvane/ghost_systems.hpp"
+#include "quorvane/impacts_capture.hpp"
+#include "quorvane/impacts_systems.hpp"
 #include "quorvane/generate.hpp"
 #include "quorvane/history_load.hpp"
 #include "quorvane/history_save.hpp"
@@ -24,18 +32,22 @@
 #include "quorvane/menu/script.hpp"
 #include "quorvane/menu/state.hpp"
 #include "quorvane/minimap.hpp"
+#include "quorvane/minimap_ui.hpp"
 #include "quorvane/net_session.hpp"
+#include "quorvane/online_plugin.hpp"
 #include "quorvane/play_actions.hpp"
 #include "quorvane/play_keyboard.hpp"
 #include "quorvane/play_playback.hpp"
 #include "quorvane/play_sources.hpp"
 #include "quorvane/play_start.hpp"
 #include "quorvane/play_systems.hpp"
+#include "quorvane/practice/plugin.hpp"
 #include "quorvane/practice/types.hpp"
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/travel/cart_model.hpp"
 #include "quorvane/travel/control.hpp"
 #include "quorvane/travel/systems.hpp"
+#include "quorvane/ui_hud.hpp"
 #include "quorvane/view_systems.hpp"
 #include "quorvane/vr/plugin.hpp"
 #include "quorvane/wind.hpp"
@@ -113,16 +125,14 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   add_engine_plugins(app, s, platform);
 
   app.add_plugins(scene::ScenePlugin{});
-  // GAP: PracticePlugin (practice range systems) — not built yet.
+  app.add_plugins(practice::PracticePlugin{env});
   app.add_message<ShotFinished>();
-  // GAP: SoundPlugin and CommentaryPlugin — not built yet. The shot pipeline
-  // and the travel write their sound messages; registered here meanwhile.
-  app.add_message<audio::PlaySfx>();
-  app.add_message<travel::TravelSound>();
+  app.add_plugins(audio::SoundPlugin{});
+  app.add_plugins(commentary::CommentaryPlugin{});
 
   // 1-4: travel.
   app.insert_resource(travel::Travel::with_speed_factor(o.autoplay ? 3.0f : 1.0f));
-  app.add_systems(engine::Startup, travel::setup_cart);
+  app.add_plugins(travel::TravelPlugin{});  // the cart set-up at start-up
   app.add_systems(OnEnter(AppState::Playing), travel::on_enter_system);
   app.add_systems(OnExit(AppState::Playing), travel::on_exit_system);
 
@@ -170,8 +180,15 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.init_resource<net::Net>();
   app.init_resource<ActionQueue>();
   app.insert_resource(GhostChoice(s.ghost));
-  // GAP: ghost::setup / cleanup / update / hud, online::net_poll /
-  // net_start — not built yet.
+  app.add_systems(OnEnter(AppState::Playing), SystemConfig(ghost::setup).after(enter_playing));
+  app.add_systems(OnExit(AppState::Playing), ghost::cleanup);
+  app.add_systems(Update, make_in_game_condition(SystemConfig(ghost::update).after(play::animate_shot)));
+  {
+    auto online = online::OnlinePlugin::for_states(AppState::Menu);
+    online.in_round = Condition(in_game);
+    online.hud_shown = Condition([] { return hud_shown(); });
+    app.add_plugins(std::move(online));
+  }
 
   // 17-20: start-up, the automatic start, entering and leaving a round.
   app.add_systems(engine::Startup, setup);
@@ -189,23 +206,29 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
                               view::view_input, play::start_shot, play::animate_shot,
                               // GAP: view::replay_system
                               play::apply_practice_control, history::log_shots, play::update_markers,
-                              chain(travel::travel_update, travel::travel_apply
-                                    // GAP: view::camera
-                                    ),
+                              chain(travel::travel_update, travel::travel_apply, view::camera),
                               // GAP: play::tracer_width, play::gizmos_system, view::green_aids,
                               // view::green_heatmap, view::putt_preview
                               range_gizmos, &play::escape_to_menu<AppState>)));
   app.add_systems(Update, play::tick_toasts);
   // GAP: view::screen_setup
   app.add_systems(Update, view::sync_lighting);
-  // GAP: divots::setup / spawn_divots, impacts::setup / detect /
-  // update_particles / run_capture; menu::menu_ui; the HUD chain (ui::hud_ui,
-  // minimap::minimap_ui, travel::hud, online::net_hud, ghost::hud) under
-  // make_in_game_condition and make_hud_shown_condition — not built yet.
+  app.add_systems(engine::Startup, divots::setup);
+  app.add_systems(Update, make_in_game_condition(SystemConfig(divots::spawn_divots).after(play::animate_shot)));
+  app.add_systems(engine::Startup, impacts::setup);
+  app.add_systems(Update, make_in_game_condition(SystemConfig(impacts::detect).after(play::animate_shot)));
+  app.add_systems(Update, group(impacts::update_particles, impacts::run_capture));
+  // GAP: menu::menu_ui — not built yet; the menus show their short messages.
+  app.add_systems(GuiPass, SystemConfig(ui::toasts_ui).run_if(in_state(AppState::Menu)));
+  // The HUD: the game panel and the minimap, the online overlay (its plugin),
+  // then the ghost's line. GAP: travel::hud — not built yet.
+  ui::add_hud_systems(app);
+  app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(
+                               SystemConfig(ghost::hud).after(ui::hud_ui).after(minimap::minimap_ui))));
 
   // 59: impact photographs.
   if ((o.autoplay || o.capture_shots) && env("QUORVANE_IMPACT_SHOTS")) {
-    // GAP: ImpactCapture and its system (impact photographs) — not built yet.
+    app.insert_resource(impacts::ImpactCapture{});
   }
 
   // 60: virtual reality.
@@ -225,7 +248,8 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
     app.add_systems(Update, run_cycle_test);
   }
   if (o.autoplay && env("QUORVANE_GFX_SHOTS")) {
-    // GAP: GfxShots and gfxshots::run (graphics shot tour) — not built yet.
+    app.insert_resource(gfxshots::GfxShots{});
+    app.add_systems(Update, make_in_game_condition(SystemConfig(gfxshots::run).after(view::camera)));
   }
   if (s.autoplay) {
     app.insert_resource(Autoplay(*s.autoplay));

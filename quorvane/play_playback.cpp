@@ -8,6 +8,7 @@
 
 #include "ballflight/aero.hpp"
 #include "common/format.hpp"
+#include "quorvane/commentary_systems.hpp"
 #include "quorvane/shot_end.hpp"
 
 namespace quorvane {
@@ -253,7 +254,8 @@ void animate_shot(engine::Res<engine::Time> time, engine::Res<Origin> origin, en
                   engine::ResMut<RoundRes> round, engine::ResMut<Aim> aim, engine::ResMut<ShotState> state,
                   engine::ResMut<Oc> oc, engine::ResMut<Toasts> toasts,
                   engine::MessageWriter<ShotFinished> finished, engine::MessageWriter<audio::PlaySfx> sfx,
-                  engine::Query<engine::Transform, engine::With<Ball>> balls) {
+                  engine::Query<engine::Transform, engine::With<Ball>> balls,
+                  engine::OptRes<commentary::CommentaryEvents> commentary_events) {
   PlaybackContext ctx{*state, *round, *course, *settings, *mode, *origin, *toasts, *aim, *oc, *clubs};
   PlaybackStep step = advance_playback(ctx, time->delta());
   if (step.ball_at) {
@@ -261,6 +263,9 @@ void animate_shot(engine::Res<engine::Time> time, engine::Res<Origin> origin, en
     for (auto tr : balls) {
       tr->translation = {p[0], p[1] + static_cast<float>(ballflight::BALL_RADIUS), p[2]};
     }
+  }
+  if (!step.events.empty() && commentary_events) {
+    commentary::push_commentary_events(*commentary_events, step.events, *round);
   }
   if (step.finished) finished.write(std::move(*step.finished));
   if (step.ready_sound) sfx.write(audio::PlaySfx::of(audio::SfxKind::Ready));

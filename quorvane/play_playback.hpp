@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quorvane/audio_bank.hpp"
+#include "quorvane/commentary_choice.hpp"
 #include "engine/ecs.hpp"
 #include "quorvane/course.hpp"
 #include "quorvane/course_scene_data.hpp"
@@ -107,7 +108,8 @@ void animate_shot(engine::Res<engine::Time> time, engine::Res<Origin> origin, en
                   engine::ResMut<RoundRes> round, engine::ResMut<Aim> aim, engine::ResMut<ShotState> state,
                   engine::ResMut<Oc> oc, engine::ResMut<Toasts> toasts,
                   engine::MessageWriter<ShotFinished> finished, engine::MessageWriter<audio::PlaySfx> sfx,
-                  engine::Query<engine::Transform, engine::With<Ball>> balls);
+                  engine::Query<engine::Transform, engine::With<Ball>> balls,
+                  engine::OptRes<commentary::CommentaryEvents> commentary_events);
 
 // Places the first flag at the pin and the first tee marker 0.06 m above the
 // tee of the current hole. (The ball's distance scaling, `ball_scale`, needs

@@ -43,4 +43,43 @@ void view_input(engine::Res<engine::ButtonInput<engine::KeyCode>> keys, engine::
   if (s.green_grid != aids_before[0] || s.green_heatmap != aids_before[1]) settings.set_changed();
 }
 
+void camera(engine::Res<engine::Time> time, engine::Res<Course> course, engine::Res<RoundRes> round,
+            engine::Res<Origin> origin, engine::Res<ShotState> shot, engine::Res<Aim> aim,
+            engine::Res<CamMode> mode, engine::ResMut<CamState> cam,
+            engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
+            engine::OptRes<engine::ButtonInput<engine::MouseButton>> mouse,
+            engine::OptRes<engine::AccumulatedMouseMotion> motion,
+            engine::OptRes<engine::AccumulatedMouseScroll> scroll,
+            engine::Query<const engine::Transform, engine::With<Ball>> balls,
+            engine::Query<engine::Transform, engine::With<engine::Camera3d>, engine::Without<Ball>> cameras) {
+  auto ball = balls.first();
+  if (!ball) return;
+  CameraFrame frame;
+  frame.dt = time->delta();
+  frame.ball = std::get<0>(*ball).translation;
+  frame.mode = *mode;
+  if (keys) {
+    using engine::KeyCode;
+    frame.input.shift_left = keys->pressed(KeyCode::ShiftLeft);
+    frame.input.up = keys->pressed(KeyCode::ArrowUp);
+    frame.input.down = keys->pressed(KeyCode::ArrowDown);
+    frame.input.left = keys->pressed(KeyCode::ArrowLeft);
+    frame.input.right = keys->pressed(KeyCode::ArrowRight);
+    frame.input.page_up = keys->pressed(KeyCode::PageUp);
+    frame.input.page_down = keys->pressed(KeyCode::PageDown);
+  }
+  if (mouse) frame.input.right_mouse = mouse->pressed(engine::MouseButton::Right);
+  if (motion) frame.input.mouse_motion = motion->delta;
+  if (scroll) frame.input.scroll_y = scroll->delta.y;
+  frame.shot = shot->idle() ? nullptr : &*shot;
+  frame.round = &*round;
+  frame.aim = &*aim;
+  frame.course = &*course;
+  frame.origin = &*origin;
+  for (auto tr : cameras) {
+    if (auto next = camera_step(*cam, frame, tr.read())) *tr = *next;
+    break;
+  }
+}
+
 }  // namespace quorvane::view

@@ -6,8 +6,11 @@
 #pragma once
 
 #include "engine/ecs.hpp"
+#include "engine/gfx/camera.hpp"
+#include "engine/input.hpp"
 #include "quorvane/course.hpp"
 #include "quorvane/course_scene_data.hpp"
+#include "quorvane/play_playback.hpp"
 #include "quorvane/play_state.hpp"
 #include "quorvane/round.hpp"
 #include "quorvane/scene/lighting.hpp"
@@ -30,5 +33,19 @@ void view_input(engine::Res<engine::ButtonInput<engine::KeyCode>> keys, engine::
                 engine::Res<RoundRes> round, engine::Res<Origin> origin, engine::Res<ShotState> shot,
                 engine::OptRes<Mode> mode, engine::ResMut<CamMode> cam_mode, engine::ResMut<CamState> cam,
                 engine::ResMut<Settings> settings);
+
+// The camera controller: one frame of `camera_step` for the single 3-D
+// camera, following the ball entity (behind it, looking down the hole; the
+// chase, replay, flyover and free modes of `CamMode`). Travel and the
+// screenshot tour own the camera while they run.
+void camera(engine::Res<engine::Time> time, engine::Res<Course> course, engine::Res<RoundRes> round,
+            engine::Res<Origin> origin, engine::Res<ShotState> shot, engine::Res<Aim> aim,
+            engine::Res<CamMode> mode, engine::ResMut<CamState> cam,
+            engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
+            engine::OptRes<engine::ButtonInput<engine::MouseButton>> mouse,
+            engine::OptRes<engine::AccumulatedMouseMotion> motion,
+            engine::OptRes<engine::AccumulatedMouseScroll> scroll,
+            engine::Query<const engine::Transform, engine::With<Ball>> balls,
+            engine::Query<engine::Transform, engine::With<engine::Camera3d>, engine::Without<Ball>> cameras);
 
 }  // namespace quorvane::view
