@@ -33,6 +33,7 @@
 #include "quorvane/menu/state.hpp"
 #include "quorvane/minimap.hpp"
 #include "quorvane/minimap_ui.hpp"
+#include "quorvane/ui_fonts.hpp"
 #include "quorvane/net_session.hpp"
 #include "quorvane/online_plugin.hpp"
 #include "quorvane/play_actions.hpp"
@@ -192,6 +193,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
 
   // 17-20: start-up, the automatic start, entering and leaving a round.
   app.add_systems(engine::Startup, setup);
+  app.add_systems(engine::Startup, ui::install_fallback_font);
   app.add_systems(Update, SystemConfig(&play::auto_start<AppState>).run_if(in_state(AppState::Menu)));
   app.add_systems(OnEnter(AppState::Playing), enter_playing);
   app.add_systems(OnExit(AppState::Playing), exit_playing);
