@@ -9,6 +9,7 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/window.hpp"
+#include "quorvane/tests/temp_home.hpp"
 #include "quorvane/vr/plugin.hpp"
 #include "quorvane/vr/quality.hpp"
 #include "quorvane/vr/rig.hpp"
@@ -19,15 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("vr_plugin_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing::TempDir;
 
 void make_app(engine::App& app, VrPlugin plugin) {
   app.add_plugins(engine::HeadlessPlugins{});

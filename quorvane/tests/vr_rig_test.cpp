@@ -9,6 +9,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "quorvane/tests/temp_home.hpp"
 #include "quorvane/vr/rig.hpp"
 
 namespace quorvane::vr {
@@ -17,15 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr float pi = std::numbers::pi_v<float>;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("vr_rig_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::remove_all(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing::TempDir;
 
 TEST(VrCalibFile, WrittenPrettyInKeyOrderAndReadBack) {
   Calib c{{0.5f, -0.1f}, 1.5f, true};

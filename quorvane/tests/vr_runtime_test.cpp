@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "quorvane/tests/temp_home.hpp"
 #include "quorvane/vr/openxr_probe.hpp"
 #include "quorvane/vr/plugin.hpp"
 #include "quorvane/vr/runtime.hpp"
@@ -17,15 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("vr_runtime_" + std::to_string(::getpid()) + "_" +
-                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using testing::TempDir;
 
 void write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
