@@ -37,6 +37,7 @@
 #include "quorvane/net_session.hpp"
 #include "quorvane/online_plugin.hpp"
 #include "quorvane/play_actions.hpp"
+#include "quorvane/play_gizmos.hpp"
 #include "quorvane/play_keyboard.hpp"
 #include "quorvane/play_playback.hpp"
 #include "quorvane/play_sources.hpp"
@@ -49,6 +50,7 @@
 #include "quorvane/travel/control.hpp"
 #include "quorvane/travel/systems.hpp"
 #include "quorvane/ui_hud.hpp"
+#include "quorvane/view_green_aids.hpp"
 #include "quorvane/view_systems.hpp"
 #include "quorvane/vr/plugin.hpp"
 #include "quorvane/wind.hpp"
@@ -209,9 +211,9 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
                               // GAP: view::replay_system
                               play::apply_practice_control, history::log_shots, play::update_markers,
                               chain(travel::travel_update, travel::travel_apply, view::camera),
-                              // GAP: play::tracer_width, play::gizmos_system, view::green_aids,
-                              // view::green_heatmap, view::putt_preview
-                              range_gizmos, &play::escape_to_menu<AppState>)));
+                              play::tracer_width, play::gizmos_system, view::green_aids,
+                              // GAP: view::green_heatmap
+                              view::putt_preview, range_gizmos, &play::escape_to_menu<AppState>)));
   app.add_systems(Update, play::tick_toasts);
   // GAP: view::screen_setup
   app.add_systems(Update, view::sync_lighting);

@@ -2,6 +2,8 @@
 // the range or a course, leaving it, and the cycle test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -87,10 +89,14 @@ TEST(AppBuild, RangeStartPlaysTheRangeAndEscapeLeadsBackToTheMenu) {
   EXPECT_TRUE(w.has_resource<Origin>() && w.has_resource<Aim>() && w.has_resource<history::RoundLog>());
 
   // The range's target circles: 5 targets, two circles of 32 segments each,
-  // every frame (nothing clears the lines without a renderer).
+  // every frame (nothing clears the lines without a renderer); the pin
+  // marker and aim line are drawn beside them in their own colours.
   const auto& lines = w.resource<engine::Gizmos>().segments;
-  EXPECT_FALSE(lines.empty());
-  EXPECT_EQ(lines.size() % 320, 0u);
+  const auto targets = std::count_if(lines.begin(), lines.end(), [](const engine::GizmoSegment& s) {
+    return s.color == glm::vec4(1.0f, 1.0f, 1.0f, 1.0f) || s.color == glm::vec4(1.0f, 0.9f, 0.2f, 1.0f);
+  });
+  EXPECT_GT(targets, 0);
+  EXPECT_EQ(targets % 320, 0);
   app->world().resource_mut<engine::ButtonInput<engine::KeyCode>>().press(engine::KeyCode::Escape);
   EXPECT_FALSE(app->run_frames(2));
   EXPECT_EQ(state_of(*app), AppState::Menu);
