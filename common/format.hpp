@@ -15,7 +15,7 @@
 //   common::format("{:.{}f}", v, n)         nested width and precision
 //
 // Replacement fields: {} or {N}, then an optional ":" and the standard
-// specification [[fill]align][sign][#][0][width][.precision][type].
+// format field [[fill]align][sign][#][0][width][.precision][type].
 // Types: integers d x X b B o c; floats f F e E g G a A (as std::format),
 // or none (above); strings s;
 // bool as "true"/"false" (or as an integer with an integer type); char as

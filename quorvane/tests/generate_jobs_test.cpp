@@ -37,7 +37,7 @@ Backend fake_backend() {
     out.package.course.name = o.course.value_or("Golf entier");
     return out;
   };
-  b.out_root = "/tmp/quorvane-courses";
+  b.out_root = std::filesystem::temp_directory_path() / "quorvane-courses";
   return b;
 }
 

@@ -25,22 +25,7 @@ struct GizmoTest : testing::TempHomeTest {
   App app;
   void SetUp() override {
     TempHomeTest::SetUp();
-    app.add_plugins(HeadlessPlugins{});
-    app.insert_resource(TimeUpdate::fixed(0.05));
-    app.add_message<ShotFinished>().add_message<audio::PlaySfx>();
-    app.insert_resource(testing::fixture());
-    RoundRes round = testing::fixture_round();
-    app.insert_resource(testing::aim_at_pin(round, 5));
-    app.insert_resource(std::move(round));
-    app.insert_resource(Settings{});
-    app.insert_resource(Mode{});
-    app.insert_resource(Origin{});
-    app.insert_resource(Wind{});
-    app.insert_resource(ShotState{});
-    app.insert_resource(Toasts{});
-    app.insert_resource(Oc{});
-    app.insert_resource(testing::default_clubs());
-    app.insert_resource(ActionQueue{});
+    testing::insert_shot_resources(app);
     app.insert_resource(Gizmos{});
     app.add_systems(Update, chain(play::start_shot, play::animate_shot, play::tracer_width, play::gizmos_system,
                                   view::green_aids, view::putt_preview));

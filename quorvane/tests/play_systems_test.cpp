@@ -24,22 +24,7 @@ struct PipelineTest : testing::TempHomeTest {
 
   void SetUp() override {
     TempHomeTest::SetUp();
-    app.add_plugins(HeadlessPlugins{});
-    app.insert_resource(TimeUpdate::fixed(0.05));
-    app.add_message<ShotFinished>().add_message<audio::PlaySfx>();
-    app.insert_resource(testing::fixture());
-    RoundRes round = testing::fixture_round();
-    app.insert_resource(testing::aim_at_pin(round, 5));
-    app.insert_resource(std::move(round));
-    app.insert_resource(Settings{});
-    app.insert_resource(Mode{});
-    app.insert_resource(Origin{});
-    app.insert_resource(Wind{});
-    app.insert_resource(ShotState{});
-    app.insert_resource(Toasts{});
-    app.insert_resource(Oc{});
-    app.insert_resource(testing::default_clubs());
-    app.insert_resource(ActionQueue{});
+    testing::insert_shot_resources(app);
     app.insert_resource(history::RoundLog{});
     app.add_systems(Update, chain(play::refresh_wind, play::run_actions, play::start_shot, play::animate_shot,
                                   history::log_shots, play::tick_toasts)

@@ -7,7 +7,13 @@
 #include <memory>
 
 #include "ballflight/clubs.hpp"
+#include "engine/ecs.hpp"
+#include "quorvane/actions.hpp"
+#include "quorvane/audio_bank.hpp"
+#include "quorvane/toasts.hpp"
+#include "quorvane/wind.hpp"
 #include "quorvane/course.hpp"
+#include "quorvane/course_scene_data.hpp"
 #include "quorvane/play_sources.hpp"
 #include "quorvane/play_state.hpp"
 #include "quorvane/round.hpp"
@@ -61,6 +67,27 @@ inline PendingLaunch measured(double speed, double vla, double spin, double hla 
 
 inline PendingLaunch keyboard_launch(double speed, double vla, double spin, double hla = 0.0) {
   return PendingLaunch{{speed, vla, hla, spin, 0.0}, std::nullopt};
+}
+
+// A headless app at 20 frames a second holding a round on the fixture
+// course, aimed at the pin with club 5, and the resources around a shot.
+inline void insert_shot_resources(engine::App& app) {
+  app.add_plugins(engine::HeadlessPlugins{});
+  app.insert_resource(engine::TimeUpdate::fixed(0.05));
+  app.add_message<ShotFinished>().add_message<audio::PlaySfx>();
+  app.insert_resource(fixture());
+  RoundRes round = fixture_round();
+  app.insert_resource(aim_at_pin(round, 5));
+  app.insert_resource(std::move(round));
+  app.insert_resource(Settings{});
+  app.insert_resource(Mode{});
+  app.insert_resource(Origin{});
+  app.insert_resource(Wind{});
+  app.insert_resource(ShotState{});
+  app.insert_resource(Toasts{});
+  app.insert_resource(Oc{});
+  app.insert_resource(default_clubs());
+  app.insert_resource(ActionQueue{});
 }
 
 }  // namespace quorvane::testing
