@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/random.hpp"
-#include "quorvane/course.hpp"
+#include "quorvane/course/course.hpp"
 #include "vask/defaults.hpp"
 
 namespace {

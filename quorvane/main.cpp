@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "quorvane/app_build.hpp"
-#include "quorvane/cli.hpp"
+#include "quorvane/app/build.hpp"
+#include "quorvane/app/cli.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvane/settings.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::menu {
 

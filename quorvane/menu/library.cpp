@@ -11,8 +11,8 @@
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
 #include "engine/check.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/course_summary.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/summary.hpp"
 #include "vask/files.hpp"
 
 namespace quorvane::menu::library {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/tasks.hpp"
-#include "quorvane/cli.hpp"
-#include "quorvane/course_image.hpp"
+#include "quorvane/app/cli.hpp"
+#include "quorvane/course/image.hpp"
 #include "quorvane/menu/state.hpp"
 #include "vask/extensions.hpp"
 #include "vask/package.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "quorvane/cli.hpp"
-#include "quorvane/settings.hpp"
+#include "quorvane/app/cli.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::menu {
 

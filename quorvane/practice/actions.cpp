@@ -7,7 +7,7 @@
 #include "quorvane/practice/canvas.hpp"
 #include "quorvane/practice/plugin.hpp"
 #include "quorvane/practice/setup.hpp"
-#include "quorvane/range_csv.hpp"
+#include "quorvane/practice/range_csv.hpp"
 
 namespace quorvane::practice {
 

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "engine/ecs.hpp"
-#include "quorvane/app_build.hpp"
-#include "quorvane/config.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/play_sources.hpp"
+#include "quorvane/app/build.hpp"
+#include "quorvane/settings/config.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/play/sources.hpp"
 #include "quorvane/practice/results.hpp"
 #include "quorvane/practice/types.hpp"
-#include "quorvane/round.hpp"
-#include "quorvane/settings.hpp"
-#include "quorvane/toasts.hpp"
+#include "quorvane/rules/round.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/rules/toasts.hpp"
 
 namespace quorvane::practice {
 

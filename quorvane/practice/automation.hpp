@@ -11,15 +11,15 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/screenshot.hpp"
-#include "quorvane/course.hpp"
+#include "quorvane/course/course.hpp"
 #include "quorvane/menu/state.hpp"
-#include "quorvane/play_sources.hpp"
-#include "quorvane/play_state.hpp"
+#include "quorvane/play/sources.hpp"
+#include "quorvane/play/state.hpp"
 #include "quorvane/practice/actions.hpp"
 #include "quorvane/practice/types.hpp"
-#include "quorvane/round.hpp"
-#include "quorvane/settings.hpp"
-#include "quorvane/toasts.hpp"
+#include "quorvane/rules/round.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/rules/toasts.hpp"
 
 namespace quorvane::practice {
 

@@ -12,16 +12,16 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/render_plugin.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
-#include "quorvane/play_sources.hpp"
-#include "quorvane/play_state.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
+#include "quorvane/play/sources.hpp"
+#include "quorvane/play/state.hpp"
 #include "quorvane/practice/setup.hpp"
 #include "quorvane/practice/types.hpp"
-#include "quorvane/round.hpp"
+#include "quorvane/rules/round.hpp"
 #include "quorvane/scene/course_entity.hpp"
-#include "quorvane/settings.hpp"
-#include "quorvane/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/rules/toasts.hpp"
 
 namespace quorvane::practice {
 

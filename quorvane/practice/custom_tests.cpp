@@ -15,7 +15,7 @@
 #include "json/parse.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
-#include "quorvane/config.hpp"
+#include "quorvane/settings/config.hpp"
 
 namespace quorvane::practice {
 

@@ -6,10 +6,10 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/gizmo.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
 #include "quorvane/practice/types.hpp"
-#include "quorvane/round.hpp"
+#include "quorvane/rules/round.hpp"
 
 namespace quorvane::practice {
 

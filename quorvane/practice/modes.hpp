@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "quorvane/practice/types.hpp"
-#include "quorvane/settings.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::practice {
 

@@ -11,7 +11,7 @@
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
 #include "openconnect/club_code.hpp"
-#include "quorvane/config.hpp"
+#include "quorvane/settings/config.hpp"
 #include "quorvane/practice/automation.hpp"
 #include "quorvane/practice/custom_tests.hpp"
 #include "quorvane/practice/drill_setup.hpp"

@@ -10,19 +10,19 @@
 #include <string_view>
 
 #include "engine/ecs.hpp"
-#include "quorvane/app_build.hpp"
-#include "quorvane/cli.hpp"
-#include "quorvane/course.hpp"
+#include "quorvane/app/build.hpp"
+#include "quorvane/app/cli.hpp"
+#include "quorvane/course/course.hpp"
 #include "quorvane/menu/library.hpp"
-#include "quorvane/play_sources.hpp"
-#include "quorvane/play_state.hpp"
+#include "quorvane/play/sources.hpp"
+#include "quorvane/play/state.hpp"
 #include "quorvane/practice/actions.hpp"
 #include "quorvane/practice/canvas.hpp"
 #include "quorvane/practice/record.hpp"
 #include "quorvane/practice/types.hpp"
-#include "quorvane/round.hpp"
-#include "quorvane/settings.hpp"
-#include "quorvane/toasts.hpp"
+#include "quorvane/rules/round.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/rules/toasts.hpp"
 
 namespace quorvane::practice {
 

@@ -10,7 +10,7 @@
 #include "quorvane/practice/modes.hpp"
 #include "quorvane/practice/scoring.hpp"
 #include "quorvane/practice/store.hpp"
-#include "quorvane/units.hpp"
+#include "quorvane/settings/units.hpp"
 
 namespace quorvane::practice {
 

@@ -9,7 +9,7 @@
 #include "quorvane/practice/modes.hpp"
 #include "quorvane/practice/scoring.hpp"
 #include "quorvane/practice/store.hpp"
-#include "quorvane/units.hpp"
+#include "quorvane/settings/units.hpp"
 
 namespace quorvane::practice {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "quorvane/course.hpp"
+#include "quorvane/course/course.hpp"
 #include "quorvane/practice/types.hpp"
-#include "quorvane/settings.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::practice {
 

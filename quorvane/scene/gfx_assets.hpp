@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "engine/gfx/material.hpp"
-#include "quorvane/enums.hpp"
+#include "quorvane/settings/enums.hpp"
 #include "quorvane/scene/texture.hpp"
 
 namespace quorvane::scene::gfx {

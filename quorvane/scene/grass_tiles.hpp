@@ -13,7 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/gfx/mesh.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/scene_data.hpp"
 
 namespace quorvane::scene::grass {
 

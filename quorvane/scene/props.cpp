@@ -12,7 +12,7 @@
 #include "engine/time.hpp"
 #include "engine/transform.hpp"
 #include "quorvane/scene/course_entity.hpp"
-#include "quorvane/wind.hpp"
+#include "quorvane/rules/wind.hpp"
 
 namespace quorvane::scene::props {
 

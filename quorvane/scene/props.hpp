@@ -9,8 +9,8 @@
 #include "engine/ecs.hpp"
 #include "engine/gfx/mesh.hpp"
 #include "engine/gfx/render.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
 
 namespace quorvane::scene::props {
 

@@ -11,7 +11,7 @@
 #include "engine/ecs.hpp"
 #include "engine/gfx/light.hpp"
 #include "engine/gfx/render.hpp"
-#include "quorvane/settings.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::scene::gfx {
 

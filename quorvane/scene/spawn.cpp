@@ -10,7 +10,7 @@
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/transform.hpp"
 #include "engine/visibility.hpp"
-#include "quorvane/play_playback.hpp"
+#include "quorvane/play/playback.hpp"
 #include "quorvane/scene/lighting.hpp"
 #include "quorvane/scene/materials.hpp"
 #include "quorvane/scene/props.hpp"

@@ -5,8 +5,8 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/render.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
 #include "quorvane/scene/course_entity.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
 

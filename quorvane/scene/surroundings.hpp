@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/gfx/mesh.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
 
 namespace quorvane::scene::surroundings {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/gfx/mesh.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
 #include "quorvane/scene/terrain_images.hpp"
 #include "quorvane/scene/texture.hpp"
 #include "quorvane/scene/water.hpp"

@@ -10,9 +10,9 @@
 #include <functional>
 #include <optional>
 
-#include "quorvane/course.hpp"
-#include "quorvane/course_image.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/image.hpp"
+#include "quorvane/course/scene_data.hpp"
 #include "quorvane/scene/texture.hpp"
 
 namespace quorvane::scene::terrain {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
 #include "quorvane/scene/texture.hpp"
 
 namespace quorvane::scene::terrain {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quorvane/course_image.hpp"
+#include "quorvane/course/image.hpp"
 
 namespace quorvane::scene {
 

@@ -7,7 +7,7 @@
 
 #include "common/format.hpp"
 #include "common/image_decode.hpp"
-#include "quorvane/plain_file.hpp"
+#include "quorvane/files/plain_file.hpp"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push

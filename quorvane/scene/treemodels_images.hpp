@@ -16,7 +16,7 @@
 #include "engine/gfx/material.hpp"
 #include "engine/log.hpp"
 #include "engine/tasks.hpp"
-#include "quorvane/course_image.hpp"
+#include "quorvane/course/image.hpp"
 #include "quorvane/scene/texture.hpp"
 #include "quorvane/scene/treemodels_manifest.hpp"
 

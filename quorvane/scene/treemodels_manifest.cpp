@@ -1,6 +1,6 @@
 #include "quorvane/scene/treemodels_manifest.hpp"
 
-#include "quorvane/plain_file.hpp"
+#include "quorvane/files/plain_file.hpp"
 
 namespace quorvane::scene::treemodels {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "quorvane/view_camera.hpp"
+#include "quorvane/view/camera.hpp"
 
 namespace quorvane::travel {
 namespace {

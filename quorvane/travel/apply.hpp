@@ -10,8 +10,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/transform.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
 #include "quorvane/travel/trip.hpp"
 
 namespace quorvane::travel {

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "engine/gfx/render_plugin.hpp"
-#include "quorvane/assets_root.hpp"
-#include "quorvane/plain_file.hpp"
+#include "quorvane/files/assets_root.hpp"
+#include "quorvane/files/plain_file.hpp"
 #include "quorvane/travel/cart_procedural.hpp"
 #include "quorvane/travel/glb.hpp"
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "quorvane/course.hpp"
-#include "quorvane/course_walk.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/walk.hpp"
 
 namespace quorvane::travel {
 

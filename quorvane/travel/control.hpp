@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/input.hpp"
-#include "quorvane/course.hpp"
+#include "quorvane/course/course.hpp"
 #include "quorvane/travel/trip.hpp"
 
 namespace quorvane::travel {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "quorvane/course.hpp"
+#include "quorvane/course/course.hpp"
 #include "quorvane/travel/trip.hpp"
 
 namespace quorvane::travel {

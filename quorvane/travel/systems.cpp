@@ -7,14 +7,14 @@
 #include "engine/log.hpp"
 #include "engine/time.hpp"
 #include "engine/visibility.hpp"
-#include "quorvane/course_scene_data.hpp"
-#include "quorvane/play_state.hpp"
-#include "quorvane/round.hpp"
+#include "quorvane/course/scene_data.hpp"
+#include "quorvane/play/state.hpp"
+#include "quorvane/rules/round.hpp"
 #include "quorvane/scene/course_entity.hpp"
-#include "quorvane/settings.hpp"
-#include "quorvane/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/rules/toasts.hpp"
 #include "quorvane/travel/apply.hpp"
-#include "quorvane/view_camera.hpp"
+#include "quorvane/view/camera.hpp"
 
 namespace quorvane::travel {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "engine/entity.hpp"
 #include "engine/transform.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/enums.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/settings/enums.hpp"
 #include "quorvane/travel/cart_path.hpp"
 
 namespace quorvane::travel {

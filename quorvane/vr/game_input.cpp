@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
-#include "quorvane/play_online.hpp"
-#include "quorvane/play_sources.hpp"
-#include "quorvane/play_state.hpp"
-#include "quorvane/round.hpp"
-#include "quorvane/settings.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
+#include "quorvane/play/online.hpp"
+#include "quorvane/play/sources.hpp"
+#include "quorvane/play/state.hpp"
+#include "quorvane/rules/round.hpp"
+#include "quorvane/settings/settings.hpp"
 #include "quorvane/vr/rays.hpp"
 
 namespace quorvane::vr {

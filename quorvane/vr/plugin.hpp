@@ -10,7 +10,7 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/window.hpp"
-#include "quorvane/round.hpp"
+#include "quorvane/rules/round.hpp"
 #include "quorvane/vr/state.hpp"
 
 namespace quorvane::vr {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
 
 namespace quorvane::vr {
 

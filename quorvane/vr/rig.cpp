@@ -6,12 +6,12 @@
 #include "common/atomic_file.hpp"
 #include "common/format.hpp"
 #include "json/json.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
-#include "quorvane/play_state.hpp"
-#include "quorvane/plain_file.hpp"
-#include "quorvane/round.hpp"
-#include "quorvane/view_camera.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
+#include "quorvane/play/state.hpp"
+#include "quorvane/files/plain_file.hpp"
+#include "quorvane/rules/round.hpp"
+#include "quorvane/view/camera.hpp"
 #include "quorvane/vr/rays.hpp"
 
 namespace quorvane::vr {

@@ -5,7 +5,7 @@
 
 #include "common/utf8.hpp"
 #include "json/json.hpp"
-#include "quorvane/plain_file.hpp"
+#include "quorvane/files/plain_file.hpp"
 #include "quorvane/vr/openxr_probe.hpp"
 
 namespace quorvane::vr {

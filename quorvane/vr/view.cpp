@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/gfx/mesh.hpp"
-#include "quorvane/course.hpp"
-#include "quorvane/course_scene_data.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
 #include "quorvane/vr/rays.hpp"
 
 namespace quorvane::vr {

@@ -1,0 +1,193 @@
+#include "quorvane/app/round.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "ballflight/launch_adjust.hpp"
+#include "common/unicode_space.hpp"
+#include "quorvane/course/range.hpp"
+#include "quorvane/history/save.hpp"
+#include "quorvane/scene/course_entity.hpp"
+#include "quorvane/scene/gfx_assets.hpp"
+#include "quorvane/scene/sky.hpp"
+#include "quorvane/scene/spawn.hpp"
+#include "quorvane/rules/wind.hpp"
+
+namespace quorvane {
+
+std::vector<ballflight::ClubRow> carry_table(const ballflight::Environment& air) {
+  return ballflight::default_club_table(air);
+}
+
+std::string launch_monitor_address(std::uint16_t port) { return "127.0.0.1:" + std::to_string(port); }
+
+void setup(engine::Commands commands, engine::OptResMut<engine::RenderDevice> device,
+           engine::Res<Settings> settings) {
+  scene::sky::spawn(commands);
+  if (device && device->renderer) scene::setup_scene_assets(commands, *device->renderer);
+  commands.insert_resource(ClubTable{carry_table(ballflight::Environment{})});
+  const std::string address = launch_monitor_address(settings->port);
+  Oc oc;
+  if (auto server = openconnect::Server::start(address)) {
+    oc.server.emplace(std::move(*server));
+  } else {
+    oc.last_error = address + " : " + server.error();
+  }
+  // The server handle moves; the command queue holds copyable operations.
+  auto held = std::make_shared<Oc>(std::move(oc));
+  commands.queue([held](engine::World& w) { w.insert_resource(std::move(*held)); });
+}
+
+std::expected<RoundCourse, course::LoadError> load_round_course(const std::filesystem::path& folder) {
+  // The menu backdrop's hand-over slot belongs here once the menu exists.
+  auto course = course::load_course(folder);
+  if (!course) return std::unexpected(course.error());
+  return RoundCourse{std::move(*course), false};
+}
+
+std::vector<HoleSetup> round_holes(const Course& course, const Settings& settings) {
+  auto all = course.build_holes(settings.tee_rank, settings.pin_day);
+  auto kept = select_holes(all, settings.holes);
+  return kept.empty() ? all : kept;
+}
+
+Settings round_settings(const Settings& settings, bool range) {
+  Settings s = settings;
+  if (range) {
+    s.game.auto_putt = AutoPutt{};
+    s.game.gimme_m = 0.0;
+    s.game.format = Format::StrokePlay;
+    if (s.game.players.size() > 1) s.game.players.resize(1);
+  }
+  std::erase_if(s.game.players, [](const PlayerSetup& p) { return common::trim(p.name).empty(); });
+  return s;
+}
+
+std::string round_toast(const Course& course, std::size_t holes) {
+  return course.package.course.name + " — " + std::to_string(holes) + " trous";
+}
+
+namespace {
+
+struct Requested {
+  enum class Kind { Range, Course, Online } kind = Kind::Range;
+  std::filesystem::path folder;
+};
+
+Requested take_request(PendingStart& pending) {
+  Requested r;
+  if (auto* c = std::get_if<PendingStart::CourseFolder>(&pending.request)) {
+    r = {Requested::Kind::Course, c->folder};
+  } else if (auto* o = std::get_if<PendingStart::OnlineFolder>(&pending.request)) {
+    r = {Requested::Kind::Online, o->folder};
+  }
+  pending.request = std::monostate{};
+  return r;
+}
+
+}  // namespace
+
+void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pending,
+                   engine::OptResMut<engine::RenderDevice> device, engine::ResMut<Oc> oc,
+                   engine::ResMut<ShotState> shot, engine::ResMut<Toasts> toasts,
+                   engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<view::CamState> cam,
+                   engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
+                   engine::OptRes<Profiles> /*profiles*/, engine::Res<engine::Log> log) {
+  *cam = view::CamState{};
+  *control = PracticeControl{};
+
+  const Requested request = take_request(*pending);
+  const bool range = request.kind == Requested::Kind::Range;
+  Course course;
+  bool reused = false;
+  if (range) {
+    course = course::range_course();
+  } else {
+    auto loaded = load_round_course(request.folder);
+    if (!loaded) {
+      push_toast_owned(*toasts, "Parcours illisible : " + loaded.error().detailed());
+      next->set(AppState::Menu);
+      return;
+    }
+    course = std::move(loaded->course);
+    reused = loaded->reused;
+  }
+
+  const Settings working = round_settings(*settings, range);
+  const Origin origin = scene::course_origin(course);
+
+  course.stimp = working.stimp;
+  course.green_firmness = ballflight::firmness_level(working.green_firmness);
+  course.fairway_firmness = ballflight::firmness_level(working.fairway_firmness);
+
+  const double altitude = working.elevation_override ? *working.elevation_override : course_elevation(course);
+  ClubTable clubs{carry_table(ballflight::make_environment(altitude, working.temperature_c, 0.5))};
+
+  auto round = new_round(round_holes(course, working), working.game);
+  if (!round) {
+    push_toast_owned(*toasts, "Parcours illisible : " + round.error());
+    next->set(AppState::Menu);
+    return;
+  }
+
+  if (reused) {
+    log->info("parcours repris du fond du menu (déjà chargé)");
+  } else if (device && device->renderer) {
+    std::uint8_t quality = scene::gfx::level_of(working.graphics);
+    scene::spawn_course(commands, *device->renderer, course, origin, quality);
+  }
+  // Online rounds (the host's start message, the pending launch of the
+  // lobby) join here once the online session's systems are in the app.
+
+  Aim aim;
+  aim.dir = {0.0, 1.0};
+  aim.target = round->holes[round->hole].pin;
+  aim.club = 0;
+  shot_target_distance(course, *round, clubs.rows, aim, *oc);
+
+  const std::size_t holes = round->holes.size();
+  commands.insert_resource(std::move(clubs));
+  *shot = ShotState{};
+  push_toast_owned(*toasts, round_toast(course, holes));
+  commands.insert_resource(Origin(origin));
+  commands.insert_resource(Mode{static_cast<std::uint8_t>(range ? 1 : 0)});
+  commands.insert_resource(std::move(aim));
+  commands.insert_resource(std::move(*round));
+  commands.insert_resource(std::move(course));
+  commands.insert_resource(Wind{});
+  commands.insert_resource(history::RoundLog{});
+}
+
+void exit_playing(engine::Commands commands, engine::Query<engine::Entity, engine::With<scene::CourseEntity>> entities,
+                  engine::ResMut<ShotState> shot, engine::ResMut<History> history) {
+  history->loaded = false;
+  // Leaving an online round (room, saved settings) joins here with the
+  // online session's systems.
+  for (auto e : entities) commands.despawn(e);
+  commands.queue([](engine::World& w) {
+    w.remove_resource<RoundRes>();
+    w.remove_resource<Course>();
+    w.remove_resource<Aim>();
+    w.remove_resource<Origin>();
+  });
+  *shot = ShotState{};
+}
+
+void range_gizmos(engine::ResMut<engine::Gizmos> gizmos, engine::Res<Mode> mode, engine::Res<Origin> origin,
+                  engine::Res<Course> course) {
+  if (!mode->range() || course->package.generator.name != "quorvane") return;
+  static constexpr std::array<std::array<double, 2>, 5> targets{
+      {{-12.0, 45.72}, {12.0, 91.44}, {-12.0, 137.16}, {12.0, 182.88}, {-12.0, 228.6}}};
+  // Circles lie flat: their axis is the scene's vertical.
+  const glm::vec3 up(0.0f, 1.0f, 0.0f);
+  for (const auto& t : targets) {
+    const glm::vec3 c(static_cast<float>(t[0] - origin->x), static_cast<float>(0.05 - origin->z),
+                      static_cast<float>(origin->y - t[1]));
+    gizmos->circle(c, up, 11.0f, glm::vec4(1.0f, 1.0f, 1.0f, 1.0f), 0.0f, 32);
+    gizmos->circle(c, up, 5.0f, glm::vec4(1.0f, 0.9f, 0.2f, 1.0f), 0.0f, 32);
+  }
+}
+
+}  // namespace quorvane

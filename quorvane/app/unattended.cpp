@@ -1,0 +1,86 @@
+#include "quorvane/app/unattended.hpp"
+
+#include <cmath>
+
+#include "common/format.hpp"
+#include "common/number_parse.hpp"
+#include "common/utf8.hpp"
+
+namespace quorvane {
+
+std::optional<std::uint64_t> cycle_test_count(const std::optional<std::string>& value) {
+  if (!value || !common::is_valid_utf8(*value)) return std::nullopt;
+  return common::parse_uint<std::uint64_t>(*value);
+}
+
+std::filesystem::path capture_file_path(std::uint32_t counter, std::string_view label) {
+  return std::filesystem::path("screenshots") / common::format("lm_{:03}_{}.png", counter, label);
+}
+
+void capture_file_name(engine::Screenshots& shots, CaptureProgress& progress, std::string_view label) {
+  shots.save_to_disk(capture_file_path(progress.file_counter, label));
+  progress.file_counter += 1;
+}
+
+void run_cycle_test(engine::Res<engine::Time> time, engine::Res<engine::State<AppState>> state,
+                    engine::ResMut<CycleTest> cycle, engine::ResMut<Settings> settings,
+                    engine::ResMut<PendingStart> pending, engine::ResMut<engine::NextState<AppState>> next,
+                    engine::Res<menu::library::Library> library, engine::Res<engine::Log> log,
+                    engine::MessageWriter<engine::AppExit> exit) {
+  const auto& courses = library->courses;
+  if (courses.empty()) return;
+  const float before = cycle->timer;
+  cycle->timer += time->delta();
+  if (state->current == AppState::Playing) {
+    if (cycle->timer > 15.0f) {
+      cycle->done += 1;
+      next->set(AppState::Menu);
+      cycle->timer = 0.0f;
+    }
+    return;
+  }
+  if (cycle->done < cycle->requested) {
+    const std::size_t index = static_cast<std::size_t>(cycle->done % courses.size());
+    const auto& [name, folder] = courses[index];
+    if (before == 0.0f) {
+      settings->course = index;
+      log->info(common::format("[cycle] {} / {} : menu, parcours {}", cycle->done + 1, cycle->requested, name));
+    }
+    if (cycle->timer > 8.0f) {
+      pending->request = PendingStart::CourseFolder{folder};
+      next->set(AppState::Playing);
+      cycle->timer = 0.0f;
+    }
+    return;
+  }
+  log->info(common::format("[cycle] {} cycles terminés", cycle->done));
+  exit.write(engine::AppExit::success());
+}
+
+void run_capture(engine::Res<engine::Time> time, engine::ResMut<Capture> capture,
+                 engine::ResMut<CaptureProgress> progress, engine::Res<ShotState> shot,
+                 engine::ResMut<engine::Screenshots> screenshots, engine::MessageWriter<engine::AppExit> exit) {
+  std::error_code ignored;
+  std::filesystem::create_directories("screenshots", ignored);
+  if (!shot->flight) {
+    if (progress->seen_in_flight && shot->pause > 0.0f && shot->pause < 0.8f) {
+      progress->seen_in_flight = false;
+      progress->flight_taken = false;
+      capture->taken += 1;
+      capture_file_name(*screenshots, *progress, "repos");
+    }
+  } else {
+    progress->seen_in_flight = true;
+    const double clock = shot->flight->clock;
+    if (!progress->flight_taken && std::isfinite(clock) && clock > 0.5 * shot->flight->result.flight_time) {
+      progress->flight_taken = true;
+      capture_file_name(*screenshots, *progress, "vol");
+    }
+  }
+  if (capture->taken >= capture->shots) {
+    progress->exit_timer += time->delta();
+    if (progress->exit_timer > 1.0f) exit.write(engine::AppExit::success());
+  }
+}
+
+}  // namespace quorvane

@@ -1,0 +1,54 @@
+#include "quorvane/files/assets_root.hpp"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace quorvane {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> asset_candidates() {
+  std::vector<fs::path> out;
+  if (const char* env = std::getenv("QUORVANE_ASSETS")) out.emplace_back(env);
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.has_parent_path()) out.push_back(exe.parent_path() / "assets");
+  out.emplace_back("assets");
+#ifdef QUORVANE_PACKAGE_ASSETS
+  out.emplace_back(QUORVANE_PACKAGE_ASSETS);
+#endif
+  return out;
+}
+
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec) && !ec;
+}
+
+std::optional<fs::path> has_audio_or_voices(const fs::path& candidate) {
+  if (is_folder(candidate / "audio") || is_folder(candidate / "voices")) return candidate;
+  return std::nullopt;
+}
+
+std::optional<fs::path> first_passing(const std::vector<fs::path>& candidates,
+                                      const std::function<std::optional<fs::path>(const fs::path&)>& test) {
+  for (const fs::path& c : candidates) {
+    if (auto found = test(c)) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> find_fonts_folder(const std::vector<fs::path>& candidates) {
+  return first_passing(candidates, [](const fs::path& c) -> std::optional<fs::path> {
+    if (is_folder(c / "fonts")) return c / "fonts";
+    return std::nullopt;
+  });
+}
+
+const std::optional<fs::path>& audio_asset_root() {
+  // Resolved once per process: folders created later are seen after a restart.
+  static const std::optional<fs::path> root = first_passing(asset_candidates(), has_audio_or_voices);
+  return root;
+}
+
+}  // namespace quorvane

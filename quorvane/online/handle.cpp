@@ -1,0 +1,266 @@
+// What the session does with each relay event and each game message.
+#include <algorithm>
+
+#include "common/format.hpp"
+#include "quorvane/online/authority.hpp"
+#include "quorvane/online/session.hpp"
+#include "quorvane/online/text.hpp"
+
+namespace quorvane::net {
+namespace {
+
+std::string hello_name(std::span<const PlayerSetup> local_players) {
+  for (const auto& p : local_players) {
+    if (!is_blank(p.name)) return p.name;
+  }
+  return "Golfeur";
+}
+
+bool is_host(const Net& net) { return net.host_id == net.my_id; }
+
+std::vector<PeerId> present_ids(const Net& net) {
+  std::vector<PeerId> ids;
+  for (const auto& p : net.peers) ids.push_back(p.id);
+  return ids;
+}
+
+PeerId fallback_owner(const Net& net) { return net.peers.empty() ? net.my_id : net.peers.front().id; }
+
+void keep_early(Net& net, LogEntry entry) {
+  if (net.room && net.early_moves.size() < max_early_moves) net.early_moves.push_back(std::move(entry));
+}
+
+// A copy of the log with every shot's point list emptied.
+std::vector<LogEntry> log_without_points(const std::vector<LogEntry>& log) {
+  std::vector<LogEntry> out = log;
+  for (auto& e : out) {
+    if (auto* shot = std::get_if<msg::Shot>(&e.msg.kind)) shot->shot.pts.clear();
+  }
+  return out;
+}
+
+void on_connected(Net& net, std::span<const PlayerSetup> local_players, Clock::time_point now) {
+  net.connected = true;
+  net.last_ping = now;
+  net.status = "connecté au relais";
+  send(net, relay::ClientMsg{relay::ClientMsg::Hello{hello_name(local_players)}});
+  send(net, relay::ClientMsg{relay::ClientMsg::List{}});
+}
+
+void on_closed(Net& net, std::string text, Toasts& toasts) {
+  if (net.connected && net.game && net.game->active) {
+    push_toast(toasts, "Connexion perdue : la partie continue hors ligne");
+  }
+  net.link.reset();  // the socket slot is left to the thread
+  net.connected = false;
+  clear_room(net);
+  net.status = std::move(text);
+}
+
+void on_peer_joined(Net& net, const relay::ServerMsg::PeerJoined& m, std::span<const PlayerSetup> local_players) {
+  net.chat.push_back(common::format("— {} rejoint le salon", m.name));
+  net.peers.push_back(PeerInfo{m.id, m.name});
+  send_roster(net, local_players);
+  if (!net.room || !is_host(net)) return;
+  if (net.lobby) send_game(net, NetMsg{msg::Lobby{net.lobby->first, net.lobby->second}}, m.id);
+  if (net.game && net.game->confirmed) {
+    send_game(net, NetMsg{msg::Sync{m.id, net.game->start, log_without_points(net.game->log)}}, m.id);
+  }
+}
+
+void on_peer_left(Net& net, PeerId id, Toasts& toasts) {
+  const std::string name = peer_name(net, id);
+  std::erase_if(net.peers, [&](const PeerInfo& p) { return p.id == id; });
+  net.remote_players.erase(id);
+  net.protocols.erase(id);
+  net.chat.push_back(common::format("— {} a quitté le salon", name));
+  const PeerId taker = fallback_owner(net);
+  LogEntry entry{0, NetMsg{msg::Left{id, taker}}};
+  if (!net.game) {
+    keep_early(net, std::move(entry));
+    return;
+  }
+  if (!net.game->confirmed) return;
+  net.game->log.push_back(entry);
+  if (net.game->active) {
+    net.queue.push_back(std::move(entry));
+    if (std::find(net.game->owners.begin(), net.game->owners.end(), id) != net.game->owners.end()) {
+      push_toast_owned(toasts,
+                       common::format("{} est parti : ses joueurs sont repris par {}", name, peer_name(net, taker)));
+    }
+  }
+}
+
+void on_start(Net& net, PeerId sender, const StartMsg& start, Toasts& toasts) {
+  if (start.protocol != NET_PROTOCOL) {
+    const std::string text = common::format(
+        "Partie lancée avec une autre version de Quorvane ({}) : mettez à jour pour jouer ensemble.", start.build);
+    net.status = text;
+    push_toast(toasts, text);
+    return;
+  }
+  if (auto invalid = validate_start(start)) {
+    push_toast_owned(toasts, std::move(*invalid));
+    return;
+  }
+  const auto present = present_ids(net);
+  const PeerId fallback = fallback_owner(net);
+  if (sender == net.my_id) {
+    if (net.game && !net.game->confirmed) {
+      net.game->confirmed = true;
+      remap_absent_owners(net.game->owners, present, fallback);
+      remap_absent_owners(net.game->start.owners, present, fallback);
+    }
+    return;
+  }
+  if (!net.game || !net.game->active || net.game->finished) {
+    StartMsg record = start;
+    remap_absent_owners(record.owners, present, fallback);
+    net.game = OnlineGame::from_start(std::move(record));
+    net.queue.clear();
+    net.early_moves.clear();
+    net.start_pending = true;
+    push_toast(toasts, "L'hôte lance la partie");
+  }
+}
+
+void on_sync(Net& net, PeerId sender, const msg::Sync& sync, Toasts& toasts) {
+  if (sender != net.host_id || sync.to != net.my_id || net.game || sync.start.protocol != NET_PROTOCOL) return;
+  if (validate_start(sync.start)) return;
+  std::vector<LogEntry> log = sync.log;
+  for (auto& e : net.early_moves) log.push_back(std::move(e));
+  net.early_moves.clear();
+  net.game = OnlineGame::from_start(sync.start, std::move(log));
+  net.start_pending = true;
+  push_toast(toasts, "Partie en cours : vous la rejoignez en spectateur");
+}
+
+void on_move(Net& net, PeerId sender, NetMsg message) {
+  if (std::holds_alternative<msg::Shot>(message.kind) && sender == net.my_id) {
+    net.shot_pending = false;
+    net.shot_sent_at.reset();
+  }
+  LogEntry entry{sender, std::move(message)};
+  if (!net.game) {
+    keep_early(net, std::move(entry));
+    return;
+  }
+  net.game->log.push_back(entry);
+  if (net.game->active) net.queue.push_back(std::move(entry));
+}
+
+void on_chat(Net& net, PeerId sender, const std::string& text, Toasts& toasts) {
+  const std::string line =
+      common::format("{} : {}", peer_name(net, sender), first_chars(strip_controls(text), max_chat_chars));
+  if (net.chat.size() >= max_chat_lines) net.chat.erase(net.chat.begin());
+  net.chat.push_back(line);
+  if (sender != net.my_id && !net.window_open) push_toast(toasts, line);
+}
+
+void on_game_msg(Net& net, PeerId sender, NetMsg message, Toasts& toasts) {
+  std::visit(
+      [&](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, msg::Roster>) {
+          if (m.protocol != NET_PROTOCOL) {
+            net.chat.push_back(common::format("— {} utilise une autre version de Quorvane (protocole {}, le vôtre {})",
+                                              peer_name(net, sender), m.protocol, NET_PROTOCOL));
+          }
+          net.protocols[sender] = m.protocol;
+          if (m.players.size() > max_online_players) m.players.resize(max_online_players);
+          net.remote_players[sender] = std::move(m.players);
+        } else if constexpr (std::is_same_v<T, msg::Lobby>) {
+          if (sender != net.host_id) return;
+          net.lobby = std::pair{first_chars(m.course, max_lobby_course_chars),
+                                first_chars(m.format, max_lobby_format_chars)};
+        } else if constexpr (std::is_same_v<T, msg::Start>) {
+          if (sender != net.host_id) return;
+          on_start(net, sender, m.start, toasts);
+        } else if constexpr (std::is_same_v<T, msg::Shot> || std::is_same_v<T, msg::Act>) {
+          on_move(net, sender, std::move(message));
+        } else if constexpr (std::is_same_v<T, msg::Reassign>) {
+          if (sender != net.host_id) return;
+          on_move(net, sender, std::move(message));
+        } else if constexpr (std::is_same_v<T, msg::Chat>) {
+          on_chat(net, sender, m.text, toasts);
+        } else if constexpr (std::is_same_v<T, msg::Left>) {
+          // Departures are learned only from the relay.
+        } else {
+          on_sync(net, sender, m, toasts);
+        }
+      },
+      message.kind);
+}
+
+void on_server(Net& net, relay::ServerMsg server, std::span<const PlayerSetup> local_players, Toasts& toasts) {
+  std::visit(
+      [&](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, relay::ServerMsg::Welcome>) {
+          net.my_id = m.id;
+        } else if constexpr (std::is_same_v<T, relay::ServerMsg::Rooms>) {
+          net.rooms = std::move(m.rooms);
+        } else if constexpr (std::is_same_v<T, relay::ServerMsg::Joined>) {
+          net.my_id = m.you;
+          net.host_id = m.host;
+          net.peers = std::move(m.peers);
+          net.remote_players.clear();
+          net.protocols.clear();
+          net.early_moves.clear();
+          net.chat.clear();
+          net.status = common::format("dans le salon « {} »", m.room);
+          net.room = std::move(m.room);
+          send_roster(net, local_players);
+        } else if constexpr (std::is_same_v<T, relay::ServerMsg::PeerJoined>) {
+          on_peer_joined(net, m, local_players);
+        } else if constexpr (std::is_same_v<T, relay::ServerMsg::PeerLeft>) {
+          on_peer_left(net, m.id, toasts);
+        } else if constexpr (std::is_same_v<T, relay::ServerMsg::Host>) {
+          net.host_id = m.id;
+        } else if constexpr (std::is_same_v<T, relay::ServerMsg::Msg>) {
+          auto parsed = NetMsg::parse(m.data);
+          if (parsed) on_game_msg(net, m.from, std::move(*parsed), toasts);
+        } else {
+          net.status = m.msg;
+          push_toast(toasts, m.msg);
+        }
+      },
+      server.kind);
+}
+
+void run_timers(Net& net, Toasts& toasts, Clock::time_point now) {
+  if (net.connected && (!net.last_ping || now - *net.last_ping >= ping_interval)) {
+    net.last_ping = now;
+    send(net, relay::ClientMsg{relay::ClientMsg::Ping{}});
+  }
+  if (net.shot_pending && net.shot_sent_at && now - *net.shot_sent_at > shot_confirm_timeout) {
+    net.shot_pending = false;
+    net.shot_sent_at.reset();
+    push_toast(toasts, "Coup non confirmé par le relais : rejouez-le");
+  }
+}
+
+}  // namespace
+
+void handle_incoming(Net& net, std::span<const PlayerSetup> local_players, Toasts& toasts, Clock::time_point now) {
+  if (!net.link) return;
+  std::vector<RelayEvent> events;
+  {
+    const auto lock_owner = net.link->rx_lock;
+    const auto rx = net.link->rx;
+    std::lock_guard lock(*lock_owner);
+    if (rx) events = rx->drain();
+  }
+  for (auto& event : events) {
+    if (std::holds_alternative<RelayEvent::Connected>(event.kind)) {
+      on_connected(net, local_players, now);
+    } else if (auto* closed = std::get_if<RelayEvent::Closed>(&event.kind)) {
+      on_closed(net, std::move(closed->text), toasts);
+    } else {
+      on_server(net, std::move(std::get<RelayEvent::Server>(event.kind).msg), local_players, toasts);
+    }
+  }
+  run_timers(net, toasts, now);
+}
+
+}  // namespace quorvane::net

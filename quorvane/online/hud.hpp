@@ -1,0 +1,62 @@
+// The in-round online overlay: whose turn it is and who plays that player,
+// the watcher's and the finished round's lines, the room chat, and the
+// host's offer to take over the players of a peer who no longer plays.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "engine/ecs.hpp"
+#include "quorvane/online/session.hpp"
+#include "quorvane/rules/round.hpp"
+#include "quorvane/rules/toasts.hpp"
+
+namespace quorvane::online {
+
+inline constexpr auto takeover_wait = std::chrono::seconds(20);
+
+// How long the same player has been waiting to play (the system's own
+// state): restarted whenever the hole, the player to play or the move
+// number changes.
+struct TakeoverClock {
+  using Key = std::tuple<std::size_t, std::size_t, std::uint32_t>;
+  std::optional<Key> key;
+  std::optional<net::Clock::time_point> started;
+};
+
+struct TurnLine {
+  enum class Kind : std::uint8_t { Finished, Spectator, Mine, Other };
+  Kind kind = Kind::Other;
+  std::string text;
+  friend bool operator==(const TurnLine&, const TurnLine&) = default;
+};
+
+// The peer that plays the round's current player, if known.
+std::optional<net::PeerId> current_owner(const net::Net& net, const RoundRes& round);
+// "Partie terminée", "Spectateur · au tour de {}", "À vous : {}" or
+// "Au tour de {} ({})".
+TurnLine turn_line(const net::Net& net, const RoundRes& round);
+// Advances the clock; true when the same player has waited 20 s or more.
+bool tick_takeover(TakeoverClock& clock, const net::Net& net, const RoundRes& round, net::Clock::time_point now);
+// The name of the peer whose players the host may take over, if offered.
+std::optional<std::string> takeover_offer(const net::Net& net, const RoundRes& round, bool waited_enough);
+// "Jouer à la place de {}": sends `reassign` to the room when this PC is
+// still the host and does not play the current player. True when sent.
+bool takeover_clicked(net::Net& net, const RoundRes& round);
+// The two interface flags the round's keyboard and click handling read.
+void set_ui_flags(UiFlags& flags, bool wants_keyboard, bool wants_pointer);
+
+// Draws the overlay (or the reopen panel) into the current interface
+// context; nothing unless an online round is active.
+void draw_net_hud(net::Net& net, const RoundRes& round, TakeoverClock& clock,
+                  net::Clock::time_point now = net::Clock::now());
+
+// The engine system (GUI pass, in a round, interface shown).
+void net_hud(engine::ResMut<net::Net> net, engine::Res<RoundRes> round, engine::ResMut<UiFlags> flags,
+             engine::Local<TakeoverClock> clock, engine::Local<bool> told, engine::OptRes<engine::Log> log);
+
+}  // namespace quorvane::online

@@ -1,0 +1,164 @@
+// The online session: the game's side of a room relay connection, one
+// engine resource. It holds the link to the relay (two queues and the shared
+// socket slot of the connection thread), the room and its members, the
+// players the other peers announced, the chat, and the online round.
+// Every operation is called from a system and never waits on the network.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "relay/protocol.hpp"
+#include "relay/server.hpp"
+#include "quorvane/online/channel.hpp"
+#include "quorvane/online/msg.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/rules/toasts.hpp"
+
+namespace quorvane::net {
+
+using Clock = std::chrono::steady_clock;
+using relay::PeerInfo;
+using relay::RoomInfo;
+
+inline constexpr std::uint16_t hosted_relay_port = 7921;
+inline constexpr auto ping_interval = std::chrono::seconds(15);
+inline constexpr auto shot_confirm_timeout = std::chrono::seconds(10);
+inline constexpr std::size_t max_chat_chars = 300;
+inline constexpr std::size_t max_chat_lines = 200;
+inline constexpr std::size_t max_early_moves = 20'000;
+inline constexpr std::size_t max_lobby_course_chars = 80;
+inline constexpr std::size_t max_lobby_format_chars = 40;
+inline constexpr std::size_t max_online_players = 8;
+inline constexpr std::size_t max_online_name_chars = 24;
+
+// What a connection thread hands to the session.
+struct RelayEvent {
+  struct Connected {};
+  struct Server {
+    relay::ServerMsg msg;
+  };
+  struct Closed {
+    std::string text;
+  };
+  std::variant<Connected, Server, Closed> kind;
+};
+
+// The socket of the connection, shared with its thread: a duplicate handle
+// that the session shuts down to wake a blocked read.
+struct SocketSlotState {
+  std::mutex mutex;
+  int fd = -1;
+  SocketSlotState() = default;
+  SocketSlotState(const SocketSlotState&) = delete;
+  SocketSlotState& operator=(const SocketSlotState&) = delete;
+  ~SocketSlotState();
+  // Stores a handle, closing the one already there.
+  void store(int new_fd);
+  // Shuts the stored socket down in both directions; errors are ignored.
+  void shutdown_both();
+};
+using SocketSlot = std::shared_ptr<SocketSlotState>;
+
+struct RelayLink {
+  ChanSender<std::string> tx;
+  SocketSlot socket;
+  std::shared_ptr<std::mutex> rx_lock = std::make_shared<std::mutex>();
+  std::shared_ptr<ChanReceiver<RelayEvent>> rx;
+};
+
+// The online round known to this peer.
+struct OnlineGame {
+  StartMsg start;
+  std::optional<PeerId> last_mover;
+  std::vector<LogEntry> log;
+  std::vector<PeerId> owners;
+  std::uint32_t seq = 0;
+  bool active = false;
+  bool confirmed = false;
+  bool finished = false;
+
+  // A game taken up from a received start: owners from the record, nothing
+  // played, not active, confirmed.
+  static OnlineGame from_start(StartMsg start, std::vector<LogEntry> log = {});
+};
+
+struct Net {
+  std::optional<RelayLink> link;
+  bool connected = false;
+  std::optional<std::string> status;
+  std::optional<Clock::time_point> last_ping;
+  PeerId my_id = 0;
+  PeerId host_id = 0;
+  std::optional<relay::Endpoint> local_relay;
+  std::vector<RoomInfo> rooms;
+  std::optional<std::string> room;
+  std::vector<PeerInfo> peers;
+  std::map<PeerId, std::vector<PlayerSetup>> remote_players;
+  std::map<PeerId, std::uint32_t> protocols;
+  std::map<std::pair<PeerId, std::uint64_t>, std::uint64_t> teams;
+  std::vector<PlayerSetup> sent_roster;
+  std::optional<std::pair<std::string, std::string>> lobby;  // course, format
+  std::optional<std::pair<GameSetup, std::vector<PeerId>>> host_launch;
+  std::string room_input;
+  std::string password;
+  std::string chat_input;
+  bool public_room = true;
+  std::vector<std::string> chat;
+  bool window_open = true;
+  std::optional<OnlineGame> game;
+  std::deque<LogEntry> queue;
+  std::vector<LogEntry> early_moves;
+  bool start_pending = false;
+  bool shot_pending = false;
+  std::optional<Clock::time_point> shot_sent_at;
+  std::optional<Settings> saved_settings;
+};
+
+// Opens a new link to the relay at `address` (closing the old one): a
+// WebSocket thread for "ws://" and "wss://" addresses, the TCP threads
+// otherwise. Status "connexion à {}…".
+void connect(Net& net, std::string_view address);
+// Closes the link and forgets the room. The status is kept.
+void disconnect(Net& net);
+// Forgets the room, its members and the online round.
+void clear_room(Net& net);
+// Queues one relay message as a JSON line.
+void send(Net& net, const relay::ClientMsg& msg);
+// Sends a game message to the whole room (no recipient) or to one peer.
+void send_game(Net& net, const NetMsg& msg, std::optional<PeerId> to = std::nullopt);
+void create_room(Net& net);
+void join_room(Net& net, std::string_view room);
+// The players of this peer that go in a roster: those with a non-blank name.
+std::vector<PlayerSetup> roster_of(std::span<const PlayerSetup> local_players);
+void send_roster(Net& net, std::span<const PlayerSetup> local_players);
+// Sends the roster again only when it differs from the one last sent.
+void sync_roster(Net& net, std::span<const PlayerSetup> local_players);
+void send_chat(Net& net);
+// False (nothing sent) when the shot fails the record check.
+bool send_shot(Net& net, const NetShot& shot, Clock::time_point now = Clock::now());
+// The name `peers` gives the peer, else "client {id}".
+std::string peer_name(const Net& net, PeerId id);
+// Starts a relay on this PC (once; raw TCP on 0.0.0.0:`port`) and connects
+// to it. Gives the address to share, or the error's text.
+std::expected<std::string, std::string> host_local_relay(Net& net, std::uint16_t port = hosted_relay_port);
+// This PC's address on its default route, if any.
+std::optional<std::string> local_ip();
+// Handles every waiting relay event, then runs the ping and shot
+// confirmation timers.
+void handle_incoming(Net& net, std::span<const PlayerSetup> local_players, Toasts& toasts,
+                     Clock::time_point now = Clock::now());
+
+}  // namespace quorvane::net

@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "quorvane/online/authority.hpp"
+#include "quorvane/online/plugin.hpp"
+#include "quorvane/online/systems.hpp"
+#include "quorvane/online/tests/net_test_util.hpp"
+#include "quorvane/online/tests/online_test_util.hpp"
+#include "quorvane/rules/tests/round_test_util.hpp"
+
+namespace quorvane::online {
+namespace {
+
+using net::LogEntry;
+using net::NetMsg;
+using testing::net_player;
+
+// ---- settings adoption and the online start ----------------------------------------
+
+TEST(OnlineStart, AdoptsTheHostsRulesAndConditionsOnly) {
+  Settings mine;
+  mine.graphics = GraphicsQuality::Low;
+  mine.volume = 0.2f;
+  mine.relay = "ws://192.168.1.5:7921";
+  mine.metric = false;
+  mine.skill = 0.5;
+  Settings host;
+  host.hour = 8.5f;
+  host.wind_mps = 6.0;
+  host.stimp = 12.5;
+  host.pin_day = PinDay::Sunday;
+  host.holes = HoleSelection::range(3, 7);
+  host.elevation_override = 450.0;
+  host.graphics = GraphicsQuality::Ultra;
+  host.volume = 1.0f;
+  host.relay = "wss://ailleurs";
+  host.skill = 2.0;
+  Settings out = mine;
+  adopt_host_settings(out, host);
+  EXPECT_EQ(out.hour, 8.5f);
+  EXPECT_EQ(out.wind_mps, 6.0);
+  EXPECT_EQ(out.stimp, 12.5);
+  EXPECT_EQ(out.pin_day, PinDay::Sunday);
+  EXPECT_EQ(out.holes, HoleSelection::range(3, 7));
+  EXPECT_EQ(out.elevation_override, 450.0);
+  EXPECT_EQ(out.graphics, GraphicsQuality::Low);
+  EXPECT_EQ(out.volume, 0.2f);
+  EXPECT_EQ(out.relay, "ws://192.168.1.5:7921");
+  EXPECT_FALSE(out.metric);
+  EXPECT_EQ(out.skill, 0.5);
+}
+
+class OnlineStartCourses : public ::testing::Test {
+ protected:
+  std::filesystem::path root;
+  net::Net net;
+  Settings settings;
+  PendingStart pending;
+  Toasts toasts;
+  CourseRoots roots;
+
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() / ("online_start_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    roots.folders = {root};
+    settings.graphics = GraphicsQuality::Low;
+    settings.hour = 20.0f;
+    net::StartMsg start = testing::sample_start(2, {1, 2});
+    start.course = "Lac";
+    start.settings.hour = 9.0f;
+    start.settings.graphics = GraphicsQuality::Ultra;
+    net.game = net::OnlineGame::from_start(start);
+    net.start_pending = true;
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+
+  std::filesystem::path course(const std::string& folder, const std::string& name, const std::string& extra = "") {
+    const auto dir = root / folder;
+    std::filesystem::create_directories(dir);
+    std::ifstream in(std::filesystem::path(QUORVANE_SOURCE_DIR) / "vask/tests/data/trois-chenes/course.json",
+                     std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string key = "\"name\": \"Golf des Trois Chênes\"";
+    text.replace(text.find(key), key.size(), "\"name\": \"" + name + "\"");
+    text += extra;
+    std::ofstream(dir / "course.json", std::ios::binary) << text;
+    return dir;
+  }
+};
+
+TEST_F(OnlineStartCourses, MissingCourseNamesItAndKeepsTheStart) {
+  course("a", "Autre");
+  const Settings before = settings;
+  EXPECT_FALSE(take_online_start(net, roots, settings, pending, toasts));
+  EXPECT_EQ(net.status, "Le parcours « Lac » n'est pas sur ce PC.");
+  ASSERT_EQ(toasts.list.size(), 1u);
+  EXPECT_EQ(toasts.list[0].text, "Le parcours « Lac » n'est pas sur ce PC.");
+  EXPECT_EQ(settings, before);
+  EXPECT_TRUE(pending.empty());
+  EXPECT_FALSE(net.start_pending);
+  EXPECT_TRUE(net.game.has_value());
+  EXPECT_FALSE(net.saved_settings.has_value());
+
+  // The course generated meanwhile: joining again starts the round.
+  const auto dir = course("b", "Lac");
+  net.game->start.fingerprint = net::course_fingerprint(dir);
+  net.start_pending = true;
+  toasts.list.clear();
+  EXPECT_TRUE(take_online_start(net, roots, settings, pending, toasts));
+  EXPECT_TRUE(toasts.list.empty());
+  EXPECT_EQ(pending.request, (PendingStart{PendingStart::OnlineFolder{dir}}).request);
+  ASSERT_TRUE(net.saved_settings.has_value());
+  EXPECT_EQ(*net.saved_settings, before);
+  EXPECT_EQ(settings.hour, 9.0f);
+  EXPECT_EQ(settings.graphics, GraphicsQuality::Low);
+  EXPECT_EQ(settings.game, net.game->start.game);
+}
+
+TEST_F(OnlineStartCourses, DifferentFileWarnsAndStartsAnyway) {
+  course("a", "Lac", " ");  // one byte more than the host's
+  net.game->start.fingerprint = 12345;
+  Settings saved_before = settings;
+  saved_before.hour = 1.0f;
+  net.saved_settings = saved_before;  // an earlier copy is kept
+  EXPECT_TRUE(take_online_start(net, roots, settings, pending, toasts));
+  ASSERT_EQ(toasts.list.size(), 1u);
+  EXPECT_EQ(toasts.list[0].text, course_differs_text);
+  EXPECT_EQ(net.saved_settings->hour, 1.0f);
+}
+
+TEST_F(OnlineStartCourses, SystemRequestsPlayingOnlyWhenAStartIsTaken) {
+  enum class St { Menu, Playing };
+  course("a", "Lac");
+  engine::App app;
+  app.add_plugins(engine::HeadlessPlugins{});
+  app.insert_state(St::Menu);
+  app.insert_resource(std::move(net));
+  app.insert_resource(Settings(settings));
+  app.insert_resource(CourseRoots(roots));
+  app.init_resource<PendingStart>();
+  app.init_resource<Toasts>();
+  OnlinePlugin plugin = OnlinePlugin::for_states(St::Menu);
+  app.add_plugins(std::move(plugin));
+  app.update();
+  EXPECT_EQ(app.world().resource<engine::State<St>>().current, St::Menu);  // applied next frame
+  app.update();
+  EXPECT_EQ(app.world().resource<engine::State<St>>().current, St::Playing);
+  EXPECT_FALSE(app.world().resource<PendingStart>().empty());
+}
+
+// ---- polling --------------------------------------------------------------------
+
+std::size_t rosters(std::vector<std::string> lines) {
+  return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("\"k\":\"roster\"") != std::string::npos;
+  }));
+}
+
+TEST(OnlinePoll, RosterFollowsTheSetUpOnlyWhileWaitingInARoom) {
+  net::Net net;
+  auto sent = testing::online_fake_link(net);
+  net.connected = true;
+  net.room = "salon";
+  Settings settings;
+  settings.game.players = {net_player("Alice")};
+  Toasts toasts;
+  poll_session(net, settings, toasts);
+  ASSERT_EQ(net.sent_roster.size(), 1u);
+  EXPECT_EQ(rosters(sent.take()), 1u);
+  poll_session(net, settings, toasts);
+  EXPECT_EQ(rosters(sent.take()), 0u);  // unchanged: not sent again
+
+  net.saved_settings = settings;  // an online start replaced the players
+  settings.game.players = {net_player("Hôte 1"), net_player("Hôte 2")};
+  poll_session(net, settings, toasts);
+  EXPECT_EQ(rosters(sent.take()), 0u);
+
+  net.game = net::OnlineGame::from_start(testing::sample_start(1));
+  net.saved_settings.reset();
+  settings.game.players = {net_player("Renommé")};
+  poll_session(net, settings, toasts);
+  EXPECT_EQ(rosters(sent.take()), 0u);
+  EXPECT_EQ(net.sent_roster[0].name, "Alice");
+}
+
+// ---- playing the queued moves ---------------------------------------------------
+
+struct Round {
+  net::Net net;
+  testing::SentLines sent = testing::online_fake_link(net);
+  RoundRes round = testing::make_round(testing::holes_n(2),
+                                       testing::setup_with(Format::StrokePlay, {net_player("A"), net_player("B")}));
+  ShotState state;
+  history::RoundLog log;
+  Toasts toasts;
+  int prepared = 0;
+
+  Round() {
+    net.connected = true;
+    net.room = "salon";
+    net.my_id = 10;
+    net.game = net::OnlineGame::from_start(testing::sample_start(2, {10, 20}));
+    net.game->active = true;
+  }
+  net::PeerId owner_now() const { return net.game->owners.at(round.player); }
+  void queue_shot(std::uint32_t seq, net::PeerId from) {
+    net.queue.push_back(LogEntry{from, NetMsg{net::msg::Shot{seq, testing::online_shot(round.hole, round.player)}}});
+  }
+  void queue_act(std::uint32_t seq, net::PeerId from, GameAction a) {
+    net.queue.push_back(LogEntry{from, NetMsg{net::msg::Act{seq, a}}});
+  }
+  void frame() {
+    process_moves(net, round, state, log, toasts, [this] { ++prepared; });
+  }
+};
+
+TEST(OnlineProcess, OneShotStartsPerRestAndPause) {
+  Round r;
+  const net::PeerId owner = r.owner_now();
+  r.queue_shot(0, owner);
+  r.queue_shot(1, owner);
+  r.queue_shot(2, owner);
+  r.frame();
+  ASSERT_TRUE(r.state.flight.has_value());
+  EXPECT_EQ(r.net.queue.size(), 2u);
+  EXPECT_EQ(r.net.game->seq, 1u);
+  EXPECT_EQ(r.state.flight->shot.player, r.round.players[r.round.player].name);
+  EXPECT_EQ(r.state.flight->clock, 0.0);
+  r.frame();
+  EXPECT_EQ(r.net.queue.size(), 2u);  // the first is still flying
+  r.state.flight.reset();
+  r.state.pause = 0.5f;
+  r.frame();
+  EXPECT_EQ(r.net.queue.size(), 2u);  // the pause runs
+  r.state.pause = 0.0f;
+  r.frame();
+  EXPECT_TRUE(r.state.flight.has_value());
+  EXPECT_EQ(r.net.queue.size(), 1u);
+}
+
+TEST(OnlineProcess, ActionsApplyTogetherAndKeepTheLogInStep) {
+  Round r;
+  r.log.last_shot_open = true;
+  r.log.shots.resize(1);
+  const net::PeerId first = r.owner_now();
+  r.queue_act(0, first, action::PickUp{});
+  r.frame();
+  ASSERT_TRUE(r.net.queue.empty());
+  const net::PeerId second = r.owner_now();
+  r.queue_act(1, second, action::PickUp{});
+  r.queue_act(2, r.owner_now() == second ? first : r.owner_now(), action::PickUp{});
+  r.frame();
+  EXPECT_TRUE(r.net.queue.empty());
+  EXPECT_FALSE(r.state.flight.has_value());
+  EXPECT_FALSE(r.log.last_shot_open);
+  EXPECT_EQ(r.log.shots.size(), 1u);
+  EXPECT_GE(r.net.game->seq, 2u);
+  EXPECT_GE(r.prepared, 2);
+}
+
+TEST(OnlineProcess, RefusalsShowOnlyOnTheSender) {
+  Round r;
+  const net::PeerId owner = r.owner_now();
+  const net::PeerId other = owner == 10 ? 20 : 10;
+  r.queue_shot(0, other);  // not the owner of the player to play
+  r.frame();
+  EXPECT_FALSE(r.state.flight.has_value());
+  if (other == r.net.my_id) {
+    ASSERT_EQ(r.toasts.list.size(), 1u);
+    EXPECT_EQ(r.toasts.list[0].text, net::refused_shot_text);
+  } else {
+    EXPECT_TRUE(r.toasts.list.empty());
+  }
+  r.toasts.list.clear();
+  r.net.my_id = other;
+  r.queue_shot(0, other);
+  r.frame();
+  ASSERT_EQ(r.toasts.list.size(), 1u);
+  EXPECT_EQ(r.toasts.list[0].text, net::refused_shot_text);
+}
+
+TEST(OnlineProcess, NothingHappensOutsideAnActiveGame) {
+  Round r;
+  r.queue_shot(0, r.owner_now());
+  r.net.game->active = false;
+  r.frame();
+  r.net.game->active = true;
+  r.net.connected = false;
+  r.frame();
+  EXPECT_EQ(r.net.queue.size(), 1u);
+  EXPECT_FALSE(r.state.flight.has_value());
+}
+
+TEST(OnlineProcess, FinishedFollowsTheRound) {
+  Round r;
+  r.round.over = true;
+  r.frame();
+  EXPECT_TRUE(r.net.game->finished);
+}
+
+// ---- the received shot ----------------------------------------------------------
+
+TEST(OnlineShot, FlightFromRecord) {
+  RoundRes round = testing::make_round(testing::holes_n(1), testing::setup_with(Format::StrokePlay, {net_player("Zoé")}));
+  net::NetShot s = testing::online_shot(0, 0);
+  s.device = "Radar";
+  s.carry_lm = 131.0;
+  Flight f = flight_from_net_shot(s, round);
+  EXPECT_EQ(f.result.end, ballflight::SimEnd::Rest);
+  ASSERT_EQ(f.result.trajectory.size(), 3u);
+  EXPECT_EQ(f.result.trajectory.back().y, 150.0);  // last point moved to the final position
+  EXPECT_EQ(f.result.trajectory.back().z, 0.2);
+  EXPECT_EQ(f.result.trajectory.back().phase, 2);
+  EXPECT_EQ(f.result.trajectory[1].y, 60.0);
+  ASSERT_TRUE(f.result.first_landing.has_value());
+  EXPECT_EQ(f.result.first_landing->y, 130.0);
+  EXPECT_EQ(f.result.carry, 130.0);
+  EXPECT_EQ(f.result.descent_deg, 40.0);
+  EXPECT_EQ(f.end, s.end);
+  EXPECT_EQ(f.end_text, "sur le fairway");
+  EXPECT_EQ(f.from, s.from);
+  EXPECT_EQ(f.shot.player, "Zoé");
+  EXPECT_EQ(f.shot.launch.ball_speed, 40.0);
+  EXPECT_EQ(f.shot.club, 13u);  // I7
+  ASSERT_TRUE(f.shot.lm.has_value());
+  EXPECT_EQ(f.shot.lm->device, "Radar");
+  EXPECT_EQ(f.shot.lm->carry_lm, 131.0);
+  EXPECT_FALSE(f.landed);
+
+  struct Case {
+    ShotEnd end;
+    std::optional<ballflight::Point3> water;
+    ballflight::SimEnd kind;
+    double end_y;
+  };
+  const std::vector<Case> cases = {
+      {ballflight::HoledEnd{}, std::nullopt, ballflight::SimEnd::Holed, 150.0},
+      {ballflight::WaterEnd{{0.0, 100.0, 0.0}, ballflight::Lie::Rough}, ballflight::Point3{0.0, 120.0, 0.0},
+       ballflight::SimEnd::Water, 120.0},
+      {ballflight::OutOfBoundsEnd{}, std::nullopt, ballflight::SimEnd::OutOfBounds, 150.0},
+  };
+  for (const auto& c : cases) {
+    s.end = c.end;
+    s.water_entry = c.water;
+    const Flight g = flight_from_net_shot(s, round);
+    EXPECT_EQ(g.result.end, c.kind);
+    EXPECT_EQ(g.result.end_point.y, c.end_y);
+  }
+}
+
+TEST(OnlineShot, LaunchRecordRoundTrip) {
+  ShotInfo info;
+  info.player = "Léa";
+  info.launch = {55.0, 12.0, -1.5, 2800.0, 3.0};
+  info.lm = LaunchMonitorData{140.0, std::nullopt, "Radar"};
+  info.carry = 150.0;
+  info.total = 165.0;
+  info.offline = -3.0;
+  info.apex = 25.0;
+  info.descent = 44.0;
+  info.carry_raw = 148.0;
+  info.putt = false;
+  info.club = 9;
+  const net::ShotLaunch l = shot_launch_from_info(info);
+  EXPECT_EQ(l.player, "Léa");
+  EXPECT_EQ(l.launch.ball_speed, 55.0);
+  EXPECT_EQ(l.lm, (net::LmDetails{"Radar", 140.0}));
+  EXPECT_EQ(l.offline, -3.0);
+  EXPECT_EQ(l.carry_raw, 148.0);
+  EXPECT_EQ(l.club, 9u);
+  const ShotInfo back = shot_info_from_launch(l);
+  EXPECT_EQ(back.player, info.player);
+  EXPECT_EQ(back.launch.spin_axis, 3.0);
+  EXPECT_EQ(back.lm->carry_lm, 140.0);
+  EXPECT_EQ(back.descent, 44.0);
+  EXPECT_EQ(back.club, 9u);
+}
+
+// ---- the shot pipeline's view -------------------------------------------------
+
+TEST(OnlinePlayView, RefreshedFromTheSessionWithHooksThatSend) {
+  PlayOnline view;
+  refresh_play_online(view, nullptr);
+  EXPECT_FALSE(view.game_running);
+  EXPECT_FALSE(view.send_shot);
+
+  Round r;
+  r.net.game->seq = 4;
+  r.net.game->last_mover = 20;
+  r.queue_act(4, 20, action::PickUp{});
+  refresh_play_online(view, &r.net);
+  EXPECT_TRUE(view.game_running);
+  EXPECT_FALSE(view.awaiting_echo);
+  EXPECT_EQ(view.moves_to_play, 1u);
+  EXPECT_EQ(view.my_id, 10u);
+  EXPECT_EQ(view.owners, (std::vector<std::uint64_t>{10, 20}));
+  EXPECT_EQ(view.last_mover, 20u);
+  EXPECT_EQ(view.move, 4u);
+
+  view.send_action(4, GameAction{action::Concede{}});
+  auto lines = r.sent.take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"k\":\"act\""), std::string::npos);
+  EXPECT_NE(lines[0].find("\"seq\":4"), std::string::npos);
+
+  // A locally simulated shot goes out as a shot record and holds new shots.
+  ballflight::SimResult sim;
+  sim.trajectory = {{0.0, 0.0, 0.0, 0.0, 0}, {2.0, 0.0, 100.0, 0.0, 2}};
+  sim.final_position = {0.0, 100.0, 0.0};
+  sim.carry = 90.0;
+  ShotInfo info;
+  info.player = "A";
+  info.launch = {40.0, 15.0, 0.0, 5000.0, 0.0};
+  info.club = 13;
+  OnlineShot shot{0, 0, &sim, {0.0, 0.0, 0.0}, &info, ballflight::RestEnd{{0.0, 100.0, 0.0}, ballflight::Lie::Fairway},
+                  "sur le fairway"};
+  EXPECT_TRUE(view.send_shot(shot));
+  EXPECT_TRUE(r.net.shot_pending);
+  lines = r.sent.take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("\"k\":\"shot\""), std::string::npos);
+  EXPECT_NE(lines[0].find("\"club\":\"I7\""), std::string::npos);
+  refresh_play_online(view, &r.net);
+  EXPECT_TRUE(view.awaiting_echo);
+
+  sim.final_position = {0.0, 5e6, 0.0};  // out of the record's bounds
+  r.net.shot_pending = false;
+  EXPECT_FALSE(view.send_shot(shot));
+  EXPECT_FALSE(r.net.shot_pending);
+}
+
+}  // namespace
+}  // namespace quorvane::online

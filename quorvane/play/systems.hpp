@@ -1,0 +1,61 @@
+// The small systems around the shot pipeline: toast ageing, the hole's wind,
+// escape to the menu, the automatic round start, the HUD switch, and the
+// round history's logging of finished shots.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "engine/ecs.hpp"
+#include "quorvane/app/cli.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/history/save.hpp"
+#include "quorvane/play/state.hpp"
+#include "quorvane/rules/round.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/rules/toasts.hpp"
+#include "quorvane/rules/wind.hpp"
+
+namespace quorvane {
+
+// True unless QUORVANE_CLEAN_SHOTS is set (to anything); read once.
+bool hud_shown();
+
+namespace play {
+
+void tick_toasts(engine::Res<engine::Time> time, engine::ResMut<Toasts> toasts);
+
+void refresh_wind(engine::Res<RoundRes> round, engine::Res<Settings> settings, engine::ResMut<Wind> wind);
+
+// Escape pressed this frame, unless a text field has the keyboard: back to
+// the menu. `S` is the application state, with values `Menu` and `Playing`.
+template <class S>
+void escape_to_menu(engine::Res<engine::ButtonInput<engine::KeyCode>> keys, engine::Res<UiFlags> flags,
+                    engine::ResMut<engine::NextState<S>> next) {
+  if (keys->just_pressed(engine::KeyCode::Escape) && !flags->keyboard_captured) next->set(S::Menu);
+}
+
+// A start is pending: enter the round (the round start takes it).
+template <class S>
+void auto_start(engine::Res<PendingStart> pending, engine::ResMut<engine::NextState<S>> next) {
+  if (!pending->empty()) next->set(S::Playing);
+}
+
+}  // namespace play
+
+namespace history {
+
+// What the history reads of a finished shot.
+FinishedShot finished_shot_of(const ShotFinished& message);
+
+// Logs each finished shot of a round on a course, then saves the round into
+// `rounds_folder` once it is over.
+void log_finished_shots(RoundLog& log, std::span<const ShotFinished* const> shots, const RoundRes& round,
+                        const Course& course, Mode mode, std::uint64_t now, const std::filesystem::path& rounds_folder);
+
+// The engine system: the rounds folder is "rounds" in the data folder.
+void log_shots(engine::ResMut<RoundLog> log, engine::MessageReader<ShotFinished> shots, engine::Res<RoundRes> round,
+               engine::Res<Course> course, engine::Res<Mode> mode);
+
+}  // namespace history
+}  // namespace quorvane

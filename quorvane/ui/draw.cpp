@@ -1,0 +1,183 @@
+#include "quorvane/ui/draw.hpp"
+
+#include <cstddef>
+
+#include "quorvane/ui/toasts.hpp"
+
+namespace quorvane::ui {
+namespace {
+
+constexpr Rgba strong_colour{255, 255, 255, 255};
+constexpr float tile_caption_size = 12.0f;
+constexpr float tile_value_size = 20.0f;
+constexpr float tile_width = 96.0f;
+
+void cell_text(const GridCell& cell) {
+  if (cell.colour) {
+    sized_text(cell.text, 0.0f, Rgba{(*cell.colour)[0], (*cell.colour)[1], (*cell.colour)[2], (*cell.colour)[3]});
+  } else if (cell.strong) {
+    sized_text(cell.text, 0.0f, strong_colour);
+  } else {
+    sized_text(cell.text, 0.0f);
+  }
+}
+
+}  // namespace
+
+void tile_widget(const Tile& tile) {
+  ImGui::BeginGroup();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->ChannelsSplit(2);
+  list->ChannelsSetCurrent(1);
+  ImGui::SetCursorScreenPos(ImVec2(start.x + style.FramePadding.x, start.y + style.FramePadding.y));
+  ImGui::BeginGroup();
+  ImGui::Dummy(ImVec2(tile_width, 0.0f));
+  sized_text(tile.caption, tile_caption_size, Rgba{170, 190, 180, 255});
+  sized_text(tile.value, tile_value_size, strong_colour);
+  ImGui::EndGroup();
+  const ImVec2 inner_max = ImGui::GetItemRectMax();
+  const ImVec2 max(inner_max.x + style.FramePadding.x, inner_max.y + style.FramePadding.y);
+  list->ChannelsSetCurrent(0);
+  list->AddRectFilled(start, max, ImGui::GetColorU32(ImGuiCol_Button), style.FrameRounding);
+  list->AddRect(start, max, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding);
+  list->ChannelsMerge();
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy(ImVec2(max.x - start.x, max.y - start.y));
+  ImGui::EndGroup();
+}
+
+void shot_panel(std::span<const Tile> tiles, const std::string& source) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(0.0f, io.DisplaySize.y), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
+  ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, 0.0f), ImGuiCond_Always);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyle().Colors[ImGuiCol_ChildBg]);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  if (ImGui::Begin("shot", nullptr, flags | ImGuiWindowFlags_AlwaysAutoResize)) {
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    bool first = true;
+    auto place = [&](float width) {
+      if (!first) {
+        ImGui::SameLine();
+        if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
+      }
+      first = false;
+    };
+    const float tile_full = tile_width + 2.0f * ImGui::GetStyle().FramePadding.x;
+    for (const Tile& tile : tiles) {
+      place(tile_full);
+      tile_widget(tile);
+    }
+    place(ImGui::CalcTextSize(source.c_str()).x + spacing);
+    sized_text(source, 0.0f, Rgba{170, 190, 180, 255});
+  }
+  ImGui::End();
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
+}
+
+bool scorecard_window(const ScorecardView& view) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(scorecard_min_width, 0.0f), ImVec2(1.0e6f, 1.0e6f));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoSavedSettings;
+  bool back = false;
+  // The id after "###" keeps one window while the title changes at the end.
+  const std::string title = view.title + "###scorecard";
+  if (ImGui::Begin(title.c_str(), nullptr, flags)) {
+    const std::size_t columns = view.grid.empty() ? 0 : view.grid.front().size();
+    if (columns > 0 && columns <= 64) {
+      const ImGuiTableFlags tflags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollX |
+                                     ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
+      const float rows_height =
+          static_cast<float>(view.grid.size()) * (ImGui::GetTextLineHeightWithSpacing() + 4.0f) + 24.0f;
+      if (ImGui::BeginTable("score", static_cast<int>(columns), tflags,
+                            ImVec2(scorecard_min_width - 2.0f * ImGui::GetStyle().WindowPadding.x, rows_height))) {
+        for (const std::vector<GridCell>& row : view.grid) {
+          ImGui::TableNextRow();
+          for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
+            ImGui::TableSetColumnIndex(static_cast<int>(c));
+            cell_text(row[c]);
+          }
+        }
+        ImGui::EndTable();
+      }
+    }
+    for (const std::string& line : view.standings) sized_text(line, 0.0f);
+    if (view.has_record) {
+      ImGui::Separator();
+      for (const std::string& line : view.stats) sized_text(line, 0.0f);
+    }
+    if (view.footer == ScorecardFooter::BackToMenu) {
+      back = ImGui::Button(view.footer_text.c_str());
+    } else {
+      sized_text(view.footer_text, 0.0f);
+    }
+  }
+  ImGui::End();
+  return back;
+}
+
+ImU32 shape_colour(const minimap::Rgba8& c) {
+  // The shape colours are premultiplied; the draw list blends straight alpha.
+  if (c[3] == 0) return IM_COL32(0, 0, 0, 0);
+  auto straight = [&](std::uint8_t v) {
+    const unsigned s = (static_cast<unsigned>(v) * 255u + c[3] / 2u) / c[3];
+    return s > 255u ? 255u : s;
+  };
+  return IM_COL32(straight(c[0]), straight(c[1]), straight(c[2]), c[3]);
+}
+
+std::optional<std::array<double, 2>> minimap_window(ImTextureID texture, std::span<const minimap::Shape> shapes,
+                                                    std::span<const std::string> lines) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10.0f, 84.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing;
+  std::optional<std::array<double, 2>> clicked;
+  if (ImGui::Begin("Carte", nullptr, flags)) {
+    const ImVec2 size(static_cast<float>(minimap::picture_width), static_cast<float>(minimap::picture_height));
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    if (texture) {
+      list->AddImage(texture, origin, ImVec2(origin.x + size.x, origin.y + size.y));
+    } else {
+      list->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y), IM_COL32(30, 40, 30, 255));
+    }
+    const bool pressed = ImGui::InvisibleButton("picture", size);
+    list->PushClipRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), true);
+    for (const minimap::Shape& s : shapes) {
+      const ImVec2 a(origin.x + s.a[0], origin.y + s.a[1]);
+      const ImU32 col = shape_colour(s.colour);
+      switch (s.kind) {
+        case minimap::ShapeKind::Line:
+          list->AddLine(a, ImVec2(origin.x + s.b[0], origin.y + s.b[1]), col, s.size);
+          break;
+        case minimap::ShapeKind::Ring:
+          list->AddCircle(a, s.size, col, 0, s.stroke);
+          break;
+        case minimap::ShapeKind::Disc:
+          list->AddCircleFilled(a, s.size, col);
+          break;
+      }
+    }
+    list->PopClipRect();
+    if (pressed && ImGui::IsMousePosValid()) {
+      const ImVec2 m = ImGui::GetIO().MouseClickedPos[0];
+      clicked = std::array<double, 2>{static_cast<double>(m.x - origin.x), static_cast<double>(m.y - origin.y)};
+    }
+    for (const std::string& line : lines) sized_text(line, 0.0f);
+  }
+  ImGui::End();
+  return clicked;
+}
+
+}  // namespace quorvane::ui

@@ -1,0 +1,15 @@
+#include "quorvane/ui/fonts.hpp"
+
+#include "quorvane/files/assets_root.hpp"
+
+namespace quorvane::ui {
+
+void install_fallback_font(engine::OptResMut<engine::GuiFonts> fonts) {
+  if (!fonts || find_fonts_folder(asset_candidates())) return;
+  auto bytes = engine::read_font_file(system_font_path);
+  if (!bytes) return;  // the toolkit's own font stays
+  fonts->fonts = {engine::GuiFontSource{"texte", std::move(*bytes), 16.0f, false}};
+  fonts->pending = true;
+}
+
+}  // namespace quorvane::ui

@@ -1,0 +1,146 @@
+#include "quorvane/ui/toasts.hpp"
+
+#include <array>
+
+#include "common/format.hpp"
+#include "quorvane/play/sources.hpp"
+
+namespace quorvane::ui {
+namespace {
+
+constexpr std::array<HelpRow, 19> help_table{{
+    {"Launch monitor", "Open Connect sur 127.0.0.1:921 (comme pour GSPro)"},
+    {"Espace", "tir clavier vers la cible (ou passer l'animation)"},
+    {"← → (Maj = fin)", "viser"},
+    {"Q / E", "club précédent / suivant"},
+    {"R", "réinitialiser la visée"},
+    {"M", "quorvane (annule le dernier coup)"},
+    {"X", "ramasser la balle"},
+    {"B", "rejouer le coup (+1)"},
+    {"K", "match play : concéder le putt"},
+    {"O / P", "survol du trou / replay du dernier coup"},
+    {"Trajet", "ZQSD/WASD, flèches, souris · T : auto · Entrée : prêt · Espace : passer"},
+    {"F5", "caméra libre (flèches, PgUp/PgDn, clic droit)"},
+    {"G", "flèches de pente sur le green"},
+    {"Carte", "clic : viser · Maj+clic : drop (+1)"},
+    {"1 à 4", "scramble : choisir la balle"},
+    {"C", "caméra : auto / vue du trou / green"},
+    {"+ / −", "vitesse de l'animation"},
+    {"Tab", "carte de score"},
+    {"Échap", "menu"},
+}};
+
+constexpr float toast_text_size = 19.0f;
+
+void text_view(std::string_view text) { ImGui::TextUnformatted(text.data(), text.data() + text.size()); }
+
+}  // namespace
+
+ImVec4 to_imvec4(const Rgba& c) {
+  return ImVec4(static_cast<float>(c[0]) / 255.0f, static_cast<float>(c[1]) / 255.0f,
+                static_cast<float>(c[2]) / 255.0f, static_cast<float>(c[3]) / 255.0f);
+}
+
+void sized_text(std::string_view text, float size, std::optional<Rgba> colour) {
+  const float base = ImGui::GetFont()->FontSize;
+  const bool scaled = base > 0.0f && size > 0.0f;
+  if (scaled) ImGui::SetWindowFontScale(size / base);
+  if (colour) ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(*colour));
+  text_view(text);
+  if (colour) ImGui::PopStyleColor();
+  if (scaled) ImGui::SetWindowFontScale(1.0f);
+}
+
+ImVec2 anchor_position(const Anchor& anchor, ImVec2 size) {
+  return ImVec2(size.x * anchor.pivot.x + anchor.offset.x, size.y * anchor.pivot.y + anchor.offset.y);
+}
+
+void toasts_window(std::span<const Toast> entries, const Anchor& anchor) {
+  if (entries.empty()) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(anchor_position(anchor, io.DisplaySize), ImGuiCond_Always, anchor.pivot);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_NoInputs;
+  if (ImGui::Begin("toasts", nullptr, flags)) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    for (const Toast& entry : entries) {
+      // A framed box from the style: fill and border behind the text.
+      const ImVec2 start = ImGui::GetCursorScreenPos();
+      list->ChannelsSplit(2);
+      list->ChannelsSetCurrent(1);
+      ImGui::SetCursorScreenPos(ImVec2(start.x + style.WindowPadding.x, start.y + style.WindowPadding.y));
+      ImGui::BeginGroup();
+      sized_text(entry.text, toast_text_size);
+      ImGui::EndGroup();
+      const ImVec2 inner = ImGui::GetItemRectMax();
+      const ImVec2 end(inner.x + style.WindowPadding.x, inner.y + style.WindowPadding.y);
+      list->ChannelsSetCurrent(0);
+      list->AddRectFilled(start, end, ImGui::GetColorU32(ImGuiCol_WindowBg), style.FrameRounding);
+      list->AddRect(start, end, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding, 0, style.WindowBorderSize);
+      list->ChannelsMerge();
+      ImGui::SetCursorScreenPos(start);
+      ImGui::Dummy(ImVec2(end.x - start.x, end.y - start.y));
+    }
+  }
+  ImGui::End();
+}
+
+std::span<const HelpRow> help_rows() { return help_table; }
+
+void help_window(UiFlags& flags) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
+  const ImGuiWindowFlags wflags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
+                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+                                  ImGuiWindowFlags_NoSavedSettings;
+  if (ImGui::Begin("Aide", nullptr, wflags)) {
+    for (const HelpRow& row : help_table) {
+      sized_text(row.key, 0.0f, Rgba{255, 255, 255, 255});
+      ImGui::SameLine();
+      text_view(row.text);
+    }
+    if (ImGui::Button("Fermer")) flags.help = false;
+  }
+  ImGui::End();
+}
+
+std::vector<StatusLine> lm_status_lines(std::optional<std::uint16_t> port, std::size_t clients,
+                                        const std::optional<std::string>& device, std::optional<bool> ready) {
+  std::vector<StatusLine> lines;
+  if (!port) {
+    lines.push_back({"Open Connect indisponible", Rgba{255, 128, 128, 255}});
+  } else {
+    lines.push_back({common::format("Open Connect {} : {} capteur(s)", *port, clients),
+                     clients > 0 ? Rgba{144, 238, 144, 255} : Rgba{160, 160, 160, 255}});
+    if (device) {
+      std::string_view suffix;
+      if (ready) suffix = *ready ? " — prêt" : " — pas prêt";
+      lines.push_back({*device + std::string(suffix), std::nullopt});
+    }
+  }
+  lines.push_back({"Espace : tir clavier — F1 : aide", std::nullopt});
+  return lines;
+}
+
+std::vector<StatusLine> lm_status_lines(const Oc& oc) {
+  if (!oc.server) return lm_status_lines(std::nullopt, 0, oc.device, oc.ready);
+  return lm_status_lines(oc.server->local_address().port, oc.server->client_count(), oc.device, oc.ready);
+}
+
+void lm_status_window(std::span<const StatusLine> lines) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10.0f, 10.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
+  if (ImGui::Begin("lm", nullptr, flags)) {
+    for (const StatusLine& line : lines) sized_text(line.text, 0.0f, line.colour);
+  }
+  ImGui::End();
+}
+
+}  // namespace quorvane::ui

@@ -1,0 +1,72 @@
+// Three small pieces of the in-round HUD: the short messages (the menus show
+// them too), the keyboard help window and the launch-monitor status.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "quorvane/rules/toasts.hpp"
+
+namespace quorvane {
+struct Oc;
+}
+
+namespace quorvane::ui {
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+// Where a GUI area is placed: the screen point at `pivot` (0..1 each way)
+// moved by `offset` points, the area's own `pivot` on it.
+struct Anchor {
+  ImVec2 pivot{0.5f, 0.0f};
+  ImVec2 offset{0.0f, 0.0f};
+};
+inline Anchor hud_toasts_anchor() { return {ImVec2(0.5f, 0.0f), ImVec2(0.0f, 16.0f)}; }
+inline Anchor menu_toasts_anchor() { return {ImVec2(0.5f, 1.0f), ImVec2(0.0f, -100.0f)}; }
+
+// Screen position of an anchor's point on a display of `size`.
+ImVec2 anchor_position(const Anchor& anchor, ImVec2 size);
+
+// The area "toasts" with one framed box per entry, oldest on top; nothing
+// (no area) without entries.
+void toasts_window(std::span<const Toast> entries, const Anchor& anchor);
+
+// The keyboard help: 19 rows of a key and what it does.
+struct HelpRow {
+  std::string_view key;
+  std::string_view text;
+};
+std::span<const HelpRow> help_rows();
+
+// The window "Aide"; a click on "Fermer" clears `flags.help`.
+void help_window(UiFlags& flags);
+
+// The launch-monitor status lines, top to bottom; no colour: normal text.
+struct StatusLine {
+  std::string text;
+  std::optional<Rgba> colour;
+  friend bool operator==(const StatusLine&, const StatusLine&) = default;
+};
+// From the server's state: none when it could not start, else its port and
+// connected clients; `device` and `ready` of the last launch-monitor message.
+std::vector<StatusLine> lm_status_lines(std::optional<std::uint16_t> port, std::size_t clients,
+                                        const std::optional<std::string>& device, std::optional<bool> ready);
+std::vector<StatusLine> lm_status_lines(const Oc& oc);
+
+// The window "lm" in the top-right corner.
+void lm_status_window(std::span<const StatusLine> lines);
+
+// An 8-bit RGBA colour as the toolkit's float colour.
+ImVec4 to_imvec4(const Rgba& c);
+
+// Text of `size` points, drawn with the current font scaled.
+void sized_text(std::string_view text, float size, std::optional<Rgba> colour = std::nullopt);
+
+}  // namespace quorvane::ui

@@ -1,0 +1,58 @@
+#include "quorvane/view/screen.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvane::view {
+
+ScreenLayout screen_layout(const Settings& settings, std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t w = std::max<std::uint32_t>(width, 1);
+  const std::uint32_t h = std::max<std::uint32_t>(height, 1);
+  ScreenLayout layout;
+  glm::uvec2 view{w, h};
+  if (settings.narrow) {
+    const std::uint32_t s = std::min(w, h);
+    layout.viewport = ScreenViewport{{(w - s) / 2, (h - s) / 2}, {s, s}};
+    view = {s, s};
+  }
+  if (std::fabs(settings.screen_offset_mm) > 0.5f && settings.screen_width_mm > 100.0f) {
+    const float offset_x = -settings.screen_offset_mm / settings.screen_width_mm * static_cast<float>(view.x);
+    layout.sub_view = SubView{view, {offset_x, 0.0f}, view};
+  }
+  return layout;
+}
+
+bool apply_screen_layout(ScreenLayout& held, const ScreenLayout& wanted) {
+  bool changed = false;
+  if (held.viewport != wanted.viewport) {
+    held.viewport = wanted.viewport;
+    changed = true;
+  }
+  if (held.sub_view != wanted.sub_view) {
+    held.sub_view = wanted.sub_view;
+    changed = true;
+  }
+  return changed;
+}
+
+bool sync_lighting_values(scene::sky::Lighting& lighting, const Settings& settings,
+                          std::optional<std::string_view> hour_env, std::optional<std::string_view> debug_env) {
+  bool shadows = settings.shadows;
+  if (shadows && debug_env && debug_env->find("noshadow") != std::string_view::npos) shadows = false;
+  bool changed = false;
+  if (lighting.clouds != settings.clouds) {
+    lighting.clouds = settings.clouds;
+    changed = true;
+  }
+  if (lighting.shadows != shadows) {
+    lighting.shadows = shadows;
+    changed = true;
+  }
+  if (!hour_env && lighting.hour != settings.hour) {
+    lighting.hour = settings.hour;
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace quorvane::view

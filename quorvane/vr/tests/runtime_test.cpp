@@ -1,0 +1,166 @@
+// Headset set-up: where the runtime is declared, its manifest, and the
+// explanation with exit code 3 when OpenXR is not usable.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "quorvane/settings/tests/temp_home.hpp"
+#include "quorvane/vr/openxr_probe.hpp"
+#include "quorvane/vr/plugin.hpp"
+#include "quorvane/vr/runtime.hpp"
+
+namespace quorvane::vr {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::TempDir;
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+}
+
+TEST(VrRuntime, CommandLineChoiceMapsToTheMode) {
+  EXPECT_EQ(vr_mode_of(quorvane::VrMode::Headset), VrMode::Headset);
+  EXPECT_EQ(vr_mode_of(quorvane::VrMode::BenchSimulation), VrMode::Sim);
+  EXPECT_EQ(vr_mode_of(quorvane::VrMode::Off), std::nullopt);
+}
+
+TEST(VrRuntime, CandidatesFollowTheLoaderSearchOrder) {
+  RuntimeEnv env;
+  env.home = "/home/ana";
+  auto c = active_runtime_candidates(env);
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_EQ(c[0], "/home/ana/.config/openxr/1/active_runtime.json");
+  EXPECT_EQ(c[1], "/etc/xdg/openxr/1/active_runtime.json");
+  EXPECT_EQ(c[2], "/etc/openxr/1/active_runtime.json");
+
+  env.xdg_config_home = "/cfg";
+  env.xdg_config_dirs = "/a::/b";
+  c = active_runtime_candidates(env);
+  ASSERT_EQ(c.size(), 4u);
+  EXPECT_EQ(c[0], "/cfg/openxr/1/active_runtime.json");
+  EXPECT_EQ(c[1], "/a/openxr/1/active_runtime.json");
+  EXPECT_EQ(c[2], "/b/openxr/1/active_runtime.json");
+  EXPECT_EQ(c[3], "/etc/openxr/1/active_runtime.json");
+}
+
+TEST(VrRuntime, DeclaredRuntimePrefersTheEnvironmentThenTheFirstFileFound) {
+  RuntimeEnv env;
+  env.home = "/home/ana";
+  auto only_etc = [](const fs::path& p) { return p.string().starts_with("/etc/openxr"); };
+  EXPECT_EQ(declared_runtime(env, only_etc), "/etc/openxr/1/active_runtime.json");
+  EXPECT_EQ(declared_runtime(env, [](const fs::path&) { return false; }), std::nullopt);
+  env.xr_runtime_json = "/opt/rt/manifest.json";
+  EXPECT_EQ(declared_runtime(env, only_etc), "/opt/rt/manifest.json");
+}
+
+TEST(VrRuntime, ManifestIsReadWithItsLibraryResolvedAgainstItsFolder) {
+  auto m = read_runtime_manifest(
+      R"({"file_format_version": "1.0.0", "runtime": {"name": "Banc", "library_path": "../lib/librt.so", "x": 1}})",
+      "/opt/rt/share");
+  ASSERT_TRUE(m) << m.error();
+  EXPECT_EQ(m->file_format_version, "1.0.0");
+  EXPECT_EQ(m->library_path, "/opt/rt/lib/librt.so");
+  EXPECT_EQ(m->name, "Banc");
+  auto bare = read_runtime_manifest(R"({"file_format_version": "1.0.0", "runtime": {"library_path": "librt.so"}})", "/x");
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->library_path, "librt.so");  // left to the dynamic linker
+
+  for (const char* bad : {"{", R"({"file_format_version": "1.0.0"})", R"({"file_format_version": "1.0.0", "runtime": {}})",
+                          R"({"file_format_version": "1.0.0", "runtime": {"library_path": ""}})", "[]"}) {
+    auto r = read_runtime_manifest(bad, "/x");
+    ASSERT_FALSE(r) << bad;
+    EXPECT_TRUE(r.error().starts_with("manifeste OpenXR")) << r.error();
+  }
+}
+
+TEST(VrRuntime, NoRuntimeTextNamesTheDeclaredRuntimeOrTheSearchedPlaces) {
+  std::string text = no_runtime_text("/opt/rt/manifest.json", {});
+  EXPECT_TRUE(text.starts_with(
+      "\nQuorvane VR : aucun runtime OpenXR utilisable (runtime déclaré : /opt/rt/manifest.json).\n\n"
+      "Pour jouer avec un Meta Quest 3 sur ce PC :\n"));
+  EXPECT_NE(text.find("\n   cliquer « Définir Meta Quest Link comme runtime OpenXR actif » ;\n"), std::string::npos);
+  EXPECT_NE(text.find("4. relancer : quorvane --vr --course <dossier du parcours>   (ou --range)\n\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("Autres runtimes possibles : SteamVR (avec Steam Link sur le casque), Virtual Desktop.\n"
+                             "Pour essayer sans casque : quorvane --vr-sim --range\n\n"));
+
+  std::string none = no_runtime_text(std::nullopt, {"/h/.config/openxr/1/active_runtime.json", "/etc/openxr/1/active_runtime.json"});
+  EXPECT_NE(none.find("utilisable (aucun runtime déclaré : XR_RUNTIME_JSON absent et rien dans "
+                      "/h/.config/openxr/1/active_runtime.json, /etc/openxr/1/active_runtime.json).\n"),
+            std::string::npos);
+}
+
+TEST(VrRuntime, CheckAsksTheLoaderOnlyForASoundDeclaredManifest) {
+  TempDir dir;
+  fs::path manifest = dir.path / "rt.json";
+  write(manifest, R"({"file_format_version": "1.0.0", "runtime": {"library_path": "./librt.so"}})");
+  RuntimeEnv env;
+  env.xr_runtime_json = manifest.string();
+  int asked = 0;
+  auto yes = [&](const fs::path&) { ++asked; return true; };
+  auto no = [&](const fs::path&) { ++asked; return false; };
+  EXPECT_EQ(check_openxr_runtime(env, yes), std::nullopt);
+  EXPECT_EQ(asked, 1);
+
+  auto refused = check_openxr_runtime(env, no);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->exit_code, 3);
+  EXPECT_NE(refused->text.find(" (runtime déclaré : " + manifest.string() + ")."), std::string::npos);
+
+  env.xr_runtime_json = (dir.path / "absent.json").string();
+  asked = 0;
+  EXPECT_TRUE(check_openxr_runtime(env, yes));
+  EXPECT_EQ(asked, 0);
+
+  RuntimeEnv nothing;
+  nothing.home = dir.path.string();
+  auto none = check_openxr_runtime(nothing, yes, [](const fs::path&) { return false; });
+  ASSERT_TRUE(none);
+  EXPECT_NE(none->text.find("aucun runtime déclaré"), std::string::npos);
+}
+
+// The real loader, pointed at a runtime whose library does not exist.
+TEST(VrRuntime, LoaderRefusesARuntimeThatFailsToLoad) {
+  TempDir dir;
+  fs::path manifest = dir.path / "broken.json";
+  write(manifest, R"({"file_format_version": "1.0.0", "runtime": {"library_path": "./no-such-runtime.so"}})");
+  const char* old = std::getenv("XR_RUNTIME_JSON");
+  std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("XR_RUNTIME_JSON", manifest.c_str(), 1);
+  bool usable = openxr_usable("Quorvane");
+  if (saved) ::setenv("XR_RUNTIME_JSON", saved->c_str(), 1);
+  else ::unsetenv("XR_RUNTIME_JSON");
+  EXPECT_FALSE(usable);
+}
+
+// The whole check as the start-up code runs it: the text on the error
+// stream and exit code 3, before any window.
+TEST(VrRuntimeDeathTest, MissingRuntimeEndsTheProcessWithCodeThree) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* old = std::getenv("XR_RUNTIME_JSON");
+  std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("XR_RUNTIME_JSON", "/nonexistent/quorvane-runtime.json", 1);
+  EXPECT_EXIT(find_openxr_runtime(), ::testing::ExitedWithCode(3),
+              "Quorvane VR : aucun runtime OpenXR utilisable \\(runtime déclaré : /nonexistent/quorvane-runtime.json\\)");
+  if (saved) ::setenv("XR_RUNTIME_JSON", saved->c_str(), 1);
+  else ::unsetenv("XR_RUNTIME_JSON");
+}
+
+TEST(VrRuntime, WindowTitleGetsTheVrSuffixOnce) {
+  EXPECT_EQ(vr_set_name(VrSet::Rig), "Rig");
+  EXPECT_EQ(vr_set_name(VrSet::Apply), "Apply");
+  std::string t = "Quorvane 0.4.0 — simulateur de golf libre";
+  std::string once = vr_window_title(t);
+  EXPECT_EQ(once, t + " — réalité virtuelle");
+  EXPECT_EQ(vr_window_title(once), once);
+  EXPECT_EQ(vr_window_title("Autre"), "Autre");
+}
+
+}  // namespace
+}  // namespace quorvane::vr
