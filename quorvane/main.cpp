@@ -22,20 +22,20 @@ std::optional<std::filesystem::path> executable_path() {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  const auto scan = quorvane::scan_command_line(args);
+  const auto scan = quorvane::app::scan_command_line(args);
   for (const auto& line : scan.complaints) std::fputs(line.c_str(), stderr);
   if (scan.help) {
-    std::fwrite(quorvane::usage_text.data(), 1, quorvane::usage_text.size(), stdout);
+    std::fwrite(quorvane::app::usage_text.data(), 1, quorvane::app::usage_text.size(), stdout);
     return 0;
   }
-  auto prepared = quorvane::prepare_startup(scan.options, quorvane::process_environment(), executable_path());
-  if (auto* stop = std::get_if<quorvane::StartupExit>(&prepared)) {
+  auto prepared = quorvane::app::prepare_startup(scan.options, quorvane::process_environment(), executable_path());
+  if (auto* stop = std::get_if<quorvane::app::StartupExit>(&prepared)) {
     std::fputs(stop->message.c_str(), stderr);
     return stop->exit_code;
   }
   {
     engine::App app;
-    quorvane::build_app(app, std::move(std::get<quorvane::Startup>(prepared)), quorvane::AppPlatform::Window);
+    quorvane::app::build_app(app, std::move(std::get<quorvane::app::Startup>(prepared)), quorvane::app::AppPlatform::Window);
     app.run();
   }
   return 0;

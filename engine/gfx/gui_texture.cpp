@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/gfx/color.hpp"
 #include "engine/gfx/imgui/imgui_impl_vulkan_textures.hpp"
 #include "engine/gfx/render_internal.hpp"
 
@@ -25,10 +26,6 @@ std::expected<void, std::string> check_gui_size(const VkContext& ctx, std::uint3
   if (width == 0 || height == 0 || width > limit || height > limit)
     return std::unexpected(std::string("taille d'image de l'interface invalide"));
   return {};
-}
-
-float srgb_to_linear(float c) {
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/gfx/color.hpp"
 #include "engine/gfx/camera.hpp"
 #include "engine/gfx/gizmo.hpp"
 #include "engine/gfx/gui.hpp"
@@ -27,6 +28,7 @@
 #include "quorvane/impacts/systems.hpp"
 #include "quorvane/generate/generate.hpp"
 #include "quorvane/history/load.hpp"
+#include "quorvane/history/log.hpp"
 #include "quorvane/history/save.hpp"
 #include "quorvane/menu/library.hpp"
 #include "quorvane/menu/script.hpp"
@@ -55,7 +57,7 @@
 #include "quorvane/vr/plugin.hpp"
 #include "quorvane/rules/wind.hpp"
 
-namespace quorvane {
+namespace quorvane::app {
 
 std::optional<std::string> backend_notice(const std::optional<std::string>& backend) {
   if (!backend || *backend == "vulkan") return std::nullopt;
@@ -64,24 +66,7 @@ std::optional<std::string> backend_notice(const std::optional<std::string>& back
   return "--backend " + *backend + " inconnu (dx12 ou vulkan) : choix automatique";
 }
 
-bool in_game(engine::OptRes<engine::State<AppState>> state, engine::OptRes<RoundRes> round) {
-  return state && state->current == AppState::Playing && round;
-}
-
-engine::SystemConfig make_in_game_condition(engine::SystemConfig config) {
-  return std::move(config).run_if(in_game);
-}
-
-engine::SystemConfig make_hud_shown_condition(engine::SystemConfig config) {
-  return std::move(config).run_if(engine::Condition([] { return hud_shown(); }));
-}
-
 namespace {
-
-// The clear colour is given in sRGB; the renderer clears in linear values.
-float srgb_to_linear(float c) {
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
 
 // What the render plugin provides, for the headless platform: the systems
 // that draw lines or request screenshots find their resources.
@@ -143,7 +128,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.init_resource<PracticeControl>();
   app.init_resource<practice::PracticeSetup>();
   app.insert_state(AppState::Menu);
-  app.insert_resource(ClearColor{glm::vec4(srgb_to_linear(0.62f), srgb_to_linear(0.78f), srgb_to_linear(0.95f), 1.0f)});
+  app.insert_resource(ClearColor{glm::vec4(engine::srgb_to_linear(0.62f), engine::srgb_to_linear(0.78f), engine::srgb_to_linear(0.95f), 1.0f)});
   app.insert_resource(Settings(s.config.settings));
   app.insert_resource(Profiles{s.config.profiles});
   app.insert_resource(ConfigAccess(s.access));
@@ -166,8 +151,8 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   // 11: R12 to R15.
   app.init_resource<ShotState>();
   app.init_resource<Toasts>();
-  app.init_resource<view::CamMode>();
-  app.init_resource<view::CamState>();
+  app.init_resource<CamMode>();
+  app.init_resource<CamState>();
   app.init_resource<minimap::MinimapCache>();
   app.init_resource<history::RoundLog>();
   app.init_resource<History>();
@@ -180,7 +165,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   }
   app.insert_resource(std::move(rng));
   app.init_resource<Mode>();
-  app.init_resource<net::Net>();
+  app.init_resource<online::Net>();
   app.init_resource<ActionQueue>();
   app.insert_resource(GhostChoice(s.ghost));
   app.add_systems(OnEnter(AppState::Playing), SystemConfig(ghost::setup).after(enter_playing));
@@ -226,7 +211,8 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.add_systems(GuiPass, SystemConfig(ui::toasts_ui).run_if(in_state(AppState::Menu)));
   // The HUD: the game panel and the minimap, the online overlay (its plugin),
   // then the ghost's line. GAP: travel::hud — not built yet.
-  ui::add_hud_systems(app);
+  app.add_plugins(ui::HudPlugin{});
+  app.add_plugins(minimap::MinimapPlugin{});
   app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(
                                SystemConfig(ghost::hud).after(ui::hud_ui).after(minimap::minimap_ui))));
 
@@ -277,4 +263,4 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   }
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::app

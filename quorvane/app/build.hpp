@@ -8,12 +8,10 @@
 
 #include "engine/ecs.hpp"
 #include "quorvane/app/cli.hpp"
+#include "quorvane/shell/app_state.hpp"
 #include "quorvane/rules/round.hpp"
 
-namespace quorvane {
-
-// The application's top-level state.
-enum class AppState : std::uint8_t { Menu, Playing };
+namespace quorvane::app {
 
 // Where frames go: the SDL window (the game), or no renderer at all (tests
 // run the game's logic on the headless engine).
@@ -26,11 +24,6 @@ inline constexpr std::string_view window_title = "Quorvane 0.4.0 — simulateur 
 // "dx12" gets the notice that the automatic choice is made.
 std::optional<std::string> backend_notice(const std::optional<std::string>& backend);
 
-// State "Playing" and a round present.
-bool in_game(engine::OptRes<engine::State<AppState>> state, engine::OptRes<RoundRes> round);
-engine::SystemConfig make_in_game_condition(engine::SystemConfig config);
-engine::SystemConfig make_hud_shown_condition(engine::SystemConfig config);
-
 // Builds the whole application into `app` (an engine app cannot be moved).
 // `env` reads the environment switches of the assembly (QUORVANE_CYCLE_TEST,
 // QUORVANE_IMPACT_SHOTS, QUORVANE_GFX_SHOTS, QUORVANE_GFX_BENCH,
@@ -38,4 +31,4 @@ engine::SystemConfig make_hud_shown_condition(engine::SystemConfig config);
 void build_app(engine::App& app, Startup&& startup, AppPlatform platform,
                const EnvLookup& env = process_environment());
 
-}  // namespace quorvane
+}  // namespace quorvane::app

@@ -9,7 +9,7 @@
 #include "common/utf8.hpp"
 #include "quorvane/settings/units.hpp"
 
-namespace quorvane {
+namespace quorvane::app {
 
 const std::string_view usage_text =
     "quorvane [--courses DIR]… [--course DIR] [--range] [--player NOM]… [--port 921] [--autoplay N]\n"
@@ -202,13 +202,6 @@ void apply_cli_overrides(const CliOptions& o, Settings& s) {
   }
 }
 
-EnvLookup process_environment() {
-  return [](const char* name) -> std::optional<std::string> {
-    if (const char* v = std::getenv(name)) return std::string(v);
-    return std::nullopt;
-  };
-}
-
 std::pair<std::uint32_t, std::uint32_t> window_size(const std::optional<std::string>& value) {
   constexpr std::pair<std::uint32_t, std::uint32_t> fallback{1600, 900};
   if (!value || !common::is_valid_utf8(*value)) return fallback;
@@ -266,4 +259,4 @@ std::variant<Startup, StartupExit> prepare_startup(const CliOptions& options, co
   return st;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::app

@@ -16,11 +16,10 @@
 #include "quorvane/settings/config.hpp"
 #include "quorvane/settings/enums.hpp"
 #include "quorvane/settings/settings.hpp"
-#include "quorvane/rules/vocabulary.hpp"
+#include "quorvane/shell/start.hpp"
+#include "quorvane/settings/vocabulary.hpp"
 
-namespace quorvane {
-
-enum class VrMode : std::uint8_t { Off, Headset, BenchSimulation };
+namespace quorvane::app {
 
 // The options as read from the command line.
 struct CliOptions {
@@ -67,10 +66,6 @@ CliScan scan_command_line(std::span<const std::string> args);
 // empty bag).
 std::vector<PlayerSetup> players_from_names(std::span<const std::string> names);
 
-// The ordered folders searched for courses (resource).
-struct CourseRoots {
-  std::vector<std::filesystem::path> folders;
-};
 // --courses folders, "courses" beside the executable (when its path is
 // known), "courses" in the data folder, then "courses" and "out" in the
 // working folder. Nothing is checked; duplicates stay.
@@ -78,54 +73,6 @@ CourseRoots course_roots(const CliOptions& options, const std::optional<std::fil
 
 // Writes the command-line overrides into the settings, in their fixed order.
 void apply_cli_overrides(const CliOptions& options, Settings& settings);
-
-// The round waiting to start (resource, always present).
-struct PendingStart {
-  struct CourseFolder {
-    std::filesystem::path folder;
-    bool operator==(const CourseFolder&) const = default;
-  };
-  struct OnlineFolder {
-    std::filesystem::path folder;
-    bool operator==(const OnlineFolder&) const = default;
-  };
-  struct PracticeRange {
-    bool operator==(const PracticeRange&) const = default;
-  };
-  std::variant<std::monostate, CourseFolder, OnlineFolder, PracticeRange> request;
-  bool empty() const { return std::holds_alternative<std::monostate>(request); }
-};
-
-// The unattended online demonstration (resource, only when asked for).
-struct OnlineAuto {
-  std::string relay;
-  std::string room;
-  std::optional<std::filesystem::path> course;
-  bool host = false;
-  float timer = 0.0f;
-  std::uint32_t phase = 0;
-};
-
-// Automatic play of N holes (resource, only with --autoplay); the run's own
-// progress lives with its system.
-struct Autoplay {
-  std::uint64_t holes = 1;
-  std::filesystem::path shots_dir;
-  float elapsed = -1.0f;
-};
-
-// Photographs of N shots (resource, only with --capture-shots).
-struct Capture {
-  std::uint32_t shots = 1;
-  std::uint32_t taken = 0;
-  std::uint32_t frames = 0;
-};
-
-// The saved round to play against (resource, always present).
-struct GhostChoice {
-  std::optional<std::filesystem::path> path;
-  std::uint64_t player = 0;
-};
 
 // Start-up values for the application.
 struct Startup {
@@ -150,11 +97,6 @@ struct StartupExit {
   int exit_code = 2;
 };
 
-// Reads an environment switch: none when absent. Bytes as the environment
-// holds them.
-using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
-EnvLookup process_environment();
-
 // Everything `main` derives before the application is built. `load` gives
 // the configuration file's content for attended runs.
 std::variant<Startup, StartupExit> prepare_startup(const CliOptions& options, const EnvLookup& env,
@@ -168,4 +110,4 @@ std::pair<std::uint32_t, std::uint32_t> window_size(const std::optional<std::str
 // with its lowest bit set.
 std::uint64_t seeded_rng_state(std::uint64_t seed);
 
-}  // namespace quorvane
+}  // namespace quorvane::app

@@ -15,7 +15,7 @@
 #include "quorvane/scene/spawn.hpp"
 #include "quorvane/rules/wind.hpp"
 
-namespace quorvane {
+namespace quorvane::app {
 
 std::vector<ballflight::ClubRow> carry_table(const ballflight::Environment& air) {
   return ballflight::default_club_table(air);
@@ -92,10 +92,10 @@ Requested take_request(PendingStart& pending) {
 void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pending,
                    engine::OptResMut<engine::RenderDevice> device, engine::ResMut<Oc> oc,
                    engine::ResMut<ShotState> shot, engine::ResMut<Toasts> toasts,
-                   engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<view::CamState> cam,
+                   engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<CamState> cam,
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
                    engine::OptRes<Profiles> /*profiles*/, engine::Res<engine::Log> log) {
-  *cam = view::CamState{};
+  *cam = CamState{};
   *control = PracticeControl{};
 
   const Requested request = take_request(*pending);
@@ -190,4 +190,4 @@ void range_gizmos(engine::ResMut<engine::Gizmos> gizmos, engine::Res<Mode> mode,
   }
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::app

@@ -25,7 +25,7 @@
 #include "quorvane/rules/toasts.hpp"
 #include "quorvane/view/camera.hpp"
 
-namespace quorvane {
+namespace quorvane::app {
 
 // The 13 default launches flown on flat ground in the given air.
 std::vector<ballflight::ClubRow> carry_table(const ballflight::Environment& air);
@@ -66,7 +66,7 @@ std::string round_toast(const Course& course, std::size_t holes);
 void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pending,
                    engine::OptResMut<engine::RenderDevice> device, engine::ResMut<Oc> oc,
                    engine::ResMut<ShotState> shot, engine::ResMut<Toasts> toasts,
-                   engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<view::CamState> cam,
+                   engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<CamState> cam,
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
                    engine::OptRes<Profiles> profiles, engine::Res<engine::Log> log);
 
@@ -79,4 +79,4 @@ void exit_playing(engine::Commands commands, engine::Query<engine::Entity, engin
 void range_gizmos(engine::ResMut<engine::Gizmos> gizmos, engine::Res<Mode> mode, engine::Res<Origin> origin,
                   engine::Res<Course> course);
 
-}  // namespace quorvane
+}  // namespace quorvane::app

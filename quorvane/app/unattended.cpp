@@ -6,7 +6,7 @@
 #include "common/number_parse.hpp"
 #include "common/utf8.hpp"
 
-namespace quorvane {
+namespace quorvane::app {
 
 std::optional<std::uint64_t> cycle_test_count(const std::optional<std::string>& value) {
   if (!value || !common::is_valid_utf8(*value)) return std::nullopt;
@@ -83,4 +83,4 @@ void run_capture(engine::Res<engine::Time> time, engine::ResMut<Capture> capture
   }
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::app

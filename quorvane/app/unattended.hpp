@@ -16,7 +16,7 @@
 #include "quorvane/play/state.hpp"
 #include "quorvane/settings/settings.hpp"
 
-namespace quorvane {
+namespace quorvane::app {
 
 // The soak test of QUORVANE_CYCLE_TEST (resource).
 struct CycleTest {
@@ -52,4 +52,4 @@ void run_capture(engine::Res<engine::Time> time, engine::ResMut<Capture> capture
                  engine::ResMut<CaptureProgress> progress, engine::Res<ShotState> shot,
                  engine::ResMut<engine::Screenshots> screenshots, engine::MessageWriter<engine::AppExit> exit);
 
-}  // namespace quorvane
+}  // namespace quorvane::app

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/gfx/audio.hpp"
+#include "quorvane/play/announce.hpp"
 
 namespace quorvane::audio {
 
@@ -63,24 +64,6 @@ struct AudioRng {
 // Set while a commentary line plays; the ambience ducks under it.
 struct VoiceActive {
   bool active = false;
-};
-
-// The surface index shared by landing and footstep sounds.
-enum class SoundSurface : std::uint8_t { Fairway, Rough, Green, Bunker, Path, Tree, Water };
-
-enum class SfxKind : std::uint8_t { Strike, Land, Tree, Cup, Flag, Ready, Applause, Ooh };
-
-// A request for one non-spatial one-shot sound.
-struct PlaySfx {
-  SfxKind kind = SfxKind::Ready;
-  std::uint8_t index = 0;  // club class (Strike) or SoundSurface (Land)
-  float strength = 0.0f;   // 0 to 1
-
-  static PlaySfx strike(std::uint8_t club_class, float strength) { return {SfxKind::Strike, club_class, strength}; }
-  static PlaySfx land(SoundSurface s, float strength) {
-    return {SfxKind::Land, static_cast<std::uint8_t>(s), strength};
-  }
-  static PlaySfx of(SfxKind kind) { return {kind, 0, 0.0f}; }
 };
 
 // "strike/driver", "strike/iron", "strike/wedge", "strike/putt" by club

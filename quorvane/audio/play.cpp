@@ -83,7 +83,7 @@ void play_sounds(engine::Commands commands, engine::MessageReader<PlaySfx> reque
 }
 
 void setup_sounds(engine::Commands commands) {
-  BankLoad load = load_sound_bank(audio_asset_root());
+  BankLoad load = load_sound_bank(files::audio_asset_root());
   for (const std::string& line : load.log) audio_log(line);
   commands.insert_resource(std::move(load.bank));
 }

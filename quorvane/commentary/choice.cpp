@@ -20,7 +20,6 @@ Proposal score_proposal(std::uint32_t strokes, std::uint32_t par) {
 }
 
 Proposal shot_proposal(const ShotFacts& s) {
-  using audio::SfxKind;
   const auto lie = static_cast<Lie>(s.lie);
   switch (s.end) {
     case 1:
@@ -91,27 +90,6 @@ std::optional<Candidate> take_candidate(Commentary& c, double now, bool ball_in_
   Candidate taken = c.candidates[*best];
   std::erase_if(c.candidates, [now](const Candidate& cand) { return cand.ready_at <= now; });
   return taken;
-}
-
-void EventList::push(const std::vector<RoundEvent>& events, const RoundRes& round) {
-  std::size_t hole = round.hole;
-  for (const RoundEvent& e : events) {
-    if (const auto* done = std::get_if<event::HoleDone>(&e)) {
-      hole = done->hole;
-      break;
-    }
-  }
-  const std::uint32_t par = hole < round.holes.size() ? round.holes[hole].par : 4;
-  std::lock_guard lock(mutex_);
-  for (const RoundEvent& e : events) entries_.push_back(CommentaryEvent{e, par});
-  if (entries_.size() > 64) entries_.erase(entries_.begin(), entries_.end() - 64);
-}
-
-std::vector<CommentaryEvent> EventList::take() {
-  std::lock_guard lock(mutex_);
-  std::vector<CommentaryEvent> out;
-  out.swap(entries_);
-  return out;
 }
 
 }  // namespace quorvane::commentary

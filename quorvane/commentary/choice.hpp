@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quorvane/audio/bank.hpp"
+#include "quorvane/play/announce.hpp"
 #include "quorvane/commentary/script.hpp"
 #include "quorvane/rules/round.hpp"
 #include "quorvane/rules/events.hpp"
@@ -23,7 +24,7 @@ struct Proposal {
   std::optional<std::string> key;
   std::uint8_t priority = 0;
   float probability = 1.0f;
-  std::optional<audio::SfxKind> reaction;
+  std::optional<SfxKind> reaction;
 };
 
 // "debut_par3" .. "debut_par5": the par clamped into 3 to 5.
@@ -54,30 +55,5 @@ std::optional<std::size_t> choose_line(Commentary& commentary, std::string_view 
 // removing every ready candidate. None while the 6 s spacing or the quiet
 // time runs, or when nothing is ready.
 std::optional<Candidate> take_candidate(Commentary& commentary, double now, bool ball_in_flight);
-
-// An entry of the commentary event list: a round event and its hole's par.
-struct CommentaryEvent {
-  RoundEvent event;
-  std::uint32_t par = 4;
-};
-
-// The list filled by the play code and emptied by the commentary each frame;
-// at most the 64 most recent entries. One list per application, held by the
-// engine resource `CommentaryEvents`; pushes may come from any thread.
-class EventList {
- public:
-  void push(const std::vector<RoundEvent>& events, const RoundRes& round);
-  std::vector<CommentaryEvent> take();
-
- private:
-  std::mutex mutex_;
-  std::vector<CommentaryEvent> entries_;
-};
-
-// The engine resource that shares the list between the play code and the
-// commentary (copies share one list).
-struct CommentaryEvents {
-  std::shared_ptr<EventList> list = std::make_shared<EventList>();
-};
 
 }  // namespace quorvane::commentary

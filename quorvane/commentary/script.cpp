@@ -57,7 +57,7 @@ ScriptLoad load_script(const std::optional<fs::path>& root) {
   ScriptLoad out;
   if (!root) return out;
   const fs::path voices = *root / "voices";
-  const auto text = read_file_whole(voices / "script.json");
+  const auto text = files::read_file_whole(voices / "script.json");
   if (!text) {
     out.log.push_back("[commentaire] pas de script : " + text.error());
     return out;

@@ -31,13 +31,8 @@ engine::Entity play_line(engine::Commands& commands, Commentary& c, std::size_t 
   return e;
 }
 
-void push_commentary_events(const CommentaryEvents& list, const std::vector<RoundEvent>& events,
-                            const RoundRes& round) {
-  if (list.list) list.list->push(events, round);
-}
-
 void load_commentary(engine::Commands commands) {
-  ScriptLoad load = load_script(audio_asset_root());
+  ScriptLoad load = load_script(files::audio_asset_root());
   for (const std::string& line : load.log) audio::audio_log(line);
   commands.insert_resource(std::move(load.commentary));
 }
@@ -73,7 +68,7 @@ void propose_with_draw(Commentary& c, audio::AudioRng& rng, double now, const Pr
   if (u < p.probability) c.propose(now, *p.key, p.priority, delay, window);
 }
 
-void on_shot(Commentary& c, audio::AudioRng& rng, engine::MessageWriter<audio::PlaySfx>& sfx, double now,
+void on_shot(Commentary& c, audio::AudioRng& rng, engine::MessageWriter<PlaySfx>& sfx, double now,
              const ShotFinished& shot, const RoundRes& round, bool practice) {
   if (practice) {
     if (shot.shot.putt) return;
@@ -98,12 +93,12 @@ void on_shot(Commentary& c, audio::AudioRng& rng, engine::MessageWriter<audio::P
   facts.strokes = current_ball(round).strokes;
   facts.par = hole_par(round);
   const Proposal p = shot_proposal(facts);
-  if (p.reaction) sfx.write(audio::PlaySfx::of(*p.reaction));
+  if (p.reaction) sfx.write(PlaySfx::of(*p.reaction));
   propose_with_draw(c, rng, now, p, 0.2, 4.0);
   if (facts.end == 1) c.quiet_until = now + 2.5;
 }
 
-void on_event(Commentary& c, audio::AudioRng& rng, engine::MessageWriter<audio::PlaySfx>& sfx, double now,
+void on_event(Commentary& c, audio::AudioRng& rng, engine::MessageWriter<PlaySfx>& sfx, double now,
               const CommentaryEvent& entry) {
   const RoundEvent& e = entry.event;
   std::optional<std::int32_t> strokes;
@@ -116,7 +111,7 @@ void on_event(Commentary& c, audio::AudioRng& rng, engine::MessageWriter<audio::
     const auto m = static_cast<std::uint32_t>(std::max(*strokes, 0));
     propose_with_draw(c, rng, now, score_proposal(m, entry.par), 0.1, 5.0);
     if (given) c.propose(now, "balle_donnee", 45, 0.1, 4.0);
-    if ((given || team) && m < entry.par) sfx.write(audio::PlaySfx::of(audio::SfxKind::Applause));
+    if ((given || team) && m < entry.par) sfx.write(PlaySfx::of(SfxKind::Applause));
     c.quiet_until = 0.0;
   } else if (std::holds_alternative<event::RoundOver>(e)) {
     c.propose(now, "fin_partie", 95, 0.5, 14.0);
@@ -130,7 +125,7 @@ void commentary(engine::Commands commands, engine::Res<engine::Time> time, engin
                 engine::OptRes<RoundRes> round, engine::OptRes<Mode> mode, engine::Res<ShotState> shots,
                 engine::MessageReader<ShotFinished> finished, engine::ResMut<Commentary> commentary,
                 engine::Res<CommentaryEvents> events, engine::ResMut<audio::AudioRng> rng,
-                engine::ResMut<audio::VoiceActive> voice, engine::MessageWriter<audio::PlaySfx> sfx,
+                engine::ResMut<audio::VoiceActive> voice, engine::MessageWriter<PlaySfx> sfx,
                 engine::Query<engine::Entity, engine::With<VoiceLine>> voice_lines) {
   const double now = time->elapsed_seconds;
   Commentary& c = *commentary;

@@ -27,11 +27,6 @@ struct VoiceLine {};
 engine::Entity play_line(engine::Commands& commands, Commentary& commentary, std::size_t index, float gain,
                          double now);
 
-// Hands the round events of one applied shot (or replay request) to the
-// commentary.
-void push_commentary_events(const CommentaryEvents& list, const std::vector<RoundEvent>& events,
-                            const RoundRes& round);
-
 // Start-up: loads the script and its recordings and replaces `Commentary`.
 void load_commentary(engine::Commands commands);
 
@@ -47,7 +42,7 @@ void commentary(engine::Commands commands, engine::Res<engine::Time> time, engin
                 engine::OptRes<RoundRes> round, engine::OptRes<Mode> mode, engine::Res<ShotState> shots,
                 engine::MessageReader<ShotFinished> finished, engine::ResMut<Commentary> commentary,
                 engine::Res<CommentaryEvents> events, engine::ResMut<audio::AudioRng> rng,
-                engine::ResMut<audio::VoiceActive> voice, engine::MessageWriter<audio::PlaySfx> sfx,
+                engine::ResMut<audio::VoiceActive> voice, engine::MessageWriter<PlaySfx> sfx,
                 engine::Query<engine::Entity, engine::With<VoiceLine>> voice_lines);
 
 // Registers `Commentary`, `CommentaryEvents` and the systems above. Add it

@@ -20,12 +20,12 @@
 #include "ballflight/terrain.hpp"
 #include "ballflight/vec3.hpp"
 #include "ballflight/vocabulary.hpp"
-#include "quorvane/rules/vocabulary.hpp"
+#include "quorvane/settings/vocabulary.hpp"
 #include "vask/extensions.hpp"
 #include "vask/package.hpp"
 #include "vask/vegetation.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 
 using ballflight::HoleSetup;
 
@@ -135,8 +135,6 @@ Lie lie_of_code(std::uint8_t code);
 // than 3 points contain nothing.
 bool ring_contains(const std::vector<vask::Point2>& ring, double x, double y);
 
-namespace course {
-
 // A refused course load: a French message, and for file and image failures
 // the underlying error as its cause.
 struct LoadError {
@@ -164,6 +162,4 @@ HoleSetup build_hole(const Course& course, const vask::Hole& hole,
 std::vector<const vask::TeeSet*> valid_tee_sets(const std::vector<vask::TeeSet>& tee_sets,
                                                 const vask::CoursePackage& package);
 
-}  // namespace course
-
-}  // namespace quorvane
+}  // namespace quorvane::course

@@ -3,7 +3,7 @@
 #include "common/format.hpp"
 #include "quorvane/course/course.hpp"
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 
 std::expected<std::vector<float>, std::string> decode_heights(std::span<const std::uint16_t> samples,
                                                               std::uint32_t channels, double min_z,

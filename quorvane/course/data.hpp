@@ -14,11 +14,11 @@
 #include "vask/vegetation.hpp"
 #include "vask/extensions.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 struct Course;
 }
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 
 // Heights of 16-bit height-image samples: min_z + (max_z - min_z) * v / 65535,
 // computed in 64 bits, stored in 32. The samples must come from a

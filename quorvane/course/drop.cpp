@@ -5,7 +5,7 @@
 
 #include "quorvane/course/course.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 namespace {
 
 constexpr std::uint8_t code_green = 3;
@@ -170,4 +170,4 @@ Place Course::nearest_in_bounds(const Place& resting) const {
   return place_at(*this, o.x, o.y);
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::course

@@ -11,7 +11,7 @@
 
 #include "common/unicode_case.hpp"
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 namespace {
 
 // libpng reports errors through this record and a long jump back into the

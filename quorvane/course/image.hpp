@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 
 // A decoded image: 8- or 16-bit samples, 1 to 4 channels (grey, grey+alpha,
 // RGB, RGBA), rows top to bottom. 16-bit samples are stored in native order.

@@ -15,7 +15,7 @@
 #include "quorvane/course/image.hpp"
 #include "vask/files.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 
 std::size_t TreeCellHash::operator()(const TreeCellKey& key) const noexcept {
   const auto a = static_cast<std::uint64_t>(key.column);
@@ -24,8 +24,6 @@ std::size_t TreeCellHash::operator()(const TreeCellKey& key) const noexcept {
   h ^= h >> 31;
   return static_cast<std::size_t>(h);
 }
-
-namespace course {
 
 namespace {
 
@@ -212,8 +210,6 @@ HoleSetup build_hole(const Course& course, const vask::Hole& hole,
   return setup;
 }
 
-}  // namespace course
-
 std::vector<HoleSetup> Course::build_holes(std::uint64_t tee_rank, vask::PinDay pin_day) const {
   const std::vector<const vask::TeeSet*> sets =
       course::valid_tee_sets(extensions.tee_sets, package);
@@ -242,4 +238,4 @@ std::optional<std::filesystem::path> Course::ortho_path() const {
   return *path;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::course

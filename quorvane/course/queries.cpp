@@ -7,7 +7,7 @@
 #include "common/saturating_cast.hpp"
 #include "quorvane/course/course.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 
 bool Course::inside_grid(double x, double y) const {
   return west <= x && x <= east() && south() <= y && y <= north;
@@ -171,4 +171,4 @@ ballflight::SurfaceSample Course::surface_at(double x, double y) const {
   }
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::course

@@ -5,7 +5,7 @@
 
 #include "vask/defaults.hpp"
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 namespace {
 
 constexpr std::uint32_t range_columns = 180;

@@ -4,7 +4,7 @@
 
 #include "quorvane/course/course.hpp"
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 
 // Reads no file and cannot fail.
 Course range_course();

@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include "engine/gfx/color.hpp"
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 
 namespace {
 
@@ -20,10 +21,7 @@ std::vector<Segment2> segments_of(std::span<const P> path) {
   return out;
 }
 
-float srgb_to_linear(std::uint8_t byte) {
-  const float x = static_cast<float>(byte) / 255.0f;
-  return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
-}
+float byte_to_linear(std::uint8_t byte) { return engine::srgb_to_linear(static_cast<float>(byte) / 255.0f); }
 
 }  // namespace
 
@@ -83,7 +81,7 @@ std::vector<std::array<float, 3>> linear_rgb_of_rgba8(std::span<const std::uint8
   std::vector<std::array<float, 3>> out;
   out.reserve(rgba.size() / 4);
   for (std::size_t k = 0; k + 3 < rgba.size(); k += 4) {
-    out.push_back({srgb_to_linear(rgba[k]), srgb_to_linear(rgba[k + 1]), srgb_to_linear(rgba[k + 2])});
+    out.push_back({byte_to_linear(rgba[k]), byte_to_linear(rgba[k + 1]), byte_to_linear(rgba[k + 2])});
   }
   return out;
 }

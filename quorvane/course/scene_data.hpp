@@ -15,7 +15,7 @@
 #include "vask/point.hpp"
 #include "vask/vegetation.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 
 // Maps scene coordinates (x east, y up, z south) to course coordinates:
 // course east = scene x + x, course north = y - scene z, scene height =
@@ -57,8 +57,6 @@ struct Segment2 {
   friend bool operator==(const Segment2&, const Segment2&) = default;
 };
 
-namespace course {
-
 // The pairs of consecutive path points more than 1 m apart, in order.
 std::vector<Segment2> path_segments(std::span<const vask::Point2> path);
 std::vector<Segment2> path_segments(std::span<const vask::Point3> path);
@@ -89,5 +87,4 @@ TerrainColourGrid colour_grid(const RgbaImage& image, const Course& course);
 std::optional<std::pair<double, double>> segment_surfaces(vask::Point2 from, vask::Point2 to,
                                                           const std::vector<vask::Point2>& polygon);
 
-}  // namespace course
-}  // namespace quorvane
+}  // namespace quorvane::course

@@ -11,7 +11,7 @@
 #include "common/utf8.hpp"
 #include "vask/files.hpp"
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 namespace fs = std::filesystem;
 
 namespace {

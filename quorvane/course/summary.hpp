@@ -15,7 +15,7 @@
 #include "quorvane/course/image.hpp"
 #include "vask/package.hpp"
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 
 // The environment switch that shows courses under their public names.
 inline constexpr const char* public_names_switch = "QUORVANE_PUBLIC_NAMES";

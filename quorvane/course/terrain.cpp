@@ -1,6 +1,6 @@
 #include "quorvane/course/terrain.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 
 std::optional<double> CourseTerrain::height_at(double x, double y) const {
   return course.terrain_height(x, y);
@@ -19,4 +19,4 @@ ballflight::TreeHit CourseTerrain::tree_on_segment(ballflight::Vec3 from,
   return course.tree_on_segment(from, to).value_or(ballflight::TreeHit{});
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::course

@@ -5,7 +5,7 @@
 #include "ballflight/terrain.hpp"
 #include "quorvane/course/course.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 
 // Borrows the course, which must outlive it.
 struct CourseTerrain final : ballflight::TerrainQuery {
@@ -19,4 +19,4 @@ struct CourseTerrain final : ballflight::TerrainQuery {
   ballflight::TreeHit tree_on_segment(ballflight::Vec3 from, ballflight::Vec3 to) const override;
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::course

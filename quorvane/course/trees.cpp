@@ -6,7 +6,7 @@
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/data.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 namespace {
 
 constexpr double trunk_radius = 0.22;
@@ -147,4 +147,4 @@ std::vector<const vask::TreeInstance*> Course::obstacles_near(double x0, double 
   return course::trees_in_rect(pool, x0, x1, y0, y1);
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::course

@@ -5,7 +5,7 @@
 
 #include "common/saturating_cast.hpp"
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();

@@ -9,7 +9,7 @@
 
 #include "quorvane/course/course.hpp"
 
-namespace quorvane::course {
+namespace quorvane::inline course {
 
 // One step of a walker from `current` toward `proposed`. `margin` is the
 // look-ahead and clearance (m), `radius` the obstacles' radius (m). Returns

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace quorvane {
+namespace quorvane::files {
 
 namespace fs = std::filesystem;
 
@@ -51,4 +51,4 @@ const std::optional<fs::path>& audio_asset_root() {
   return root;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::files

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::files {
 
 // The candidates, in order: the folder named by QUORVANE_ASSETS (when set,
 // its value taken unchanged), "assets" beside the running executable (when
@@ -36,4 +36,4 @@ std::optional<std::filesystem::path> find_fonts_folder(const std::vector<std::fi
 // concurrent first callers waiting for the one resolution) and fixed after.
 const std::optional<std::filesystem::path>& audio_asset_root();
 
-}  // namespace quorvane
+}  // namespace quorvane::files

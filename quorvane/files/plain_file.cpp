@@ -8,7 +8,7 @@
 #include "common/format.hpp"
 #include "common/os_error.hpp"
 
-namespace quorvane {
+namespace quorvane::files {
 namespace {
 
 std::unexpected<std::string> write_failure(const std::filesystem::path& path, int err) {
@@ -70,4 +70,4 @@ std::expected<void, std::string> create_folder(const std::filesystem::path& fold
   return {};
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::files

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane {
+namespace quorvane::files {
 
 // Writes the parts one after the other. Fails with a French text naming the
 // file and the cause.
@@ -23,4 +23,4 @@ std::expected<std::string, std::string> read_file_whole(const std::filesystem::p
 // Creates the folder with its missing parents. Fails with a French text.
 std::expected<void, std::string> create_folder(const std::filesystem::path& folder);
 
-}  // namespace quorvane
+}  // namespace quorvane::files

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace quorvane {
+namespace quorvane::files {
 
 UtcTime utc_time(std::uint64_t unix_seconds) {
   const std::uint64_t days = unix_seconds / 86400;
@@ -35,4 +35,4 @@ std::uint64_t unix_seconds_now() {
   return secs > 0 ? static_cast<std::uint64_t>(secs) : 0;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::files

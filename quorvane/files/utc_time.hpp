@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace quorvane {
+namespace quorvane::files {
 
 struct UtcTime {
   std::int64_t year = 1970;
@@ -22,4 +22,4 @@ UtcTime utc_time(std::uint64_t unix_seconds);
 // The system clock in whole seconds since 1970; 0 when it reads earlier.
 std::uint64_t unix_seconds_now();
 
-}  // namespace quorvane
+}  // namespace quorvane::files

@@ -8,10 +8,10 @@ namespace quorvane::gfxshots {
 
 void run(engine::OptResMut<GfxShots> shots, engine::Res<engine::Time> time, engine::OptRes<Course> course,
          engine::OptRes<RoundRes> round, engine::OptRes<ShotState> shot, engine::OptRes<Origin> origin,
-         engine::OptResMut<view::CamState> cam, engine::Query<engine::Transform, engine::With<engine::Camera3d>> cameras,
+         engine::OptResMut<CamState> cam, engine::Query<engine::Transform, engine::With<engine::Camera3d>> cameras,
          engine::Res<engine::Log> log, engine::Commands commands) {
   if (!shots || !course || !round || !shot || !origin || !cam || round->hole >= round->holes.size()) return;
-  const view::CamState& c = cam.read();
+  const CamState& c = cam.read();
   TourGate gate;
   gate.shot_busy = shot->flight.has_value() || shot->pending.has_value();
   gate.pause = shot->pause;

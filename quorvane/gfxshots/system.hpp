@@ -12,7 +12,7 @@ namespace quorvane::gfxshots {
 
 void run(engine::OptResMut<GfxShots> shots, engine::Res<engine::Time> time, engine::OptRes<Course> course,
          engine::OptRes<RoundRes> round, engine::OptRes<ShotState> shot, engine::OptRes<Origin> origin,
-         engine::OptResMut<view::CamState> cam, engine::Query<engine::Transform, engine::With<engine::Camera3d>> cameras,
+         engine::OptResMut<CamState> cam, engine::Query<engine::Transform, engine::With<engine::Camera3d>> cameras,
          engine::Res<engine::Log> log, engine::Commands commands);
 
 }  // namespace quorvane::gfxshots

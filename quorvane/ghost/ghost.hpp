@@ -13,7 +13,7 @@
 
 #include <glm/glm.hpp>
 
-#include "quorvane/app/cli.hpp"
+#include "quorvane/shell/start.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/history/records.hpp"
 #include "quorvane/rules/round.hpp"

@@ -1,5 +1,6 @@
 #include "quorvane/ghost/systems.hpp"
 
+#include "engine/gfx/color.hpp"
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/mesh.hpp"
 #include "quorvane/impacts/systems.hpp"
@@ -39,8 +40,8 @@ void update(engine::OptResMut<Ghost> ghost, engine::Res<engine::Time> time, engi
   const GhostFrame frame =
       ghost_step(*ghost, round->hole, round->holes[round->hole].number, round->player, k, *origin, time->delta());
   if (gizmos) {
-    const glm::vec4 colour(impacts::srgb_to_linear(trace_srgba.r), impacts::srgb_to_linear(trace_srgba.g),
-                           impacts::srgb_to_linear(trace_srgba.b), trace_srgba.a);
+    const glm::vec4 colour(engine::srgb_to_linear(trace_srgba.r), engine::srgb_to_linear(trace_srgba.g),
+                           engine::srgb_to_linear(trace_srgba.b), trace_srgba.a);
     for (const auto& line : frame.lines) gizmos->linestrip(line, colour);
   }
   for (auto [transform, visibility] : balls) {

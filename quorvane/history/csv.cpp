@@ -9,7 +9,7 @@
 #include "quorvane/settings/config.hpp"
 #include "quorvane/files/plain_file.hpp"
 
-namespace quorvane {
+namespace quorvane::inline history {
 namespace {
 
 constexpr std::string_view parties_header =
@@ -82,10 +82,10 @@ HistoryCsv history_csv_texts(std::span<const SavedRound> rounds) {
 std::expected<std::filesystem::path, std::string> export_csv_to(const std::filesystem::path& folder,
                                                                  std::span<const SavedRound> rounds) {
   static constexpr std::string_view bom = "\xEF\xBB\xBF";
-  if (auto r = create_folder(folder); !r) return std::unexpected(r.error());
+  if (auto r = files::create_folder(folder); !r) return std::unexpected(r.error());
   const HistoryCsv csv = history_csv_texts(rounds);
-  if (auto r = write_file_whole(folder / "parties.csv", {bom, csv.parties}); !r) return std::unexpected(r.error());
-  if (auto r = write_file_whole(folder / "coups.csv", {bom, csv.coups}); !r) return std::unexpected(r.error());
+  if (auto r = files::write_file_whole(folder / "parties.csv", {bom, csv.parties}); !r) return std::unexpected(r.error());
+  if (auto r = files::write_file_whole(folder / "coups.csv", {bom, csv.coups}); !r) return std::unexpected(r.error());
   return folder;
 }
 
@@ -93,4 +93,4 @@ std::expected<std::filesystem::path, std::string> export_csv(std::span<const Sav
   return export_csv_to(config_dir() / "export", rounds);
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::history

@@ -10,7 +10,7 @@
 
 #include "quorvane/history/load.hpp"
 
-namespace quorvane {
+namespace quorvane::inline history {
 
 struct HistoryCsv {
   std::string parties;  // header and lines, without the byte-order mark
@@ -31,4 +31,4 @@ std::expected<std::filesystem::path, std::string> export_csv_to(const std::files
 // The same into the `export` folder of the data folder.
 std::expected<std::filesystem::path, std::string> export_csv(std::span<const SavedRound> rounds);
 
-}  // namespace quorvane
+}  // namespace quorvane::history

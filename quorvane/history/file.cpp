@@ -11,7 +11,7 @@
 #include "quorvane/settings/config.hpp"
 #include "quorvane/files/plain_file.hpp"
 
-namespace quorvane {
+namespace quorvane::inline history {
 namespace {
 
 // ---- Writing ----------------------------------------------------------------------
@@ -195,7 +195,7 @@ json::Result<RoundRecord> read_round_record(std::string_view bytes) {
 }
 
 std::optional<RoundRecord> read_round_file(const std::filesystem::path& path) {
-  const auto bytes = read_file_whole(path);
+  const auto bytes = files::read_file_whole(path);
   if (!bytes) return std::nullopt;
   auto record = read_round_record(*bytes);
   if (!record) return std::nullopt;
@@ -204,9 +204,9 @@ std::optional<RoundRecord> read_round_file(const std::filesystem::path& path) {
 
 std::expected<void, std::string> write_round_file(const std::filesystem::path& path, const RoundRecord& record) {
   if (path.has_parent_path()) {
-    if (auto r = create_folder(path.parent_path()); !r) return r;
+    if (auto r = files::create_folder(path.parent_path()); !r) return r;
   }
-  return write_file_whole(path, {write_round_record(record)});
+  return files::write_file_whole(path, {write_round_record(record)});
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::history

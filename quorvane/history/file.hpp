@@ -12,7 +12,7 @@
 #include "json/error.hpp"
 #include "quorvane/history/records.hpp"
 
-namespace quorvane {
+namespace quorvane::inline history {
 
 // "rounds" in the data folder.
 std::filesystem::path rounds_dir();
@@ -35,4 +35,4 @@ std::optional<RoundRecord> read_round_file(const std::filesystem::path& path);
 // straight to `path`, replacing any file there. Fails with a French text.
 std::expected<void, std::string> write_round_file(const std::filesystem::path& path, const RoundRecord& record);
 
-}  // namespace quorvane
+}  // namespace quorvane::history

@@ -6,7 +6,7 @@
 
 #include "quorvane/history/file.hpp"
 
-namespace quorvane {
+namespace quorvane::inline history {
 
 std::vector<SavedRound> load_rounds_from(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> paths;
@@ -30,4 +30,4 @@ std::vector<SavedRound> load_rounds_from(const std::filesystem::path& folder) {
 
 std::vector<SavedRound> load_rounds() { return load_rounds_from(rounds_dir()); }
 
-}  // namespace quorvane
+}  // namespace quorvane::history

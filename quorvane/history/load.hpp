@@ -10,7 +10,7 @@
 
 #include "quorvane/history/records.hpp"
 
-namespace quorvane {
+namespace quorvane::inline history {
 
 struct SavedRound {
   std::filesystem::path path;
@@ -34,4 +34,4 @@ std::vector<SavedRound> load_rounds_from(const std::filesystem::path& folder);
 // The same for the `rounds` folder of the data folder.
 std::vector<SavedRound> load_rounds();
 
-}  // namespace quorvane
+}  // namespace quorvane::history

@@ -4,7 +4,7 @@
 #include "common/utf8.hpp"
 #include "quorvane/files/utc_time.hpp"
 
-namespace quorvane {
+namespace quorvane::inline history {
 
 std::string course_slug(std::string_view course_name) {
   std::string slug;
@@ -25,7 +25,7 @@ std::string course_slug(std::string_view course_name) {
 }
 
 std::string round_date_text(std::uint64_t unix_seconds) {
-  const UtcTime t = utc_time(unix_seconds);
+  const files::UtcTime t = files::utc_time(unix_seconds);
   return common::format("{:04}-{:02}-{:02} {:02}:{:02}", t.year, t.month, t.day, t.hour, t.minute);
 }
 
@@ -33,4 +33,4 @@ std::string round_file_name(std::uint64_t unix_seconds, std::string_view course_
   return common::format("{}_{}.json", unix_seconds, course_slug(course_name));
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::history

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvane/rules/vocabulary.hpp"
+#include "quorvane/settings/vocabulary.hpp"
 
-namespace quorvane {
+namespace quorvane::inline history {
 
 // [x, y, z] in course coordinates (metres; x east, y north, z up).
 using HistoryPoint = std::array<double, 3>;
@@ -82,4 +82,4 @@ std::string round_date_text(std::uint64_t unix_seconds);
 // "<seconds>_<slug>.json".
 std::string round_file_name(std::uint64_t unix_seconds, std::string_view course_name);
 
-}  // namespace quorvane
+}  // namespace quorvane::history

@@ -8,7 +8,7 @@
 #include "quorvane/history/file.hpp"
 #include "quorvane/history/stats.hpp"
 
-namespace quorvane::history {
+namespace quorvane::inline history {
 
 void log_shot(RoundLog& log, const FinishedShot& shot, const RoundRes& round) {
   ShotLog entry;

@@ -13,7 +13,7 @@
 #include "quorvane/history/records.hpp"
 #include "quorvane/rules/round.hpp"
 
-namespace quorvane::history {
+namespace quorvane::inline history {
 
 // Engine resource; a fresh one is inserted at every round start.
 struct RoundLog {

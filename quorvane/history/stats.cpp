@@ -6,7 +6,7 @@
 
 #include "common/format.hpp"
 
-namespace quorvane {
+namespace quorvane::inline history {
 
 PlayerStats round_stats(const RoundRes& round, std::span<const ShotLog> shots, std::size_t player) {
   QUORVANE_ROUND_CHECK(player < round.players.size());
@@ -133,4 +133,4 @@ std::optional<IndexEstimate> index_estimate(std::span<const SavedRound> rounds, 
   return IndexEstimate{sum / static_cast<double>(n), values.size()};
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::history

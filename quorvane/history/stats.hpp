@@ -15,7 +15,7 @@
 #include "quorvane/history/records.hpp"
 #include "quorvane/rules/round.hpp"
 
-namespace quorvane {
+namespace quorvane::inline history {
 
 // Statistics of player `player` over the round's logged shots. The index
 // must be a player of the round and every score list must have one entry
@@ -44,4 +44,4 @@ struct IndexEstimate {
 // with fewer than 3 rounds.
 std::optional<IndexEstimate> index_estimate(std::span<const SavedRound> rounds, std::string_view name);
 
-}  // namespace quorvane
+}  // namespace quorvane::history

@@ -1,5 +1,6 @@
 #include "quorvane/impacts/systems.hpp"
 
+#include "engine/gfx/color.hpp"
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -8,14 +9,10 @@
 
 namespace quorvane::impacts {
 
-float srgb_to_linear(float c) {
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
 engine::Material make_material(const MaterialSpec& spec, bool double_sided) {
   engine::Material m;
   auto& s = m.standard;
-  s.base_color = glm::vec4(srgb_to_linear(spec.srgb.r), srgb_to_linear(spec.srgb.g), srgb_to_linear(spec.srgb.b),
+  s.base_color = glm::vec4(engine::srgb_to_linear(spec.srgb.r), engine::srgb_to_linear(spec.srgb.g), engine::srgb_to_linear(spec.srgb.b),
                            spec.alpha);
   s.perceptual_roughness = spec.roughness;
   s.reflectance = spec.reflectance;

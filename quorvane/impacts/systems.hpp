@@ -29,8 +29,6 @@ struct ImpactAssets {
   engine::MaterialHandle material(Slot s) const { return materials[static_cast<std::size_t>(s)]; }
 };
 
-// sRGB component -> linear.
-float srgb_to_linear(float c);
 // The engine material of a spec: never casts shadows, back faces not culled.
 engine::Material make_material(const MaterialSpec& spec, bool double_sided = true);
 engine::Mesh to_engine_mesh(const MeshData& mesh);

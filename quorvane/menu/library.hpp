@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/tasks.hpp"
-#include "quorvane/app/cli.hpp"
+#include "quorvane/shell/start.hpp"
 #include "quorvane/course/image.hpp"
 #include "quorvane/menu/state.hpp"
 #include "vask/extensions.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "quorvane/app/cli.hpp"
+#include "quorvane/shell/start.hpp"
 #include "quorvane/settings/settings.hpp"
 
 namespace quorvane::menu {

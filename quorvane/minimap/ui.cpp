@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "quorvane/ui/draw.hpp"
+#include "quorvane/ui/toasts.hpp"
 
 namespace quorvane::minimap {
 namespace {
@@ -21,6 +21,61 @@ void refresh_texture(const MinimapCache& cache, engine::RenderDevice* device, Mi
 }
 
 }  // namespace
+
+ImU32 shape_colour(const Rgba8& c) {
+  // The shape colours are premultiplied; the draw list blends straight alpha.
+  if (c[3] == 0) return IM_COL32(0, 0, 0, 0);
+  auto straight = [&](std::uint8_t v) {
+    const unsigned s = (static_cast<unsigned>(v) * 255u + c[3] / 2u) / c[3];
+    return s > 255u ? 255u : s;
+  };
+  return IM_COL32(straight(c[0]), straight(c[1]), straight(c[2]), c[3]);
+}
+
+std::optional<std::array<double, 2>> minimap_window(ImTextureID texture, std::span<const Shape> shapes,
+                                                    std::span<const std::string> lines) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10.0f, 84.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing;
+  std::optional<std::array<double, 2>> clicked;
+  if (ImGui::Begin("Carte", nullptr, flags)) {
+    const ImVec2 size(static_cast<float>(picture_width), static_cast<float>(picture_height));
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    if (texture) {
+      list->AddImage(texture, origin, ImVec2(origin.x + size.x, origin.y + size.y));
+    } else {
+      list->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y), IM_COL32(30, 40, 30, 255));
+    }
+    const bool pressed = ImGui::InvisibleButton("picture", size);
+    list->PushClipRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), true);
+    for (const Shape& s : shapes) {
+      const ImVec2 a(origin.x + s.a[0], origin.y + s.a[1]);
+      const ImU32 col = shape_colour(s.colour);
+      switch (s.kind) {
+        case ShapeKind::Line:
+          list->AddLine(a, ImVec2(origin.x + s.b[0], origin.y + s.b[1]), col, s.size);
+          break;
+        case ShapeKind::Ring:
+          list->AddCircle(a, s.size, col, 0, s.stroke);
+          break;
+        case ShapeKind::Disc:
+          list->AddCircleFilled(a, s.size, col);
+          break;
+      }
+    }
+    list->PopClipRect();
+    if (pressed && ImGui::IsMousePosValid()) {
+      const ImVec2 m = ImGui::GetIO().MouseClickedPos[0];
+      clicked = std::array<double, 2>{static_cast<double>(m.x - origin.x), static_cast<double>(m.y - origin.y)};
+    }
+    for (const std::string& line : lines) ui::sized_text(line, 0.0f);
+  }
+  ImGui::End();
+  return clicked;
+}
 
 bool apply_click(const MapView& view, std::array<double, 2> pixel, bool shift, const Course& course,
                  const RoundRes& round, const ShotState& shot, const PlayOnline* online, const ClubTable& clubs,
@@ -55,7 +110,7 @@ void minimap_ui(engine::Res<Mode> mode, engine::OptRes<Course> course, engine::R
 
   const std::vector<Shape> shapes = overlay(*course, *round, aim.read(), view);
   const std::vector<std::string> lines = info_lines(*course, *round, aim.read(), *settings);
-  const auto clicked = ui::minimap_window(static_cast<ImTextureID>(texture.read().texture.id), shapes, lines);
+  const auto clicked = minimap_window(static_cast<ImTextureID>(texture.read().texture.id), shapes, lines);
   if (!clicked || !clubs || !oc) return;
 
   const bool shift = keys && (keys->pressed(engine::KeyCode::ShiftLeft) || keys->pressed(engine::KeyCode::ShiftRight));
@@ -69,6 +124,12 @@ void minimap_ui(engine::Res<Mode> mode, engine::OptRes<Course> course, engine::R
   if (!(new_aim == aim.read())) *aim = new_aim;
   if (!(new_actions == actions.read())) *actions = std::move(new_actions);
   if (!(new_toasts == toasts.read())) *toasts = std::move(new_toasts);
+}
+
+void MinimapPlugin::build(engine::App& app) const {
+  app.init_resource<MinimapTexture>();
+  app.init_resource<MinimapCache>();
+  app.add_systems(engine::GuiPass, make_hud_shown_condition(make_in_game_condition(engine::SystemConfig(minimap_ui))));
 }
 
 }  // namespace quorvane::minimap

@@ -3,8 +3,14 @@
 // Shift+click on the picture does.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <span>
+#include <string>
 
+#include <imgui.h>
+
+#include "engine/app.hpp"
 #include "engine/ecs.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/input.hpp"
@@ -16,6 +22,7 @@
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/round.hpp"
 #include "quorvane/settings/settings.hpp"
+#include "quorvane/shell/app_state.hpp"
 #include "quorvane/rules/toasts.hpp"
 
 namespace quorvane::minimap {
@@ -25,6 +32,16 @@ struct MinimapTexture {
   engine::GuiTexture texture;
   std::optional<MapKey> key;
 };
+
+// The colour of a minimap shape as the toolkit's packed colour.
+ImU32 shape_colour(const Rgba8& c);
+
+// The minimap window "Carte", anchored top-right at (−10, 84): the picture
+// (`texture`, may be null: a plain frame stands in), the shapes painted over
+// it and the lines under it. Returns the clicked picture pixel (column,
+// row) when the picture was clicked with the primary button.
+std::optional<std::array<double, 2>> minimap_window(ImTextureID texture, std::span<const Shape> shapes,
+                                                    std::span<const std::string> lines);
 
 // Applies a click on picture pixel (column, row): aims there, or with
 // `shift` queues a drop (or refuses with a toast). Nothing when a click may
@@ -40,5 +57,11 @@ void minimap_ui(engine::Res<Mode> mode, engine::OptRes<Course> course, engine::R
                 engine::OptRes<ClubTable> clubs, engine::OptResMut<Oc> oc, engine::ResMut<ActionQueue> actions,
                 engine::ResMut<Toasts> toasts, engine::ResMut<MinimapCache> cache,
                 engine::OptResMut<engine::RenderDevice> device, engine::ResMut<MinimapTexture> texture);
+
+// The minimap window in the GUI pass, in a round with the HUD shown, with
+// its picture cache and texture.
+struct MinimapPlugin {
+  void build(engine::App& app) const;
+};
 
 }  // namespace quorvane::minimap

@@ -12,7 +12,7 @@
 #include "quorvane/rules/shot_end.hpp"
 #include "vask/files.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 bool contains(std::span<const PeerId> ids, PeerId id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
@@ -180,4 +180,4 @@ std::optional<std::string> strip_golf_prefix(const vask::CourseInfo& info) {
   return std::string(rest);
 }
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -21,7 +21,7 @@
 #include "quorvane/rules/toasts.hpp"
 #include "vask/package.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 // The verdict on a received move.
 struct MoveOutcome {
@@ -78,4 +78,4 @@ std::optional<LocalCourse> find_local_course(std::span<const std::filesystem::pa
 // The course's name without its facility's name in front.
 std::optional<std::string> strip_golf_prefix(const vask::CourseInfo& info);
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 template <class T>
 struct ChanState {
@@ -135,4 +135,4 @@ std::pair<ChanSender<T>, ChanReceiver<T>> make_chan() {
   return {ChanSender<T>(s), ChanReceiver<T>(s)};
 }
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

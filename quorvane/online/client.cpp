@@ -32,7 +32,7 @@
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 namespace asio = boost::asio;
@@ -515,4 +515,4 @@ void start_connection_thread(std::string address, ChanSender<RelayEvent> events,
   }
 }
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -11,7 +11,7 @@
 #include "quorvane/online/channel.hpp"
 #include "quorvane/online/session.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 // Bodies of the threads; each owns what it is given.
 void relay_tcp_client(std::string address, ChanSender<RelayEvent> events, ChanReceiver<std::string> lines,
@@ -31,4 +31,4 @@ void start_connection_thread(std::string address, ChanSender<RelayEvent> events,
 // Longest line the TCP reader accepts before it drops the connection.
 inline constexpr std::size_t max_tcp_line = 16 * 1024 * 1024;
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -6,7 +6,7 @@
 #include "quorvane/online/session.hpp"
 #include "quorvane/online/text.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 std::string hello_name(std::span<const PlayerSetup> local_players) {
@@ -263,4 +263,4 @@ void handle_incoming(Net& net, std::span<const PlayerSetup> local_players, Toast
   run_timers(net, toasts, now);
 }
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

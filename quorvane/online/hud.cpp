@@ -18,7 +18,7 @@ constexpr float anchor_left = 10.0f;
 constexpr float anchor_bottom = 50.0f;
 const ImVec4 mine_green{140 / 255.0f, 230 / 255.0f, 140 / 255.0f, 1.0f};
 
-bool online_round_active(const net::Net& net) { return net.connected && net.game && net.game->active; }
+bool online_round_active(const online::Net& net) { return net.connected && net.game && net.game->active; }
 
 std::string player_name(const RoundRes& round) {
   return round.player < round.players.size() ? round.players[round.player].name : std::string();
@@ -48,24 +48,24 @@ ImVec2 anchor() {
 
 }  // namespace
 
-std::optional<net::PeerId> current_owner(const net::Net& net, const RoundRes& round) {
+std::optional<online::PeerId> current_owner(const online::Net& net, const RoundRes& round) {
   if (!net.game || round.player >= net.game->owners.size()) return std::nullopt;
   return net.game->owners[round.player];
 }
 
-TurnLine turn_line(const net::Net& net, const RoundRes& round) {
+TurnLine turn_line(const online::Net& net, const RoundRes& round) {
   const std::string name = player_name(round);
   if (round.over) return {TurnLine::Kind::Finished, "Partie terminée"};
   const bool plays = net.game && std::find(net.game->owners.begin(), net.game->owners.end(), net.my_id) !=
                                      net.game->owners.end();
   if (!plays) return {TurnLine::Kind::Spectator, common::format("Spectateur · au tour de {}", name)};
-  const std::optional<net::PeerId> owner = current_owner(net, round);
+  const std::optional<online::PeerId> owner = current_owner(net, round);
   if (owner && *owner == net.my_id) return {TurnLine::Kind::Mine, common::format("À vous : {}", name)};
-  const std::string owner_name = owner ? net::peer_name(net, *owner) : std::string("?");
+  const std::string owner_name = owner ? online::peer_name(net, *owner) : std::string("?");
   return {TurnLine::Kind::Other, common::format("Au tour de {} ({})", name, owner_name)};
 }
 
-bool tick_takeover(TakeoverClock& clock, const net::Net& net, const RoundRes& round, net::Clock::time_point now) {
+bool tick_takeover(TakeoverClock& clock, const online::Net& net, const RoundRes& round, online::Clock::time_point now) {
   const TakeoverClock::Key key{round.hole, round.player, net.game ? net.game->seq : 0u};
   if (!clock.started || clock.key != key) {
     clock.key = key;
@@ -74,18 +74,18 @@ bool tick_takeover(TakeoverClock& clock, const net::Net& net, const RoundRes& ro
   return now - *clock.started >= takeover_wait;
 }
 
-std::optional<std::string> takeover_offer(const net::Net& net, const RoundRes& round, bool waited_enough) {
+std::optional<std::string> takeover_offer(const online::Net& net, const RoundRes& round, bool waited_enough) {
   if (!net.room || net.host_id != net.my_id || round.over || !waited_enough) return std::nullopt;
-  const std::optional<net::PeerId> owner = current_owner(net, round);
+  const std::optional<online::PeerId> owner = current_owner(net, round);
   if (!owner || *owner == net.my_id) return std::nullopt;
-  return net::peer_name(net, *owner);
+  return online::peer_name(net, *owner);
 }
 
-bool takeover_clicked(net::Net& net, const RoundRes& round) {
+bool takeover_clicked(online::Net& net, const RoundRes& round) {
   if (!net.room || net.host_id != net.my_id) return false;
-  const std::optional<net::PeerId> owner = current_owner(net, round);
+  const std::optional<online::PeerId> owner = current_owner(net, round);
   if (!owner || *owner == net.my_id) return false;
-  net::send_game(net, net::NetMsg{net::msg::Reassign{*owner, net.my_id}});
+  online::send_game(net, online::NetMsg{online::msg::Reassign{*owner, net.my_id}});
   return true;
 }
 
@@ -94,7 +94,7 @@ void set_ui_flags(UiFlags& flags, bool wants_keyboard, bool wants_pointer) {
   flags.pointer_over_ui = wants_pointer;
 }
 
-void draw_net_hud(net::Net& net, const RoundRes& round, TakeoverClock& clock, net::Clock::time_point now) {
+void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock, online::Clock::time_point now) {
   if (!online_round_active(net)) return;
   const std::string title = common::format("En ligne · {}", net.room.value_or(std::string()));
   const TurnLine line = turn_line(net, round);
@@ -135,7 +135,7 @@ void draw_net_hud(net::Net& net, const RoundRes& round, TakeoverClock& clock, ne
   ImGui::End();
 }
 
-void net_hud(engine::ResMut<net::Net> net, engine::Res<RoundRes> round, engine::ResMut<UiFlags> flags,
+void net_hud(engine::ResMut<online::Net> net, engine::Res<RoundRes> round, engine::ResMut<UiFlags> flags,
              engine::Local<TakeoverClock> clock, engine::Local<bool> told, engine::OptRes<engine::Log> log) {
   if (!ImGui::GetCurrentContext()) {
     if (log && !*told) log->error("aucun contexte d'interface pour la fenêtre en ligne");
@@ -146,7 +146,7 @@ void net_hud(engine::ResMut<net::Net> net, engine::Res<RoundRes> round, engine::
   UiFlags next = flags.read();
   set_ui_flags(next, io.WantCaptureKeyboard, io.WantCaptureMouse);
   flags.set_if_neq(std::move(next));
-  const net::Net& n = net.read();
+  const online::Net& n = net.read();
   if (!online_round_active(n)) return;
   draw_net_hud(*net, *round, *clock);
 }

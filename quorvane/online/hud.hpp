@@ -25,7 +25,7 @@ inline constexpr auto takeover_wait = std::chrono::seconds(20);
 struct TakeoverClock {
   using Key = std::tuple<std::size_t, std::size_t, std::uint32_t>;
   std::optional<Key> key;
-  std::optional<net::Clock::time_point> started;
+  std::optional<online::Clock::time_point> started;
 };
 
 struct TurnLine {
@@ -36,27 +36,27 @@ struct TurnLine {
 };
 
 // The peer that plays the round's current player, if known.
-std::optional<net::PeerId> current_owner(const net::Net& net, const RoundRes& round);
+std::optional<online::PeerId> current_owner(const online::Net& net, const RoundRes& round);
 // "Partie terminée", "Spectateur · au tour de {}", "À vous : {}" or
 // "Au tour de {} ({})".
-TurnLine turn_line(const net::Net& net, const RoundRes& round);
+TurnLine turn_line(const online::Net& net, const RoundRes& round);
 // Advances the clock; true when the same player has waited 20 s or more.
-bool tick_takeover(TakeoverClock& clock, const net::Net& net, const RoundRes& round, net::Clock::time_point now);
+bool tick_takeover(TakeoverClock& clock, const online::Net& net, const RoundRes& round, online::Clock::time_point now);
 // The name of the peer whose players the host may take over, if offered.
-std::optional<std::string> takeover_offer(const net::Net& net, const RoundRes& round, bool waited_enough);
+std::optional<std::string> takeover_offer(const online::Net& net, const RoundRes& round, bool waited_enough);
 // "Jouer à la place de {}": sends `reassign` to the room when this PC is
 // still the host and does not play the current player. True when sent.
-bool takeover_clicked(net::Net& net, const RoundRes& round);
+bool takeover_clicked(online::Net& net, const RoundRes& round);
 // The two interface flags the round's keyboard and click handling read.
 void set_ui_flags(UiFlags& flags, bool wants_keyboard, bool wants_pointer);
 
 // Draws the overlay (or the reopen panel) into the current interface
 // context; nothing unless an online round is active.
-void draw_net_hud(net::Net& net, const RoundRes& round, TakeoverClock& clock,
-                  net::Clock::time_point now = net::Clock::now());
+void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
+                  online::Clock::time_point now = online::Clock::now());
 
 // The engine system (GUI pass, in a round, interface shown).
-void net_hud(engine::ResMut<net::Net> net, engine::Res<RoundRes> round, engine::ResMut<UiFlags> flags,
+void net_hud(engine::ResMut<online::Net> net, engine::Res<RoundRes> round, engine::ResMut<UiFlags> flags,
              engine::Local<TakeoverClock> clock, engine::Local<bool> told, engine::OptRes<engine::Log> log);
 
 }  // namespace quorvane::online

@@ -8,7 +8,7 @@
 #include "json/write.hpp"
 #include "quorvane/settings/settings_json.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 namespace msg {
 bool operator==(const Sync& a, const Sync& b) { return a.to == b.to && a.start == b.start && a.log == b.log; }
@@ -165,4 +165,4 @@ json::Result<NetMsg> NetMsg::from_value(const json::Value& v) {
   }
 }
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -15,7 +15,7 @@
 #include "quorvane/online/start.hpp"
 #include "quorvane/settings/settings.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 using PeerId = std::uint64_t;
 
@@ -97,4 +97,4 @@ struct LogEntry {
   friend bool operator==(const LogEntry&, const LogEntry&) = default;
 };
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

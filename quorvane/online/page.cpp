@@ -64,7 +64,7 @@ bool button(const char* label, bool enabled) {
   return clicked && enabled;
 }
 
-void chat_list(const net::Net& net, const char* id, std::size_t lines, float max_height) {
+void chat_list(const online::Net& net, const char* id, std::size_t lines, float max_height) {
   ImGui::BeginChild(id, ImVec2(0.0f, max_height), false);
   for (const std::string& line : last_lines(net.chat, lines)) ImGui::TextWrapped("%s", line.c_str());
   ImGui::SetScrollHereY(1.0f);
@@ -104,9 +104,9 @@ std::string holes_label(const HoleSelection& holes) {
   return common::format("Trous {} à {}", holes.first, holes.last);
 }
 
-bool is_room_host(const net::Net& net) { return net.room.has_value() && net.host_id == net.my_id; }
+bool is_room_host(const online::Net& net) { return net.room.has_value() && net.host_id == net.my_id; }
 
-std::string member_label(const net::Net& net, const net::PeerInfo& peer) {
+std::string member_label(const online::Net& net, const online::PeerInfo& peer) {
   const bool host = peer.id == net.host_id;
   const bool me = peer.id == net.my_id;
   std::string out = peer.name;
@@ -116,20 +116,20 @@ std::string member_label(const net::Net& net, const net::PeerInfo& peer) {
   return out;
 }
 
-std::string connected_line(const net::Net& net) {
-  return common::format("Connecté au relais · vous : {}", net::peer_name(net, net.my_id));
+std::string connected_line(const online::Net& net) {
+  return common::format("Connecté au relais · vous : {}", online::peer_name(net, net.my_id));
 }
 
-std::vector<std::string> outdated_names(const net::Net& net) {
+std::vector<std::string> outdated_names(const online::Net& net) {
   std::vector<std::string> out;
   for (const auto& p : net.peers) {
     auto it = net.protocols.find(p.id);
-    if (it != net.protocols.end() && it->second != net::NET_PROTOCOL) out.push_back(p.name);
+    if (it != net.protocols.end() && it->second != online::NET_PROTOCOL) out.push_back(p.name);
   }
   return out;
 }
 
-bool can_join_listed(const net::RoomInfo& room) { return room.peers < online_max_players; }
+bool can_join_listed(const online::RoomInfo& room) { return room.peers < online_max_players; }
 
 std::optional<std::string> typed_room_name(std::string_view input) {
   const std::string_view t = common::trim(input);
@@ -142,62 +142,62 @@ std::span<const std::string> last_lines(const std::vector<std::string>& lines, s
   return std::span<const std::string>(lines).subspan(skip);
 }
 
-bool can_connect(const net::Net& net) { return !net.link.has_value(); }
+bool can_connect(const online::Net& net) { return !net.link.has_value(); }
 
-bool can_host_relay(const net::Net& net) { return !net.local_relay.has_value() && !net.link.has_value(); }
+bool can_host_relay(const online::Net& net) { return !net.local_relay.has_value() && !net.link.has_value(); }
 
-void host_relay_clicked(net::Net& net) {
-  auto r = net::host_local_relay(net);
+void host_relay_clicked(online::Net& net) {
+  auto r = online::host_local_relay(net);
   net.status = r ? common::format("relais lancé ; adresse à partager : {}", *r)
                  : common::format("impossible de lancer le relais : {}", r.error());
 }
 
-void disconnect_clicked(net::Net& net) {
-  net::disconnect(net);
+void disconnect_clicked(online::Net& net) {
+  online::disconnect(net);
   net.status = "déconnecté";
 }
 
-void leave_room_clicked(net::Net& net) {
-  net::send(net, relay::ClientMsg{relay::ClientMsg::Leave{}});
-  net::clear_room(net);
-  net::send(net, relay::ClientMsg{relay::ClientMsg::List{}});
+void leave_room_clicked(online::Net& net) {
+  online::send(net, relay::ClientMsg{relay::ClientMsg::Leave{}});
+  online::clear_room(net);
+  online::send(net, relay::ClientMsg{relay::ClientMsg::List{}});
 }
 
-bool send_chat_if_any(net::Net& net) {
-  if (net::is_blank(net.chat_input)) return false;
-  net::send_chat(net);
+bool send_chat_if_any(online::Net& net) {
+  if (online::is_blank(net.chat_input)) return false;
+  online::send_chat(net);
   return true;
 }
 
-bool update_lobby(net::Net& net, std::string_view course, std::string_view format) {
+bool update_lobby(online::Net& net, std::string_view course, std::string_view format) {
   if (net.lobby && net.lobby->first == course && net.lobby->second == format) return false;
   net.lobby = std::pair{std::string(course), std::string(format)};
-  net::send_game(net, net::NetMsg{net::msg::Lobby{std::string(course), std::string(format)}});
+  online::send_game(net, online::NetMsg{online::msg::Lobby{std::string(course), std::string(format)}});
   return true;
 }
 
-bool can_launch(const net::Net& net, bool course_selected, std::size_t participants, bool any_outdated) {
+bool can_launch(const online::Net& net, bool course_selected, std::size_t participants, bool any_outdated) {
   return course_selected && !net.game && participants > 0 && !any_outdated;
 }
 
-StartRequest launch_online(net::Net& net, Settings& settings, const SelectedCourse& course,
-                           std::vector<PlayerSetup> participants, std::vector<net::PeerId> owners) {
+StartRequest launch_online(online::Net& net, Settings& settings, const SelectedCourse& course,
+                           std::vector<PlayerSetup> participants, std::vector<online::PeerId> owners) {
   if (!net.saved_settings) net.saved_settings = settings;
   settings.game.players = std::move(participants);
   net.host_launch = std::pair{settings.game, std::move(owners)};
   return StartRequest{course.folder, course.attribute};
 }
 
-std::string guest_waiting_line(const net::Net& net) {
+std::string guest_waiting_line(const online::Net& net) {
   if (net.lobby) return common::format("L'hôte prépare : {} · {}", net.lobby->first, net.lobby->second);
   return "En attente de l'hôte…";
 }
 
-bool game_in_progress_elsewhere(const net::Net& net) { return net.game && !net.game->active; }
+bool game_in_progress_elsewhere(const online::Net& net) { return net.game && !net.game->active; }
 
 // ---- drawing helpers ----------------------------------------------------------
 
-void chat_input_row(net::Net& net, const char* field_id) {
+void chat_input_row(online::Net& net, const char* field_id) {
   ImGui::PushID(field_id);
   ImGui::SetNextItemWidth(short_field_width);
   if (ImGui::InputTextWithHint("##chat", "message…", &net.chat_input, ImGuiInputTextFlags_EnterReturnsTrue)) {
@@ -224,13 +224,13 @@ void spinner() {
 
 namespace {
 
-void draw_not_connected(net::Net& net, Settings& settings) {
+void draw_not_connected(online::Net& net, Settings& settings) {
   text("Relais :");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(relay_field_width);
   ImGui::InputText("##relay", &settings.relay);
   ImGui::SameLine();
-  if (button("Se connecter", can_connect(net))) net::connect(net, settings.relay);
+  if (button("Se connecter", can_connect(net))) online::connect(net, settings.relay);
   if (button("Héberger un relais sur ce PC", can_host_relay(net))) host_relay_clicked(net);
   if (net.link) {
     spinner();
@@ -240,14 +240,14 @@ void draw_not_connected(net::Net& net, Settings& settings) {
   if (net.status) text(*net.status);
 }
 
-void draw_lobby(net::Net& net) {
+void draw_lobby(online::Net& net) {
   text(connected_line(net));
   ImGui::SameLine();
   if (ImGui::Button("Se déconnecter")) disconnect_clicked(net);
   ImGui::Separator();
   bold("Salons publics");
   ImGui::SameLine();
-  if (ImGui::Button("Actualiser")) net::send(net, relay::ClientMsg{relay::ClientMsg::List{}});
+  if (ImGui::Button("Actualiser")) online::send(net, relay::ClientMsg{relay::ClientMsg::List{}});
   text("Mot de passe :");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(short_field_width);
@@ -256,7 +256,7 @@ void draw_lobby(net::Net& net) {
   std::optional<std::string> join;
   if (ImGui::BeginTable("rooms", 4)) {
     for (std::size_t i = 0; i < net.rooms.size(); ++i) {
-      const net::RoomInfo& room = net.rooms[i];
+      const online::RoomInfo& room = net.rooms[i];
       ImGui::PushID(static_cast<int>(i));
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
@@ -288,17 +288,17 @@ void draw_lobby(net::Net& net) {
   const bool create = button("Créer", typed.has_value());
   small("Le mot de passe saisi plus haut protège le salon créé.");
   if (net.status) text(*net.status);
-  if (join) net::join_room(net, *join);
-  else if (create) net::create_room(net);
+  if (join) online::join_room(net, *join);
+  else if (create) online::create_room(net);
 }
 
-void draw_participants(net::Net& net, const Settings& settings, std::span<const PlayerSetup> participants,
-                       std::span<const net::PeerId> owners) {
+void draw_participants(online::Net& net, const Settings& settings, std::span<const PlayerSetup> participants,
+                       std::span<const online::PeerId> owners) {
   const bool teams_on = shows_teams_column(settings.game.format);
   const bool host = is_room_host(net);
   bold("Participants");
   if (!ImGui::BeginTable("peers", 2)) return;
-  for (const net::PeerInfo& peer : net.peers) {
+  for (const online::PeerInfo& peer : net.peers) {
     ImGui::PushID(static_cast<int>(peer.id));
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
@@ -337,9 +337,9 @@ void draw_participants(net::Net& net, const Settings& settings, std::span<const 
   ImGui::EndTable();
 }
 
-std::optional<StartRequest> draw_host_part(net::Net& net, Settings& settings,
+std::optional<StartRequest> draw_host_part(online::Net& net, Settings& settings,
                                            const std::optional<SelectedCourse>& course,
-                                           std::vector<PlayerSetup>& participants, std::vector<net::PeerId>& owners) {
+                                           std::vector<PlayerSetup>& participants, std::vector<online::PeerId>& owners) {
   std::optional<StartRequest> request;
   const std::string format(format_display_name(settings.game.format));
   if (!course) {
@@ -363,10 +363,10 @@ std::optional<StartRequest> draw_host_part(net::Net& net, Settings& settings,
   return request;
 }
 
-void draw_guest_part(net::Net& net, generate::GenState& gen) {
+void draw_guest_part(online::Net& net, generate::GenState& gen) {
   text(guest_waiting_line(net));
   if (game_in_progress_elsewhere(net)) {
-    const net::StartMsg& start = net.game->start;
+    const online::StartMsg& start = net.game->start;
     coloured(amber, common::format("Partie en cours sur « {} ».", start.course));
     if (ImGui::Button("Rejoindre la partie")) net.start_pending = true;
     if (start.osm_ref) {
@@ -384,7 +384,7 @@ void draw_guest_part(net::Net& net, generate::GenState& gen) {
   }
 }
 
-std::optional<StartRequest> draw_room(net::Net& net, Settings& settings, const std::optional<SelectedCourse>& course,
+std::optional<StartRequest> draw_room(online::Net& net, Settings& settings, const std::optional<SelectedCourse>& course,
                                       generate::GenState& gen) {
   std::optional<StartRequest> request;
   bold(common::format("Salon « {} »", *net.room));
@@ -393,7 +393,7 @@ std::optional<StartRequest> draw_room(net::Net& net, Settings& settings, const s
     leave_room_clicked(net);
     return std::nullopt;
   }
-  auto [participants, owners] = net::start_players(net, settings.game.players);
+  auto [participants, owners] = online::start_players(net, settings.game.players);
   draw_participants(net, settings, participants, owners);
   if (participants.size() == online_max_players) small("8 joueurs au maximum : les suivants regardent.");
   ImGui::Separator();
@@ -409,7 +409,7 @@ std::optional<StartRequest> draw_room(net::Net& net, Settings& settings, const s
 
 }  // namespace
 
-std::optional<StartRequest> online_panel(net::Net& net, Settings& settings,
+std::optional<StartRequest> online_panel(online::Net& net, Settings& settings,
                                          const std::optional<SelectedCourse>& course, generate::GenState& gen) {
   section_title("Parties en ligne");
   ImGui::TextWrapped(
@@ -417,7 +417,7 @@ std::optional<StartRequest> online_panel(net::Net& net, Settings& settings,
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
   if (net.local_relay) {
     const std::uint16_t port = net.local_relay->port();
-    const std::optional<std::string> ip = net::local_ip();
+    const std::optional<std::string> ip = online::local_ip();
     coloured(relay_blue, common::format("Relais hébergé sur ce PC (port {}) : vos amis se connectent à {}:{}", port,
                                         ip ? *ip : std::string("?"), port));
     small("Réseau local : rien à faire. Par Internet : redirigez le port TCP 7921 de votre box vers ce PC.");

@@ -49,60 +49,60 @@ bool shows_teams_column(Format format);
 std::string holes_label(const HoleSelection& holes);
 
 // This PC is the room's host.
-bool is_room_host(const net::Net& net);
+bool is_room_host(const online::Net& net);
 // The member's name with " (hôte, vous)", " (hôte)" or " (vous)".
-std::string member_label(const net::Net& net, const net::PeerInfo& peer);
+std::string member_label(const online::Net& net, const online::PeerInfo& peer);
 // "Connecté au relais · vous : {}".
-std::string connected_line(const net::Net& net);
+std::string connected_line(const online::Net& net);
 // The names, in room order, of the members that announced another protocol.
-std::vector<std::string> outdated_names(const net::Net& net);
+std::vector<std::string> outdated_names(const online::Net& net);
 // A room of the list can be joined while it has fewer than 8 members.
-bool can_join_listed(const net::RoomInfo& room);
+bool can_join_listed(const online::RoomInfo& room);
 // The typed room name trimmed of white space; none when blank.
 std::optional<std::string> typed_room_name(std::string_view input);
 // The last `n` lines.
 std::span<const std::string> last_lines(const std::vector<std::string>& lines, std::size_t n);
 
 // "Se connecter" and "Héberger un relais sur ce PC".
-bool can_connect(const net::Net& net);
-bool can_host_relay(const net::Net& net);
+bool can_connect(const online::Net& net);
+bool can_host_relay(const online::Net& net);
 // Starts the hosted relay and sets the status line.
-void host_relay_clicked(net::Net& net);
+void host_relay_clicked(online::Net& net);
 // "Se déconnecter".
-void disconnect_clicked(net::Net& net);
+void disconnect_clicked(online::Net& net);
 // "Quitter le salon": leave, forget the room, ask for the list again.
-void leave_room_clicked(net::Net& net);
+void leave_room_clicked(online::Net& net);
 
 // Sends the chat input when it is not blank; true when sent.
-bool send_chat_if_any(net::Net& net);
+bool send_chat_if_any(online::Net& net);
 
 // The host's lobby line: stores and sends {course, format} when it differs
 // from the one last sent. True when sent.
-bool update_lobby(net::Net& net, std::string_view course, std::string_view format);
+bool update_lobby(online::Net& net, std::string_view course, std::string_view format);
 
 // The launch button is enabled.
-bool can_launch(const net::Net& net, bool course_selected, std::size_t participants, bool any_outdated);
+bool can_launch(const online::Net& net, bool course_selected, std::size_t participants, bool any_outdated);
 // The launch: keeps the player's own settings (once), puts the participants
 // in the game set-up, sets the host's pending launch and gives the start
 // request for the course.
-StartRequest launch_online(net::Net& net, Settings& settings, const SelectedCourse& course,
-                           std::vector<PlayerSetup> participants, std::vector<net::PeerId> owners);
+StartRequest launch_online(online::Net& net, Settings& settings, const SelectedCourse& course,
+                           std::vector<PlayerSetup> participants, std::vector<online::PeerId> owners);
 
 // Guest: "L'hôte prépare : {} · {}" or "En attente de l'hôte…".
-std::string guest_waiting_line(const net::Net& net);
+std::string guest_waiting_line(const online::Net& net);
 // Guest: a started online round that this PC does not play.
-bool game_in_progress_elsewhere(const net::Net& net);
+bool game_in_progress_elsewhere(const online::Net& net);
 
 // The page, drawn into the current interface window. Gives the start request
 // in the frame in which the host launches.
-std::optional<StartRequest> online_panel(net::Net& net, Settings& settings,
+std::optional<StartRequest> online_panel(online::Net& net, Settings& settings,
                                          const std::optional<SelectedCourse>& course, generate::GenState& gen);
 
 // ---- small drawing helpers shared with the in-round overlay ----
 
 // One row: the chat field bound to `chat_input` (width 220, hint
 // "message…") and "Envoyer"; sends when the trimmed input is not empty.
-void chat_input_row(net::Net& net, const char* field_id);
+void chat_input_row(online::Net& net, const char* field_id);
 // A small turning wheel drawn on the current line.
 void spinner();
 

@@ -11,7 +11,7 @@ namespace quorvane::online {
 bool round_present(engine::OptRes<RoundRes> round) { return static_cast<bool>(round); }
 
 void OnlinePlugin::build(engine::App& app) {
-  app.init_resource<net::Net>();
+  app.init_resource<online::Net>();
   app.init_resource<PlayOnline>();
   const engine::Condition round_cond = in_round ? *in_round : engine::Condition(&round_present);
   const engine::Condition hud_cond = hud_shown ? round_cond && *hud_shown : round_cond;

@@ -15,7 +15,7 @@
 #include "quorvane/online/shot.hpp"
 #include "quorvane/online/text.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 SocketSlotState::~SocketSlotState() {
   if (fd >= 0) ::close(fd);
@@ -206,4 +206,4 @@ std::expected<std::string, std::string> host_local_relay(Net& net, std::uint16_t
   return loopback;
 }
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -27,7 +27,7 @@
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 using Clock = std::chrono::steady_clock;
 using relay::PeerInfo;
@@ -161,4 +161,4 @@ std::optional<std::string> local_ip();
 void handle_incoming(Net& net, std::span<const PlayerSetup> local_players, Toasts& toasts,
                      Clock::time_point now = Clock::now());
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

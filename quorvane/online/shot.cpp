@@ -9,7 +9,7 @@
 #include "openconnect/club_code.hpp"
 #include "quorvane/online/text.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 Point3 point(const ballflight::Vec3& v) { return {v.x, v.y, v.z}; }
@@ -183,4 +183,4 @@ json::Result<NetShot> read_net_shot(const json::Value& v) {
   return json::finish_record(r, std::move(s));
 }
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -17,7 +17,7 @@
 #include "json/error.hpp"
 #include "json/value.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 using ballflight::Point3;
 using ballflight::ShotEnd;
@@ -103,4 +103,4 @@ inline json::Result<NetShot> from_json(const json::Value& v, std::type_identity<
   return read_net_shot(v);
 }
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -8,7 +8,7 @@
 #include "json/read.hpp"
 #include "quorvane/settings/settings_json.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 json::Result<HoleSetup> read_hole(const json::Value& v) {
@@ -95,4 +95,4 @@ std::optional<std::string> validate_start(const StartMsg& s) {
   return std::nullopt;
 }
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

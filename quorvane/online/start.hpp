@@ -15,7 +15,7 @@
 #include "json/value.hpp"
 #include "quorvane/settings/settings.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 using ballflight::HoleSetup;
 
@@ -54,4 +54,4 @@ inline json::Result<StartMsg> from_json(const json::Value& v, std::type_identity
 // "règles").
 std::optional<std::string> validate_start(const StartMsg& start);
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

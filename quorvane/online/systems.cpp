@@ -13,14 +13,14 @@ namespace quorvane::online {
 
 // ---- net_poll -----------------------------------------------------------------
 
-std::vector<PlayerSetup> local_players(const net::Net& net, const Settings& settings) {
+std::vector<PlayerSetup> local_players(const online::Net& net, const Settings& settings) {
   return net.saved_settings ? net.saved_settings->game.players : settings.game.players;
 }
 
-void poll_session(net::Net& net, const Settings& settings, Toasts& toasts, net::Clock::time_point now) {
+void poll_session(online::Net& net, const Settings& settings, Toasts& toasts, online::Clock::time_point now) {
   const std::vector<PlayerSetup> players = local_players(net, settings);
-  net::handle_incoming(net, players, toasts, now);
-  if (net.connected && net.room && !net.game) net::sync_roster(net, players);
+  online::handle_incoming(net, players, toasts, now);
+  if (net.connected && net.room && !net.game) online::sync_roster(net, players);
 }
 
 // ---- net_start ----------------------------------------------------------------
@@ -47,13 +47,13 @@ void adopt_host_settings(Settings& local, const Settings& host) {
   local.putt_assist = host.putt_assist;
 }
 
-bool take_online_start(net::Net& net, const CourseRoots& roots, Settings& settings, PendingStart& pending,
+bool take_online_start(online::Net& net, const CourseRoots& roots, Settings& settings, PendingStart& pending,
                        Toasts& toasts) {
   if (!net.start_pending) return false;
   net.start_pending = false;
   if (!net.game) return false;
-  const net::StartMsg& start = net.game->start;
-  const std::optional<net::LocalCourse> found = net::find_local_course(roots.folders, start);
+  const online::StartMsg& start = net.game->start;
+  const std::optional<online::LocalCourse> found = online::find_local_course(roots.folders, start);
   if (!found) {
     std::string text = common::format(course_missing_text, start.course);
     push_toast(toasts, text);
@@ -70,7 +70,7 @@ bool take_online_start(net::Net& net, const CourseRoots& roots, Settings& settin
 
 // ---- net_process --------------------------------------------------------------
 
-ShotInfo shot_info_from_launch(const net::ShotLaunch& launch) {
+ShotInfo shot_info_from_launch(const online::ShotLaunch& launch) {
   ShotInfo info;
   info.player = launch.player;
   info.launch = launch.launch;
@@ -91,11 +91,11 @@ ShotInfo shot_info_from_launch(const net::ShotLaunch& launch) {
   return info;
 }
 
-net::ShotLaunch shot_launch_from_info(const ShotInfo& shot) {
-  net::ShotLaunch launch;
+online::ShotLaunch shot_launch_from_info(const ShotInfo& shot) {
+  online::ShotLaunch launch;
   launch.player = shot.player;
   launch.launch = shot.launch;
-  if (shot.lm) launch.lm = net::LmDetails{shot.lm->device, shot.lm->carry_lm};
+  if (shot.lm) launch.lm = online::LmDetails{shot.lm->device, shot.lm->carry_lm};
   launch.carry = shot.carry;
   launch.total = shot.total;
   launch.offline = shot.offline;
@@ -113,7 +113,7 @@ ballflight::Vec3 vec(const Point3& p) { return {p[0], p[1], p[2]}; }
 
 }  // namespace
 
-Flight flight_from_net_shot(const net::NetShot& shot, const RoundRes& round) {
+Flight flight_from_net_shot(const online::NetShot& shot, const RoundRes& round) {
   const std::string player = round.player < round.players.size() ? round.players[round.player].name : std::string();
   ballflight::SimResult r;
   if (std::holds_alternative<ballflight::HoledEnd>(shot.end)) {
@@ -130,9 +130,9 @@ Flight flight_from_net_shot(const net::NetShot& shot, const RoundRes& round) {
     r.end_point = vec(shot.final_pos);
   }
   r.trajectory.reserve(shot.pts.size());
-  for (const net::NetPoint& p : shot.pts) {
+  for (const online::NetPoint& p : shot.pts) {
     r.trajectory.push_back({static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
-                            static_cast<double>(p[3]), net::point_phase(p[4])});
+                            static_cast<double>(p[3]), online::point_phase(p[4])});
   }
   if (!r.trajectory.empty()) {
     r.trajectory.back().x = shot.final_pos[0];
@@ -150,7 +150,7 @@ Flight flight_from_net_shot(const net::NetShot& shot, const RoundRes& round) {
 
   Flight f;
   f.result = std::move(r);
-  f.shot = shot_info_from_launch(net::launch_from_net_shot(shot, player));
+  f.shot = shot_info_from_launch(online::launch_from_net_shot(shot, player));
   f.end = shot.end;
   f.end_text = shot.label;
   f.clock = 0.0;
@@ -159,24 +159,24 @@ Flight flight_from_net_shot(const net::NetShot& shot, const RoundRes& round) {
   return f;
 }
 
-void process_moves(net::Net& net, RoundRes& round, ShotState& state, history::RoundLog& log, Toasts& toasts,
+void process_moves(online::Net& net, RoundRes& round, ShotState& state, history::RoundLog& log, Toasts& toasts,
                    const std::function<void()>& prepare_next_shot) {
   if (!net.connected || !net.game || !net.game->active) return;
   net.game->finished = round.over;
   while (!state.flight && !(state.pause > 0.0f)) {
     if (net.queue.empty()) break;
-    net::LogEntry entry = std::move(net.queue.front());
+    online::LogEntry entry = std::move(net.queue.front());
     net.queue.pop_front();
     if (!net.game) break;
-    net::MoveOutcome outcome = net::accept_remote_move(*net.game, round, entry, toasts, apply_game_action);
-    if (auto* play = std::get_if<net::MoveOutcome::Play>(&outcome.kind)) {
+    online::MoveOutcome outcome = online::accept_remote_move(*net.game, round, entry, toasts, apply_game_action);
+    if (auto* play = std::get_if<online::MoveOutcome::Play>(&outcome.kind)) {
       state.flight = flight_from_net_shot(play->shot, round);
-    } else if (std::holds_alternative<net::MoveOutcome::Done>(outcome.kind)) {
-      if (const auto* act = std::get_if<net::msg::Act>(&entry.msg.kind)) {
+    } else if (std::holds_alternative<online::MoveOutcome::Done>(outcome.kind)) {
+      if (const auto* act = std::get_if<online::msg::Act>(&entry.msg.kind)) {
         history::note_action(log, act->action);
         if (!round.over && prepare_next_shot) prepare_next_shot();
       }
-    } else if (const auto* refused = std::get_if<net::MoveOutcome::Refused>(&outcome.kind)) {
+    } else if (const auto* refused = std::get_if<online::MoveOutcome::Refused>(&outcome.kind)) {
       if (entry.from == net.my_id) push_toast(toasts, refused->text);
     }
     net.game->finished = round.over;
@@ -185,7 +185,7 @@ void process_moves(net::Net& net, RoundRes& round, ShotState& state, history::Ro
 
 // ---- the shot pipeline's view -------------------------------------------------
 
-void refresh_play_online(PlayOnline& online, net::Net* net) {
+void refresh_play_online(PlayOnline& online, online::Net* net) {
   const bool running = net && net->connected && net->game && net->game->active;
   online.game_running = running;
   online.awaiting_echo = net && net->shot_pending;
@@ -209,26 +209,26 @@ void refresh_play_online(PlayOnline& online, net::Net* net) {
   // and the hooks are pointed at it again every frame.
   online.send_shot = [net](const OnlineShot& s) -> bool {
     if (!s.result || !s.shot) return false;
-    const net::NetShot shot =
-        net::net_shot_from_flight(s.hole, s.player, *s.result, s.from, shot_launch_from_info(*s.shot), s.end, s.end_text);
-    return net::send_shot(*net, shot);
+    const online::NetShot shot =
+        online::net_shot_from_flight(s.hole, s.player, *s.result, s.from, shot_launch_from_info(*s.shot), s.end, s.end_text);
+    return online::send_shot(*net, shot);
   };
   online.send_action = [net](std::uint64_t move, const GameAction& action) {
-    net::send_game(*net, net::NetMsg{net::msg::Act{static_cast<std::uint32_t>(std::min<std::uint64_t>(move, std::numeric_limits<std::uint32_t>::max())), action}});
+    online::send_game(*net, online::NetMsg{online::msg::Act{static_cast<std::uint32_t>(std::min<std::uint64_t>(move, std::numeric_limits<std::uint32_t>::max())), action}});
   };
 }
 
 // ---- engine systems -----------------------------------------------------------
 
-void net_poll(engine::ResMut<net::Net> net, engine::Res<Settings> settings, engine::ResMut<Toasts> toasts) {
+void net_poll(engine::ResMut<online::Net> net, engine::Res<Settings> settings, engine::ResMut<Toasts> toasts) {
   poll_session(*net, *settings, *toasts);
 }
 
-void net_process(engine::ResMut<net::Net> net, engine::ResMut<RoundRes> round, engine::ResMut<ShotState> state,
+void net_process(engine::ResMut<online::Net> net, engine::ResMut<RoundRes> round, engine::ResMut<ShotState> state,
                  engine::ResMut<history::RoundLog> log, engine::ResMut<Toasts> toasts, engine::Res<Course> course,
                  engine::Res<ClubTable> clubs, engine::ResMut<Aim> aim, engine::ResMut<Oc> oc,
                  engine::OptResMut<PlayOnline> online) {
-  const net::Net& n = net.read();
+  const online::Net& n = net.read();
   if (!n.connected || !n.game || !n.game->active) return;  // offline: no change marks
   if (n.queue.empty() && n.game->finished == round.read().over) return;
   RoundRes& r = *round;
@@ -238,7 +238,7 @@ void net_process(engine::ResMut<net::Net> net, engine::ResMut<RoundRes> round, e
   if (online) refresh_play_online(online.bypass_change_detection(), &net.bypass_change_detection());
 }
 
-void sync_play_online(engine::OptResMut<net::Net> net, engine::ResMut<PlayOnline> online) {
+void sync_play_online(engine::OptResMut<online::Net> net, engine::ResMut<PlayOnline> online) {
   refresh_play_online(online.bypass_change_detection(), net ? &net.bypass_change_detection() : nullptr);
 }
 

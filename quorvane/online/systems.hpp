@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/ecs.hpp"
-#include "quorvane/app/cli.hpp"
+#include "quorvane/shell/start.hpp"
 #include "quorvane/history/save.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/play/online.hpp"
@@ -33,12 +33,12 @@ inline constexpr const char* course_differs_text =
 
 // The players this peer brings: those of the saved settings while an online
 // start replaced them, else those of the current settings (a copy).
-std::vector<PlayerSetup> local_players(const net::Net& net, const Settings& settings);
+std::vector<PlayerSetup> local_players(const online::Net& net, const Settings& settings);
 
 // Handles what the relay delivered, then re-sends the roster while waiting
 // in a room (never once a round has started).
-void poll_session(net::Net& net, const Settings& settings, Toasts& toasts,
-                  net::Clock::time_point now = net::Clock::now());
+void poll_session(online::Net& net, const Settings& settings, Toasts& toasts,
+                  online::Clock::time_point now = online::Clock::now());
 
 // ---- net_start ----------------------------------------------------------------
 
@@ -48,51 +48,51 @@ void adopt_host_settings(Settings& local, const Settings& host);
 
 // Takes up a start received from the host. True when the round should start
 // (`pending` then holds the online start with the host's course folder).
-bool take_online_start(net::Net& net, const CourseRoots& roots, Settings& settings, PendingStart& pending,
+bool take_online_start(online::Net& net, const CourseRoots& roots, Settings& settings, PendingStart& pending,
                        Toasts& toasts);
 
 // ---- net_process --------------------------------------------------------------
 
 // The launch record of the shot pipeline from the session's, and back, field
 // by field.
-ShotInfo shot_info_from_launch(const net::ShotLaunch& launch);
-net::ShotLaunch shot_launch_from_info(const ShotInfo& shot);
+ShotInfo shot_info_from_launch(const online::ShotLaunch& launch);
+online::ShotLaunch shot_launch_from_info(const ShotInfo& shot);
 
 // The shot to play from a received record, for the round's current player,
 // with the playback at its start.
-Flight flight_from_net_shot(const net::NetShot& shot, const RoundRes& round);
+Flight flight_from_net_shot(const online::NetShot& shot, const RoundRes& round);
 
 // Plays the queued moves while no shot is in progress and the pause has run
 // out: at most one shot starts; actions apply at once. `prepare_next_shot`
 // is called after an applied action when the round goes on.
-void process_moves(net::Net& net, RoundRes& round, ShotState& state, history::RoundLog& log, Toasts& toasts,
+void process_moves(online::Net& net, RoundRes& round, ShotState& state, history::RoundLog& log, Toasts& toasts,
                    const std::function<void()>& prepare_next_shot);
 
 // ---- the shot pipeline's view -------------------------------------------------
 
 // Refreshes the values of `online` from the session and points its hooks at
 // it (`net` may be null: no session, the round is played locally).
-void refresh_play_online(PlayOnline& online, net::Net* net);
+void refresh_play_online(PlayOnline& online, online::Net* net);
 
 // ---- engine systems -----------------------------------------------------------
 
-void net_poll(engine::ResMut<net::Net> net, engine::Res<Settings> settings, engine::ResMut<Toasts> toasts);
+void net_poll(engine::ResMut<online::Net> net, engine::Res<Settings> settings, engine::ResMut<Toasts> toasts);
 
 // Runs while the application state is the menu; requests `S::Playing` when
 // the start is taken up.
 template <class S>
-void net_start(engine::ResMut<net::Net> net, engine::Res<CourseRoots> roots, engine::ResMut<Settings> settings,
+void net_start(engine::ResMut<online::Net> net, engine::Res<CourseRoots> roots, engine::ResMut<Settings> settings,
                engine::ResMut<PendingStart> pending, engine::ResMut<engine::NextState<S>> next,
                engine::ResMut<Toasts> toasts) {
   if (!net.read().start_pending) return;  // nothing to do: no change marks
   if (take_online_start(*net, *roots, *settings, *pending, *toasts)) next->set(S::Playing);
 }
 
-void net_process(engine::ResMut<net::Net> net, engine::ResMut<RoundRes> round, engine::ResMut<ShotState> state,
+void net_process(engine::ResMut<online::Net> net, engine::ResMut<RoundRes> round, engine::ResMut<ShotState> state,
                  engine::ResMut<history::RoundLog> log, engine::ResMut<Toasts> toasts, engine::Res<Course> course,
                  engine::Res<ClubTable> clubs, engine::ResMut<Aim> aim, engine::ResMut<Oc> oc,
                  engine::OptResMut<PlayOnline> online);
 
-void sync_play_online(engine::OptResMut<net::Net> net, engine::ResMut<PlayOnline> online);
+void sync_play_online(engine::OptResMut<online::Net> net, engine::ResMut<PlayOnline> online);
 
 }  // namespace quorvane::online

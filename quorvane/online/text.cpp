@@ -3,7 +3,7 @@
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 std::string first_chars(std::string_view text, std::size_t n) {
   std::size_t pos = 0;
@@ -31,4 +31,4 @@ std::string strip_controls(std::string_view text) {
 
 bool is_blank(std::string_view text) { return common::trim(text).empty(); }
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane::net {
+namespace quorvane::online {
 
 // The first `n` characters (code points) of a UTF-8 text.
 std::string first_chars(std::string_view text, std::size_t n);
@@ -19,4 +19,4 @@ std::string strip_controls(std::string_view text);
 // True when the text is empty or made of white space only.
 bool is_blank(std::string_view text);
 
-}  // namespace quorvane::net
+}  // namespace quorvane::online

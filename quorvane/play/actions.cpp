@@ -8,7 +8,7 @@
 #include "quorvane/play/playback.hpp"
 #include "quorvane/rules/shot_end.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 bool apply_game_action(RoundRes& round, const GameAction& action, Toasts& toasts) {
   if (round.over && !std::holds_alternative<action::Quorvane>(action)) return false;
@@ -75,8 +75,6 @@ void run_queued_actions(ActionQueue& queue, RoundRes& round, Aim& aim, Oc& oc, T
   }
 }
 
-namespace play {
-
 void run_actions(engine::ResMut<ActionQueue> queue, engine::ResMut<RoundRes> round, engine::ResMut<Aim> aim,
                  engine::ResMut<Oc> oc, engine::ResMut<Toasts> toasts, engine::ResMut<history::RoundLog> log,
                  engine::Res<Course> course, engine::Res<ClubTable> clubs, engine::OptResMut<PlayOnline> online) {
@@ -84,5 +82,4 @@ void run_actions(engine::ResMut<ActionQueue> queue, engine::ResMut<RoundRes> rou
   run_queued_actions(*queue, *round, *aim, *oc, *toasts, *log, *course, *clubs, online ? &*online : nullptr);
 }
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -13,7 +13,7 @@
 #include "quorvane/rules/round.hpp"
 #include "quorvane/rules/toasts.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 // Applies one action to the round; true when it took effect.
 bool apply_game_action(RoundRes& round, const GameAction& action, Toasts& toasts);
@@ -22,11 +22,8 @@ bool apply_game_action(RoundRes& round, const GameAction& action, Toasts& toasts
 void run_queued_actions(ActionQueue& queue, RoundRes& round, Aim& aim, Oc& oc, Toasts& toasts,
                         history::RoundLog& log, const Course& course, const ClubTable& clubs, PlayOnline* online);
 
-namespace play {
-
 void run_actions(engine::ResMut<ActionQueue> queue, engine::ResMut<RoundRes> round, engine::ResMut<Aim> aim,
                  engine::ResMut<Oc> oc, engine::ResMut<Toasts> toasts, engine::ResMut<history::RoundLog> log,
                  engine::Res<Course> course, engine::Res<ClubTable> clubs, engine::OptResMut<PlayOnline> online);
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -2,16 +2,14 @@
 
 #include <vector>
 
-#include "quorvane/impacts/systems.hpp"
+#include "engine/gfx/color.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 glm::vec4 gizmo_colour(const Rgba& srgb) {
-  return {impacts::srgb_to_linear(srgb[0]), impacts::srgb_to_linear(srgb[1]), impacts::srgb_to_linear(srgb[2]),
+  return {engine::srgb_to_linear(srgb[0]), engine::srgb_to_linear(srgb[1]), engine::srgb_to_linear(srgb[2]),
           srgb[3]};
 }
-
-namespace play {
 
 void gizmos_system(engine::Res<Settings> settings, engine::Res<Origin> origin, engine::Res<ShotState> state,
                    engine::Res<Aim> aim, engine::Res<RoundRes> round, engine::Res<Course> course,
@@ -32,5 +30,4 @@ void tracer_width(engine::Res<Settings> settings, engine::ResMut<engine::Gizmos>
   if (gizmos.read().default_width != width) gizmos->default_width = width;
 }
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

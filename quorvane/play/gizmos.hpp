@@ -11,12 +11,10 @@
 #include "quorvane/rules/round.hpp"
 #include "quorvane/settings/settings.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 // sRGB colour with alpha -> the linear RGBA the gizmos take.
 glm::vec4 gizmo_colour(const Rgba& srgb);
-
-namespace play {
 
 // Queues this frame's tracer, pin marker and aim line.
 void gizmos_system(engine::Res<Settings> settings, engine::Res<Origin> origin, engine::Res<ShotState> state,
@@ -26,5 +24,4 @@ void gizmos_system(engine::Res<Settings> settings, engine::Res<Origin> origin, e
 // The default line width follows the thick-tracer setting.
 void tracer_width(engine::Res<Settings> settings, engine::ResMut<engine::Gizmos> gizmos);
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::inline play {
 namespace {
 
 using engine::Key;
@@ -47,7 +47,7 @@ void keyboard_step(const KeyPresses& keys, float dt, KeyboardContext& ctx) {
   if (ctx.flags.keyboard_captured) return;
   if (keys.tab) ctx.flags.scorecard = !ctx.flags.scorecard;
   if (keys.f1) ctx.flags.help = !ctx.flags.help;
-  if (keys.cam_cycle) ctx.cam_mode = view::next_cam_mode(ctx.cam_mode);
+  if (keys.cam_cycle) ctx.cam_mode = next_cam_mode(ctx.cam_mode);
   if (keys.faster) ctx.settings.anim_speed = std::min(2.0f * ctx.settings.anim_speed, 8.0f);
   if (keys.slower) ctx.settings.anim_speed = std::max(ctx.settings.anim_speed / 2.0f, 0.25f);
 
@@ -84,7 +84,7 @@ void keyboard_step(const KeyPresses& keys, float dt, KeyboardContext& ctx) {
   if (keys.b && in_round && may_replay) ctx.queue.list.push_back(action::Rehit{});
   if (online_foreign_player(ctx.online, round.player)) return;
   const bool travel = ctx.cam && ctx.cam->travel_active;
-  if (ctx.cam_mode == view::CamMode::Free || travel) return;
+  if (ctx.cam_mode == CamMode::Free || travel) return;
 
   const double rate = keys.shift ? 0.2 : 1.5;
   const double turn = ((keys.left ? 1.0 : 0.0) - (keys.right ? 1.0 : 0.0)) * rate * static_cast<double>(dt);
@@ -119,14 +119,12 @@ void keyboard_step(const KeyPresses& keys, float dt, KeyboardContext& ctx) {
   }
 }
 
-namespace play {
-
 void keyboard(engine::Res<engine::ButtonInput<engine::KeyCode>> physical,
               engine::Res<engine::ButtonInput<engine::Key>> logical, engine::Res<engine::Time> time,
               engine::Res<Course> course, engine::Res<ClubTable> clubs, engine::Res<Mode> mode,
-              engine::OptRes<PlayOnline> online, engine::OptRes<view::CamState> cam, engine::ResMut<RoundRes> round,
+              engine::OptRes<PlayOnline> online, engine::OptRes<CamState> cam, engine::ResMut<RoundRes> round,
               engine::ResMut<Aim> aim, engine::ResMut<ShotState> state, engine::ResMut<Oc> oc,
-              engine::ResMut<view::CamMode> cam_mode, engine::ResMut<UiFlags> flags, engine::ResMut<Toasts> toasts,
+              engine::ResMut<CamMode> cam_mode, engine::ResMut<UiFlags> flags, engine::ResMut<Toasts> toasts,
               engine::ResMut<Settings> settings, engine::ResMut<Rng> rng, engine::ResMut<ActionQueue> queue) {
   const KeyPresses keys = read_keys(*physical, *logical);
   const bool any = keys.tab || keys.f1 || keys.cam_cycle || keys.faster || keys.slower || keys.space || keys.m ||
@@ -138,5 +136,4 @@ void keyboard(engine::Res<engine::ButtonInput<engine::KeyCode>> physical,
   keyboard_step(keys, time->delta(), ctx);
 }
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -14,9 +14,9 @@
 #include "quorvane/rules/round.hpp"
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
-#include "quorvane/view/camera.hpp"
+#include "quorvane/play/camera.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 // The keys of one frame: "pressed this frame", except the arrows and Shift,
 // which are held.
@@ -36,8 +36,8 @@ struct KeyboardContext {
   Aim& aim;
   ShotState& state;
   Oc& oc;
-  view::CamMode& cam_mode;
-  const view::CamState* cam;  // may be null
+  CamMode& cam_mode;
+  const CamState* cam;  // may be null
   UiFlags& flags;
   Toasts& toasts;
   Settings& settings;
@@ -51,15 +51,12 @@ struct KeyboardContext {
 
 void keyboard_step(const KeyPresses& keys, float dt, KeyboardContext& ctx);
 
-namespace play {
-
 void keyboard(engine::Res<engine::ButtonInput<engine::KeyCode>> physical,
               engine::Res<engine::ButtonInput<engine::Key>> logical, engine::Res<engine::Time> time,
               engine::Res<Course> course, engine::Res<ClubTable> clubs, engine::Res<Mode> mode,
-              engine::OptRes<PlayOnline> online, engine::OptRes<view::CamState> cam, engine::ResMut<RoundRes> round,
+              engine::OptRes<PlayOnline> online, engine::OptRes<CamState> cam, engine::ResMut<RoundRes> round,
               engine::ResMut<Aim> aim, engine::ResMut<ShotState> state, engine::ResMut<Oc> oc,
-              engine::ResMut<view::CamMode> cam_mode, engine::ResMut<UiFlags> flags, engine::ResMut<Toasts> toasts,
+              engine::ResMut<CamMode> cam_mode, engine::ResMut<UiFlags> flags, engine::ResMut<Toasts> toasts,
               engine::ResMut<Settings> settings, engine::ResMut<Rng> rng, engine::ResMut<ActionQueue> queue);
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

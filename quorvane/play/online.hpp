@@ -15,7 +15,7 @@
 #include "quorvane/rules/actions.hpp"
 #include "quorvane/play/state.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 // A locally simulated shot handed to the session instead of being played.
 struct OnlineShot {
@@ -60,4 +60,4 @@ inline bool online_may_replay(const PlayOnline* online) {
   return online->last_mover && *online->last_mover == online->my_id;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::play

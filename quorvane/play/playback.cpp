@@ -8,10 +8,9 @@
 
 #include "ballflight/aero.hpp"
 #include "common/format.hpp"
-#include "quorvane/commentary/systems.hpp"
 #include "quorvane/rules/shot_end.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 namespace {
 
 std::string player_name(const RoundRes& round, std::size_t i) {
@@ -247,15 +246,13 @@ std::vector<LineStrip> shot_gizmo_lines(const ShotState& state, const Settings& 
   return out;
 }
 
-namespace play {
-
 void animate_shot(engine::Res<engine::Time> time, engine::Res<Origin> origin, engine::Res<Course> course,
                   engine::Res<ClubTable> clubs, engine::Res<Settings> settings, engine::Res<Mode> mode,
                   engine::ResMut<RoundRes> round, engine::ResMut<Aim> aim, engine::ResMut<ShotState> state,
                   engine::ResMut<Oc> oc, engine::ResMut<Toasts> toasts,
-                  engine::MessageWriter<ShotFinished> finished, engine::MessageWriter<audio::PlaySfx> sfx,
+                  engine::MessageWriter<ShotFinished> finished, engine::MessageWriter<PlaySfx> sfx,
                   engine::Query<engine::Transform, engine::With<Ball>> balls,
-                  engine::OptRes<commentary::CommentaryEvents> commentary_events) {
+                  engine::OptRes<CommentaryEvents> commentary_events) {
   PlaybackContext ctx{*state, *round, *course, *settings, *mode, *origin, *toasts, *aim, *oc, *clubs};
   PlaybackStep step = advance_playback(ctx, time->delta());
   if (step.ball_at) {
@@ -265,10 +262,10 @@ void animate_shot(engine::Res<engine::Time> time, engine::Res<Origin> origin, en
     }
   }
   if (!step.events.empty() && commentary_events) {
-    commentary::push_commentary_events(*commentary_events, step.events, *round);
+    push_commentary_events(*commentary_events, step.events, *round);
   }
   if (step.finished) finished.write(std::move(*step.finished));
-  if (step.ready_sound) sfx.write(audio::PlaySfx::of(audio::SfxKind::Ready));
+  if (step.ready_sound) sfx.write(PlaySfx::of(SfxKind::Ready));
 }
 
 void update_markers(engine::Res<Origin> origin, engine::Res<RoundRes> round,
@@ -290,5 +287,4 @@ void update_markers(engine::Res<Origin> origin, engine::Res<RoundRes> round,
   }
 }
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvane/audio/bank.hpp"
-#include "quorvane/commentary/choice.hpp"
+#include "quorvane/play/announce.hpp"
 #include "engine/ecs.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
@@ -24,7 +23,7 @@
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 // Marker components of the ball, flag and tee-marker entities (spawned once
 // by the scene).
@@ -101,15 +100,13 @@ inline float tracer_line_width(const Settings& settings) { return settings.trace
 // Uniform scale of the ball seen from `distance` scene units.
 inline float ball_scale(float distance) { return distance / 12.0f < 1.0f ? 1.0f : (distance / 12.0f > 60.0f ? 60.0f : distance / 12.0f); }
 
-namespace play {
-
 void animate_shot(engine::Res<engine::Time> time, engine::Res<Origin> origin, engine::Res<Course> course,
                   engine::Res<ClubTable> clubs, engine::Res<Settings> settings, engine::Res<Mode> mode,
                   engine::ResMut<RoundRes> round, engine::ResMut<Aim> aim, engine::ResMut<ShotState> state,
                   engine::ResMut<Oc> oc, engine::ResMut<Toasts> toasts,
-                  engine::MessageWriter<ShotFinished> finished, engine::MessageWriter<audio::PlaySfx> sfx,
+                  engine::MessageWriter<ShotFinished> finished, engine::MessageWriter<PlaySfx> sfx,
                   engine::Query<engine::Transform, engine::With<Ball>> balls,
-                  engine::OptRes<commentary::CommentaryEvents> commentary_events);
+                  engine::OptRes<CommentaryEvents> commentary_events);
 
 // Places the first flag at the pin and the first tee marker 0.06 m above the
 // tee of the current hole. (The ball's distance scaling, `ball_scale`, needs
@@ -118,5 +115,4 @@ void update_markers(engine::Res<Origin> origin, engine::Res<RoundRes> round,
                     engine::Query<engine::Transform, engine::With<Flag>> flags,
                     engine::Query<engine::Transform, engine::With<TeeMarker>> tees);
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -9,7 +9,7 @@
 #include "common/format.hpp"
 #include "common/saturating_cast.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 namespace {
 
 using ballflight::Lie;
@@ -260,8 +260,6 @@ void apply_practice_requests(PracticeControl& control, RoundRes& round, Aim& aim
   }
 }
 
-namespace play {
-
 void poll_launch_monitor(engine::ResMut<Oc> oc, engine::ResMut<ShotState> state, engine::ResMut<Toasts> toasts,
                          engine::OptRes<PlayOnline> online, engine::OptRes<RoundRes> round) {
   Oc& o = oc.bypass_change_detection();
@@ -282,5 +280,4 @@ void apply_practice_control(engine::ResMut<PracticeControl> control, engine::Res
   apply_practice_requests(*control, *round, *aim, *oc, *course, *state, clubs->rows, *mode);
 }
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -21,7 +21,7 @@
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 // The default clubs for the round's air (resource).
 struct ClubTable {
@@ -99,8 +99,6 @@ bool aim_and_club(const RoundRes& round, std::span<const ballflight::ClubRow> ro
 void apply_practice_requests(PracticeControl& control, RoundRes& round, Aim& aim, Oc& oc, const Course& course,
                              const ShotState& state, std::span<const ballflight::ClubRow> rows, Mode mode);
 
-namespace play {
-
 void poll_launch_monitor(engine::ResMut<Oc> oc, engine::ResMut<ShotState> state, engine::ResMut<Toasts> toasts,
                          engine::OptRes<PlayOnline> online, engine::OptRes<RoundRes> round);
 
@@ -108,5 +106,4 @@ void apply_practice_control(engine::ResMut<PracticeControl> control, engine::Res
                             engine::ResMut<Aim> aim, engine::ResMut<Oc> oc, engine::Res<Course> course,
                             engine::Res<ShotState> state, engine::Res<ClubTable> clubs, engine::Res<Mode> mode);
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -10,7 +10,7 @@
 #include "quorvane/course/terrain.hpp"
 #include "vask/geom.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 namespace {
 
 using ballflight::Lie;
@@ -185,8 +185,6 @@ void start_pending_shot(ShotState& state, const Course& course, const RoundRes& 
                         0.0,  shot.from,           shot.landed};
 }
 
-namespace play {
-
 void start_shot(engine::Res<Course> course, engine::Res<RoundRes> round, engine::Res<Aim> aim,
                 engine::Res<Settings> settings, engine::Res<Mode> mode, engine::ResMut<Wind> wind,
                 engine::ResMut<ShotState> state, engine::ResMut<Toasts> toasts,
@@ -197,5 +195,4 @@ void start_shot(engine::Res<Course> course, engine::Res<RoundRes> round, engine:
                      online ? &online.bypass_change_detection() : nullptr);
 }
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -18,7 +18,7 @@
 #include "quorvane/rules/toasts.hpp"
 #include "quorvane/rules/wind.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 inline constexpr double cup_radius_m = 0.054;
 
@@ -53,12 +53,9 @@ SimulatedShot simulate_launch(PendingLaunch launch, const Course& course, const 
 void start_pending_shot(ShotState& state, const Course& course, const RoundRes& round, const Aim& aim,
                         const Settings& settings, Mode mode, Wind& wind, Toasts& toasts, PlayOnline* online);
 
-namespace play {
-
 void start_shot(engine::Res<Course> course, engine::Res<RoundRes> round, engine::Res<Aim> aim,
                 engine::Res<Settings> settings, engine::Res<Mode> mode, engine::ResMut<Wind> wind,
                 engine::ResMut<ShotState> state, engine::ResMut<Toasts> toasts,
                 engine::OptResMut<PlayOnline> online);
 
-}  // namespace play
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -1,6 +1,6 @@
 #include "quorvane/play/state.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 std::string_view lie_name_fr(ballflight::Lie lie) {
   switch (lie) {
@@ -19,4 +19,4 @@ std::string_view lie_name_fr(ballflight::Lie lie) {
 
 double course_elevation(const Course& course) { return course.package.conditions.altitude_m; }
 
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -18,8 +18,10 @@
 #include "ballflight/vocabulary.hpp"
 #include "openconnect/messages.hpp"
 #include "quorvane/course/course.hpp"
+#include "quorvane/rules/shot.hpp"
+#include "quorvane/shell/app_state.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 
 using ballflight::Point3;
 using ballflight::ShotEnd;
@@ -38,40 +40,9 @@ struct Aim {
   friend bool operator==(const Aim&, const Aim&) = default;
 };
 
-// What is being played (resource): 0 a round on a course, 1 the practice range.
-struct Mode {
-  std::uint8_t value = 0;
-  bool range() const { return value == 1; }
-  friend bool operator==(const Mode&, const Mode&) = default;
-};
-
-// What a launch monitor told about a shot besides its launch.
-struct LaunchMonitorData {
-  std::optional<double> carry_lm;  // m
-  std::optional<openconnect::ClubData> club;
-  std::string device;
-};
-
 struct PendingLaunch {
   ballflight::Launch launch;
   std::optional<LaunchMonitorData> lm;  // only for measured shots
-};
-
-// The record of one played shot.
-struct ShotInfo {
-  std::optional<double> to_pin_after;  // filled when the shot ends
-  std::string player;
-  std::string label;  // end text, filled when the shot ends
-  std::optional<LaunchMonitorData> lm;
-  ballflight::Launch launch;  // as received, before any adjustment
-  double carry = 0.0;
-  double total = 0.0;
-  double offline = 0.0;
-  double apex = 0.0;
-  double descent = 0.0;  // degrees
-  double carry_raw = 0.0;  // flat ground, no wind; 0 for a putt
-  bool putt = false;
-  std::uint8_t club = 0;  // 26 for every putt
 };
 
 // The shot being played back.
@@ -110,19 +81,10 @@ struct ShotState {
   bool idle() const { return !flight && !(pause > 0.0f); }
 };
 
-// Sent once per shot that has come to rest.
-struct ShotFinished {
-  ShotInfo shot;  // with to_pin_after and label filled
-  std::vector<std::array<float, 3>> trace;  // course coordinates, >= 0.1 s apart, then the final position
-  ShotEnd end;
-  Point3 final_pos{};
-  Point3 from{};
-};
-
 // French name of a lie, as end texts and drop messages show it.
 std::string_view lie_name_fr(ballflight::Lie lie);
 
 // The course's altitude above sea level (m), from its package conditions.
 double course_elevation(const Course& course);
 
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -6,14 +6,7 @@
 #include "quorvane/settings/config.hpp"
 #include "quorvane/files/utc_time.hpp"
 
-namespace quorvane {
-
-bool hud_shown() {
-  static const bool clean = std::getenv("QUORVANE_CLEAN_SHOTS") != nullptr;
-  return !clean;
-}
-
-namespace play {
+namespace quorvane::inline play {
 
 void tick_toasts(engine::Res<engine::Time> time, engine::ResMut<Toasts> toasts) {
   if (toasts.read().list.empty()) return;
@@ -26,41 +19,4 @@ void refresh_wind(engine::Res<RoundRes> round, engine::Res<Settings> settings, e
   wind.set_if_neq(w);
 }
 
-}  // namespace play
-
-namespace history {
-
-FinishedShot finished_shot_of(const ShotFinished& m) {
-  FinishedShot f;
-  f.club = m.shot.club;
-  f.ball_speed = m.shot.launch.ball_speed;
-  f.carry = m.shot.carry;
-  f.total = m.shot.total;
-  f.offline = m.shot.offline;
-  f.putt = m.shot.putt;
-  f.trace = m.trace;
-  f.end = m.end;
-  f.from = m.from;
-  return f;
-}
-
-void log_finished_shots(RoundLog& log, std::span<const ShotFinished* const> shots, const RoundRes& round,
-                        const Course& course, Mode mode, std::uint64_t now,
-                        const std::filesystem::path& rounds_folder) {
-  if (mode.range()) return;
-  for (const ShotFinished* s : shots) log_shot(log, finished_shot_of(*s), round);
-  if (round.over && !log.saved) save_finished_round(log, round, course.package.course.name, now, rounds_folder);
-}
-
-void log_shots(engine::ResMut<RoundLog> log, engine::MessageReader<ShotFinished> shots, engine::Res<RoundRes> round,
-               engine::Res<Course> course, engine::Res<Mode> mode) {
-  std::vector<const ShotFinished*> list;
-  for (const ShotFinished& s : shots.read()) list.push_back(&s);
-  const RoundLog& current = log.read();
-  if (list.empty() && !(round->over && !current.saved)) return;
-  if (mode->range()) return;
-  log_finished_shots(*log, list, *round, *course, *mode, unix_seconds_now(), config_dir() / "rounds");
-}
-
-}  // namespace history
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -7,21 +7,15 @@
 #include <filesystem>
 
 #include "engine/ecs.hpp"
-#include "quorvane/app/cli.hpp"
+#include "quorvane/shell/start.hpp"
 #include "quorvane/course/course.hpp"
-#include "quorvane/history/save.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/round.hpp"
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
 #include "quorvane/rules/wind.hpp"
 
-namespace quorvane {
-
-// True unless QUORVANE_CLEAN_SHOTS is set (to anything); read once.
-bool hud_shown();
-
-namespace play {
+namespace quorvane::inline play {
 
 void tick_toasts(engine::Res<engine::Time> time, engine::ResMut<Toasts> toasts);
 
@@ -41,21 +35,4 @@ void auto_start(engine::Res<PendingStart> pending, engine::ResMut<engine::NextSt
   if (!pending->empty()) next->set(S::Playing);
 }
 
-}  // namespace play
-
-namespace history {
-
-// What the history reads of a finished shot.
-FinishedShot finished_shot_of(const ShotFinished& message);
-
-// Logs each finished shot of a round on a course, then saves the round into
-// `rounds_folder` once it is over.
-void log_finished_shots(RoundLog& log, std::span<const ShotFinished* const> shots, const RoundRes& round,
-                        const Course& course, Mode mode, std::uint64_t now, const std::filesystem::path& rounds_folder);
-
-// The engine system: the rounds folder is "rounds" in the data folder.
-void log_shots(engine::ResMut<RoundLog> log, engine::MessageReader<ShotFinished> shots, engine::Res<RoundRes> round,
-               engine::Res<Course> course, engine::Res<Mode> mode);
-
-}  // namespace history
-}  // namespace quorvane
+}  // namespace quorvane::play

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/ecs.hpp"
-#include "quorvane/app/build.hpp"
+#include "quorvane/shell/app_state.hpp"
 #include "quorvane/settings/config.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/play/sources.hpp"

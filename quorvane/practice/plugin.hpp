@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "engine/ecs.hpp"
-#include "quorvane/app/build.hpp"
-#include "quorvane/app/cli.hpp"
+#include "quorvane/shell/app_state.hpp"
+#include "quorvane/shell/start.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/menu/library.hpp"
 #include "quorvane/play/sources.hpp"

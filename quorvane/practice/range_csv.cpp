@@ -9,7 +9,7 @@
 #include "quorvane/files/plain_file.hpp"
 #include "quorvane/files/utc_time.hpp"
 
-namespace quorvane {
+namespace quorvane::practice {
 namespace {
 
 constexpr std::string_view header_metric =
@@ -54,7 +54,7 @@ std::optional<double> map(const std::optional<double>& v, F f) {
 }
 
 void append_shot(std::string& out, const practice::PracticeShot& s, const Units& u) {
-  const UtcTime t = utc_time(s.time);
+  const files::UtcTime t = files::utc_time(s.time);
   const double axis = s.spin_axis * std::numbers::pi / 180.0;
 
   std::optional<double> club_speed;  // m/s
@@ -136,7 +136,7 @@ std::string csv_field(std::string_view text) {
 }
 
 std::string practice_csv_name(std::uint64_t unix_seconds) {
-  const UtcTime t = utc_time(unix_seconds);
+  const files::UtcTime t = files::utc_time(unix_seconds);
   return common::format("practice-{:04}-{:02}-{:02}_{:02}-{:02}-{:02}.csv", t.year, t.month, t.day, t.hour, t.minute,
                         t.second);
 }
@@ -151,10 +151,10 @@ std::string practice_csv_text(std::span<const practice::PracticeShot> shots, boo
 std::expected<std::filesystem::path, std::string> export_practice_csv(const std::filesystem::path& folder,
                                                                       std::span<const practice::PracticeShot> shots,
                                                                       bool metric, std::uint64_t time) {
-  if (auto r = create_folder(folder); !r) return std::unexpected(r.error());
+  if (auto r = files::create_folder(folder); !r) return std::unexpected(r.error());
   std::filesystem::path path = folder / practice_csv_name(time);
-  if (auto r = write_file_whole(path, {practice_csv_text(shots, metric)}); !r) return std::unexpected(r.error());
+  if (auto r = files::write_file_whole(path, {practice_csv_text(shots, metric)}); !r) return std::unexpected(r.error());
   return path;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::practice

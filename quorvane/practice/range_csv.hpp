@@ -12,7 +12,7 @@
 
 #include "quorvane/practice/types.hpp"
 
-namespace quorvane {
+namespace quorvane::practice {
 
 // The text unchanged when it holds no line feed, carriage return, double
 // quote or comma; otherwise enclosed in double quotes with inner ones doubled.
@@ -31,4 +31,4 @@ std::expected<std::filesystem::path, std::string> export_practice_csv(const std:
                                                                       std::span<const practice::PracticeShot> shots,
                                                                       bool metric, std::uint64_t time);
 
-}  // namespace quorvane
+}  // namespace quorvane::practice

@@ -18,11 +18,11 @@
 namespace quorvane::practice {
 
 std::string practice_date_text(std::uint64_t unix_seconds) {
-  const UtcTime t = utc_time(unix_seconds);
+  const files::UtcTime t = files::utc_time(unix_seconds);
   return common::format("{:04}-{:02}-{:02} {:02}:{:02}", t.year, t.month, t.day, t.hour, t.minute);
 }
 
-std::string practice_date_now() { return practice_date_text(unix_seconds_now()); }
+std::string practice_date_now() { return practice_date_text(files::unix_seconds_now()); }
 
 std::filesystem::path challenges_path() { return config_dir() / "challenges.json"; }
 

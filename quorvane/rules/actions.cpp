@@ -7,7 +7,7 @@
 #include "json/read.hpp"
 #include "json/write.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 namespace {
 
 constexpr std::array<std::string_view, 6> action_names = {"Quorvane", "PickUp", "Rehit", "Concede", "Choose", "Drop"};
@@ -92,4 +92,4 @@ json::Result<GameAction> action_from_json(const json::Value& v) {
 
 json::Result<GameAction> read_action(std::string_view text) { return json::read_text(text, action_from_json); }
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

@@ -13,7 +13,7 @@
 #include "json/error.hpp"
 #include "json/value.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 namespace action {
 
 // Undo the last shot, no penalty.
@@ -68,4 +68,4 @@ std::string write_action(const GameAction& action);
 json::Result<GameAction> action_from_json(const json::Value& v);
 json::Result<GameAction> read_action(std::string_view text);
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::inline rules {
 namespace event {
 
 // A shot was played. `number` leaves the penalty stroke out.
@@ -86,4 +86,4 @@ void emit(RoundEvents& events, E e) {
   events.emplace_back(std::in_place_type<E>, std::move(e));
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

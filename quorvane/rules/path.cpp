@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 FlyoverPath current_hole_path(std::span<const vask::Hole> course_holes, const RoundRes& round,
                               const std::array<double, 3>& origin) {
@@ -38,4 +38,4 @@ FlyoverPath current_hole_path(std::span<const vask::Hole> course_holes, const Ro
   return out;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

@@ -9,7 +9,7 @@
 #include "quorvane/rules/round.hpp"
 #include "vask/holes.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 // A flyover over the hole: scene points (x east, y up, z south), the elapsed
 // time and the duration in seconds.
@@ -27,4 +27,4 @@ struct FlyoverPath {
 FlyoverPath current_hole_path(std::span<const vask::Hole> course_holes, const RoundRes& round,
                               const std::array<double, 3>& origin);
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

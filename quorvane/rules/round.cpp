@@ -9,7 +9,7 @@
 
 #include "common/saturating_cast.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 using ballflight::Lie;
 
@@ -351,4 +351,4 @@ std::int32_t strokes_received(const RoundRes& round, std::int32_t playing_handic
                                std::numeric_limits<std::int32_t>::max()));
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

@@ -17,7 +17,7 @@
 #include "ballflight/vocabulary.hpp"
 #include "quorvane/settings/settings.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 using ballflight::HoleSetup;
 using ballflight::Point3;
@@ -190,4 +190,4 @@ std::optional<std::uint32_t> ball_score(const RoundRes& round, BallRef ball, std
 // Horizontal distance between two course points (x and y only).
 double horizontal_distance(const Point3& a, const Point3& b);
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

@@ -6,7 +6,7 @@
 
 #include "common/format.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 namespace {
 
 std::int32_t clamp_i32(std::int64_t v) {
@@ -421,4 +421,4 @@ std::vector<std::string> distance_labels(std::span<const DistanceEntry> entries,
   return labels;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

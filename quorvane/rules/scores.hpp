@@ -13,7 +13,7 @@
 
 #include "quorvane/rules/round.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 // One side of a match: its name and its players.
 struct MatchSide {
@@ -100,4 +100,4 @@ struct DistanceEntry {
 std::vector<std::string> distance_labels(std::span<const DistanceEntry> entries, std::uint32_t mode, bool yards,
                                          std::size_t first);
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

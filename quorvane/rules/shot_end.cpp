@@ -7,7 +7,7 @@
 
 #include "common/saturating_cast.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 using ballflight::HoledEnd;
 using ballflight::Lie;
@@ -364,4 +364,4 @@ void drop_ball(RoundRes& round, const Point3& pos, Lie lie, std::uint32_t penalt
   if (cb.ball.kind == BallKind::Team) sync_team_ball(round, cb.ball.index);
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

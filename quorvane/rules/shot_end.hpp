@@ -10,7 +10,7 @@
 #include "quorvane/rules/events.hpp"
 #include "quorvane/rules/turn.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 // Applies the end of the shot the current player just played, then chooses
 // who plays next. Does nothing while the round is over or a team choice is
@@ -41,4 +41,4 @@ std::int32_t random_putts(std::size_t hole, std::size_t index, bool team_ball, d
 // The score of a team try for the automatic choice; lower is better.
 double team_try_score(const ShotEnd& end, const Point3& team_ball, const Point3& pin);
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

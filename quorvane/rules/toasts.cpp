@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 void push_toast(Toasts& toasts, std::string_view text) { toasts.list.push_back({std::string(text), toast_seconds}); }
 
@@ -16,4 +16,4 @@ void tick_toasts(Toasts& toasts, float dt) {
   }
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

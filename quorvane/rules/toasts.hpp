@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 inline constexpr float toast_seconds = 3.5f;
 inline constexpr std::size_t max_toasts = 5;
@@ -40,4 +40,4 @@ struct UiFlags {
   friend bool operator==(const UiFlags&, const UiFlags&) = default;
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

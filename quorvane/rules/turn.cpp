@@ -5,7 +5,7 @@
 
 #include "quorvane/rules/scores.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 namespace {
 
 using ballflight::Lie;
@@ -126,4 +126,4 @@ void turn_order(RoundRes& round, RoundEvents& events) {
   round.player = player_of_ball(round, chosen);
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

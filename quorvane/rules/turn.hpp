@@ -5,11 +5,11 @@
 #include "quorvane/rules/round.hpp"
 #include "quorvane/rules/events.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 // Picks the next player by the round's order of play, or closes the hole when
 // every ball in play is holed (and starts the next hole or ends the round).
 // Appends what happened to `events`.
 void turn_order(RoundRes& round, RoundEvents& events);
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 double wind_hash(std::uint64_t v) {
   std::uint64_t z = v ^ 0xD1B54A32D192ED03ull;
@@ -75,4 +75,4 @@ ballflight::Environment wind_gust(double course_elevation, const Settings& setti
   return env;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

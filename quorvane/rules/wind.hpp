@@ -8,7 +8,7 @@
 #include "ballflight/aero.hpp"
 #include "quorvane/settings/settings.hpp"
 
-namespace quorvane {
+namespace quorvane::inline rules {
 
 // The wind of the hole in play (the gust of a shot is never stored here).
 struct Wind {
@@ -40,4 +40,4 @@ void wind_for_hole(std::uint64_t hole, const Settings& settings, Wind& wind);
 ballflight::Environment wind_gust(double course_elevation, const Settings& settings, double speed, double from_deg,
                                   std::uint64_t seed);
 
-}  // namespace quorvane
+}  // namespace quorvane::rules

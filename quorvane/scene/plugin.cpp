@@ -34,8 +34,8 @@ void load_assets(engine::World& world) {
     return;
   }
   GfxAssets assets;
-  assets.root = first_passing(asset_candidates(), [](const std::filesystem::path& c) -> std::optional<std::filesystem::path> {
-    if (is_folder(c / "textures")) return c;
+  assets.root = files::first_passing(files::asset_candidates(), [](const std::filesystem::path& c) -> std::optional<std::filesystem::path> {
+    if (files::is_folder(c / "textures")) return c;
     return std::nullopt;
   });
   if (!assets.root && log) log->warn("dossier assets/ introuvable : rendu procédural seul");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/color.hpp"
 #include "common/unicode_case.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/time.hpp"
@@ -42,10 +43,6 @@ bool names(std::string_view name, std::string_view word) {
   if (name == word) return true;
   if (name.size() > word.size() && name.starts_with(word) && name[word.size()] == ' ') return true;
   return name.size() > word.size() && name.ends_with(word) && name[name.size() - word.size() - 1] == ' ';
-}
-
-float srgb_to_linear(float c) {
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
 }  // namespace
@@ -156,7 +153,7 @@ void spawn_tee_markers(engine::Commands& commands, engine::Renderer& renderer, c
         if (c == colour) mat = h;
       if (mat.id == 0) {
         engine::Material m;
-        m.standard.base_color = {srgb_to_linear(colour[0]), srgb_to_linear(colour[1]), srgb_to_linear(colour[2]), 1.0f};
+        m.standard.base_color = {engine::srgb_to_linear(colour[0]), engine::srgb_to_linear(colour[1]), engine::srgb_to_linear(colour[2]), 1.0f};
         m.standard.perceptual_roughness = 0.5f;
         m.standard.reflectance = 0.35f;
         auto added = renderer.add_material(m);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/gfx/color.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/utf8.hpp"
 #include "engine/check.hpp"
@@ -22,9 +23,7 @@ namespace quorvane::scene {
 
 namespace {
 
-float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-
-glm::vec4 srgb(float r, float g, float b) { return {srgb_to_linear(r), srgb_to_linear(g), srgb_to_linear(b), 1.0f}; }
+glm::vec4 srgb(float r, float g, float b) { return {engine::srgb_to_linear(r), engine::srgb_to_linear(g), engine::srgb_to_linear(b), 1.0f}; }
 
 engine::MaterialHandle add_material(engine::Renderer& r, const engine::Material& m) {
   auto h = r.add_material(m);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/gfx/color.hpp"
 #include "common/format.hpp"
 
 namespace quorvane::scene::trees {
@@ -17,11 +18,11 @@ std::uint8_t* pixel(engine::RgbaImage& img, std::uint32_t x, std::uint32_t y) {
 }
 
 std::uint8_t byte_trunc(float linear) {
-  return static_cast<std::uint8_t>(linear_to_srgb(std::clamp(linear, 0.0f, 1.0f)) * 255.0f);
+  return static_cast<std::uint8_t>(engine::linear_to_srgb(std::clamp(linear, 0.0f, 1.0f)) * 255.0f);
 }
 
 std::uint8_t byte_round(float linear) {
-  const float v = std::round(linear_to_srgb(std::clamp(linear, 0.0f, 1.0f)) * 255.0f);
+  const float v = std::round(engine::linear_to_srgb(std::clamp(linear, 0.0f, 1.0f)) * 255.0f);
   return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
 }
 
@@ -36,14 +37,6 @@ const SpeciesColours& species_colours(TreeSpecies species) {
       {{{{0.66f, 0.78f, 0.66f}, {0.60f, 0.72f, 0.62f}, {0.70f, 0.80f, 0.68f}}}, {0.85f, 0.82f, 0.78f}},
   }};
   return table[std::min<std::size_t>(static_cast<std::size_t>(species), species_count - 1)];
-}
-
-float srgb_to_linear(float c) {
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
-float linear_to_srgb(float c) {
-  return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
 }
 
 std::uint32_t impostor_atlas_height(std::size_t shapes) {
@@ -125,7 +118,7 @@ BakeInputs bake_inputs(TreeSpecies species, const engine::RgbaImage* foliage_pho
   in.leaf_image = foliage_photo ? foliage_photo
                                 : (species_info(species).conifer ? &conifer_atlas : &broadleaf_atlas);
   const auto lin = [](glm::vec3 s) {
-    return glm::vec3(srgb_to_linear(s.x), srgb_to_linear(s.y), srgb_to_linear(s.z));
+    return glm::vec3(engine::srgb_to_linear(s.x), engine::srgb_to_linear(s.y), engine::srgb_to_linear(s.z));
   };
   in.leaf_tint = lin(c.leaves[0]);
   in.bark_colour = lin(c.bark) * bark_mean.value_or(default_bark_mean);
@@ -195,8 +188,8 @@ void raster_mesh(engine::RgbaImage& atlas, glm::uvec2 origin, std::uint32_t w, s
           };
           const std::uint8_t* tp = img.at(idx(u.x, img.width), idx(u.y, img.height));
           if (tp[3] < 128) continue;
-          texel = glm::vec3(srgb_to_linear(tp[0] / 255.0f), srgb_to_linear(tp[1] / 255.0f),
-                            srgb_to_linear(tp[2] / 255.0f)) *
+          texel = glm::vec3(engine::srgb_to_linear(tp[0] / 255.0f), engine::srgb_to_linear(tp[1] / 255.0f),
+                            engine::srgb_to_linear(tp[2] / 255.0f)) *
                   in.leaf_tint;
         }
         stored = d;

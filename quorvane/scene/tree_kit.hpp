@@ -12,6 +12,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/gfx/color.hpp"
 #include "engine/gfx/image.hpp"
 #include "quorvane/scene/tree_meshes.hpp"
 #include "quorvane/scene/tree_shapes.hpp"
@@ -25,10 +26,6 @@ struct SpeciesColours {
 };
 
 const SpeciesColours& species_colours(TreeSpecies species);
-
-// The standard sRGB curve, per channel.
-float srgb_to_linear(float c);
-float linear_to_srgb(float c);
 
 // Impostor atlas layout: 12 shapes per row of blocks; a block is a 128 × 256
 // side view over a 128 × 128 top view.

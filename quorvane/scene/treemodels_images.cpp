@@ -43,7 +43,7 @@ bool known_extension(const std::filesystem::path& path) {
 
 std::optional<Decoded> read_image(const std::filesystem::path& path, const engine::Log* log) {
   if (!known_extension(path)) return fail_read(path, "format d'image non pris en charge", log);
-  auto bytes = read_file_whole(path);
+  auto bytes = files::read_file_whole(path);
   if (!bytes) return fail_read(path, bytes.error(), log);
   if (bytes->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     return fail_read(path, "fichier trop grand", log);
@@ -204,7 +204,7 @@ std::optional<LoadedModel> load_model_images(const std::filesystem::path& trees_
                                              const engine::Log* log) {
   LoadedModel m;
   m.desc = desc;
-  auto mesh = read_file_whole(trees_dir / desc.mesh);
+  auto mesh = files::read_file_whole(trees_dir / desc.mesh);
   if (!mesh) {
     if (log) log->warn(common::format("{} : {}", (trees_dir / desc.mesh).string(), mesh.error()));
     return std::nullopt;

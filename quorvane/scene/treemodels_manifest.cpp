@@ -65,7 +65,7 @@ std::expected<Manifest, std::string> parse_manifest(std::string_view text) {
 }
 
 std::expected<Manifest, std::string> read_manifest(const std::filesystem::path& trees_dir) {
-  auto text = read_file_whole(trees_dir / manifest_file_name);
+  auto text = files::read_file_whole(trees_dir / manifest_file_name);
   if (!text) return std::unexpected(text.error());
   return parse_manifest(*text);
 }

@@ -11,7 +11,7 @@
 #include "common/utf8.hpp"
 #include "quorvane/settings/settings_json.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,4 +83,4 @@ void save_config(const Settings& settings, const std::vector<Profile>& profiles,
   (void)common::write_file_atomic(file, text);  // failures are silent by design
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::settings

@@ -8,7 +8,7 @@
 #include "engine/log.hpp"
 #include "quorvane/settings/settings.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 
 // The data folder: "Quorvane" in APPDATA; when APPDATA is unset or not valid
 // UTF-8, ".config/quorvane" in HOME; when HOME is unset or not valid UTF-8
@@ -48,4 +48,4 @@ StartupConfig startup_config(bool unattended);
 void save_config(const Settings& settings, const std::vector<Profile>& profiles,
                  const ConfigAccess& access, const engine::Log* log = nullptr);
 
-}  // namespace quorvane
+}  // namespace quorvane::settings

@@ -1,6 +1,6 @@
 #include "quorvane/settings/enums.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 
 std::string unknown_variant_error(std::string_view text, std::span<const std::string_view> names) {
   std::string out = "unknown variant `";
@@ -15,4 +15,4 @@ std::string unknown_variant_error(std::string_view text, std::span<const std::st
   return out;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::settings

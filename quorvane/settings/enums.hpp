@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "quorvane/rules/vocabulary.hpp"
+#include "quorvane/settings/vocabulary.hpp"
 #include "vask/conditions.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 
 using vask::PinDay;
 
@@ -159,4 +159,4 @@ std::expected<E, std::string> from_name(std::string_view text) {
   return std::unexpected(unknown_variant_error(text, names));
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::settings

@@ -1,6 +1,6 @@
 #include "quorvane/settings/settings.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 
 std::vector<HudTile> default_tiles() {
   return {HudTile::BallSpeed, HudTile::LaunchAngle,  HudTile::LaunchDirection, HudTile::TotalSpin,
@@ -8,4 +8,4 @@ std::vector<HudTile> default_tiles() {
           HudTile::Total,     HudTile::Offline,      HudTile::ClubSpeed,       HudTile::SmashFactor};
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::settings

@@ -11,7 +11,7 @@
 
 #include "quorvane/settings/enums.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 
 // One club of a player's bag: its code as text ("DR", "PW"...; any text is
 // kept as it is) and the player's carry with it, in metres.
@@ -151,4 +151,4 @@ struct Config {
   bool operator==(const Config&) const = default;
 };
 
-}  // namespace quorvane
+}  // namespace quorvane::settings

@@ -8,7 +8,7 @@
 #include "json/parse.hpp"
 #include "json/write.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 namespace {
 
 // ---- Readers of single values -------------------------------------------------
@@ -379,4 +379,4 @@ std::string write_config_text(const Config& config) {
   return json::write_pretty(to_json(config), json::KeyOrder::declared);
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::settings

@@ -23,7 +23,7 @@
 #include "json/value.hpp"
 #include "quorvane/settings/settings.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 
 // ---- Reading from text (errors carry line and column) ----------------------
 
@@ -94,4 +94,4 @@ json::Value to_json(E value) {
 // break at the end.
 std::string write_config_text(const Config& config);
 
-}  // namespace quorvane
+}  // namespace quorvane::settings

@@ -4,7 +4,7 @@
 
 #include "common/unicode_case.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 namespace {
 
 constexpr double metres_per_yard = 0.9144;
@@ -61,4 +61,4 @@ std::optional<GraphicsQuality> parse_graphics_quality(std::string_view word) {
   return std::nullopt;
 }
 
-}  // namespace quorvane
+}  // namespace quorvane::settings

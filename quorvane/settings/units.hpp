@@ -8,7 +8,7 @@
 
 #include "quorvane/settings/settings.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 
 // Distance: metric below 10 m with one decimal ("9.5 m"), else whole metres;
 // imperial below 9.144 m (10 yd) in whole feet, else whole yards.
@@ -27,4 +27,4 @@ std::string speed_text_fine(const Settings& settings, double metres_per_second);
 // "ultra". Any other word gives none.
 std::optional<GraphicsQuality> parse_graphics_quality(std::string_view word);
 
-}  // namespace quorvane
+}  // namespace quorvane::settings

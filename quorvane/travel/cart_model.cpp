@@ -66,7 +66,7 @@ std::expected<CartAssets, std::string> read_cart_model(std::span<const std::uint
 
 CartLoad load_cart(const std::optional<std::filesystem::path>& path, ModelStore& store) {
   if (!path) return {build_cart(store), std::nullopt};
-  auto text = read_file_whole(*path);
+  auto text = files::read_file_whole(*path);
   std::expected<CartAssets, std::string> cart = std::unexpected(std::string{});
   if (text) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(text->data());
@@ -102,7 +102,7 @@ void upload(CartAssets& cart, ModelStore& store, engine::Renderer& renderer) {
 
 void setup_cart(engine::World& world) {
   ModelStore store;
-  const auto roots = asset_candidates();
+  const auto roots = files::asset_candidates();
   CartLoad load = load_cart(cart_model_path(roots), store);
   if (load.warning) {
     if (const auto* log = world.try_resource<engine::Log>()) log->warn(*load.warning);

@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include "engine/gfx/color.hpp"
 
 namespace quorvane::travel {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
 
-float srgb_to_linear(float c) {
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
-
 engine::StandardMaterial paint(float r, float g, float b, float roughness, float metallic,
                                glm::vec3 emissive = glm::vec3(0.0f)) {
   engine::StandardMaterial m;
-  m.base_color = {srgb_to_linear(r), srgb_to_linear(g), srgb_to_linear(b), 1.0f};
+  m.base_color = {engine::srgb_to_linear(r), engine::srgb_to_linear(g), engine::srgb_to_linear(b), 1.0f};
   m.perceptual_roughness = roughness;
   m.metallic = metallic;
   m.emissive = emissive;

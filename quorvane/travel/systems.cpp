@@ -93,9 +93,9 @@ void travel_update(engine::World& world) {
   const auto* settings = world.try_resource<Settings>();
   if (tp == nullptr || course == nullptr || round == nullptr || shot == nullptr || settings == nullptr) return;
   Travel& t = *tp;
-  auto* cam = world.try_resource_mut<view::CamState>();
+  auto* cam = world.try_resource_mut<CamState>();
   const auto* mode = world.try_resource<Mode>();
-  const auto* cam_mode = world.try_resource<view::CamMode>();
+  const auto* cam_mode = world.try_resource<CamMode>();
   const auto* flags = world.try_resource<UiFlags>();
   const float dt = world.has_resource<engine::Time>() ? world.resource<engine::Time>().delta() : 0.0f;
 
@@ -111,7 +111,7 @@ void travel_update(engine::World& world) {
   const TravelRequests requests{t.want_auto, t.want_ready, t.want_skip};
   t.want_auto = t.want_ready = t.want_skip = false;
 
-  const bool on_course = (mode == nullptr || !mode->range()) && (cam_mode == nullptr || *cam_mode == view::CamMode::Auto);
+  const bool on_course = (mode == nullptr || !mode->range()) && (cam_mode == nullptr || *cam_mode == CamMode::Auto);
   const CurrentBall ball = current_ball(*round);
   const Point2d ball_xy{ball.pos[0], ball.pos[1]};
 
@@ -184,7 +184,7 @@ void travel_apply(engine::World& world) {
   auto* cam_tr = world.get_mut<engine::Transform>(*cam_entity);
   if (camera == nullptr || cam_tr == nullptr) return;
   const float dt = world.has_resource<engine::Time>() ? world.resource<engine::Time>().delta() : 0.0f;
-  auto* cam = world.try_resource_mut<view::CamState>();
+  auto* cam = world.try_resource_mut<CamState>();
   CartEngine& cart_engine = world.init_resource<CartEngine>();
 
   if (t.phase != Phase::Idle && !t.saved_fov) t.saved_fov = camera->fov_y;

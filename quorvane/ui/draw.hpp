@@ -12,7 +12,6 @@
 
 #include <imgui.h>
 
-#include "quorvane/minimap/minimap.hpp"
 #include "quorvane/ui/scorecard.hpp"
 #include "quorvane/ui/tiles.hpp"
 
@@ -27,15 +26,5 @@ void shot_panel(std::span<const Tile> tiles, const std::string& source);
 
 // The scorecard window; true when "Retour au menu" was clicked.
 bool scorecard_window(const ScorecardView& view);
-
-// The colour of a minimap shape as the toolkit's packed colour.
-ImU32 shape_colour(const minimap::Rgba8& c);
-
-// The minimap window "Carte", anchored top-right at (−10, 84): the picture
-// (`texture`, may be null: a plain frame stands in), the shapes painted over
-// it and the lines under it. Returns the clicked picture pixel (column,
-// row) when the picture was clicked with the primary button.
-std::optional<std::array<double, 2>> minimap_window(ImTextureID texture, std::span<const minimap::Shape> shapes,
-                                                    std::span<const std::string> lines);
 
 }  // namespace quorvane::ui

@@ -5,7 +5,7 @@
 namespace quorvane::ui {
 
 void install_fallback_font(engine::OptResMut<engine::GuiFonts> fonts) {
-  if (!fonts || find_fonts_folder(asset_candidates())) return;
+  if (!fonts || files::find_fonts_folder(files::asset_candidates())) return;
   auto bytes = engine::read_font_file(system_font_path);
   if (!bytes) return;  // the toolkit's own font stays
   fonts->fonts = {engine::GuiFontSource{"texte", std::move(*bytes), 16.0f, false}};

@@ -6,7 +6,6 @@
 #include "common/format.hpp"
 #include "openconnect/club_code.hpp"
 #include "quorvane/course/summary.hpp"
-#include "quorvane/minimap/ui.hpp"
 #include "quorvane/rules/scores.hpp"
 #include "quorvane/ui/draw.hpp"
 #include "quorvane/ui/scorecard.hpp"
@@ -224,11 +223,8 @@ void toasts_ui(engine::Res<Toasts> toasts) {
   toasts_window(toasts->list, menu_toasts_anchor());
 }
 
-void add_hud_systems(engine::App& app) {
-  app.init_resource<minimap::MinimapTexture>();
-  app.init_resource<minimap::MinimapCache>();
-  app.add_systems(engine::GuiPass,
-                  make_hud_shown_condition(make_in_game_condition(engine::group(hud_ui, minimap::minimap_ui))));
+void HudPlugin::build(engine::App& app) const {
+  app.add_systems(engine::GuiPass, make_hud_shown_condition(make_in_game_condition(engine::SystemConfig(hud_ui))));
 }
 
 }  // namespace quorvane::ui

@@ -13,7 +13,7 @@
 #include "engine/app.hpp"
 #include "engine/ecs.hpp"
 #include "quorvane/rules/actions.hpp"
-#include "quorvane/app/build.hpp"
+#include "quorvane/shell/app_state.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/ghost/ghost.hpp"
 #include "quorvane/history/save.hpp"
@@ -95,8 +95,9 @@ void hud_ui(engine::OptRes<Course> course, engine::Res<RoundRes> round, engine::
 // points up. In a round `hud_ui` draws them itself (top-centre).
 void toasts_ui(engine::Res<Toasts> toasts);
 
-// Registers `hud_ui` and `minimap::minimap_ui` in GuiPass under `in_game`
-// and `hud_shown`, with the minimap's texture resource.
-void add_hud_systems(engine::App& app);
+// The in-round HUD: `hud_ui` in the GUI pass, in a round with the HUD shown.
+struct HudPlugin {
+  void build(engine::App& app) const;
+};
 
 }  // namespace quorvane::ui

@@ -14,9 +14,9 @@
 
 #include "quorvane/rules/toasts.hpp"
 
-namespace quorvane {
+namespace quorvane::inline play {
 struct Oc;
-}
+}  // namespace quorvane::play
 
 namespace quorvane::ui {
 

@@ -62,14 +62,6 @@ Pose behind(glm::vec3 from, glm::vec2 a, float back, float up, glm::vec3 target)
 
 }  // namespace
 
-CamMode next_cam_mode(CamMode mode) {
-  switch (mode) {
-    case CamMode::Auto: return CamMode::Hole;
-    case CamMode::Hole: return CamMode::Green;
-    default: return CamMode::Auto;
-  }
-}
-
 glm::vec3 to_scene(const Origin& origin, const Point3& p) {
   return {static_cast<float>(p[0] - origin.x), static_cast<float>(p[2] - origin.z),
           static_cast<float>(origin.y - p[1])};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/gfx/color.hpp"
 #include "ballflight/aero.hpp"
 #include "ballflight/clubs.hpp"
 #include "ballflight/simulate.hpp"
@@ -15,10 +16,6 @@ namespace {
 
 glm::vec3 scene_at(const Origin& origin, double x, double y, double z) {
   return {static_cast<float>(x - origin.x), static_cast<float>(z - origin.z), static_cast<float>(origin.y - y)};
-}
-
-float srgb_to_linear(float c) {
-  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
 struct Box {
@@ -153,7 +150,7 @@ std::optional<HeatMesh> heat_map_mesh(const Course& course, std::span<const ball
       mesh.positions.push_back(scene_at(origin, x, y, course.height_at(x, y) + 0.025));
       mesh.normals.emplace_back(0.0f, 1.0f, 0.0f);
       const glm::vec3 c = heat_colour(slope_at(course, x, y).percent);
-      mesh.colours.emplace_back(srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), 0.5f);
+      mesh.colours.emplace_back(engine::srgb_to_linear(c.r), engine::srgb_to_linear(c.g), engine::srgb_to_linear(c.b), 0.5f);
       inside.push_back(point_in_polygon(green, x, y));
     }
   }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "quorvane/impacts/systems.hpp"
+#include "engine/gfx/color.hpp"
 
 namespace quorvane::view {
 namespace {
@@ -11,7 +11,7 @@ constexpr int circle_sides = 32;
 const glm::vec3 scene_up(0.0f, 1.0f, 0.0f);
 
 glm::vec4 to_linear(const glm::vec4& srgb) {
-  return {impacts::srgb_to_linear(srgb.r), impacts::srgb_to_linear(srgb.g), impacts::srgb_to_linear(srgb.b), srgb.a};
+  return {engine::srgb_to_linear(srgb.r), engine::srgb_to_linear(srgb.g), engine::srgb_to_linear(srgb.b), srgb.a};
 }
 
 // A small sphere: three circles about the scene's axes.

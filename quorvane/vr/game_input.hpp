@@ -9,18 +9,24 @@
 #include "engine/ecs.hpp"
 #include "quorvane/vr/state.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 struct Course;
 struct Origin;
-struct RoundRes;
+}  // namespace quorvane::course
+namespace quorvane::inline play {
 struct ClubTable;
-struct Settings;
 struct PlayOnline;
 struct Aim;
 struct Oc;
 struct ShotState;
 struct Rng;
-}  // namespace quorvane
+}  // namespace quorvane::play
+namespace quorvane::inline rules {
+struct RoundRes;
+}  // namespace quorvane::rules
+namespace quorvane::inline settings {
+struct Settings;
+}  // namespace quorvane::settings
 
 namespace quorvane::vr {
 

@@ -11,10 +11,10 @@
 #include "engine/transform.hpp"
 #include "quorvane/vr/state.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 struct Course;
 struct Origin;
-}  // namespace quorvane
+}  // namespace quorvane::course
 
 namespace quorvane::vr {
 

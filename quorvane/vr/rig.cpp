@@ -91,7 +91,7 @@ void save_calib(const std::filesystem::path& dir, const Calib& calib) {
 }
 
 std::optional<Calib> load_calib(const std::filesystem::path& dir) {
-  auto text = read_file_whole(calib_path(dir));
+  auto text = files::read_file_whole(calib_path(dir));
   if (!text) return std::nullopt;
   auto c = calib_from_json(*text);
   if (!c || !c->precise) return std::nullopt;
@@ -211,7 +211,7 @@ namespace rig {
 
 void place(engine::Res<engine::Time> time, engine::Res<VrInput> input, engine::Res<HeadPose> head,
            engine::OptRes<Origin> origin, engine::OptRes<Course> course, engine::OptRes<RoundRes> round,
-           engine::OptRes<Aim> aim, engine::OptRes<ShotState> shot, engine::OptResMut<view::CamState> cam,
+           engine::OptRes<Aim> aim, engine::OptRes<ShotState> shot, engine::OptResMut<CamState> cam,
            engine::ResMut<Rig> rig_res) {
   if (cam && cam->flyover) cam->flyover.reset();  // no hole flyover in the headset
   Rig& r = *rig_res;

@@ -18,16 +18,18 @@
 #include "engine/ecs.hpp"
 #include "quorvane/vr/state.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 struct Course;
 struct Origin;
-struct RoundRes;
+}  // namespace quorvane::course
+namespace quorvane::inline play {
 struct Aim;
 struct ShotState;
-}  // namespace quorvane
-namespace quorvane::view {
 struct CamState;
-}  // namespace quorvane::view
+}  // namespace quorvane::play
+namespace quorvane::inline rules {
+struct RoundRes;
+}  // namespace quorvane::rules
 
 namespace quorvane::vr {
 
@@ -106,7 +108,7 @@ namespace rig {
 // where parts of the round are missing.
 void place(engine::Res<engine::Time> time, engine::Res<VrInput> input, engine::Res<HeadPose> head,
            engine::OptRes<Origin> origin, engine::OptRes<Course> course, engine::OptRes<RoundRes> round,
-           engine::OptRes<Aim> aim, engine::OptRes<ShotState> shot, engine::OptResMut<view::CamState> cam,
+           engine::OptRes<Aim> aim, engine::OptRes<ShotState> shot, engine::OptResMut<CamState> cam,
            engine::ResMut<Rig> rig);
 void calibration(engine::Res<VrInput> input, engine::Res<HeadPose> head, engine::ResMut<Rig> rig,
                  engine::OptRes<CalibFolder> folder, engine::Res<engine::Log> log);

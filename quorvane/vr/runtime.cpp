@@ -95,7 +95,7 @@ std::expected<RuntimeManifest, std::string> read_runtime_manifest(std::string_vi
 }
 
 std::expected<RuntimeManifest, std::string> load_runtime_manifest(const std::filesystem::path& manifest) {
-  auto text = read_file_whole(manifest);
+  auto text = files::read_file_whole(manifest);
   if (!text) return std::unexpected("manifeste OpenXR illisible : " + text.error());
   return read_runtime_manifest(*text, manifest.parent_path());
 }

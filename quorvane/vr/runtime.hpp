@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvane/app/cli.hpp"
+#include "quorvane/shell/start.hpp"
 #include "quorvane/vr/state.hpp"
 
 namespace quorvane::vr {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/gfx/color.hpp"
 #include "engine/gfx/mesh.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
@@ -11,10 +12,8 @@ namespace quorvane::vr {
 
 namespace {
 
-float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-
 glm::vec4 linear(glm::vec4 srgb) {
-  return {srgb_to_linear(srgb.r), srgb_to_linear(srgb.g), srgb_to_linear(srgb.b), srgb.a};
+  return {engine::srgb_to_linear(srgb.r), engine::srgb_to_linear(srgb.g), engine::srgb_to_linear(srgb.b), srgb.a};
 }
 
 }  // namespace

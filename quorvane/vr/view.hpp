@@ -12,10 +12,10 @@
 #include "engine/gfx/render_plugin.hpp"
 #include "quorvane/vr/state.hpp"
 
-namespace quorvane {
+namespace quorvane::inline course {
 struct Course;
 struct Origin;
-}  // namespace quorvane
+}  // namespace quorvane::course
 
 namespace quorvane::vr {
 

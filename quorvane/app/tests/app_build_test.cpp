@@ -17,7 +17,7 @@
 #include "quorvane/history/save.hpp"
 #include "quorvane/course/tests/test_util.hpp"
 
-namespace quorvane {
+namespace quorvane::app {
 namespace {
 
 EnvLookup env_of(std::map<std::string, std::string> env) {
@@ -192,4 +192,4 @@ TEST(AppBuild, SmallPieces) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::app

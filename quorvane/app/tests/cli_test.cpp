@@ -4,7 +4,7 @@
 
 #include <map>
 
-namespace quorvane {
+namespace quorvane::app {
 namespace {
 
 CliScan scan(std::vector<std::string> args) { return scan_command_line(args); }
@@ -165,4 +165,4 @@ TEST(Startup, SeedAndWindow) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::app

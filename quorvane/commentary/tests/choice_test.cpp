@@ -96,14 +96,14 @@ TEST(CommentaryChoice, ShotRules) {
   long_putt.to_cup_start = 6.0;
   const Proposal holed = shot_proposal(long_putt);
   EXPECT_EQ(holed.key, "putt_long_rentre");
-  EXPECT_EQ(holed.reaction, audio::SfxKind::Applause);
+  EXPECT_EQ(holed.reaction, SfxKind::Applause);
 
   ShotFacts chip_in;
   chip_in.end = 1;
   chip_in.strokes = 2;
   chip_in.par = 4;
   EXPECT_FALSE(shot_proposal(chip_in).key.has_value());
-  EXPECT_EQ(shot_proposal(chip_in).reaction, audio::SfxKind::Applause);
+  EXPECT_EQ(shot_proposal(chip_in).reaction, SfxKind::Applause);
   chip_in.strokes = 3;
   EXPECT_FALSE(shot_proposal(chip_in).reaction.has_value());
 
@@ -114,7 +114,7 @@ TEST(CommentaryChoice, ShotRules) {
   close.lie = static_cast<std::uint8_t>(Lie::Green);
   const Proposal near = shot_proposal(close);
   EXPECT_EQ(near.key, "approche_pres");
-  EXPECT_EQ(near.reaction, audio::SfxKind::Ooh);
+  EXPECT_EQ(near.reaction, SfxKind::Ooh);
 
   ShotFacts lip;
   lip.putt = true;

@@ -13,9 +13,9 @@ namespace {
 using namespace engine;
 
 struct Heard {
-  std::vector<audio::PlaySfx> sfx;
+  std::vector<PlaySfx> sfx;
 };
-void hear(MessageReader<audio::PlaySfx> in, ResMut<Heard> out) {
+void hear(MessageReader<PlaySfx> in, ResMut<Heard> out) {
   for (const auto& s : in.read()) out->sfx.push_back(s);
 }
 
@@ -46,7 +46,7 @@ struct CommentaryTest : ::testing::Test {
   App app;
   void SetUp() override {
     testing::add_silent_audio(app);
-    app.add_message<audio::PlaySfx>().add_message<ShotFinished>();
+    app.add_message<PlaySfx>().add_message<ShotFinished>();
     app.insert_resource(Settings{});
     app.insert_resource(testing::sound_round());
     app.insert_resource(Mode{});
@@ -114,7 +114,7 @@ TEST_F(CommentaryTest, BirdieWithApplauseFollowUpAndQuietTime) {
   app.world().resource_mut<RoundRes>().players[0].strokes = 2;
   app.update();
   ASSERT_EQ(app.world().resource<Heard>().sfx.size(), 1u);
-  EXPECT_EQ(app.world().resource<Heard>().sfx[0].kind, audio::SfxKind::Applause);
+  EXPECT_EQ(app.world().resource<Heard>().sfx[0].kind, SfxKind::Applause);
   EXPECT_GE(c().quiet_until, now() + 2.4);
   // The score event clears the quiet time; its line waits only for the 6 s spacing.
   push({event::HoledOut{3, 0}, event::HoleDone{0}});
@@ -201,7 +201,7 @@ TEST(SoundAndCommentaryPlugins, RunInTheMenuWithoutARound) {
   EXPECT_FLOAT_EQ(w.resource<audio::Footsteps>().speed, 1.4f);
   EXPECT_NE(w.try_resource<Commentary>(), nullptr);
   EXPECT_NE(w.try_resource<CommentaryEvents>(), nullptr);
-  EXPECT_NE(w.try_resource<Messages<audio::PlaySfx>>(), nullptr);
+  EXPECT_NE(w.try_resource<Messages<PlaySfx>>(), nullptr);
   EXPECT_NE(w.try_resource<Messages<audio::TravelSound>>(), nullptr);
 }
 

@@ -152,15 +152,15 @@ TEST(GfxTour, SystemTakesTheCamera) {
   app.world().insert_resource(round1());
   app.world().insert_resource(ShotState{});
   app.world().insert_resource(Origin{});
-  app.world().insert_resource(view::CamState{});
+  app.world().insert_resource(CamState{});
   app.world().insert_resource(GfxShots{});
   const engine::Entity camera = app.world().spawn(engine::Camera3d{}, engine::Transform{});
   app.update();
-  EXPECT_TRUE(app.world().try_resource<view::CamState>()->tour_active);
+  EXPECT_TRUE(app.world().try_resource<CamState>()->tour_active);
   EXPECT_NEAR(app.world().get<engine::Transform>(camera)->translation.z, 5.0f, 1e-4f);
   for (int i = 0; i < 40; ++i) app.update();
-  EXPECT_FALSE(app.world().try_resource<view::CamState>()->tour_active);
-  EXPECT_TRUE(app.world().try_resource<view::CamState>()->snap);
+  EXPECT_FALSE(app.world().try_resource<CamState>()->tour_active);
+  EXPECT_TRUE(app.world().try_resource<CamState>()->snap);
 }
 
 }  // namespace

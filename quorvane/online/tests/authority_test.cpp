@@ -11,7 +11,7 @@
 #include "quorvane/online/tests/net_test_util.hpp"
 #include "quorvane/rules/tests/round_test_util.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 using testing::net_player;
@@ -292,4 +292,4 @@ TEST(NetAuthority, StripGolfPrefix) {
 }
 
 }  // namespace
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -26,7 +26,7 @@
 #include "quorvane/online/session.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 using namespace std::chrono_literals;
@@ -361,4 +361,4 @@ TEST(NetClient, HostsARelayOnThisPc) {
 }
 
 }  // namespace
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -8,7 +8,7 @@
 #include "quorvane/online/session.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 using namespace std::chrono_literals;
@@ -425,4 +425,4 @@ TEST(NetSession, DisconnectForgetsTheRoomButKeepsChatAndStatus) {
 }
 
 }  // namespace
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using testing::net_player;
 
 struct Overlay {
-  net::Net net;
+  online::Net net;
   RoundRes round = testing::make_round(testing::holes_n(2),
                                        testing::setup_with(Format::StrokePlay, {net_player("Alice"), net_player("Bruno")}));
   Overlay() {
@@ -22,7 +22,7 @@ struct Overlay {
     net.my_id = 1;
     net.host_id = 1;
     net.peers = {{1, "Hôte"}, {2, "Invité"}};
-    net.game = net::OnlineGame::from_start(testing::sample_start(2, {1, 2}));
+    net.game = online::OnlineGame::from_start(testing::sample_start(2, {1, 2}));
     net.game->active = true;
   }
   // Makes `player` the one to play.
@@ -49,7 +49,7 @@ TEST(OnlineHud, TakeoverAfterTwentySecondsOfTheSameTurn) {
   Overlay o;
   o.to_play(1);
   TakeoverClock clock;
-  const auto t0 = net::Clock::now();
+  const auto t0 = online::Clock::now();
   EXPECT_FALSE(tick_takeover(clock, o.net, o.round, t0));
   EXPECT_FALSE(tick_takeover(clock, o.net, o.round, t0 + 19s));
   EXPECT_FALSE(takeover_offer(o.net, o.round, false).has_value());
@@ -110,7 +110,7 @@ TEST(OnlineHud, DrawsOpenAndClosedAndNothingOffline) {
   EXPECT_EQ(lines.front(), "ligne 16");
   EXPECT_EQ(lines.back(), "ligne 45");
   TakeoverClock clock;
-  const auto t0 = net::Clock::now();
+  const auto t0 = online::Clock::now();
   o.to_play(1);
   gui.frame([&] { draw_net_hud(o.net, o.round, clock, t0); }, false);
   gui.frame([&] { draw_net_hud(o.net, o.round, clock, t0 + 30s); }, false);  // with the take-over offer

@@ -6,7 +6,7 @@
 #include "quorvane/online/msg.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 NetShot small_shot() {
@@ -117,4 +117,4 @@ TEST(NetMsg, SyncLogEntriesAreCheckedWhole) {
 }
 
 }  // namespace
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -31,8 +31,8 @@ inline PlayerSetup net_player(std::string name) {
 }
 
 // A playable start record of `holes` holes with one player owned by peer 1.
-inline net::StartMsg sample_start(std::uint32_t holes, std::vector<std::uint64_t> owners = {1}) {
-  net::StartMsg s;
+inline online::StartMsg sample_start(std::uint32_t holes, std::vector<std::uint64_t> owners = {1}) {
+  online::StartMsg s;
   s.course = "Golf du Lac";
   s.fingerprint = 0xfedcba9876543210ull;
   for (std::uint32_t i = 1; i <= holes; ++i) s.holes.push_back(net_hole(i));

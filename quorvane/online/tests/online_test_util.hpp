@@ -16,24 +16,24 @@ namespace quorvane::testing {
 
 // What the session sends, as the relay connection thread would read it.
 struct SentLines {
-  net::ChanReceiver<std::string> lines;
+  online::ChanReceiver<std::string> lines;
   std::vector<std::string> take() { return lines.drain(); }
 };
 
-inline SentLines online_fake_link(net::Net& net) {
-  auto [otx, orx] = net::make_chan<std::string>();
-  auto [itx, irx] = net::make_chan<net::RelayEvent>();
-  net::RelayLink link;
+inline SentLines online_fake_link(online::Net& net) {
+  auto [otx, orx] = online::make_chan<std::string>();
+  auto [itx, irx] = online::make_chan<online::RelayEvent>();
+  online::RelayLink link;
   link.tx = std::move(otx);
-  link.socket = std::make_shared<net::SocketSlotState>();
-  link.rx = std::make_shared<net::ChanReceiver<net::RelayEvent>>(std::move(irx));
+  link.socket = std::make_shared<online::SocketSlotState>();
+  link.rx = std::make_shared<online::ChanReceiver<online::RelayEvent>>(std::move(irx));
   net.link = std::move(link);
   return {std::move(orx)};
 }
 
 // A playable shot record of `player` on `hole`, coming to rest 150 m on.
-inline net::NetShot online_shot(std::uint64_t hole, std::uint64_t player) {
-  net::NetShot s;
+inline online::NetShot online_shot(std::uint64_t hole, std::uint64_t player) {
+  online::NetShot s;
   s.hole = hole;
   s.player = player;
   s.from = {0.0, 0.0, 0.0};

@@ -9,8 +9,8 @@ namespace {
 
 using testing::net_player;
 
-net::Net room_session(net::PeerId me, net::PeerId host) {
-  net::Net net;
+online::Net room_session(online::PeerId me, online::PeerId host) {
+  online::Net net;
   net.connected = true;
   net.my_id = me;
   net.host_id = host;
@@ -37,12 +37,12 @@ TEST(OnlinePage, Labels) {
 }
 
 TEST(OnlinePage, MembersAndOwnName) {
-  net::Net lobby;
+  online::Net lobby;
   lobby.connected = true;
   lobby.my_id = 7;
   EXPECT_EQ(connected_line(lobby), "Connecté au relais · vous : client 7");
 
-  net::Net net = room_session(1, 1);
+  online::Net net = room_session(1, 1);
   EXPECT_EQ(member_label(net, net.peers[0]), "Alice (hôte, vous)");
   EXPECT_EQ(member_label(net, net.peers[1]), "Bruno");
   net.my_id = 2;
@@ -73,7 +73,7 @@ TEST(OnlinePage, RoomsNamesAndChatLines) {
 }
 
 TEST(OnlinePage, OutdatedMembersBlockTheLaunch) {
-  net::Net net = room_session(1, 1);
+  online::Net net = room_session(1, 1);
   net.protocols[2] = 1;
   net.protocols[1] = 2;
   // Chloé has announced nothing: she does not block.
@@ -82,12 +82,12 @@ TEST(OnlinePage, OutdatedMembersBlockTheLaunch) {
   EXPECT_TRUE(can_launch(net, true, 2, false));
   EXPECT_FALSE(can_launch(net, false, 2, false));
   EXPECT_FALSE(can_launch(net, true, 0, false));
-  net.game = net::OnlineGame::from_start(testing::sample_start(1));
+  net.game = online::OnlineGame::from_start(testing::sample_start(1));
   EXPECT_FALSE(can_launch(net, true, 2, false));
 }
 
 TEST(OnlinePage, LobbyLineSentOnlyOnChange) {
-  net::Net net = room_session(1, 1);
+  online::Net net = room_session(1, 1);
   auto sent = testing::online_fake_link(net);
   EXPECT_TRUE(update_lobby(net, "Golf du Lac", "Stroke play"));
   EXPECT_FALSE(update_lobby(net, "Golf du Lac", "Stroke play"));
@@ -99,7 +99,7 @@ TEST(OnlinePage, LobbyLineSentOnlyOnChange) {
 }
 
 TEST(OnlinePage, LaunchKeepsTheFirstSavedCopy) {
-  net::Net net = room_session(1, 1);
+  online::Net net = room_session(1, 1);
   Settings settings;
   settings.hour = 7.0f;
   settings.game.players = {net_player("Moi")};
@@ -111,7 +111,7 @@ TEST(OnlinePage, LaunchKeepsTheFirstSavedCopy) {
   EXPECT_EQ(settings.game.players.size(), 2u);
   ASSERT_TRUE(net.host_launch.has_value());
   EXPECT_EQ(net.host_launch->first, settings.game);
-  EXPECT_EQ(net.host_launch->second, (std::vector<net::PeerId>{1, 2}));
+  EXPECT_EQ(net.host_launch->second, (std::vector<online::PeerId>{1, 2}));
 
   settings.hour = 12.0f;
   launch_online(net, settings, course, {net_player("Moi")}, {1});
@@ -119,7 +119,7 @@ TEST(OnlinePage, LaunchKeepsTheFirstSavedCopy) {
 }
 
 TEST(OnlinePage, ChatOfSpacesIsNotSent) {
-  net::Net net = room_session(1, 1);
+  online::Net net = room_session(1, 1);
   auto sent = testing::online_fake_link(net);
   net.chat_input = "   ";
   EXPECT_FALSE(send_chat_if_any(net));
@@ -135,13 +135,13 @@ TEST(OnlinePage, ChatOfSpacesIsNotSent) {
 }
 
 TEST(OnlinePage, GuestLinesAndLeaving) {
-  net::Net net = room_session(2, 1);
+  online::Net net = room_session(2, 1);
   auto sent = testing::online_fake_link(net);
   EXPECT_EQ(guest_waiting_line(net), "En attente de l'hôte…");
   net.lobby = std::pair{std::string("Lac"), std::string("Skins")};
   EXPECT_EQ(guest_waiting_line(net), "L'hôte prépare : Lac · Skins");
   EXPECT_FALSE(game_in_progress_elsewhere(net));
-  net.game = net::OnlineGame::from_start(testing::sample_start(1));
+  net.game = online::OnlineGame::from_start(testing::sample_start(1));
   EXPECT_TRUE(game_in_progress_elsewhere(net));
   net.game->active = true;
   EXPECT_FALSE(game_in_progress_elsewhere(net));
@@ -156,7 +156,7 @@ TEST(OnlinePage, GuestLinesAndLeaving) {
 }
 
 TEST(OnlinePage, ConnectAndHostEnabling) {
-  net::Net net;
+  online::Net net;
   EXPECT_TRUE(net.public_room);
   EXPECT_TRUE(can_connect(net));
   EXPECT_TRUE(can_host_relay(net));
@@ -174,17 +174,17 @@ TEST(OnlinePage, DrawsEveryLayout) {
   generate::GenState gen;
   const std::optional<SelectedCourse> course = SelectedCourse{"Lac", "/parcours/lac", 0};
 
-  net::Net offline;
+  online::Net offline;
   offline.status = "déconnecté";
   gui.frame([&] { EXPECT_FALSE(online_panel(offline, settings, course, gen)); });
 
-  net::Net lobby;
+  online::Net lobby;
   lobby.connected = true;
   lobby.my_id = 4;
   lobby.rooms = {{"ouvert", 2, false}, {"plein", 8, true}};
   gui.frame([&] { EXPECT_FALSE(online_panel(lobby, settings, course, gen)); });
 
-  net::Net host = room_session(1, 1);
+  online::Net host = room_session(1, 1);
   auto sent = testing::online_fake_link(host);
   host.remote_players[2] = {net_player("Bruno")};
   host.protocols[3] = 1;
@@ -193,10 +193,10 @@ TEST(OnlinePage, DrawsEveryLayout) {
   gui.frame([&] { EXPECT_FALSE(online_panel(host, settings, std::nullopt, gen)); });
   EXPECT_TRUE(host.lobby.has_value());  // sent the first time a course showed
 
-  net::Net guest = room_session(2, 1);
-  net::StartMsg start = testing::sample_start(1);
+  online::Net guest = room_session(2, 1);
+  online::StartMsg start = testing::sample_start(1);
   start.osm_ref = "relation/123";
-  guest.game = net::OnlineGame::from_start(start);
+  guest.game = online::OnlineGame::from_start(start);
   gen.status = "génération du parcours de la partie… 30 s à 2 min";
   gui.frame([&] { EXPECT_FALSE(online_panel(guest, settings, course, gen)); });
 }

@@ -8,7 +8,7 @@
 #include "json/write.hpp"
 #include "quorvane/online/shot.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 using ballflight::SimEnd;
@@ -216,4 +216,4 @@ TEST(NetShot, PointPhase) {
 }
 
 }  // namespace
-}  // namespace quorvane::net
+}  // namespace quorvane::online

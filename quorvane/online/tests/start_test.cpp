@@ -10,7 +10,7 @@
 #include "quorvane/online/start.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
 
-namespace quorvane::net {
+namespace quorvane::online {
 namespace {
 
 TEST(NetStart, WritesKeysInOrderAndReadsBack) {
@@ -121,4 +121,4 @@ TEST(NetStart, Validation) {
 }
 
 }  // namespace
-}  // namespace quorvane::net
+}  // namespace quorvane::online

@@ -15,8 +15,8 @@
 namespace quorvane::online {
 namespace {
 
-using net::LogEntry;
-using net::NetMsg;
+using online::LogEntry;
+using online::NetMsg;
 using testing::net_player;
 
 // ---- settings adoption and the online start ----------------------------------------
@@ -57,7 +57,7 @@ TEST(OnlineStart, AdoptsTheHostsRulesAndConditionsOnly) {
 class OnlineStartCourses : public ::testing::Test {
  protected:
   std::filesystem::path root;
-  net::Net net;
+  online::Net net;
   Settings settings;
   PendingStart pending;
   Toasts toasts;
@@ -69,11 +69,11 @@ class OnlineStartCourses : public ::testing::Test {
     roots.folders = {root};
     settings.graphics = GraphicsQuality::Low;
     settings.hour = 20.0f;
-    net::StartMsg start = testing::sample_start(2, {1, 2});
+    online::StartMsg start = testing::sample_start(2, {1, 2});
     start.course = "Lac";
     start.settings.hour = 9.0f;
     start.settings.graphics = GraphicsQuality::Ultra;
-    net.game = net::OnlineGame::from_start(start);
+    net.game = online::OnlineGame::from_start(start);
     net.start_pending = true;
   }
   void TearDown() override { std::filesystem::remove_all(root); }
@@ -107,7 +107,7 @@ TEST_F(OnlineStartCourses, MissingCourseNamesItAndKeepsTheStart) {
 
   // The course generated meanwhile: joining again starts the round.
   const auto dir = course("b", "Lac");
-  net.game->start.fingerprint = net::course_fingerprint(dir);
+  net.game->start.fingerprint = online::course_fingerprint(dir);
   net.start_pending = true;
   toasts.list.clear();
   EXPECT_TRUE(take_online_start(net, roots, settings, pending, toasts));
@@ -161,7 +161,7 @@ std::size_t rosters(std::vector<std::string> lines) {
 }
 
 TEST(OnlinePoll, RosterFollowsTheSetUpOnlyWhileWaitingInARoom) {
-  net::Net net;
+  online::Net net;
   auto sent = testing::online_fake_link(net);
   net.connected = true;
   net.room = "salon";
@@ -179,7 +179,7 @@ TEST(OnlinePoll, RosterFollowsTheSetUpOnlyWhileWaitingInARoom) {
   poll_session(net, settings, toasts);
   EXPECT_EQ(rosters(sent.take()), 0u);
 
-  net.game = net::OnlineGame::from_start(testing::sample_start(1));
+  net.game = online::OnlineGame::from_start(testing::sample_start(1));
   net.saved_settings.reset();
   settings.game.players = {net_player("Renommé")};
   poll_session(net, settings, toasts);
@@ -190,7 +190,7 @@ TEST(OnlinePoll, RosterFollowsTheSetUpOnlyWhileWaitingInARoom) {
 // ---- playing the queued moves ---------------------------------------------------
 
 struct Round {
-  net::Net net;
+  online::Net net;
   testing::SentLines sent = testing::online_fake_link(net);
   RoundRes round = testing::make_round(testing::holes_n(2),
                                        testing::setup_with(Format::StrokePlay, {net_player("A"), net_player("B")}));
@@ -203,15 +203,15 @@ struct Round {
     net.connected = true;
     net.room = "salon";
     net.my_id = 10;
-    net.game = net::OnlineGame::from_start(testing::sample_start(2, {10, 20}));
+    net.game = online::OnlineGame::from_start(testing::sample_start(2, {10, 20}));
     net.game->active = true;
   }
-  net::PeerId owner_now() const { return net.game->owners.at(round.player); }
-  void queue_shot(std::uint32_t seq, net::PeerId from) {
-    net.queue.push_back(LogEntry{from, NetMsg{net::msg::Shot{seq, testing::online_shot(round.hole, round.player)}}});
+  online::PeerId owner_now() const { return net.game->owners.at(round.player); }
+  void queue_shot(std::uint32_t seq, online::PeerId from) {
+    net.queue.push_back(LogEntry{from, NetMsg{online::msg::Shot{seq, testing::online_shot(round.hole, round.player)}}});
   }
-  void queue_act(std::uint32_t seq, net::PeerId from, GameAction a) {
-    net.queue.push_back(LogEntry{from, NetMsg{net::msg::Act{seq, a}}});
+  void queue_act(std::uint32_t seq, online::PeerId from, GameAction a) {
+    net.queue.push_back(LogEntry{from, NetMsg{online::msg::Act{seq, a}}});
   }
   void frame() {
     process_moves(net, round, state, log, toasts, [this] { ++prepared; });
@@ -220,7 +220,7 @@ struct Round {
 
 TEST(OnlineProcess, OneShotStartsPerRestAndPause) {
   Round r;
-  const net::PeerId owner = r.owner_now();
+  const online::PeerId owner = r.owner_now();
   r.queue_shot(0, owner);
   r.queue_shot(1, owner);
   r.queue_shot(2, owner);
@@ -246,11 +246,11 @@ TEST(OnlineProcess, ActionsApplyTogetherAndKeepTheLogInStep) {
   Round r;
   r.log.last_shot_open = true;
   r.log.shots.resize(1);
-  const net::PeerId first = r.owner_now();
+  const online::PeerId first = r.owner_now();
   r.queue_act(0, first, action::PickUp{});
   r.frame();
   ASSERT_TRUE(r.net.queue.empty());
-  const net::PeerId second = r.owner_now();
+  const online::PeerId second = r.owner_now();
   r.queue_act(1, second, action::PickUp{});
   r.queue_act(2, r.owner_now() == second ? first : r.owner_now(), action::PickUp{});
   r.frame();
@@ -264,14 +264,14 @@ TEST(OnlineProcess, ActionsApplyTogetherAndKeepTheLogInStep) {
 
 TEST(OnlineProcess, RefusalsShowOnlyOnTheSender) {
   Round r;
-  const net::PeerId owner = r.owner_now();
-  const net::PeerId other = owner == 10 ? 20 : 10;
+  const online::PeerId owner = r.owner_now();
+  const online::PeerId other = owner == 10 ? 20 : 10;
   r.queue_shot(0, other);  // not the owner of the player to play
   r.frame();
   EXPECT_FALSE(r.state.flight.has_value());
   if (other == r.net.my_id) {
     ASSERT_EQ(r.toasts.list.size(), 1u);
-    EXPECT_EQ(r.toasts.list[0].text, net::refused_shot_text);
+    EXPECT_EQ(r.toasts.list[0].text, online::refused_shot_text);
   } else {
     EXPECT_TRUE(r.toasts.list.empty());
   }
@@ -280,7 +280,7 @@ TEST(OnlineProcess, RefusalsShowOnlyOnTheSender) {
   r.queue_shot(0, other);
   r.frame();
   ASSERT_EQ(r.toasts.list.size(), 1u);
-  EXPECT_EQ(r.toasts.list[0].text, net::refused_shot_text);
+  EXPECT_EQ(r.toasts.list[0].text, online::refused_shot_text);
 }
 
 TEST(OnlineProcess, NothingHappensOutsideAnActiveGame) {
@@ -306,7 +306,7 @@ TEST(OnlineProcess, FinishedFollowsTheRound) {
 
 TEST(OnlineShot, FlightFromRecord) {
   RoundRes round = testing::make_round(testing::holes_n(1), testing::setup_with(Format::StrokePlay, {net_player("Zoé")}));
-  net::NetShot s = testing::online_shot(0, 0);
+  online::NetShot s = testing::online_shot(0, 0);
   s.device = "Radar";
   s.carry_lm = 131.0;
   Flight f = flight_from_net_shot(s, round);
@@ -365,10 +365,10 @@ TEST(OnlineShot, LaunchRecordRoundTrip) {
   info.carry_raw = 148.0;
   info.putt = false;
   info.club = 9;
-  const net::ShotLaunch l = shot_launch_from_info(info);
+  const online::ShotLaunch l = shot_launch_from_info(info);
   EXPECT_EQ(l.player, "Léa");
   EXPECT_EQ(l.launch.ball_speed, 55.0);
-  EXPECT_EQ(l.lm, (net::LmDetails{"Radar", 140.0}));
+  EXPECT_EQ(l.lm, (online::LmDetails{"Radar", 140.0}));
   EXPECT_EQ(l.offline, -3.0);
   EXPECT_EQ(l.carry_raw, 148.0);
   EXPECT_EQ(l.club, 9u);

@@ -15,8 +15,8 @@ struct KeyboardFixture : ::testing::Test {
   Aim aim = testing::aim_at_pin(round, 5);
   ShotState state;
   Oc oc;
-  view::CamMode cam_mode = view::CamMode::Auto;
-  view::CamState cam;
+  CamMode cam_mode = CamMode::Auto;
+  CamState cam;
   UiFlags flags;
   Toasts toasts;
   Settings settings;
@@ -47,7 +47,7 @@ TEST_F(KeyboardFixture, AnimationSpeedDoublesAndHalvesWithinBounds) {
 }
 
 TEST_F(KeyboardFixture, FreeCameraBlocksAimingButNotReplaysOrWindows) {
-  cam_mode = view::CamMode::Free;
+  cam_mode = CamMode::Free;
   const Aim before = aim;
   KeyPresses keys;
   keys.left = keys.q = keys.r = keys.x = keys.space = keys.m = keys.b = keys.tab = true;

@@ -74,7 +74,7 @@ inline PendingLaunch keyboard_launch(double speed, double vla, double spin, doub
 inline void insert_shot_resources(engine::App& app) {
   app.add_plugins(engine::HeadlessPlugins{});
   app.insert_resource(engine::TimeUpdate::fixed(0.05));
-  app.add_message<ShotFinished>().add_message<audio::PlaySfx>();
+  app.add_message<ShotFinished>().add_message<PlaySfx>();
   app.insert_resource(fixture());
   RoundRes round = fixture_round();
   app.insert_resource(aim_at_pin(round, 5));

@@ -9,7 +9,7 @@
 
 #include "quorvane/history/tests/test_util.hpp"
 
-namespace quorvane {
+namespace quorvane::practice {
 namespace {
 
 namespace fs = std::filesystem;
@@ -196,4 +196,4 @@ TEST_F(RangeCsvExport, WritesOneFilePerSecond) {
 }
 
 }  // namespace
-}  // namespace quorvane
+}  // namespace quorvane::practice

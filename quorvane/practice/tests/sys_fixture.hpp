@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/ecs.hpp"
-#include "quorvane/app/build.hpp"
+#include "quorvane/shell/app_state.hpp"
 #include "quorvane/settings/config.hpp"
 #include "quorvane/course/range.hpp"
 #include "quorvane/course/scene_data.hpp"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/gfx/color.hpp"
 #include "quorvane/scene/tree_kit.hpp"
 
 namespace quorvane::scene::trees {
@@ -80,11 +81,11 @@ TEST(SceneVegKit, BakeRulesAndDepth) {
   const engine::RgbaImage conif = filled_image(1, 1, leaf_background);
   const BakeInputs oak = bake_inputs(TreeSpecies::Oak, nullptr, broad, conif, std::nullopt);
   EXPECT_EQ(oak.leaf_image, &broad);
-  EXPECT_NEAR(oak.bark_colour.x, srgb_to_linear(0.85f) * 0.12f, 1e-6f);
+  EXPECT_NEAR(oak.bark_colour.x, engine::srgb_to_linear(0.85f) * 0.12f, 1e-6f);
   const BakeInputs fir = bake_inputs(TreeSpecies::Fir, nullptr, broad, conif, glm::vec3(0.5f));
   EXPECT_EQ(fir.leaf_image, &conif);
-  EXPECT_NEAR(fir.bark_colour.y, srgb_to_linear(0.82f) * 0.5f, 1e-6f);
-  EXPECT_NEAR(fir.leaf_tint.x, srgb_to_linear(0.66f), 1e-6f);
+  EXPECT_NEAR(fir.bark_colour.y, engine::srgb_to_linear(0.82f) * 0.5f, 1e-6f);
+  EXPECT_NEAR(fir.leaf_tint.x, engine::srgb_to_linear(0.66f), 1e-6f);
 }
 
 TEST(SceneVegKit, Dilation) {

@@ -35,8 +35,8 @@ struct Fixture {
     settings.travel = mode;
     world.insert_resource(std::move(settings));
     world.insert_resource(ShotState{});
-    world.insert_resource(view::CamState{});
-    world.insert_resource(view::CamMode::Auto);
+    world.insert_resource(CamState{});
+    world.insert_resource(CamMode::Auto);
     world.insert_resource(Mode{});
     world.insert_resource(UiFlags{});
     world.insert_resource(Origin{});
@@ -67,7 +67,7 @@ TEST(TravelSystems, WalkStartsViewsAndSkips) {
   EXPECT_EQ(t.phase, Phase::Running);
   EXPECT_FALSE(t.shot_start.has_value());
   EXPECT_EQ(t.saved_fov, 0.7f);
-  EXPECT_TRUE(f.world.resource<view::CamState>().travel_active);
+  EXPECT_TRUE(f.world.resource<CamState>().travel_active);
   EXPECT_GT(f.world.get<engine::Camera3d>(f.camera)->fov_y, 0.7f);
   EXPECT_EQ(t.start_view.translation, glm::vec3(0, 10, 0));
 
@@ -76,8 +76,8 @@ TEST(TravelSystems, WalkStartsViewsAndSkips) {
   f.frame();
   EXPECT_EQ(t.phase, Phase::Idle);
   EXPECT_EQ(t.trips, 1u);
-  EXPECT_TRUE(f.world.resource<view::CamState>().snap);
-  EXPECT_FALSE(f.world.resource<view::CamState>().travel_active);
+  EXPECT_TRUE(f.world.resource<CamState>().snap);
+  EXPECT_FALSE(f.world.resource<CamState>().travel_active);
   EXPECT_EQ(f.world.get<engine::Camera3d>(f.camera)->fov_y, 0.7f);
 }
 

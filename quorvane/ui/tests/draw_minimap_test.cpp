@@ -36,7 +36,7 @@ TEST(UiDrawMinimap, WindowShowsPictureOverlayAndLinesAndReportsTheClickedPixel) 
   BareGui gui;
   std::optional<std::array<double, 2>> clicked;
   auto draw = [&] {
-    if (auto c = ui::minimap_window(nullptr, shapes, lines)) clicked = c;
+    if (auto c = minimap::minimap_window(nullptr, shapes, lines)) clicked = c;
   };
   gui.frames(draw);
   ImGuiWindow* w = BareGui::shown("Carte");
@@ -59,9 +59,9 @@ TEST(UiDrawMinimap, WindowShowsPictureOverlayAndLinesAndReportsTheClickedPixel) 
 }
 
 TEST(UiDrawMinimap, PremultipliedShapeColoursBecomeStraight) {
-  EXPECT_EQ(ui::shape_colour({90, 90, 90, 90}), IM_COL32(255, 255, 255, 90));
-  EXPECT_EQ(ui::shape_colour({230, 40, 40, 255}), IM_COL32(230, 40, 40, 255));
-  EXPECT_EQ(ui::shape_colour({0, 0, 0, 0}), IM_COL32(0, 0, 0, 0));
+  EXPECT_EQ(minimap::shape_colour({90, 90, 90, 90}), IM_COL32(255, 255, 255, 90));
+  EXPECT_EQ(minimap::shape_colour({230, 40, 40, 255}), IM_COL32(230, 40, 40, 255));
+  EXPECT_EQ(minimap::shape_colour({0, 0, 0, 0}), IM_COL32(0, 0, 0, 0));
 }
 
 TEST(UiDrawMinimap, ClicksAimDropOrRefuse) {

@@ -64,7 +64,8 @@ TEST(UiDrawRender, HudOverAClearedFrame) {
   app.init_resource<history::RoundLog>();
   app.init_resource<ActionQueue>();
   app.init_resource<Oc>();
-  add_hud_systems(app);
+  app.add_plugins(HudPlugin{});
+  app.add_plugins(minimap::MinimapPlugin{});
 
   ASSERT_FALSE(app.run_frames(1).has_value());
   app.world().resource_mut<engine::Screenshots>().save_to_disk(shot_path());

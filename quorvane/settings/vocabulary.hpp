@@ -5,10 +5,10 @@
 
 #include "ballflight/vocabulary.hpp"
 
-namespace quorvane {
+namespace quorvane::inline settings {
 
 using ballflight::Format;
 using ballflight::Lie;
 using ballflight::Rotation;
 
-}  // namespace quorvane
+}  // namespace quorvane::settings
