@@ -7,14 +7,14 @@
 #include <cstdio>
 
 #include "engine/app.hpp"
+#include "engine/gfx/gui.hpp"
+#include "engine/gfx/gui_fonts.hpp"
+#include "engine/gfx/screenshot.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/time.hpp"
 #include "engine/transform.hpp"
 #include "engine/visibility.hpp"
-#include "engine/gfx/gui.hpp"
-#include "engine/gfx/gui_fonts.hpp"
-#include "engine/gfx/screenshot.hpp"
 
 namespace engine {
 

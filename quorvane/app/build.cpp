@@ -5,8 +5,8 @@
 #include <mutex>
 #include <utility>
 
-#include "engine/gfx/color.hpp"
 #include "engine/gfx/camera.hpp"
+#include "engine/gfx/color.hpp"
 #include "engine/gfx/gizmo.hpp"
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/light.hpp"
@@ -14,30 +14,25 @@
 #include "engine/gfx/screenshot.hpp"
 #include "engine/gfx/window.hpp"
 #include "engine/headless.hpp"
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/app/round.hpp"
 #include "quorvane/app/unattended.hpp"
 #include "quorvane/audio/bank.hpp"
 #include "quorvane/audio/systems.hpp"
 #include "quorvane/commentary/systems.hpp"
-#include "quorvane/divots/systems.hpp"
-#include "quorvane/gfxshots/gfxshots.hpp"
-#include "quorvane/gfxshots/system.hpp"
-#include "quorvane/ghost/systems.hpp"
-#include "quorvane/impacts/capture.hpp"
-#include "quorvane/impacts/systems.hpp"
+#include "quorvane/divots/plugin.hpp"
 #include "quorvane/generate/generate.hpp"
-#include "quorvane/history/load.hpp"
+#include "quorvane/gfxshots/plugin.hpp"
+#include "quorvane/ghost/plugin.hpp"
+#include "quorvane/ghost/systems.hpp"
 #include "quorvane/history/log.hpp"
-#include "quorvane/history/save.hpp"
+#include "quorvane/history/plugin.hpp"
+#include "quorvane/impacts/plugin.hpp"
 #include "quorvane/menu/library.hpp"
 #include "quorvane/menu/script.hpp"
 #include "quorvane/menu/state.hpp"
-#include "quorvane/minimap/minimap.hpp"
 #include "quorvane/minimap/ui.hpp"
-#include "quorvane/ui/fonts.hpp"
-#include "quorvane/online/session.hpp"
 #include "quorvane/online/plugin.hpp"
+#include "quorvane/online/session.hpp"
 #include "quorvane/play/actions.hpp"
 #include "quorvane/play/gizmos.hpp"
 #include "quorvane/play/keyboard.hpp"
@@ -47,15 +42,16 @@
 #include "quorvane/play/systems.hpp"
 #include "quorvane/practice/plugin.hpp"
 #include "quorvane/practice/types.hpp"
+#include "quorvane/rules/actions.hpp"
+#include "quorvane/rules/wind.hpp"
 #include "quorvane/scene/plugin.hpp"
-#include "quorvane/travel/cart_model.hpp"
-#include "quorvane/travel/control.hpp"
 #include "quorvane/travel/systems.hpp"
+#include "quorvane/ui/fonts.hpp"
 #include "quorvane/ui/hud.hpp"
 #include "quorvane/view/green_aids.hpp"
+#include "quorvane/view/plugin.hpp"
 #include "quorvane/view/systems.hpp"
 #include "quorvane/vr/plugin.hpp"
-#include "quorvane/rules/wind.hpp"
 
 namespace quorvane::app {
 
@@ -118,17 +114,14 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.add_plugins(audio::SoundPlugin{});
   app.add_plugins(commentary::CommentaryPlugin{});
 
-  // 1-4: travel.
-  app.insert_resource(travel::Travel::with_speed_factor(o.autoplay ? 3.0f : 1.0f));
-  app.add_plugins(travel::TravelPlugin{});  // the cart set-up at start-up
-  app.add_systems(OnEnter(AppState::Playing), travel::on_enter_system);
-  app.add_systems(OnExit(AppState::Playing), travel::on_exit_system);
+  // Travel between shots, three times as fast in automatic play.
+  app.add_plugins(travel::TravelPlugin{o.autoplay ? 3.0f : 1.0f});
 
-  // 5: shared resources and the state.
+  // The shared resources and the application state, starting in the menu.
   app.init_resource<PracticeControl>();
   app.init_resource<practice::PracticeSetup>();
   app.insert_state(AppState::Menu);
-  app.insert_resource(ClearColor{glm::vec4(engine::srgb_to_linear(0.62f), engine::srgb_to_linear(0.78f), engine::srgb_to_linear(0.95f), 1.0f)});
+  app.insert_resource(ClearColor{glm::vec4(srgb_to_linear(0.62f), srgb_to_linear(0.78f), srgb_to_linear(0.95f), 1.0f)});
   app.insert_resource(Settings(s.config.settings));
   app.insert_resource(Profiles{s.config.profiles});
   app.insert_resource(ConfigAccess(s.access));
@@ -148,14 +141,10 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
     library.scanned = true;
   }
 
-  // 11: R12 to R15.
+  // The round's resources, the ghost round and the online session.
   app.init_resource<ShotState>();
   app.init_resource<Toasts>();
-  app.init_resource<CamMode>();
-  app.init_resource<CamState>();
-  app.init_resource<minimap::MinimapCache>();
-  app.init_resource<history::RoundLog>();
-  app.init_resource<History>();
+  app.add_plugins(history::HistoryPlugin{});
   app.init_resource<generate::GenState>();
   app.init_resource<UiFlags>();
   Rng rng;
@@ -167,10 +156,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.init_resource<Mode>();
   app.init_resource<online::Net>();
   app.init_resource<ActionQueue>();
-  app.insert_resource(GhostChoice(s.ghost));
-  app.add_systems(OnEnter(AppState::Playing), SystemConfig(ghost::setup).after(enter_playing));
-  app.add_systems(OnExit(AppState::Playing), ghost::cleanup);
-  app.add_systems(Update, make_in_game_condition(SystemConfig(ghost::update).after(play::animate_shot)));
+  app.add_plugins(ghost::GhostPlugin{s.ghost, enter_playing});
   {
     auto online = online::OnlinePlugin::for_states(AppState::Menu);
     online.in_round = Condition(in_game);
@@ -178,14 +164,14 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
     app.add_plugins(std::move(online));
   }
 
-  // 17-20: start-up, the automatic start, entering and leaving a round.
+  // Start-up, the automatic start, entering and leaving a round.
   app.add_systems(engine::Startup, setup);
   app.add_systems(engine::Startup, ui::install_fallback_font);
   app.add_systems(Update, SystemConfig(&play::auto_start<AppState>).run_if(in_state(AppState::Menu)));
   app.add_systems(OnEnter(AppState::Playing), enter_playing);
   app.add_systems(OnExit(AppState::Playing), exit_playing);
 
-  // 21-43: the launch monitor, then the in-round chain.
+  // The launch monitor, then the in-round chain in its fixed order.
   app.add_systems(Update, play::poll_launch_monitor);
   app.add_systems(Update, make_in_game_condition(chain(
                               play::refresh_wind, play::keyboard,
@@ -201,12 +187,9 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
                               view::putt_preview, range_gizmos, &play::escape_to_menu<AppState>)));
   app.add_systems(Update, play::tick_toasts);
   // GAP: view::screen_setup
-  app.add_systems(Update, view::sync_lighting);
-  app.add_systems(engine::Startup, divots::setup);
-  app.add_systems(Update, make_in_game_condition(SystemConfig(divots::spawn_divots).after(play::animate_shot)));
-  app.add_systems(engine::Startup, impacts::setup);
-  app.add_systems(Update, make_in_game_condition(SystemConfig(impacts::detect).after(play::animate_shot)));
-  app.add_systems(Update, group(impacts::update_particles, impacts::run_capture));
+  app.add_plugins(view::ViewPlugin{});
+  app.add_plugins(divots::DivotsPlugin{});
+  app.add_plugins(impacts::ImpactsPlugin{(o.autoplay || o.capture_shots) && env("QUORVANE_IMPACT_SHOTS")});
   // GAP: menu::menu_ui — not built yet; the menus show their short messages.
   app.add_systems(GuiPass, SystemConfig(ui::toasts_ui).run_if(in_state(AppState::Menu)));
   // The HUD: the game panel and the minimap, the online overlay (its plugin),
@@ -216,12 +199,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(
                                SystemConfig(ghost::hud).after(ui::hud_ui).after(minimap::minimap_ui))));
 
-  // 59: impact photographs.
-  if ((o.autoplay || o.capture_shots) && env("QUORVANE_IMPACT_SHOTS")) {
-    app.insert_resource(impacts::ImpactCapture{});
-  }
-
-  // 60: virtual reality.
+  // Virtual reality, last.
   if (o.vr != VrMode::Off) {
     vr::VrPlugin plugin;
     plugin.mode = o.vr == VrMode::Headset ? vr::VrMode::Headset : vr::VrMode::Sim;
@@ -232,15 +210,12 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
     app.add_plugins(std::move(plugin));
   }
 
-  // 61-67: the unattended runs.
+  // The unattended runs.
   if (auto cycles = cycle_test_count(env("QUORVANE_CYCLE_TEST"))) {
     app.insert_resource(CycleTest{*cycles, 0, 0.0f});
     app.add_systems(Update, run_cycle_test);
   }
-  if (o.autoplay && env("QUORVANE_GFX_SHOTS")) {
-    app.insert_resource(gfxshots::GfxShots{});
-    app.add_systems(Update, make_in_game_condition(SystemConfig(gfxshots::run).after(view::camera)));
-  }
+  if (o.autoplay && env("QUORVANE_GFX_SHOTS")) app.add_plugins(gfxshots::GfxShotsPlugin{});
   if (s.autoplay) {
     app.insert_resource(Autoplay(*s.autoplay));
     // GAP: run_autoplay — automatic play is not wired yet.

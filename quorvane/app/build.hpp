@@ -8,8 +8,8 @@
 
 #include "engine/ecs.hpp"
 #include "quorvane/app/cli.hpp"
-#include "quorvane/shell/app_state.hpp"
 #include "quorvane/rules/round.hpp"
+#include "quorvane/shell/app_state.hpp"
 
 namespace quorvane::app {
 

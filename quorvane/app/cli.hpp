@@ -16,8 +16,8 @@
 #include "quorvane/settings/config.hpp"
 #include "quorvane/settings/enums.hpp"
 #include "quorvane/settings/settings.hpp"
-#include "quorvane/shell/start.hpp"
 #include "quorvane/settings/vocabulary.hpp"
+#include "quorvane/shell/start.hpp"
 
 namespace quorvane::app {
 

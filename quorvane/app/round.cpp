@@ -9,11 +9,11 @@
 #include "common/unicode_space.hpp"
 #include "quorvane/course/range.hpp"
 #include "quorvane/history/save.hpp"
+#include "quorvane/rules/wind.hpp"
 #include "quorvane/scene/course_entity.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
 #include "quorvane/scene/sky.hpp"
 #include "quorvane/scene/spawn.hpp"
-#include "quorvane/rules/wind.hpp"
 
 namespace quorvane::app {
 

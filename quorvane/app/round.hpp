@@ -17,12 +17,12 @@
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/history/load.hpp"
-#include "quorvane/scene/course_entity.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/scene/course_entity.hpp"
+#include "quorvane/settings/settings.hpp"
 #include "quorvane/view/camera.hpp"
 
 namespace quorvane::app {

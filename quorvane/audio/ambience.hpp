@@ -23,8 +23,8 @@
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/wind.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::audio {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "quorvane/audio/bank.hpp"
-#include "quorvane/play/announce.hpp"
 #include "quorvane/commentary/script.hpp"
-#include "quorvane/rules/round.hpp"
+#include "quorvane/play/announce.hpp"
 #include "quorvane/rules/events.hpp"
+#include "quorvane/rules/round.hpp"
 
 namespace quorvane::commentary {
 

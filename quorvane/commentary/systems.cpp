@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "common/format.hpp"
-#include "quorvane/files/assets_root.hpp"
 #include "quorvane/audio/play.hpp"
+#include "quorvane/files/assets_root.hpp"
 #include "quorvane/play/actions.hpp"
 #include "quorvane/play/playback.hpp"
 

@@ -9,11 +9,11 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/audio_plugin.hpp"
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/audio/bank.hpp"
 #include "quorvane/commentary/choice.hpp"
 #include "quorvane/commentary/script.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/round.hpp"
 #include "quorvane/settings/settings.hpp"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "vask/extensions.hpp"
 #include "vask/holes.hpp"
 #include "vask/vegetation.hpp"
-#include "vask/extensions.hpp"
 
 namespace quorvane::inline course {
 struct Course;

@@ -13,10 +13,10 @@
 
 #include <glm/glm.hpp>
 
-#include "quorvane/shell/start.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/history/records.hpp"
 #include "quorvane/rules/round.hpp"
+#include "quorvane/shell/start.hpp"
 
 namespace quorvane::ghost {
 

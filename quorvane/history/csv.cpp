@@ -6,8 +6,8 @@
 
 #include "common/format.hpp"
 #include "common/number_format.hpp"
-#include "quorvane/settings/config.hpp"
 #include "quorvane/files/plain_file.hpp"
+#include "quorvane/settings/config.hpp"
 
 namespace quorvane::inline history {
 namespace {

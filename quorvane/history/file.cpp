@@ -8,8 +8,8 @@
 #include "json/parse.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
-#include "quorvane/settings/config.hpp"
 #include "quorvane/files/plain_file.hpp"
+#include "quorvane/settings/config.hpp"
 
 namespace quorvane::inline history {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/history/records.hpp"
+#include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/round.hpp"
 
 namespace quorvane::inline history {

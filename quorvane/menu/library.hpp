@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "engine/tasks.hpp"
-#include "quorvane/shell/start.hpp"
 #include "quorvane/course/image.hpp"
 #include "quorvane/menu/state.hpp"
+#include "quorvane/shell/start.hpp"
 #include "vask/extensions.hpp"
 #include "vask/package.hpp"
 

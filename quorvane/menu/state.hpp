@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "quorvane/shell/start.hpp"
 #include "quorvane/settings/settings.hpp"
+#include "quorvane/shell/start.hpp"
 
 namespace quorvane::menu {
 

@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/play/online.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/round.hpp"
 #include "quorvane/settings/settings.hpp"
 

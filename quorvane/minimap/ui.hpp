@@ -14,16 +14,16 @@
 #include "engine/ecs.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/input.hpp"
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/minimap/minimap.hpp"
 #include "quorvane/play/online.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/round.hpp"
+#include "quorvane/rules/toasts.hpp"
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/shell/app_state.hpp"
-#include "quorvane/rules/toasts.hpp"
 
 namespace quorvane::minimap {
 

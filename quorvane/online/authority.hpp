@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/online/msg.hpp"
 #include "quorvane/online/session.hpp"
+#include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/round.hpp"
 #include "quorvane/rules/toasts.hpp"
 #include "vask/package.hpp"

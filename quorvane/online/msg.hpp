@@ -10,9 +10,9 @@
 
 #include "json/error.hpp"
 #include "json/value.hpp"
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/online/shot.hpp"
 #include "quorvane/online/start.hpp"
+#include "quorvane/rules/actions.hpp"
 #include "quorvane/settings/settings.hpp"
 
 namespace quorvane::online {

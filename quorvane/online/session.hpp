@@ -20,12 +20,12 @@
 #include <variant>
 #include <vector>
 
-#include "relay/protocol.hpp"
-#include "relay/server.hpp"
 #include "quorvane/online/channel.hpp"
 #include "quorvane/online/msg.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "relay/protocol.hpp"
+#include "relay/server.hpp"
 
 namespace quorvane::online {
 

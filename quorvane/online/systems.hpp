@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "engine/ecs.hpp"
-#include "quorvane/shell/start.hpp"
 #include "quorvane/history/save.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/play/online.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/shell/start.hpp"
 
 namespace quorvane::online {
 

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "engine/ecs.hpp"
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/history/save.hpp"
 #include "quorvane/play/online.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/round.hpp"
 #include "quorvane/rules/toasts.hpp"
 

@@ -6,15 +6,15 @@
 #include <array>
 
 #include "engine/ecs.hpp"
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/course/course.hpp"
+#include "quorvane/play/camera.hpp"
 #include "quorvane/play/online.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
-#include "quorvane/play/camera.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::inline play {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ballflight/simulate.hpp"
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/rules/actions.hpp"
 
 namespace quorvane::inline play {
 

@@ -12,16 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvane/play/announce.hpp"
 #include "engine/ecs.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
+#include "quorvane/play/announce.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
-#include "quorvane/rules/round.hpp"
 #include "quorvane/rules/events.hpp"
-#include "quorvane/settings/settings.hpp"
+#include "quorvane/rules/round.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::inline play {
 

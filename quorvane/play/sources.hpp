@@ -18,8 +18,8 @@
 #include "quorvane/play/online.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::inline play {
 

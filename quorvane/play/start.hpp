@@ -14,9 +14,9 @@
 #include "quorvane/play/online.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
 #include "quorvane/rules/wind.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::inline play {
 

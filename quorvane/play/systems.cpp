@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "quorvane/settings/config.hpp"
 #include "quorvane/files/utc_time.hpp"
+#include "quorvane/settings/config.hpp"
 
 namespace quorvane::inline play {
 

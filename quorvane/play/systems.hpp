@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "engine/ecs.hpp"
-#include "quorvane/shell/start.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
 #include "quorvane/rules/wind.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/shell/start.hpp"
 
 namespace quorvane::inline play {
 

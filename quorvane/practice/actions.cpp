@@ -6,8 +6,8 @@
 
 #include "quorvane/practice/canvas.hpp"
 #include "quorvane/practice/plugin.hpp"
-#include "quorvane/practice/setup.hpp"
 #include "quorvane/practice/range_csv.hpp"
+#include "quorvane/practice/setup.hpp"
 
 namespace quorvane::practice {
 

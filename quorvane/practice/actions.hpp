@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "engine/ecs.hpp"
-#include "quorvane/shell/app_state.hpp"
-#include "quorvane/settings/config.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/practice/results.hpp"
 #include "quorvane/practice/types.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/config.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/shell/app_state.hpp"
 
 namespace quorvane::practice {
 

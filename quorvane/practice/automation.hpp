@@ -18,8 +18,8 @@
 #include "quorvane/practice/actions.hpp"
 #include "quorvane/practice/types.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::practice {
 

@@ -19,9 +19,9 @@
 #include "quorvane/practice/setup.hpp"
 #include "quorvane/practice/types.hpp"
 #include "quorvane/rules/round.hpp"
+#include "quorvane/rules/toasts.hpp"
 #include "quorvane/scene/course_entity.hpp"
 #include "quorvane/settings/settings.hpp"
-#include "quorvane/rules/toasts.hpp"
 
 namespace quorvane::practice {
 

@@ -11,13 +11,13 @@
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
 #include "openconnect/club_code.hpp"
-#include "quorvane/settings/config.hpp"
 #include "quorvane/practice/automation.hpp"
 #include "quorvane/practice/custom_tests.hpp"
 #include "quorvane/practice/drill_setup.hpp"
 #include "quorvane/practice/gizmos.hpp"
 #include "quorvane/practice/modes.hpp"
 #include "quorvane/practice/store.hpp"
+#include "quorvane/settings/config.hpp"
 
 namespace quorvane::practice {
 

@@ -10,8 +10,6 @@
 #include <string_view>
 
 #include "engine/ecs.hpp"
-#include "quorvane/shell/app_state.hpp"
-#include "quorvane/shell/start.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/menu/library.hpp"
 #include "quorvane/play/sources.hpp"
@@ -21,8 +19,10 @@
 #include "quorvane/practice/record.hpp"
 #include "quorvane/practice/types.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/shell/app_state.hpp"
+#include "quorvane/shell/start.hpp"
 
 namespace quorvane::practice {
 

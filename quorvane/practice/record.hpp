@@ -9,8 +9,8 @@
 #include "ballflight/vocabulary.hpp"
 #include "quorvane/practice/results.hpp"
 #include "quorvane/practice/types.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::practice {
 

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "quorvane/practice/types.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::practice {
 

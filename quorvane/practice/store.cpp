@@ -12,8 +12,8 @@
 #include "json/parse.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
-#include "quorvane/settings/config.hpp"
 #include "quorvane/files/utc_time.hpp"
+#include "quorvane/settings/config.hpp"
 
 namespace quorvane::practice {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "json/value.hpp"
 #include "json/error.hpp"
+#include "json/value.hpp"
 #include "quorvane/practice/types.hpp"
 
 namespace quorvane::practice {

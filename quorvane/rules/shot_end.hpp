@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "quorvane/rules/round.hpp"
 #include "quorvane/rules/events.hpp"
+#include "quorvane/rules/round.hpp"
 #include "quorvane/rules/turn.hpp"
 
 namespace quorvane::inline rules {

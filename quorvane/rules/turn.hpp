@@ -2,8 +2,8 @@
 // team scores, skins and match state.
 #pragma once
 
-#include "quorvane/rules/round.hpp"
 #include "quorvane/rules/events.hpp"
+#include "quorvane/rules/round.hpp"
 
 namespace quorvane::inline rules {
 

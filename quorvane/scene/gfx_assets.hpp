@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "engine/gfx/material.hpp"
-#include "quorvane/settings/enums.hpp"
 #include "quorvane/scene/texture.hpp"
+#include "quorvane/settings/enums.hpp"
 
 namespace quorvane::scene::gfx {
 

@@ -8,9 +8,8 @@
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/log.hpp"
 #include "engine/time.hpp"
-#include "quorvane/files/assets_root.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "engine/transform.hpp"
+#include "quorvane/files/assets_root.hpp"
 #include "quorvane/scene/clouds.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
 #include "quorvane/scene/lighting.hpp"
@@ -18,6 +17,7 @@
 #include "quorvane/scene/props.hpp"
 #include "quorvane/scene/quality.hpp"
 #include "quorvane/scene/sky.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::scene {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/gfx/color.hpp"
 #include "common/unicode_case.hpp"
+#include "engine/gfx/color.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/time.hpp"
 #include "engine/transform.hpp"
-#include "quorvane/scene/course_entity.hpp"
 #include "quorvane/rules/wind.hpp"
+#include "quorvane/scene/course_entity.hpp"
 
 namespace quorvane::scene::props {
 

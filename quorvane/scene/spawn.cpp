@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/gfx/color.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/utf8.hpp"
 #include "engine/check.hpp"
+#include "engine/gfx/color.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/transform.hpp"
 #include "engine/visibility.hpp"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/gfx/color.hpp"
 #include "common/format.hpp"
+#include "engine/gfx/color.hpp"
 
 namespace quorvane::scene::trees {
 

@@ -10,9 +10,10 @@
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/round.hpp"
+#include "quorvane/rules/toasts.hpp"
 #include "quorvane/scene/course_entity.hpp"
 #include "quorvane/settings/settings.hpp"
-#include "quorvane/rules/toasts.hpp"
+#include "quorvane/shell/app_state.hpp"
 #include "quorvane/travel/apply.hpp"
 #include "quorvane/view/camera.hpp"
 
@@ -258,8 +259,10 @@ void travel_apply(engine::World& world) {
 void TravelPlugin::build(engine::App& app) {
   app.add_message<TravelSound>();
   app.init_resource<CartEngine>();
-  app.init_resource<Travel>();
+  app.insert_resource(Travel::with_speed_factor(speed_factor));
   app.add_systems(engine::Startup, setup_cart);
+  app.add_systems(engine::OnEnter(AppState::Playing), on_enter_system);
+  app.add_systems(engine::OnExit(AppState::Playing), on_exit_system);
 }
 
 }  // namespace quorvane::travel

@@ -35,7 +35,10 @@ void travel_apply(engine::World& world);
 // The application adds `chain(travel_update, travel_apply)` before the camera
 // controller under its round condition, and the round hooks
 // `on_enter_system` / `on_exit_system` on entering and leaving play.
+// Travel between shots: the cart set up at start-up, the trip state (its
+// speed scaled by `speed_factor`) and its start and end with each round.
 struct TravelPlugin {
+  float speed_factor = 1.0f;
   void build(engine::App& app);
 };
 

@@ -7,11 +7,11 @@
 #include "openconnect/club_code.hpp"
 #include "quorvane/course/summary.hpp"
 #include "quorvane/rules/scores.hpp"
+#include "quorvane/settings/units.hpp"
 #include "quorvane/ui/draw.hpp"
 #include "quorvane/ui/scorecard.hpp"
 #include "quorvane/ui/theme.hpp"
 #include "quorvane/ui/tiles.hpp"
-#include "quorvane/settings/units.hpp"
 
 namespace quorvane::ui {
 namespace {

@@ -12,18 +12,18 @@
 
 #include "engine/app.hpp"
 #include "engine/ecs.hpp"
-#include "quorvane/rules/actions.hpp"
-#include "quorvane/shell/app_state.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/ghost/ghost.hpp"
 #include "quorvane/history/save.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
-#include "quorvane/ui/toasts.hpp"
 #include "quorvane/rules/wind.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/shell/app_state.hpp"
+#include "quorvane/ui/toasts.hpp"
 
 namespace quorvane::ui {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "openconnect/club_code.hpp"
 #include "common/format.hpp"
+#include "openconnect/club_code.hpp"
 #include "quorvane/settings/units.hpp"
 
 namespace quorvane::ui {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "quorvane/settings/enums.hpp"
 #include "quorvane/history/records.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/settings/enums.hpp"
 #include "quorvane/settings/settings.hpp"
 
 namespace quorvane::ui {

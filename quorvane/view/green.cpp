@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/gfx/color.hpp"
 #include "ballflight/aero.hpp"
 #include "ballflight/clubs.hpp"
 #include "ballflight/simulate.hpp"
 #include "common/saturating_cast.hpp"
+#include "engine/gfx/color.hpp"
 #include "quorvane/course/terrain.hpp"
 
 namespace quorvane::view {

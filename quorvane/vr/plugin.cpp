@@ -1,11 +1,11 @@
 #include "quorvane/vr/plugin.hpp"
 
-#include "quorvane/settings/config.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/play/online.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/settings/config.hpp"
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/view/camera.hpp"
 #include "quorvane/vr/game_input.hpp"

@@ -8,11 +8,11 @@
 #include <fstream>
 
 #include "engine/app.hpp"
-#include "engine/headless.hpp"
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/render.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/screenshot.hpp"
+#include "engine/headless.hpp"
 
 namespace engine {
 namespace {

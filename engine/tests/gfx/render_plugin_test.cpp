@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "engine/ecs.hpp"
-#include "engine/headless.hpp"
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/screenshot.hpp"
+#include "engine/headless.hpp"
 
 namespace engine {
 namespace {

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "engine/ecs.hpp"
-#include "engine/headless.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/render_test_scene.hpp"
 #include "engine/gfx/screenshot.hpp"
+#include "engine/headless.hpp"
 
 namespace engine {
 namespace {

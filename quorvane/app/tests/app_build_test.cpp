@@ -14,8 +14,8 @@
 #include "quorvane/app/round.hpp"
 #include "quorvane/app/unattended.hpp"
 #include "quorvane/course/range.hpp"
-#include "quorvane/history/save.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/history/save.hpp"
 
 namespace quorvane::app {
 namespace {

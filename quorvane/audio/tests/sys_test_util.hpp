@@ -13,9 +13,9 @@
 #include "engine/ecs.hpp"
 #include "engine/gfx/audio_plugin.hpp"
 #include "quorvane/audio/bank.hpp"
-#include "quorvane/rules/round.hpp"
 #include "quorvane/audio/synth.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/rules/round.hpp"
 
 namespace quorvane::testing {
 

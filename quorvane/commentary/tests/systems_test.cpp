@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "quorvane/audio/systems.hpp"
-#include "quorvane/commentary/systems.hpp"
 #include "quorvane/audio/tests/sys_test_util.hpp"
+#include "quorvane/commentary/systems.hpp"
 
 namespace quorvane::commentary {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "common/random.hpp"
 #include "quorvane/course/course.hpp"
-#include "quorvane/course/walk.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/course/walk.hpp"
 
 namespace quorvane {
 namespace {

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_bytes;
 
-const fs::path data = fs::path(QUORVANE_TEST_DATA) / "history";
+const fs::path data = fs::path(QUORVANE_SOURCE_DIR) / "quorvane/history/tests/data";
 
 // The record kept in the golden file: a rest with a two-point trace, a ball
 // holed, a ball out of bounds, a hole without score, texts that need escapes.

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "quorvane/history/file.hpp"
-#include "quorvane/rules/shot_end.hpp"
 #include "quorvane/history/tests/test_util.hpp"
+#include "quorvane/rules/shot_end.hpp"
 #include "quorvane/rules/tests/round_test_util.hpp"
 
 namespace quorvane::history {

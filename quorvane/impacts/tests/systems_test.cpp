@@ -7,9 +7,9 @@
 
 #include "quorvane/history/file.hpp"
 
+#include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/divots/systems.hpp"
 #include "quorvane/ghost/systems.hpp"
-#include "quorvane/course/tests/test_util.hpp"
 
 namespace quorvane {
 namespace {

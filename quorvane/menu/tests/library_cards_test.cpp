@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "quorvane/menu/library.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/menu/library.hpp"
 
 namespace quorvane::menu::library {
 namespace {

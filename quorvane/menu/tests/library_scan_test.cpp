@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "quorvane/menu/library.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/menu/library.hpp"
 #include "vask/files.hpp"
 
 namespace quorvane::menu::library {

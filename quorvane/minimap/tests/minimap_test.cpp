@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "quorvane/minimap/minimap.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/minimap/minimap.hpp"
 #include "quorvane/rules/tests/round_test_util.hpp"
 
 namespace quorvane::minimap {

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "quorvane/online/authority.hpp"
-#include "quorvane/rules/shot_end.hpp"
-#include "vask/files.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
+#include "quorvane/rules/shot_end.hpp"
 #include "quorvane/rules/tests/round_test_util.hpp"
+#include "vask/files.hpp"
 
 namespace quorvane::online {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "quorvane/play/actions.hpp"
-#include "quorvane/rules/shot_end.hpp"
 #include "quorvane/play/tests/test_util.hpp"
+#include "quorvane/rules/shot_end.hpp"
 #include "quorvane/rules/tests/round_test_util.hpp"
 
 namespace quorvane {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "quorvane/play/playback.hpp"
 #include "common/format.hpp"
+#include "quorvane/play/playback.hpp"
 #include "quorvane/play/tests/test_util.hpp"
 #include "quorvane/rules/tests/round_test_util.hpp"
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/ecs.hpp"
+#include "quorvane/history/log.hpp"
 #include "quorvane/play/actions.hpp"
 #include "quorvane/play/playback.hpp"
 #include "quorvane/play/start.hpp"
-#include "quorvane/history/log.hpp"
 #include "quorvane/play/systems.hpp"
 #include "quorvane/play/tests/test_util.hpp"
 #include "quorvane/settings/tests/temp_home.hpp"

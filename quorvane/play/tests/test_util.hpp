@@ -8,17 +8,17 @@
 
 #include "ballflight/clubs.hpp"
 #include "engine/ecs.hpp"
-#include "quorvane/rules/actions.hpp"
 #include "quorvane/audio/bank.hpp"
-#include "quorvane/rules/toasts.hpp"
-#include "quorvane/rules/wind.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
+#include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/round.hpp"
+#include "quorvane/rules/toasts.hpp"
+#include "quorvane/rules/wind.hpp"
 #include "quorvane/settings/settings.hpp"
-#include "quorvane/course/tests/test_util.hpp"
 
 namespace quorvane::testing {
 

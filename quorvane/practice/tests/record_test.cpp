@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "quorvane/practice/drill_setup.hpp"
 #include "quorvane/practice/catalogue.hpp"
+#include "quorvane/practice/drill_setup.hpp"
 #include "quorvane/practice/record.hpp"
 #include "quorvane/practice/scoring.hpp"
 #include "quorvane/practice/store.hpp"

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "engine/ecs.hpp"
-#include "quorvane/shell/app_state.hpp"
-#include "quorvane/settings/config.hpp"
 #include "quorvane/course/range.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/menu/library.hpp"
@@ -17,8 +15,10 @@
 #include "quorvane/play/state.hpp"
 #include "quorvane/practice/plugin.hpp"
 #include "quorvane/rules/round.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/config.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/shell/app_state.hpp"
 
 namespace quorvane::practice::testing {
 

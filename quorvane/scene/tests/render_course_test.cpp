@@ -6,17 +6,17 @@
 #include <filesystem>
 
 #include "engine/ecs.hpp"
-#include "engine/headless.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/screenshot.hpp"
+#include "engine/headless.hpp"
 #include "engine/transform.hpp"
 #include "quorvane/course/course.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/scene/clouds.hpp"
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/scene/quality.hpp"
 #include "quorvane/scene/sky.hpp"
 #include "quorvane/scene/spawn.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::scene {
 namespace {

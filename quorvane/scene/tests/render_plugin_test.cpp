@@ -9,10 +9,10 @@
 #include "engine/ecs.hpp"
 #include "engine/headless.hpp"
 #include "engine/transform.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/scene/sky.hpp"
+#include "quorvane/settings/settings.hpp"
 
 namespace quorvane::scene {
 namespace {

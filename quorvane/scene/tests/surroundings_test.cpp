@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "quorvane/scene/surroundings.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/scene/surroundings.hpp"
 
 namespace quorvane::scene::surroundings {
 namespace {

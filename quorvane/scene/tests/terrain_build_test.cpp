@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "quorvane/scene/terrain_build.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/scene/terrain_build.hpp"
 
 namespace quorvane::scene::terrain {
 namespace {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/scene/terrain_images.hpp"
 #include "quorvane/scene/texture.hpp"
-#include "quorvane/course/tests/test_util.hpp"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "quorvane/scene/terrain_mow.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/scene/terrain_mow.hpp"
 
 namespace quorvane::scene::terrain {
 namespace {

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "quorvane/scene/treemodels_images.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/scene/treemodels_images.hpp"
 
 namespace quorvane::scene::treemodels {
 namespace {

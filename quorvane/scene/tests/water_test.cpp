@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "quorvane/scene/water.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/scene/water.hpp"
 
 namespace quorvane::scene::water {
 namespace {

@@ -60,7 +60,7 @@ TEST_F(ConfigFileTest, MissingFileGivesDefaults) {
 TEST_F(ConfigFileTest, SavedDefaultsMatchGoldenFileAndAreStable) {
   save_config(Settings{}, {}, ConfigAccess{});
   const std::string first = read_bytes(file());
-  EXPECT_EQ(first, read_bytes(QUORVANE_TEST_DATA "/default_config.json"));
+  EXPECT_EQ(first, read_bytes(QUORVANE_SOURCE_DIR "/quorvane/settings/tests/data/default_config.json"));
   EXPECT_FALSE(fs::exists(dir() / "config.json.tmp"));
 
   const Config loaded = load_config();
@@ -127,7 +127,7 @@ TEST_F(ConfigFileTest, UnreadableFileIsKeptAsideBeforeBeingReplaced) {
   EXPECT_EQ(records[0].level, engine::LogLevel::Warn);
   EXPECT_NE(records[0].message.find("config.json.invalid"), std::string::npos);
   EXPECT_EQ(load_config(), Config{});
-  EXPECT_EQ(read_bytes(file()), read_bytes(QUORVANE_TEST_DATA "/default_config.json"));
+  EXPECT_EQ(read_bytes(file()), read_bytes(QUORVANE_SOURCE_DIR "/quorvane/settings/tests/data/default_config.json"));
 
   // A readable file is simply replaced; an existing copy aside is never overwritten.
   save_config(Settings{}, {}, ConfigAccess{});

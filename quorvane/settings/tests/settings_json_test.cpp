@@ -18,7 +18,7 @@ namespace quorvane {
 namespace {
 
 std::string golden_default() {
-  std::ifstream in(QUORVANE_TEST_DATA "/default_config.json", std::ios::binary);
+  std::ifstream in(QUORVANE_SOURCE_DIR "/quorvane/settings/tests/data/default_config.json", std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

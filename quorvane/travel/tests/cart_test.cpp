@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "quorvane/settings/tests/temp_home.hpp"
-#include "quorvane/travel/tests/glb_util.hpp"
 #include "quorvane/travel/cart_model.hpp"
 #include "quorvane/travel/cart_procedural.hpp"
+#include "quorvane/travel/tests/glb_util.hpp"
 
 namespace quorvane::travel {
 namespace {

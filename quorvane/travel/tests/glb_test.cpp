@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "json/parse.hpp"
-#include "quorvane/travel/tests/glb_util.hpp"
 #include "quorvane/travel/glb.hpp"
+#include "quorvane/travel/tests/glb_util.hpp"
 
 namespace quorvane::travel {
 namespace {

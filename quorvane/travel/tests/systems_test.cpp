@@ -5,14 +5,14 @@
 #include <string>
 
 #include "engine/ecs.hpp"
-#include "engine/headless.hpp"
 #include "engine/gfx/camera.hpp"
 #include "engine/gfx/render_plugin.hpp"
-#include "quorvane/play/state.hpp"
-#include "quorvane/settings/settings.hpp"
+#include "engine/headless.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/play/state.hpp"
 #include "quorvane/rules/tests/round_test_util.hpp"
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/settings/settings.hpp"
 #include "quorvane/travel/cart_procedural.hpp"
 #include "quorvane/travel/systems.hpp"
 #include "quorvane/view/camera.hpp"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "quorvane/rules/tests/round_test_util.hpp"
-#include "quorvane/ui/tests/draw_test_util.hpp"
 #include "quorvane/ui/draw.hpp"
 #include "quorvane/ui/hud.hpp"
+#include "quorvane/ui/tests/draw_test_util.hpp"
 
 namespace quorvane::ui {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "quorvane/minimap/ui.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/minimap/ui.hpp"
 #include "quorvane/play/tests/test_util.hpp"
 #include "quorvane/rules/tests/round_test_util.hpp"
-#include "quorvane/ui/tests/draw_test_util.hpp"
 #include "quorvane/ui/draw.hpp"
+#include "quorvane/ui/tests/draw_test_util.hpp"
 
 namespace quorvane::minimap {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/play/online.hpp"
-#include "quorvane/settings/settings.hpp"
 #include "quorvane/play/tests/test_util.hpp"
+#include "quorvane/settings/settings.hpp"
 #include "quorvane/vr/game_input.hpp"
 
 namespace quorvane::vr {

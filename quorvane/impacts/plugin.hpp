@@ -1,0 +1,15 @@
+// The impacts' plugin: their assets at start-up, the marks and particles of
+// each landing in a round, and the impact photographs when a run asks for
+// them.
+#pragma once
+
+#include "engine/app.hpp"
+
+namespace quorvane::impacts {
+
+struct ImpactsPlugin {
+  bool photographs = false;  // an unattended run with QUORVANE_IMPACT_SHOTS
+  void build(engine::App& app) const;
+};
+
+}  // namespace quorvane::impacts
