@@ -4,8 +4,10 @@
 #include <iterator>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "common/format.hpp"
+#include "common/path_guard.hpp"
 #include "json/read.hpp"
 #include "quorvane/files/plain_file.hpp"
 
@@ -43,6 +45,32 @@ std::optional<std::vector<std::uint8_t>> read_bytes(const fs::path& path) {
   return bytes;
 }
 
+// A chain of follow-ups that comes back to one of its own lines would keep
+// the voice speaking for ever: the link that closes each loop is dropped.
+void cut_follow_up_loops(Commentary& c, std::vector<std::string>& log) {
+  enum : std::uint8_t { unseen, on_path, done };
+  std::vector<std::uint8_t> state(c.lines.size(), unseen);
+  std::vector<std::size_t> path;
+  for (std::size_t start = 0; start < c.lines.size(); ++start) {
+    path.clear();
+    std::size_t j = start;
+    while (state[j] == unseen) {
+      state[j] = on_path;
+      path.push_back(j);
+      Line& line = c.lines[j];
+      if (!line.next_index) break;
+      const std::size_t k = *line.next_index;
+      if (state[k] == on_path) {
+        log.push_back(common::format("[commentaire] boucle de répliques coupée : {} → {}", line.id, c.lines[k].id));
+        line.next_index.reset();
+        break;
+      }
+      j = k;
+    }
+    for (std::size_t p : path) state[p] = done;
+  }
+}
+
 }  // namespace
 
 json::Result<ScriptFile> read_script(std::string_view text) { return json::read_text(text, read_script_value); }
@@ -70,7 +98,14 @@ ScriptLoad load_script(const std::optional<fs::path>& root) {
   Commentary& c = out.commentary;
   std::unordered_map<std::string, std::size_t> by_id;
   for (LineDef& def : script->lines) {
-    auto bytes = read_bytes(voices / (def.id + ".ogg"));
+    // The recording's name comes from the script: it may not lead out of the
+    // voices folder.
+    auto file = common::join_inside(voices, def.id + ".ogg");
+    if (!file) {
+      out.log.push_back("[commentaire] réplique ignorée : " + file.error());
+      continue;
+    }
+    auto bytes = read_bytes(*file);
     if (!bytes) continue;
     by_id[def.id] = c.lines.size();
     c.lines.push_back(Line{std::nullopt, std::move(def.id), std::move(def.situation), std::move(def.voice),
@@ -84,6 +119,7 @@ ScriptLoad load_script(const std::optional<fs::path>& root) {
     }
     if (line.situation != "reponse") c.by_situation[line.situation].push_back(i);
   }
+  cut_follow_up_loops(c, out.log);
   out.log.push_back(common::format("[commentaire] {} répliques chargées, {} situations ({})", c.lines.size(),
                                    c.by_situation.size(), voices.string()));
   return out;

@@ -3,6 +3,7 @@
 #include <span>
 #include <utility>
 
+#include "common/atomic_file.hpp"
 #include "common/format.hpp"
 #include "json/build.hpp"
 #include "json/parse.hpp"
@@ -206,7 +207,7 @@ std::expected<void, std::string> write_round_file(const std::filesystem::path& p
   if (path.has_parent_path()) {
     if (auto r = files::create_folder(path.parent_path()); !r) return r;
   }
-  return files::write_file_whole(path, {write_round_record(record)});
+  return common::write_file_atomic(path, write_round_record(record));
 }
 
 }  // namespace quorvane::history

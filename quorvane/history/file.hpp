@@ -32,7 +32,8 @@ json::Result<RoundRecord> read_round_record(std::string_view bytes);
 std::optional<RoundRecord> read_round_file(const std::filesystem::path& path);
 
 // Creates the file's folder (with its parents) and writes the record's text
-// straight to `path`, replacing any file there. Fails with a French text.
+// to "<path>.tmp", then puts it in place of `path`: a crash or a full disk
+// mid-write leaves the previous file whole. Fails with a French text.
 std::expected<void, std::string> write_round_file(const std::filesystem::path& path, const RoundRecord& record);
 
 }  // namespace quorvane::history

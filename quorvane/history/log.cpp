@@ -21,22 +21,24 @@ FinishedShot finished_shot_of(const ShotFinished& m) {
   return f;
 }
 
-void log_finished_shots(RoundLog& log, std::span<const ShotFinished* const> shots, const RoundRes& round,
-                        const Course& course, Mode mode, std::uint64_t now,
-                        const std::filesystem::path& rounds_folder) {
-  if (mode.range()) return;
+std::expected<void, std::string> log_finished_shots(RoundLog& log, std::span<const ShotFinished* const> shots,
+                                                    const RoundRes& round, const Course& course, Mode mode,
+                                                    std::uint64_t now, const std::filesystem::path& rounds_folder) {
+  if (mode.range()) return {};
   for (const ShotFinished* s : shots) log_shot(log, finished_shot_of(*s), round);
-  if (round.over && !log.saved) save_finished_round(log, round, course.package.course.name, now, rounds_folder);
+  if (round.over && !log.saved) return save_finished_round(log, round, course.package.course.name, now, rounds_folder);
+  return {};
 }
 
 void log_shots(engine::ResMut<RoundLog> log, engine::MessageReader<ShotFinished> shots, engine::Res<RoundRes> round,
-               engine::Res<Course> course, engine::Res<Mode> mode) {
+               engine::Res<Course> course, engine::Res<Mode> mode, engine::OptResMut<Toasts> toasts) {
   std::vector<const ShotFinished*> list;
   for (const ShotFinished& s : shots.read()) list.push_back(&s);
   const RoundLog& current = log.read();
   if (list.empty() && !(round->over && !current.saved)) return;
   if (mode->range()) return;
-  log_finished_shots(*log, list, *round, *course, *mode, files::unix_seconds_now(), config_dir() / "rounds");
+  auto saved = log_finished_shots(*log, list, *round, *course, *mode, files::unix_seconds_now(), config_dir() / "rounds");
+  if (!saved && toasts) push_toast_owned(*toasts, std::move(saved.error()));
 }
 
 }  // namespace quorvane::history

@@ -78,15 +78,18 @@ RoundRecord build_round_record(const RoundLog& log, const RoundRes& round, std::
   return rec;
 }
 
-void save_finished_round(RoundLog& log, const RoundRes& round, std::string_view course_name, std::uint64_t now,
-                         const std::filesystem::path& rounds_folder) {
-  if (!round.over || log.saved) return;
+std::expected<void, std::string> save_finished_round(RoundLog& log, const RoundRes& round,
+                                                     std::string_view course_name, std::uint64_t now,
+                                                     const std::filesystem::path& rounds_folder) {
+  if (!round.over || log.saved) return {};
   log.saved = true;  // one attempt per ending of the round, whatever happens next
   RoundRecord rec = build_round_record(log, round, course_name, now);
   std::filesystem::path path = log.path ? *log.path : rounds_folder / round_file_name(now, course_name);
-  (void)write_round_file(path, rec);  // failures are not reported
+  auto written = write_round_file(path, rec);
   log.path = std::move(path);
   log.record = std::move(rec);
+  if (!written) return std::unexpected("Partie non enregistrée : " + written.error());
+  return {};
 }
 
 }  // namespace quorvane::history

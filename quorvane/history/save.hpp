@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,9 +55,9 @@ RoundRecord build_round_record(const RoundLog& log, const RoundRes& round, std::
 
 // When the round is over and not yet saved: marks it saved, builds its
 // record and writes it to its file in `rounds_folder` (named at the first
-// save from `now` and the course name, then reused). Write failures are
-// ignored; the record is kept in the log either way.
-void save_finished_round(RoundLog& log, const RoundRes& round, std::string_view course_name, std::uint64_t now,
+// save from `now` and the course name, then reused). The record is kept in
+// the log either way; a failed write gives the French text to show the player.
+std::expected<void, std::string> save_finished_round(RoundLog& log, const RoundRes& round, std::string_view course_name, std::uint64_t now,
                          const std::filesystem::path& rounds_folder);
 
 }  // namespace quorvane::history

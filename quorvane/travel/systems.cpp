@@ -180,15 +180,17 @@ void travel_apply(engine::World& world) {
   t.to_despawn.clear();
 
   const auto cam_entity = main_camera(world);
-  if (!cam_entity) return;
-  auto* camera = world.get_mut<engine::Camera3d>(*cam_entity);
-  auto* cam_tr = world.get_mut<engine::Transform>(*cam_entity);
-  if (camera == nullptr || cam_tr == nullptr) return;
+  auto* camera = cam_entity ? world.get_mut<engine::Camera3d>(*cam_entity) : nullptr;
+  auto* cam_tr = cam_entity ? world.get_mut<engine::Transform>(*cam_entity) : nullptr;
+  const bool camera_missing = camera == nullptr || cam_tr == nullptr;
+  // Nothing can travel without a camera: the trip ends at once (as a skip)
+  // instead of holding the round in travel for ever.
+  if (camera_missing && t.phase != Phase::Idle && !t.end) t.end = TripEnd::Skipped;
   const float dt = world.has_resource<engine::Time>() ? world.resource<engine::Time>().delta() : 0.0f;
   auto* cam = world.try_resource_mut<CamState>();
   CartEngine& cart_engine = world.init_resource<CartEngine>();
 
-  if (t.phase != Phase::Idle && !t.saved_fov) t.saved_fov = camera->fov_y;
+  if (!camera_missing && t.phase != Phase::Idle && !t.saved_fov) t.saved_fov = camera->fov_y;
   if (t.end) {
     Point2d ball{t.target};
     Point2d aim{0.0, 1.0};
@@ -203,7 +205,7 @@ void travel_apply(engine::World& world) {
       cam->travel_active = false;
       cam->snap = down.snap;
     }
-    if (down.restore_fov) camera->fov_y = *down.restore_fov;
+    if (down.restore_fov && !camera_missing) camera->fov_y = *down.restore_fov;
     if (down.remove_cart) world.despawn(*down.remove_cart);
     if (down.restart_flyover && cam != nullptr) {
       const auto* course = world.try_resource<Course>();
@@ -211,6 +213,10 @@ void travel_apply(engine::World& world) {
       const auto* origin = world.try_resource<Origin>();
       if (course && round && origin) view::start_flyover(*cam, *course, *round, *origin);
     }
+  }
+  if (camera_missing) {
+    if (cam != nullptr) cam->travel_active = false;
+    return;
   }
   camera->fov_y = fov_step(t, camera->fov_y, dt);
   if (t.phase == Phase::Idle) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -54,6 +55,41 @@ TEST(CommentaryScript, LoadsLinesWithRecordingsAndResolvesFollowUps) {
   ASSERT_EQ(none.log.size(), 1u);
   EXPECT_TRUE(none.log[0].starts_with("[commentaire] pas de script : "));
   EXPECT_TRUE(load_script(std::nullopt).log.empty());
+  fs::remove_all(root);
+}
+
+// A script from the asset folder can neither keep the voice talking for ever
+// through follow-ups that loop, nor read recordings from outside its folder.
+TEST(CommentaryScript, LoopingFollowUpsAndEscapingNamesAreRefused) {
+  const fs::path root = fs::temp_directory_path() / ("quorvane-voices-loop-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "voices");
+  std::ofstream(root / "voices" / "script.json") << R"({"lines": [
+    {"id": "a", "situation": "birdie", "voice": "v", "text": "un", "next": "b"},
+    {"id": "b", "situation": "reponse", "voice": "w", "text": "deux", "next": "c"},
+    {"id": "c", "situation": "reponse", "voice": "v", "text": "trois", "next": "b"},
+    {"id": "s", "situation": "par", "voice": "v", "text": "soi", "next": "s"},
+    {"id": "../secret", "situation": "par", "voice": "v", "text": "dehors"}]})";
+  for (const char* id : {"a", "b", "c", "s"}) std::ofstream(root / "voices" / (std::string(id) + ".ogg")) << "ogg";
+  std::ofstream(root / "secret.ogg") << "ogg";
+  const ScriptLoad load = load_script(root);
+  const Commentary& c = load.commentary;
+  ASSERT_EQ(c.lines.size(), 4u);
+  EXPECT_EQ(c.lines[0].next_index, 1u);
+  EXPECT_EQ(c.lines[1].next_index, 2u);
+  EXPECT_FALSE(c.lines[2].next_index.has_value());  // c -> b closed the loop
+  EXPECT_FALSE(c.lines[3].next_index.has_value());  // s -> s
+  // Every chain now ends.
+  for (std::size_t i = 0; i < c.lines.size(); ++i) {
+    std::size_t steps = 0;
+    for (auto j = std::optional<std::size_t>(i); j; j = c.lines[*j].next_index) ASSERT_LT(++steps, 10u);
+  }
+  const auto has = [&](std::string_view start) {
+    return std::ranges::any_of(load.log, [&](const std::string& l) { return l.starts_with(start); });
+  };
+  EXPECT_TRUE(has("[commentaire] réplique ignorée : "));
+  EXPECT_TRUE(has("[commentaire] boucle de répliques coupée : c → b"));
+  EXPECT_TRUE(has("[commentaire] boucle de répliques coupée : s → s"));
   fs::remove_all(root);
 }
 

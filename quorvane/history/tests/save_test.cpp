@@ -206,5 +206,29 @@ TEST_F(HistorySave, WriteFailureKeepsTheRecord) {
   EXPECT_EQ(log.path, rounds_dir() / "0_.json");
 }
 
+// A save that cannot be written (here the temporary file's place is taken by
+// a folder, as a full disk or a crash mid-write would leave things) must leave
+// the round saved before it whole, tell why in French, and never show a
+// half-written round to the history.
+TEST_F(HistorySave, FailedSaveKeepsThePreviousFileAndSaysWhy) {
+  RoundRes round = one_player_round();
+  round.players[0].scores = {4};
+  round.over = true;
+  RoundLog log;
+  ASSERT_TRUE(save_finished_round(log, round, "Golf du Lac", 1773479100, rounds_dir()));
+  const fs::path path = rounds_dir() / "1773479100_golf-du-lac.json";
+  const std::string first = quorvane::testing::read_bytes(path);
+  ASSERT_FALSE(first.empty());
+
+  fs::create_directories(fs::path(path.string() + ".tmp") / "x");
+  log.saved = false;
+  round.players[0].scores = {5};
+  auto failed = save_finished_round(log, round, "Golf du Lac", 1773482700, rounds_dir());
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("Partie non enregistrée : ")) << failed.error();
+  EXPECT_EQ(quorvane::testing::read_bytes(path), first);
+  EXPECT_EQ(read_round_file(path)->players[0].scores[0], 4u);
+}
+
 }  // namespace
 }  // namespace quorvane::history

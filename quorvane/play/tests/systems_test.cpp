@@ -9,6 +9,7 @@
 #include "quorvane/play/start.hpp"
 #include "quorvane/play/systems.hpp"
 #include "quorvane/play/tests/test_util.hpp"
+#include "quorvane/settings/config.hpp"
 #include "quorvane/settings/tests/temp_home.hpp"
 
 namespace quorvane {
@@ -34,6 +35,17 @@ struct PipelineTest : testing::TempHomeTest {
   }
   World& world() { return app.world(); }
 };
+
+// The round history cannot write its file: the player reads why in a toast.
+TEST_F(PipelineTest, UnsavedRoundShowsAToast) {
+  testing::write_bytes(config_dir() / "rounds", "not a folder");
+  world().resource_mut<RoundRes>().over = true;
+  app.update();
+  ASSERT_TRUE(world().resource_mut<history::RoundLog>().saved);
+  const auto& list = world().resource_mut<Toasts>().list;
+  ASSERT_FALSE(list.empty());
+  EXPECT_TRUE(list.back().text.starts_with("Partie non enregistrée : ")) << list.back().text;
+}
 
 TEST_F(PipelineTest, LaunchPlaysLogsAndApplies) {
   world().resource_mut<ShotState>().pending = testing::keyboard_launch(45.0, 14.0, 6000.0);

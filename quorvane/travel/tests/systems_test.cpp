@@ -81,6 +81,21 @@ TEST(TravelSystems, WalkStartsViewsAndSkips) {
   EXPECT_EQ(f.world.get<engine::Camera3d>(f.camera)->fov_y, 0.7f);
 }
 
+// With no camera in the world (a headless run, or the camera despawned) a
+// trip that starts must end by itself instead of keeping the round in travel.
+TEST(TravelSystems, TripWithoutACameraEndsAtOnce) {
+  Fixture f(TravelMode::Walk);
+  f.world.despawn(f.camera);
+  f.frame();
+  Travel& t = f.travel();
+  EXPECT_EQ(t.phase, Phase::Idle);
+  EXPECT_FALSE(t.end.has_value());
+  EXPECT_EQ(t.trips, 1u);
+  EXPECT_FALSE(f.world.resource<CamState>().travel_active);
+  f.frame();
+  EXPECT_EQ(t.phase, Phase::Idle);
+}
+
 TEST(TravelSystems, TeleportAndShortShotsStartNoTrip) {
   Fixture teleport(TravelMode::Teleport);
   teleport.frame();
