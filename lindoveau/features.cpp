@@ -98,6 +98,8 @@ Features classify(const osm::OsmDoc& doc, const LocalFrame& frame) {
       out.pins.push_back(std::move(p));
     } else if (is(tags, "golf", "tee")) {
       out.tee_points.push_back(std::move(p));
+    } else if (is(tags, "golf", "green")) {
+      out.green_points.push_back(std::move(p));
     } else if (is(tags, "natural", "tree")) {
       out.trees.push_back(std::move(p));
     }

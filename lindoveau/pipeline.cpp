@@ -1,5 +1,6 @@
 #include "lindoveau/pipeline.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -141,6 +142,16 @@ Result<ChosenCourse> choose_course(const BuildOptions& options, const Features& 
   chosen.holes = course.holes;
   chosen.name = course.name;
   return chosen;
+}
+
+// The hole lines of the golf that the chosen course does not hold.
+std::vector<features::Polyline> other_course_lines(const Features& features, std::span<const OsmHole> chosen) {
+  std::vector<features::Polyline> out;
+  for (const auto& hole : features.holes) {
+    const bool mine = std::any_of(chosen.begin(), chosen.end(), [&](const OsmHole& h) { return h.element == hole.element; });
+    if (!mine) out.push_back(hole.points);
+  }
+  return out;
 }
 
 }  // namespace
@@ -314,7 +325,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   const features::AreaFeature golf = *found;
   const std::optional<std::string> golf_name = element_name(golf_osm->doc, ref);
   log_step(start, common::format("OSM : {} trous, {} greens, {} départs, {} fairways, {} bunkers, {} plans d'eau",
-                                 features.holes.size(), features.greens.size(),
+                                 features.holes.size(), features.greens.size() + features.green_points.size(),
                                  features.tees.size() + features.tee_points.size(), features.fairways.size(),
                                  features.bunkers.size(), features.water.size()));
 
@@ -343,9 +354,20 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   std::vector<std::string> notes = std::move(relief_choice->notes);
   const double cell = relief.spec.cell_size;
 
+  // 21–22 come first: the surface map shows the greens and tees that the
+  // holes have but the map draws no area for. Inference reads no relief.
+  std::vector<features::Polyline> lines;
+  lines.reserve(chosen->holes.size());
+  for (const auto& hole : chosen->holes) lines.push_back(hole.points);
+  const auto hazards = features::hazard_rings(features, lines);
+  const auto holes = infer::synthesize_tees(chosen->holes, features, hazards, reconstructed,
+                                            reconstructed ? std::vector<features::Polyline>{}
+                                                          : other_course_lines(features, chosen->holes));
+
   // 14–17: filling, surfaces, smoothing, shaping.
   const std::uint64_t filled = raster::fill_nodata(relief);
-  const raster::ByteGrid surface = raster::rasterize_surfaces(features, golf.outer, golf.inner, relief.spec);
+  const raster::ByteGrid surface =
+      raster::rasterize_surfaces(features, golf.outer, golf.inner, relief.spec, play_marks(holes, features));
   {
     const auto mask_bytes = green_mask(surface.values);
     const std::vector<bool> mask(mask_bytes.begin(), mask_bytes.end());
@@ -406,12 +428,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
     }
   }
 
-  // 21–22: hazards and holes.
-  std::vector<features::Polyline> lines;
-  lines.reserve(chosen->holes.size());
-  for (const auto& hole : chosen->holes) lines.push_back(hole.points);
-  const auto hazards = features::hazard_rings(features, lines);
-  const auto holes = infer::synthesize_tees(chosen->holes, features, hazards, reconstructed);
+  // 22: the holes, inferred above.
   std::uint32_t par_total = 0;
   for (const auto& h : holes) par_total += h.par;
   log_step(start, common::format("{} trous, par {}", holes.size(), par_total));

@@ -118,7 +118,7 @@ double waterway_half_width(const osm::Tags& tags) {
 }  // namespace
 
 ByteGrid rasterize_surfaces(const features::Features& f, std::span<const Ring> outline_outer,
-                            std::span<const Ring> outline_inner, const GridSpec& spec) {
+                            std::span<const Ring> outline_inner, const GridSpec& spec, const PlayMarks& marks) {
   using vask::SurfaceCode;
   ByteGrid grid{std::vector<std::uint8_t>(spec.width * spec.height, 0), spec};
   for (const auto& a : f.golf_areas) fill_area(grid, a, SurfaceCode::Rough);
@@ -128,15 +128,19 @@ ByteGrid rasterize_surfaces(const features::Features& f, std::span<const Ring> o
   for (const auto& a : f.driving_ranges) fill_area(grid, a, SurfaceCode::DrivingRange);
   for (const auto& a : f.fairways) fill_area(grid, a, SurfaceCode::Fairway);
   for (const auto& a : f.tees) fill_area(grid, a, SurfaceCode::Tee);
+  for (const Ring& pad : marks.tees) paint_polygon(grid, std::span(&pad, 1), {}, code(SurfaceCode::Tee));
+  auto fringe = [&grid](const Ring& ring) {
+    if (ring.empty()) return;
+    Ring closed = ring;
+    closed.push_back(ring.front());
+    paint_fringe(grid, closed, 1.5);
+  };
   for (const auto& green : f.greens) {
-    for (const Ring& ring : green.outer) {
-      if (ring.empty()) continue;
-      Ring closed = ring;
-      closed.push_back(ring.front());
-      paint_fringe(grid, closed, 1.5);
-    }
+    for (const Ring& ring : green.outer) fringe(ring);
   }
+  for (const Ring& ring : marks.greens) fringe(ring);
   for (const auto& a : f.greens) fill_area(grid, a, SurfaceCode::Green);
+  for (const Ring& ring : marks.greens) paint_polygon(grid, std::span(&ring, 1), {}, code(SurfaceCode::Green));
   for (const auto& a : f.bunkers) fill_area(grid, a, SurfaceCode::Bunker);
   for (const auto& w : f.water) fill_area(grid, w.area, SurfaceCode::Water);
   for (const auto& line : f.waterways) {

@@ -57,6 +57,36 @@ TEST(Infer, GreenChoice) {
   }
 }
 
+TEST(Infer, GreenPointsCentreTheEstimatedGreen) {
+  const std::vector<features::OsmHole> holes{hole_line({{0, 0}, {400, 0}})};
+  for (const auto& [gap, centred] : {std::pair{45.0, true}, std::pair{45.1, false}}) {
+    features::Features f;
+    f.green_points = {{{400, gap}, {}, {}}};
+    const auto out = synthesize_tees(holes, f, {}, false);
+    EXPECT_EQ(out[0].green_source, vask::Provenance::Estimated) << gap;
+    EXPECT_NEAR(out[0].path.back().x, 400.0, 1e-9) << gap;
+    EXPECT_NEAR(out[0].path.back().y, centred ? gap : 0.0, 1e-9) << gap;
+  }
+  // The nearest point wins; the first one on equal distances.
+  features::Features f;
+  f.green_points = {{{410, 0}, {}, {}}, {{390, 0}, {}, {}}, {{403, 0}, {}, {}}, {{400, 3}, {}, {}}};
+  const Point2 g = synthesize_tees(holes, f, {}, false)[0].path.back();
+  EXPECT_NEAR(g.x, 403.0, 1e-9);
+  EXPECT_NEAR(g.y, 0.0, 1e-9);
+}
+
+TEST(Infer, TeesNearerToAnotherCourseAreNotTaken) {
+  features::Features f;
+  f.tee_points = {tee_node({0, 0}), tee_node({-10, 20})};
+  const std::vector<features::OsmHole> holes{hole_line({{0, 0}, {300, 0}})};
+  EXPECT_EQ(synthesize_tees(holes, f, {}, false)[0].tees.size(), 2u);
+  // Another course's hole starts at the second tee: it stays with that hole.
+  const std::vector<features::Polyline> others{{{-10, 20}, {-200, 300}}};
+  const auto out = synthesize_tees(holes, f, {}, false, others);
+  ASSERT_EQ(out[0].tees.size(), 1u);
+  EXPECT_EQ(out[0].tees[0].pos, (Point2{0, 0}));
+}
+
 TEST(Infer, TeesLengthsParAndNames) {
   features::Features f;
   f.tee_points = {tee_node({20, 0}), tee_node({50, 0}), tee_node({90, 0}), tee_node({52, 2}),

@@ -139,6 +139,27 @@ TEST(RasterSurfaces, PaintingOrderFringeAndWaterways) {
   EXPECT_NE(digits(row7).substr(0, 10), std::string(10, '6'));
 }
 
+TEST(RasterSurfaces, MarkedGreensAndTeesPaintLikeMappedOnes) {
+  auto area = [](Ring r) {
+    features::AreaFeature a;
+    a.outer = {std::move(r)};
+    return a;
+  };
+  const GridSpec spec{20, 10, 0.5, 0.0, 5.0};
+  const std::vector<Ring> outline = {rect(0, 0, 10, 5)};
+  features::Features plain;
+  plain.fairways.push_back(area(rect(0, 0, 5, 5)));
+  plain.bunkers.push_back(area(rect(8, 1, 10, 4)));
+  features::Features mapped = plain;
+  mapped.greens.push_back(area(rect(5, 1, 8, 4)));
+  mapped.tees = {area(rect(0, 0, 1, 1)), area(rect(9, 2, 10, 3))};  // the second under the bunker
+  const PlayMarks marks{{rect(5, 1, 8, 4)}, {rect(0, 0, 1, 1), rect(9, 2, 10, 3)}};
+  const ByteGrid expected = rasterize_surfaces(mapped, outline, {}, spec);
+  EXPECT_EQ(rasterize_surfaces(plain, outline, {}, spec, marks).values, expected.values);
+  EXPECT_EQ(expected.values[9 * 20 + 0], 4u);
+  EXPECT_EQ(expected.values[2 * 20 + 7], 8u);
+}
+
 TEST(RasterBounds, NaNNeverWins) {
   EXPECT_EQ(rings_bounds({}), std::nullopt);
   const std::vector<Ring> rings = {{}, {{nan_d, 1.0}, {2.0, nan_d}, {-1.0, 5.0}}};
