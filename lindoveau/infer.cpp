@@ -297,15 +297,19 @@ std::vector<InferredHole> synthesize_tees(std::span<const features::OsmHole> hol
                                           : vask::Provenance::Osm;
     hole.tees = tees_of_hole(i, lines, features, fallback, others);
 
-    // Play line from the longest tee; lengths recomputed until the longest
-    // tee starts the line (at most three computations).
+    // Play line from the longest tee; lengths recomputed on each new line
+    // until the longest tee starts it. Around a dogleg two tees can each
+    // measure longer on the other's line: a tee chosen a second time ends
+    // the search, and the lengths stay those of the line kept.
     std::vector<Point2> path = play_line(hole.tees.front().pos, line, g);
-    for (int computed = 1;; ++computed) {
+    std::vector<Point2> tried{path.front()};
+    for (;;) {
       for (InferredTee& t : hole.tees) t.length_m = common::round_half_away(10.0 * length_to_end(t.pos, path)) / 10.0;
       sort_longest_first(hole.tees);
-      if (hole.tees.front().pos == path.front()) break;
-      path = play_line(hole.tees.front().pos, line, g);
-      if (computed >= 3) break;
+      const Point2 first = hole.tees.front().pos;
+      if (first == path.front() || std::find(tried.begin(), tried.end(), first) != tried.end()) break;
+      tried.push_back(first);
+      path = play_line(first, line, g);
     }
     hole.path = std::move(path);
 

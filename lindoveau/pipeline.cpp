@@ -64,6 +64,7 @@ std::optional<std::string> element_name(const osm::OsmDoc& doc, const osm::OsmRe
 struct ChosenCourse {
   std::vector<OsmHole> holes;
   std::optional<std::string> name;
+  std::optional<osm::OsmRef> area;  // a neighbouring golf area holding the holes
   std::vector<std::string> labels;  // held at the end of the choice
 };
 
@@ -141,6 +142,7 @@ Result<ChosenCourse> choose_course(const BuildOptions& options, const Features& 
            common::format("parcours « {} » : {} trous", courses::course_display_name(course), course.holes.size()));
   chosen.holes = course.holes;
   chosen.name = course.name;
+  chosen.area = course.area;
   return chosen;
 }
 
@@ -334,6 +336,12 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   auto chosen = choose_course(options, features, golf, ref, osm_courses, start);
   if (!chosen) return std::unexpected(chosen.error());
   const bool reconstructed = options.reconstruct_holes || osm_courses.empty();
+  // The outline that bounds the play: the golf's own, or that of the
+  // neighbouring golf area whose holes make the chosen course.
+  const features::AreaFeature* play_area = &golf;
+  for (const auto& area : features.golf_areas) {
+    if (chosen->area && area.element == *chosen->area) play_area = &area;
+  }
 
   // 12–13: providers and relief.
   std::vector<Provider> providers;
@@ -367,7 +375,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   // 14–17: filling, surfaces, smoothing, shaping.
   const std::uint64_t filled = raster::fill_nodata(relief);
   const raster::ByteGrid surface =
-      raster::rasterize_surfaces(features, golf.outer, golf.inner, relief.spec, play_marks(holes, features));
+      raster::rasterize_surfaces(features, play_area->outer, play_area->inner, relief.spec, play_marks(holes, features));
   {
     const auto mask_bytes = green_mask(surface.values);
     const std::vector<bool> mask(mask_bytes.begin(), mask_bytes.end());
@@ -442,7 +450,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
     if (!green.empty()) green.push_back(green.front());
     play.push_back(std::move(green));
   }
-  const auto oob = bounds::course_bounds(golf, features, play);
+  const auto oob = bounds::course_bounds(*play_area, features, play);
   log_step(start, common::format("hors-limites : {}{} limite(s) matérialisée(s), {} zone(s) exclue(s)",
                                  oob.refined ? "emprise affinée, " : "emprise OSM, ", oob.lines.size(),
                                  oob.exclusions.size()));

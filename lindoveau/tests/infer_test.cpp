@@ -1,6 +1,7 @@
 // Hole inference: greens, tees, play lines, pars, numbers and hazards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "lindoveau/infer.hpp"
@@ -85,6 +86,21 @@ TEST(Infer, TeesNearerToAnotherCourseAreNotTaken) {
   const auto out = synthesize_tees(holes, f, {}, false, others);
   ASSERT_EQ(out[0].tees.size(), 1u);
   EXPECT_EQ(out[0].tees[0].pos, (Point2{0, 0}));
+}
+
+TEST(Infer, DoglegTeeLengthsMatchThePlayLine) {
+  // Two tees at about the same distance from the corner, one beside the
+  // other: each measures longer on the other's line.
+  features::Features f;
+  f.tee_points = {tee_node({-200, 0}), tee_node({-195, 30}), tee_node({-120, 2})};
+  const std::vector<features::OsmHole> holes{hole_line({{-200, 0}, {0, 0}, {0, 200}})};
+  const auto out = synthesize_tees(holes, f, {}, false);
+  const auto& h = out[0];
+  ASSERT_EQ(h.tees.size(), 3u);
+  for (const auto& t : h.tees) EXPECT_NEAR(t.length_m, length_to_end(t.pos, h.path), 0.05) << t.name;
+  for (std::size_t i = 1; i < h.tees.size(); ++i) EXPECT_GE(h.tees[i - 1].length_m, h.tees[i].length_m);
+  EXPECT_TRUE(std::any_of(h.tees.begin(), h.tees.end(), [&](const InferredTee& t) { return t.pos == h.path.front(); }));
+  EXPECT_EQ(h.tees[2].name, "forward");
 }
 
 TEST(Infer, TeesLengthsParAndNames) {

@@ -6,6 +6,13 @@ golf_points.json: "Golf des Pointes", two courses (golf:course Nord and Sud)
   nodes), one Nord hole with no green at all, fairways as areas, a pin node
   on the first green, and a Sud tee lying 22 m from the start of Nord hole 2.
 
+golf_real_map.json: "Golf de Havre-Vieux", an 18-hole course whose holes carry
+  ref, par and a descriptive name but no course tag (as on real maps), with
+  green, tee and fairway areas, hazards, woods and trees; hole 12 is a
+  dogleg with a back tee 25 m beside the other one. A neighbouring 9-hole loop,
+  "Les Prés", lies in its own leisure=golf_course area 30 m south of the
+  outline, every hole starting or ending within 80 m of it.
+
 Positions are laid out in metres; each golf's outline is centred on
 (48.8, 2.1), so that the build's local frame is the layout shifted by the
 outline's centre. Metres per degree are the build's own (WGS84 at 48.8°)."""
@@ -83,4 +90,109 @@ def golf_points():
     osm.write("golf_points.json")
 
 
+def square(cx, cy, h):
+    return rect(cx - h, cy - h, cx + h, cy + h)
+
+
+def unit(a, b):
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    n = math.hypot(dx, dy)
+    return dx / n, dy / n
+
+
+NAMES = ["Old Haven", "Les Chênes", "La Falaise", "Le Moulin", "Bellevue", "Les Hérons", "La Source",
+         "Le Verger", "Cap au Nord", "Le Retour", "Les Saules", "Le Coude", "La Garenne", "Les Bruyères",
+         "Le Belvédère", "La Mare", "Le Chemin Creux", "La Maison"]
+PRES = ["Le Ruisseau", "Les Peupliers", "Le Gué", "La Prairie", "Le Lavoir", "Les Joncs", "Le Pré Haut",
+        "La Digue", "Le Pont"]
+
+
+def golf_real_map():
+    osm = Osm((1100, 300))
+    osm.way(1000, rect(0, -200, 2200, 800), {"leisure": "golf_course", "name": "Golf de Havre-Vieux"}, closed=True)
+    osm.way(1100, rect(0, -430, 1700, -230), {"leisure": "golf_course", "name": "Les Prés"}, closed=True)
+    # Rows of the 18: 1-5 east at y=700, 6-9 west at y=520, 10-14 east at y=340, 15-18 west at y=-60.
+    lengths = [380, 165, 480, 350, 395, 420, 190, 510, 360, 400, 175, 0, 470, 330, 385, 150, 520, 410]
+    pars = [4, 3, 5, 4, 4, 4, 3, 5, 4, 4, 3, 4, 5, 4, 4, 3, 5, 4]
+    holes = []
+    x = 100
+    for n in range(1, 19):
+        length = lengths[n - 1]
+        if n <= 5 or 10 <= n <= 14:
+            y = 700 if n <= 5 else 340
+            if n == 12:  # dogleg: 200 m east, then 160 m south
+                pts = [(x, y), (x + 200, y), (x + 200, y - 160)]
+                x += 240
+            else:
+                pts = [(x, y), (x + length / 2, y + 12), (x + length, y)]
+                x += length + 40
+        else:
+            y = 520 if n <= 9 else -60
+            pts = [(x, y), (x - length / 2, y - 12), (x - length, y)]
+            x -= length + 40
+        holes.append(pts)
+        if n in (5, 14):
+            x -= 40
+        if n == 9:
+            x = 100
+        if n == 14:
+            x = 2080
+    wid = 2000
+    for n, pts in enumerate(holes, 1):
+        osm.way(wid, pts, {"golf": "hole", "ref": str(n), "par": str(pars[n - 1]), "name": NAMES[n - 1]})
+        wid += 1
+        g = pts[-1]
+        osm.way(wid, square(g[0], g[1], 14), {"golf": "green"}, closed=True)
+        wid += 1
+        d = unit(pts[0], pts[1])
+        t = pts[0]
+        if n == 12:
+            tees = [(t, "white"), ((t[0] + 5, t[1] + 25), "yellow"), ((t[0] + 80 * d[0], t[1] + 80 * d[1]), "red")]
+        else:
+            tees = [(t, "white"), ((t[0] + 30 * d[0], t[1] + 30 * d[1]), "yellow"),
+                    ((t[0] + 60 * d[0], t[1] + 60 * d[1]), "red")]
+            if pars[n - 1] == 3:
+                tees = tees[:2]
+        for (cx, cy), colour in tees:
+            osm.way(wid, square(cx, cy, 3), {"golf": "tee", "tee": colour}, closed=True)
+            wid += 1
+        if pars[n - 1] > 3 and n != 12:
+            a = (t[0] + 100 * d[0], t[1] + 100 * d[1])
+            e = unit(pts[1], pts[2])
+            b = (pts[2][0] - 30 * e[0], pts[2][1] - 30 * e[1])
+            nx, ny = -d[1] * 18, d[0] * 18
+            osm.way(wid, [(a[0] + nx, a[1] + ny), (b[0] + nx, b[1] + ny), (b[0] - nx, b[1] - ny), (a[0] - nx, a[1] - ny)],
+                    {"golf": "fairway"}, closed=True)
+            wid += 1
+        if n % 3 == 0:
+            osm.way(wid, square(g[0] - 25 * d[0], g[1] + 22, 6), {"golf": "bunker"}, closed=True)
+            wid += 1
+        if n == 1:
+            osm.node(g[0] + 4, g[1] - 3, {"golf": "pin"})
+    # Water across holes 4 and 13, a wood between the rows, a few trees, the clubhouse, paths.
+    osm.way(3000, square(holes[3][1][0], holes[3][1][1] - 40, 20), {"golf": "water_hazard"}, closed=True)
+    osm.way(3001, square(holes[12][1][0], holes[12][1][1] + 45, 18), {"natural": "water"}, closed=True)
+    osm.way(3002, rect(300, 590, 1700, 630), {"natural": "wood"}, closed=True)
+    osm.way(3003, rect(200, 60, 1800, 110), {"landuse": "forest"}, closed=True)
+    for k in range(12):
+        osm.node(150 + 160 * k, 440 + (k % 3) * 8, {"natural": "tree"})
+    osm.way(3004, square(60, 420, 18), {"building": "yes", "golf": "clubhouse"}, closed=True)
+    osm.way(3005, [(80, 420), (80, 700), (2100, 700)], {"golf": "cartpath"})
+    osm.way(3006, [(20, 780), (2180, 780)], {"highway": "track"})
+    # The neighbour's loop: holes going down then up, in its own area.
+    x = 60
+    for n in range(1, 10):
+        down = n % 2 == 1
+        pts = [(x, -270), (x + 150, -400)] if down else [(x, -400), (x + 150, -270)]
+        osm.way(wid, pts, {"golf": "hole", "ref": str(n), "par": "3", "name": PRES[n - 1]})
+        wid += 1
+        g = pts[-1]
+        osm.way(wid, square(g[0], g[1], 10), {"golf": "green"}, closed=True)
+        wid += 1
+        osm.node(*pts[0], {"golf": "tee", "tee": "yellow"})
+        x += 175
+    osm.write("golf_real_map.json")
+
+
 golf_points()
+golf_real_map()
