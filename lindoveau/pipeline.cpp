@@ -10,6 +10,7 @@
 #include "lindoveau/assemble.hpp"
 #include "lindoveau/bounds.hpp"
 #include "lindoveau/build_folder.hpp"
+#include "lindoveau/build_staging.hpp"
 #include "lindoveau/extras_drop_zones.hpp"
 #include "lindoveau/features.hpp"
 #include "lindoveau/golf.hpp"
@@ -482,7 +483,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   in.bounds = &oob;
   in.drop_zones = drops;
   in.notes = notes;
-  in.generated_at = utc_timestamp();
+  in.generated_at = options.generated_at ? utc_timestamp_at(*options.generated_at) : utc_timestamp();
   vask::CoursePackage package = assemble_package(in);
 
   // 26: files.
@@ -498,8 +499,18 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
                               lowest,
                               options.with_mesh,
                               options.max_mesh_side};
-  auto written = write_course_folder(dir, package, content, start);
-  if (!written) return std::unexpected(written.error());
+  // Written beside the course folder and swapped in whole (see build_staging).
+  auto staged = stage_folder(dir);
+  if (!staged) return std::unexpected(staged.error());
+  auto written = write_course_folder(*staged, package, content, start);
+  if (written) {
+    if (auto committed = commit_folder(*staged, dir); !committed) written = std::unexpected(committed.error());
+  }
+  if (!written) {
+    discard_folder(*staged);
+    return std::unexpected(written.error());
+  }
+  log_step(start, common::format("paquet écrit dans {}", dir.string()));
 
   BuildOutput out;
   out.dir = dir;

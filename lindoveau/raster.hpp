@@ -63,7 +63,8 @@ Bounds points_bounds(Bounds running, std::span<const Point2> points);
 float sample_bilinear(std::span<const float> values, std::uint64_t width, std::uint64_t height, double col,
                       double row);
 
-// Fills non-finite cells from their finite neighbours, pass after pass;
+// Fills non-finite cells from their finite neighbours, pass after pass,
+// until none is left (a grid without any finite cell stays as it is);
 // returns the number of non-finite cells found at the start.
 std::uint64_t fill_nodata(FloatGrid& grid);
 

@@ -39,9 +39,10 @@ struct GolfServer {
   };
 
   std::string golf;  // the OSM answer, for every element and box asked
-  Relief relief = Relief::Sawtooth;
+  std::atomic<Relief> relief = Relief::Sawtooth;
   std::atomic<bool> relief_fails = false;
   std::atomic<bool> ortho_fails = false;
+  std::atomic<bool> canopy_fails = false;
   testing::FixtureHttpServer server{[this](const testing::FixtureRequest& r) { return answer(r); }};
 
   explicit GolfServer(std::string osm_answer, Relief kind = Relief::Sawtooth)
@@ -77,7 +78,10 @@ struct GolfServer {
         if (relief_fails) return {503, "text/plain", "indisponible"};
         return {200, "image/x-bil;bits=32", bil(w, h, false)};
       }
-      if (layer.find("MNH") != std::string::npos) return {200, "image/x-bil;bits=32", bil(w, h, true)};
+      if (layer.find("MNH") != std::string::npos) {
+        if (canopy_fails) return {503, "text/plain", "indisponible"};
+        return {200, "image/x-bil;bits=32", bil(w, h, true)};
+      }
       if (ortho_fails) return {503, "text/plain", "indisponible"};
       preview::RgbImage img{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}};
       img.pixels.assign(w * h * 3, 120);

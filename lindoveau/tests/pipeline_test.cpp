@@ -142,7 +142,7 @@ TEST(Pipeline, FolderFilesAndValidationLines) {
   const auto result = write_course_folder(dir, package, content, Clock::now());
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(result.has_value()) << result.error().full_text();
-  EXPECT_NE(err.find("paquet écrit dans " + dir.string()), std::string::npos);
+  EXPECT_EQ(err.find("paquet écrit dans"), std::string::npos);  // the build says it once the folder is in place
   EXPECT_FALSE(std::filesystem::exists(dir / "terrain.glb"));
   EXPECT_FALSE(std::filesystem::exists(dir / "terrain/ortho.jpg"));
   EXPECT_EQ(result->tree_count, 1u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -207,6 +208,13 @@ TEST(RasterFillNodata, PassesAndCounts) {
   auto wide = float_grid(40, 30, big);
   EXPECT_EQ(fill_nodata(wide), 40u * 30u - 1u);
   for (float x : wide.values) EXPECT_EQ(x, 5.0f);
+
+  // A gap reaching 1500 cells from the nearest height is filled to its end.
+  std::vector<float> band(1600 * 2, nan_f);
+  for (std::size_t c = 0; c < 100; ++c) band[c] = band[1600 + c] = 7.0f;
+  auto gap = float_grid(1600, 2, band);
+  EXPECT_EQ(fill_nodata(gap), 1500u * 2u);
+  EXPECT_TRUE(std::all_of(gap.values.begin(), gap.values.end(), [](float x) { return x == 7.0f; }));
 }
 
 TEST(RasterSmooth, MaskedGaussian) {
