@@ -233,14 +233,7 @@ std::uint64_t fill_nodata(FloatGrid& grid) {
   // one's, so wide gaps cost no more than narrow ones.
   std::vector<std::uint64_t> frontier;
   std::vector<std::uint8_t> queued(v.size(), 0);
-  auto neighbours = [w, h](std::uint64_t i, auto&& visit) {
-    const std::uint64_t r = i / w;
-    const std::uint64_t c = i % w;
-    if (c > 0) visit(i - 1);
-    if (c + 1 < w) visit(i + 1);
-    if (r > 0) visit(i - w);
-    if (r + 1 < h) visit(i + w);
-  };
+  auto neighbours = [w, h](std::uint64_t i, auto&& visit) { for_each_neighbour(i, w, h, visit); };
   auto queue = [&](std::uint64_t j) {
     if (!std::isfinite(v[j]) && !queued[j]) {
       queued[j] = 1;

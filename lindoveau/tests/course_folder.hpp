@@ -14,10 +14,27 @@
 #include <vector>
 
 #include "ballflight/terrain.hpp"
+#include "lindoveau/assemble.hpp"
+#include "lindoveau/build_folder.hpp"
 #include "lindoveau/tests/golf_server.hpp"
 #include "vask/files.hpp"
 
 namespace lindoveau::build {
+
+// The package of a course without holes over `relief` (lowest 10 m,
+// highest 40 m), for writing folders by hand.
+inline vask::CoursePackage holeless_package(const raster::FloatGrid& relief, const bounds::CourseBounds& oob,
+                                            std::span<const std::string> notes = {}) {
+  AssemblyInput in;
+  in.osm_ref = {osm::OsmKind::Way, 5};
+  in.relief = &relief;
+  in.lowest = 10.0;
+  in.highest = 40.0;
+  in.bounds = &oob;
+  in.notes = notes;
+  in.generated_at = utc_timestamp();
+  return assemble_package(in);
+}
 
 // Samples of a grey PNG (8 or 16 bits), rows from the top.
 inline std::vector<std::uint32_t> read_grey_png(const std::string& bytes, std::uint32_t& width,

@@ -148,14 +148,7 @@ TEST(PipelineSafety, AHeightThatIsNotANumberIsWrittenNowhere) {
   const std::optional<Orthophoto> no_ortho;
   const std::vector<vask::TreeInstance> trees;
   const bounds::CourseBounds oob;
-  AssemblyInput in;
-  in.osm_ref = {osm::OsmKind::Way, 5};
-  in.relief = &relief;
-  in.lowest = 10.0;
-  in.highest = 40.0;
-  in.bounds = &oob;
-  in.generated_at = utc_timestamp();
-  auto package = assemble_package(in);
+  auto package = holeless_package(relief, oob);
   const FolderContent content{relief, surface, no_ortho, trees, {}, {}, oob, {}, {}, 10.0, true, 700};
   const auto result = write_course_folder(tmp.path() / "golf", package, content, Clock::now());
   ASSERT_FALSE(result.has_value());

@@ -127,15 +127,7 @@ TEST(Pipeline, FolderFilesAndValidationLines) {
   const std::vector<vask::TreeInstance> trees{{{0.5, 0.5, 10.0}, 12.0, 2.72, "tree", vask::Provenance::Procedural}};
   const bounds::CourseBounds oob;
   const std::vector<std::string> notes{"une remarque"};
-  AssemblyInput in;
-  in.osm_ref = {osm::OsmKind::Way, 5};
-  in.relief = &relief;
-  in.lowest = 10.0;
-  in.highest = 40.0;
-  in.bounds = &oob;
-  in.notes = notes;
-  in.generated_at = utc_timestamp();
-  auto package = assemble_package(in);  // no hole: the package does not validate
+  auto package = holeless_package(relief, oob, notes);  // no hole: the package does not validate
   const FolderContent content{relief, surface, no_ortho, trees, {}, {}, oob, {}, notes, 10.0, false, 700};
   const auto dir = tmp.path() / "a" / "b";
   ::testing::internal::CaptureStderr();
