@@ -302,18 +302,12 @@ CourseBounds course_bounds(const features::AreaFeature& outline, const features:
   while (!queue.empty()) {
     const std::size_t i = queue.front();
     queue.pop_front();
-    const std::uint64_t c = i % cols;
-    const std::uint64_t rr = i / cols;
-    auto visit = [&](std::size_t j) {
+    raster::for_each_neighbour(i, cols, rows, [&](std::size_t j) {
       if (cells[j] == 1 && !reached[j]) {
         reached[j] = 1;
         queue.push_back(j);
       }
-    };
-    if (c > 0) visit(i - 1);
-    if (c + 1 < cols) visit(i + 1);
-    if (rr > 0) visit(i - cols);
-    if (rr + 1 < rows) visit(i + cols);
+    });
   }
   // Boundary cells between reached cells join the playing area.
   for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "lindoveau/build_folder.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <system_error>
 
 #include "common/atomic_file.hpp"
@@ -122,14 +123,22 @@ void log_validation(std::vector<std::string>& warnings, std::span<const std::str
 
 Result<FolderResult> write_course_folder(const std::filesystem::path& dir, vask::CoursePackage& package,
                                          const FolderContent& content, Clock::time_point start) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir / "terrain", ec);
-  if (ec) return std::unexpected(io_error(dir / "terrain", ec));
-
   const auto& relief = content.relief;
   const std::uint64_t cells = relief.spec.width * relief.spec.height;
   const auto w = static_cast<std::uint32_t>(relief.spec.width);
   const auto h = static_cast<std::uint32_t>(relief.spec.height);
+  // The height image and the mesh are made of the relief: a height that is
+  // not a number would be written as a wrong height, so none is written.
+  for (std::size_t i = 0; i < relief.values.size(); ++i) {
+    if (!std::isfinite(relief.values[i])) {
+      return fail(common::format("valeur non finie pour `{}` en colonne {}, rangée {} : rien n'a été écrit",
+                                 package.terrain.heightmap, i % w, i / w));
+    }
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(dir / "terrain", ec);
+  if (ec) return std::unexpected(io_error(dir / "terrain", ec));
 
   // 1. Heights, 16-bit grey.
   std::vector<std::uint16_t> samples;
@@ -225,7 +234,6 @@ Result<FolderResult> write_course_folder(const std::filesystem::path& dir, vask:
   // 10. course.json, last.
   if (auto r = vask::save_package(dir, package, result.extensions); !r)
     return std::unexpected(package_error(r.error()));
-  log_step(start, common::format("paquet écrit dans {}", dir.string()));
   return result;
 }
 

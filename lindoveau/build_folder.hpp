@@ -68,7 +68,8 @@ struct FolderResult {
 // Writes terrain/height.png, terrain/surface.png, terrain/ortho.jpg,
 // vegetation.json, terrain.glb, preview.png, ATTRIBUTION.md and course.json
 // (in that order) into `dir`; the validation lines are appended to the
-// package's warnings. The first failure ends the writing.
+// package's warnings. The first failure ends the writing; a relief holding
+// a height that is not a number ends it before anything is written.
 Result<FolderResult> write_course_folder(const std::filesystem::path& dir, vask::CoursePackage& package,
                                          const FolderContent& content, Clock::time_point start);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/saturating_cast.hpp"
+#include "lindoveau/infer.hpp"
 #include "lindoveau/invariant.hpp"
 #include "vask/geom.hpp"
 
@@ -74,6 +75,22 @@ bool line_near_area(const features::AreaFeature& area, std::span<const vask::Poi
 
 void add_validation_warnings(std::vector<std::string>& warnings, std::span<const std::string> problems) {
   for (const std::string& p : problems) warnings.push_back("validation : " + p);
+}
+
+raster::PlayMarks play_marks(std::span<const infer::InferredHole> holes, const features::Features& features) {
+  // 3 m: the pad covers the cell under its tee for every cell size up to
+  // 4 m, and stays within a small tee box.
+  constexpr double tee_pad_radius = 3.0;
+  raster::PlayMarks marks;
+  for (const auto& hole : holes) {
+    if (hole.green_source != vask::Provenance::Osm) marks.greens.push_back(hole.green);
+    for (const auto& tee : hole.tees) {
+      const bool mapped = std::any_of(features.tees.begin(), features.tees.end(),
+                                      [&](const features::AreaFeature& a) { return features::point_in_rings(a, tee.pos); });
+      if (!mapped) marks.tees.push_back(infer::disc(tee.pos, tee_pad_radius));
+    }
+  }
+  return marks;
 }
 
 }  // namespace lindoveau::build

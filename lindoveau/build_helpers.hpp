@@ -11,6 +11,8 @@
 
 #include "lindoveau/features.hpp"
 #include "lindoveau/grid.hpp"
+#include "lindoveau/infer_types.hpp"
+#include "lindoveau/raster.hpp"
 
 namespace lindoveau::build {
 
@@ -36,6 +38,10 @@ void retain_golf_features(features::Features& features);
 // The line's first point (else its last) inside the area or less than 80 m
 // from one of its outer rings. The line has at least one point.
 bool line_near_area(const features::AreaFeature& area, std::span<const vask::Point2> line);
+// What the surface map must show of the inferred holes beyond the mapped
+// areas: every estimated green, and a pad under each tee that lies on no
+// mapped tee area.
+raster::PlayMarks play_marks(std::span<const infer::InferredHole> holes, const features::Features& features);
 // Appends "validation : <problem>" per problem.
 void add_validation_warnings(std::vector<std::string>& warnings, std::span<const std::string> problems);
 

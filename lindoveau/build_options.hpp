@@ -29,6 +29,9 @@ struct BuildOptions {
   double ortho_m_per_px = 0.25;
   bool with_mesh = false;
   std::uint64_t max_mesh_side = 700;
+  // Seconds since 1970 written as the package's generation time; none: the
+  // clock. Fixed, two builds of the same data give identical folders.
+  std::optional<std::int64_t> generated_at;
 };
 
 struct BuildOutput {

@@ -59,15 +59,27 @@ bool droppable(const std::string& word) {
   return !has_alphanumeric(word);
 }
 
-// Course key from the tags, else from the hole's name.
-std::optional<std::string> course_key(const OsmHole& hole) {
+// Course key from the tags, else from the hole's name, else the name of the
+// neighbouring golf area that holds it.
+std::optional<std::string> course_key(const OsmHole& hole, const features::AreaFeature* area) {
   for (const char* key : {"golf:course:name", "golf:course", "course"}) {
     const auto it = hole.tags.find(key);
     if (it != hole.tags.end() && !it->second.empty() && it->second != "yes") return it->second;
   }
-  if (hole.name) return course_name_from_hole_name(*hole.name);
+  if (hole.name) {
+    if (auto key = course_name_from_hole_name(*hole.name)) return key;
+  }
+  if (area != nullptr) {
+    const auto it = area->tags.find("name");
+    if (it != area->tags.end() && !it->second.empty()) return it->second;
+  }
   return std::nullopt;
 }
+
+// Groups of holes by (holding area, course key): the golf's own first (area
+// 0), then each neighbouring area in list order (area k + 1).
+using GroupKey = std::pair<std::size_t, std::optional<std::string>>;
+
 
 void sort_holes(std::vector<OsmHole>& holes) {
   std::stable_sort(holes.begin(), holes.end(), [](const OsmHole& a, const OsmHole& b) {
@@ -141,7 +153,14 @@ std::vector<std::vector<OsmHole>> chains_of_group(const std::vector<OsmHole>& gr
 
 std::optional<std::string> course_name_from_hole_name(std::string_view name) {
   std::vector<std::string> words = split_words(name);
-  while (!words.empty() && droppable(words.back())) words.pop_back();
+  // Only a name that carried a hole number names a course: a descriptive
+  // name ("Old Haven") would make every hole a course of its own.
+  bool numbered = false;
+  while (!words.empty() && droppable(words.back())) {
+    numbered = numbered || std::any_of(words.back().begin(), words.back().end(), [](char c) { return c >= '0' && c <= '9'; });
+    words.pop_back();
+  }
+  if (!numbered) return std::nullopt;
   std::string joined;
   for (const std::string& w : words) {
     if (!joined.empty()) joined += ' ';
@@ -189,11 +208,19 @@ std::vector<std::string> course_labels(std::span<const OsmCourse> courses) {
   return out;
 }
 
-std::vector<OsmCourse> split_courses(std::span<const OsmHole> holes) {
-  std::map<std::optional<std::string>, std::vector<OsmHole>> groups;
-  for (const OsmHole& h : holes) groups[course_key(h)].push_back(h);
+namespace {
+
+std::vector<OsmCourse> split_grouped(std::span<const OsmHole> holes, std::span<const std::optional<std::size_t>> owners,
+                                     std::span<const features::AreaFeature> areas) {
+  std::map<GroupKey, std::vector<OsmHole>> groups;
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    const auto& owner = owners[i];
+    const features::AreaFeature* area = owner ? &areas[*owner] : nullptr;
+    groups[{owner ? *owner + 1 : 0, course_key(holes[i], area)}].push_back(holes[i]);
+  }
   std::vector<OsmCourse> out;
-  for (const auto& [key, group] : groups) {
+  for (const auto& [group_key, group] : groups) {
+    const auto& key = group_key.second;
     std::vector<std::vector<OsmHole>> chains = chains_of_group(group);
     const bool several = chains.size() > 1;
     for (std::size_t i = 0; i < chains.size(); ++i) {
@@ -205,6 +232,7 @@ std::vector<OsmCourse> split_courses(std::span<const OsmHole> holes) {
       } else if (several) {
         course.name = common::format("Parcours #{}", i + 1);
       }
+      if (group_key.first > 0) course.area = areas[group_key.first - 1].element;
       out.push_back(std::move(course));
     }
   }
@@ -212,12 +240,33 @@ std::vector<OsmCourse> split_courses(std::span<const OsmHole> holes) {
   return out;
 }
 
+}  // namespace
+
+std::vector<OsmCourse> split_courses(std::span<const OsmHole> holes) {
+  const std::vector<std::optional<std::size_t>> owners(holes.size());
+  return split_grouped(holes, owners, {});
+}
+
+std::optional<std::size_t> hole_area(const OsmHole& hole, const features::AreaFeature& golf,
+                                     std::span<const features::AreaFeature> areas) {
+  for (const Point2 p : {hole.points.front(), hole.points.back()}) {
+    if (features::point_in_rings(golf, p)) return std::nullopt;
+    for (std::size_t k = 0; k < areas.size(); ++k) {
+      if (areas[k].element != golf.element && features::point_in_rings(areas[k], p)) return k;
+    }
+  }
+  return std::nullopt;
+}
+
 std::vector<OsmCourse> list_courses(const features::Features& features, const features::AreaFeature& golf) {
   std::vector<OsmHole> kept;
+  std::vector<std::optional<std::size_t>> owners;
   for (const OsmHole& h : features.holes) {
-    if (build::line_near_area(golf, h.points)) kept.push_back(h);
+    if (!build::line_near_area(golf, h.points)) continue;
+    kept.push_back(h);
+    owners.push_back(hole_area(h, golf, features.golf_areas));
   }
-  return split_courses(kept);
+  return split_grouped(kept, owners, features.golf_areas);
 }
 
 }  // namespace lindoveau::courses

@@ -90,7 +90,15 @@ bool is_area_relation(const osm::Tags& tags) {
 
 Features classify(const osm::OsmDoc& doc, const LocalFrame& frame) {
   Features out;
-  for (const auto& [id, tags] : doc.node_tags) {
+  // Tagged nodes by ascending id: the table's own order changes with the
+  // order of the answer, and the first pin, the tees and the trees taken
+  // from these lists must come out the same for the same data.
+  std::vector<std::int64_t> node_ids;
+  node_ids.reserve(doc.node_tags.size());
+  for (const auto& entry : doc.node_tags) node_ids.push_back(entry.first);
+  std::sort(node_ids.begin(), node_ids.end());
+  for (const std::int64_t id : node_ids) {
+    const osm::Tags& tags = doc.node_tags.at(id);
     const auto pos = doc.nodes.find(id);
     if (pos == doc.nodes.end()) continue;
     PointFeature p{to_local(frame, pos->second), {osm::OsmKind::Node, id}, tags};
@@ -98,6 +106,8 @@ Features classify(const osm::OsmDoc& doc, const LocalFrame& frame) {
       out.pins.push_back(std::move(p));
     } else if (is(tags, "golf", "tee")) {
       out.tee_points.push_back(std::move(p));
+    } else if (is(tags, "golf", "green")) {
+      out.green_points.push_back(std::move(p));
     } else if (is(tags, "natural", "tree")) {
       out.trees.push_back(std::move(p));
     }

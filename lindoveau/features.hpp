@@ -80,6 +80,9 @@ struct Features {
   std::vector<LineFeature> barriers;
   std::vector<LineFeature> oob_lines;
   std::vector<AreaFeature> oob_areas;
+  // golf=green nodes: greens known only by a point, where the estimated
+  // green of a hole is centred.
+  std::vector<PointFeature> green_points;
 };
 
 struct HazardRing {

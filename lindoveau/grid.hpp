@@ -27,4 +27,16 @@ struct ByteGrid {
   GridSpec spec;
 };
 
+// Calls visit(j) for each cell j west, east, north and south of cell i, in
+// that order, that lies inside a grid of width × height cells.
+template <class Visit>
+void for_each_neighbour(std::uint64_t i, std::uint64_t width, std::uint64_t height, Visit&& visit) {
+  const std::uint64_t r = i / width;
+  const std::uint64_t c = i % width;
+  if (c > 0) visit(i - 1);
+  if (c + 1 < width) visit(i + 1);
+  if (r > 0) visit(i - width);
+  if (r + 1 < height) visit(i + width);
+}
+
 }  // namespace lindoveau::raster

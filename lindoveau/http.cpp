@@ -178,7 +178,7 @@ Result<HttpClient> http_client(std::optional<std::filesystem::path> cache_dir, H
 }
 
 Result<Outcome> request(const HttpClient& client, std::string_view url, const RequestMode& mode,
-                        BodyCheck check, bool absent_allowed) {
+                        BodyCheck check, bool absent_allowed, const RetryNotice& on_retry) {
   if (!web_address(url)) {
     return std::unexpected(failed(url, Error("adresse refusée : seuls http et https sont acceptés")));
   }
@@ -192,7 +192,11 @@ Result<Outcome> request(const HttpClient& client, std::string_view url, const Re
   }
   std::string last_error;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (attempt > 0) pause(client, std::chrono::milliseconds(1000 << attempt));
+    if (attempt > 0) {
+      const std::chrono::milliseconds wait(1000 << attempt);
+      if (on_retry) on_retry(attempt, wait, last_error);
+      pause(client, wait);
+    }
     Exchange ex = send_once(client, url, mode);
     if (ex.refused) {
       last_error = "redirection refusée : seuls http et https sont acceptés";
@@ -240,8 +244,9 @@ Result<std::string> get_image(const HttpClient& client, std::string_view url) {
   return present(request(client, url, Get{}, BodyCheck::Image, false), url);
 }
 
-Result<std::string> post_json(const HttpClient& client, std::string_view url, const FormFields& fields) {
-  return present(request(client, url, PostForm{fields}, BodyCheck::Json, false), url);
+Result<std::string> post_json(const HttpClient& client, std::string_view url, const FormFields& fields,
+                              const RetryNotice& on_retry) {
+  return present(request(client, url, PostForm{fields}, BodyCheck::Json, false, on_retry), url);
 }
 
 Result<std::string> get_range(const HttpClient& client, std::string_view url, std::uint64_t start,

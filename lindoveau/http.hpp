@@ -60,17 +60,22 @@ std::string user_agent_for(std::string_view contact);
 Result<HttpClient> http_client(std::optional<std::filesystem::path> cache_dir,
                                HttpOptions options = {});
 
+// Told before each new attempt, ahead of its pause: the attempt about to be
+// made (1 or 2), the pause and the last attempt's error.
+using RetryNotice = std::function<void(int attempt, std::chrono::milliseconds pause, std::string_view last_error)>;
+
 // One request with cache, attempts and body check (see the wrappers for the
 // usual combinations). `absent_allowed` only matters with BodyCheck::Image:
 // a 404 is then final and gives an absent result, remembered in the cache.
 // Only http and https addresses are fetched.
 Result<Outcome> request(const HttpClient& client, std::string_view url, const RequestMode& mode,
-                        BodyCheck check, bool absent_allowed);
+                        BodyCheck check, bool absent_allowed, const RetryNotice& on_retry = {});
 
 Result<std::string> get_bytes(const HttpClient& client, std::string_view url);
 Result<std::string> get_json(const HttpClient& client, std::string_view url);
 Result<std::string> get_image(const HttpClient& client, std::string_view url);
-Result<std::string> post_json(const HttpClient& client, std::string_view url, const FormFields& fields);
+Result<std::string> post_json(const HttpClient& client, std::string_view url, const FormFields& fields,
+                              const RetryNotice& on_retry = {});
 // Bytes start..=end; copes with servers that ignore the range and send everything.
 Result<std::string> get_range(const HttpClient& client, std::string_view url, std::uint64_t start,
                               std::uint64_t end);

@@ -30,15 +30,23 @@ double green_distance(const features::AreaFeature& green, Point2 e) {
   return best;
 }
 
-std::vector<Point2> disc_green(Point2 e) {
-  std::vector<Point2> ring;
-  ring.reserve(16);
-  for (int k = 0; k < 16; ++k) {
-    const double a = k * 22.5 * std::numbers::pi / 180.0;
-    ring.push_back({e.x + 12.0 * std::cos(a), e.y + 12.0 * std::sin(a)});
+// Centre of a hole's estimated green: the nearest green mapped as a point
+// within 45 m of the line's end (the earlier one on ties), else the end.
+Point2 estimated_green_centre(std::span<const features::PointFeature> green_points, Point2 e) {
+  Point2 centre = e;
+  double best = 45.0;
+  bool found = false;
+  for (const auto& p : green_points) {
+    const double d = dist(p.pos, e);
+    if (d < best || (!found && d <= best)) {
+      centre = p.pos;
+      best = d;
+      found = true;
+    }
   }
-  return ring;
+  return centre;
 }
+
 
 std::vector<Point2> play_line(Point2 first_tee, std::span<const Point2> line, Point2 g) {
   std::vector<Point2> p{first_tee};
@@ -53,6 +61,16 @@ void sort_longest_first(std::vector<InferredTee>& tees) {
 }
 
 }  // namespace
+
+std::vector<Point2> disc(Point2 centre, double radius) {
+  std::vector<Point2> ring;
+  ring.reserve(16);
+  for (int k = 0; k < 16; ++k) {
+    const double a = k * 22.5 * std::numbers::pi / 180.0;
+    ring.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+  }
+  return ring;
+}
 
 double length_to_end(Point2 p, std::span<const Point2> polyline) {
   if (polyline.size() < 2) return 0.0;
@@ -133,19 +151,30 @@ std::vector<Polyline> tee_side_segments(std::span<const Polyline> lines) {
   return out;
 }
 
+namespace {
+
+// The smaller of the distances to the line's tee side and to its first point.
+double tee_distance(Point2 p, std::span<const Point2> tee_side, std::span<const Point2> line) {
+  const double to_start = line.empty() ? std::numeric_limits<double>::infinity() : dist(p, line[0]);
+  return std::min(geom::distance_to_polyline(p, tee_side), to_start);
+}
+
+}  // namespace
+
 std::vector<MappedTee> assign_candidates(std::span<const MappedTee> candidates, std::size_t index,
-                                         std::span<const Polyline> tee_sides, std::span<const Polyline> lines) {
-  auto distance = [&](Point2 p, std::size_t h) {
-    const double to_start = lines[h].empty() ? std::numeric_limits<double>::infinity() : dist(p, lines[h][0]);
-    return std::min(geom::distance_to_polyline(p, tee_sides[h]), to_start);
-  };
+                                         std::span<const Polyline> tee_sides, std::span<const Polyline> lines,
+                                         std::span<const Polyline> other_sides, std::span<const Polyline> others) {
   std::vector<MappedTee> kept;
   for (const MappedTee& c : candidates) {
-    const double own = distance(c.pos, index);
+    const double own = tee_distance(c.pos, tee_sides[index], lines[index]);
     if (!(own <= 30.0)) continue;
     bool nearest = true;
     for (std::size_t h = 0; h < lines.size() && nearest; ++h) {
-      if (h != index && distance(c.pos, h) < own) nearest = false;
+      if (h != index && tee_distance(c.pos, tee_sides[h], lines[h]) < own) nearest = false;
+    }
+    // A tee nearer to a hole of another course starts that hole, not this one.
+    for (std::size_t h = 0; h < others.size() && nearest; ++h) {
+      if (tee_distance(c.pos, other_sides[h], others[h]) < own) nearest = false;
     }
     if (nearest) kept.push_back(c);
   }
@@ -179,11 +208,13 @@ std::vector<InferredTee> dedup_points(std::vector<InferredTee> tees) {
 }
 
 std::vector<InferredTee> tees_of_hole(std::size_t index, std::span<const Polyline> lines,
-                                      const features::Features& features, vask::Provenance fallback) {
+                                      const features::Features& features, vask::Provenance fallback,
+                                      std::span<const Polyline> others) {
   std::vector<MappedTee> candidates = tee_area_candidates(features.tees);
   for (const auto& node : features.tee_points) candidates.push_back({node.pos, tee_tag_colour(node.tags)});
   const std::vector<Polyline> sides = tee_side_segments(lines);
-  const std::vector<MappedTee> kept = assign_candidates(candidates, index, sides, lines);
+  const std::vector<Polyline> other_sides = tee_side_segments(others);
+  const std::vector<MappedTee> kept = assign_candidates(candidates, index, sides, lines, other_sides, others);
   const Polyline& line = lines[index];
   std::vector<InferredTee> tees = candidate_tees(kept, line);
   sort_longest_first(tees);
@@ -224,7 +255,8 @@ std::uint32_t par_from_length(double length_m) {
 
 std::vector<InferredHole> synthesize_tees(std::span<const features::OsmHole> holes,
                                           const features::Features& features,
-                                          std::span<const features::HazardRing> hazards, bool reconstructed) {
+                                          std::span<const features::HazardRing> hazards, bool reconstructed,
+                                          std::span<const Polyline> others) {
   std::vector<Polyline> lines;
   lines.reserve(holes.size());
   for (const auto& h : holes) lines.push_back(h.points);
@@ -254,7 +286,7 @@ std::vector<InferredHole> synthesize_tees(std::span<const features::OsmHole> hol
       hole.green = features::largest_ring(features.greens[*chosen]);
       hole.green_source = vask::Provenance::Osm;
     } else {
-      hole.green = disc_green(e);
+      hole.green = disc(estimated_green_centre(features.green_points, e), 12.0);
       hole.green_source = vask::Provenance::Estimated;
     }
     const Point2 g = green_reference(hole.green);
@@ -263,17 +295,21 @@ std::vector<InferredHole> synthesize_tees(std::span<const features::OsmHole> hol
     const vask::Provenance fallback = (synthetic != osm_hole.tags.end() && synthetic->second == "yes")
                                           ? vask::Provenance::Estimated
                                           : vask::Provenance::Osm;
-    hole.tees = tees_of_hole(i, lines, features, fallback);
+    hole.tees = tees_of_hole(i, lines, features, fallback, others);
 
-    // Play line from the longest tee; lengths recomputed until the longest
-    // tee starts the line (at most three computations).
+    // Play line from the longest tee; lengths recomputed on each new line
+    // until the longest tee starts it. Around a dogleg two tees can each
+    // measure longer on the other's line: a tee chosen a second time ends
+    // the search, and the lengths stay those of the line kept.
     std::vector<Point2> path = play_line(hole.tees.front().pos, line, g);
-    for (int computed = 1;; ++computed) {
+    std::vector<Point2> tried{path.front()};
+    for (;;) {
       for (InferredTee& t : hole.tees) t.length_m = common::round_half_away(10.0 * length_to_end(t.pos, path)) / 10.0;
       sort_longest_first(hole.tees);
-      if (hole.tees.front().pos == path.front()) break;
-      path = play_line(hole.tees.front().pos, line, g);
-      if (computed >= 3) break;
+      const Point2 first = hole.tees.front().pos;
+      if (first == path.front() || std::find(tried.begin(), tried.end(), first) != tried.end()) break;
+      tried.push_back(first);
+      path = play_line(first, line, g);
     }
     hole.path = std::move(path);
 

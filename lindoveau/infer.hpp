@@ -16,15 +16,22 @@ namespace lindoveau::infer {
 using features::Polyline;
 
 // Every hole, in final order (sorted by number, renumbered 1..n, stroke
-// indexes completed). Every hole line has at least one point.
+// indexes completed). Every hole line has at least one point. `others`: the
+// hole lines of the golf's other courses, which keep their own tees.
 std::vector<InferredHole> synthesize_tees(std::span<const features::OsmHole> holes,
                                           const features::Features& features,
-                                          std::span<const features::HazardRing> hazards, bool reconstructed);
+                                          std::span<const features::HazardRing> hazards, bool reconstructed,
+                                          std::span<const Polyline> others = {});
 
 // The tees of hole `index`, longest first; one fallback tee at the line's
-// start when no mapped tee belongs to it.
+// start when no mapped tee belongs to it. A tee nearer to one of `others`
+// (lines of other courses) is not this hole's.
 std::vector<InferredTee> tees_of_hole(std::size_t index, std::span<const Polyline> lines,
-                                      const features::Features& features, vask::Provenance fallback);
+                                      const features::Features& features, vask::Provenance fallback,
+                                      std::span<const Polyline> others = {});
+
+// 16 points around the centre, counter-clockwise from the east.
+std::vector<Point2> disc(Point2 centre, double radius);
 
 // Distance from p to its projection q on the nearest segment, plus q to the
 // segment's end, plus the rest of the line; 0 for fewer than 2 points.
@@ -44,9 +51,13 @@ inline std::vector<MappedTee> tee_candidates(std::span<const features::AreaFeatu
 Polyline tee_end_of_line(std::span<const Point2> line);
 std::vector<Polyline> tee_side_segments(std::span<const Polyline> lines);
 
-// The candidates at most 30 m from hole `index` and no nearer to any other hole.
+// The candidates at most 30 m from hole `index`, no nearer to any other hole
+// of the course and no nearer to any of `others` (lines of other courses,
+// with their tee sides `other_sides`).
 std::vector<MappedTee> assign_candidates(std::span<const MappedTee> candidates, std::size_t index,
-                                         std::span<const Polyline> tee_sides, std::span<const Polyline> lines);
+                                         std::span<const Polyline> tee_sides, std::span<const Polyline> lines,
+                                         std::span<const Polyline> other_sides = {},
+                                         std::span<const Polyline> others = {});
 inline std::vector<MappedTee> keep_near_tees(std::span<const MappedTee> candidates, std::size_t index,
                                              std::span<const Polyline> lines, std::span<const Polyline> tee_sides) {
   return assign_candidates(candidates, index, tee_sides, lines);

@@ -3,14 +3,21 @@
 #include "common/format.hpp"
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
+#include "lindoveau/progress.hpp"
 
 namespace lindoveau::osm {
 
 namespace {
 
+// Busy Overpass servers are retried with pauses of several seconds: each
+// retry gets a progress line, so that the build does not look stuck.
 Result<std::string> send_query(const http::HttpClient& client, const std::string& instance,
                                const std::string& query) {
-  return http::post_json(client, instance, {{"data", query}});
+  const auto notice = [&instance](int attempt, std::chrono::milliseconds pause, std::string_view error) {
+    progress::write_line(common::format("    Overpass {} : {} ; nouvel essai dans {} s ({}e essai sur 3)", instance,
+                                        http::shorten(error, 120), pause.count() / 1000, attempt + 1));
+  };
+  return http::post_json(client, instance, {{"data", query}}, notice);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "lindoveau/pipeline.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,7 @@
 #include "lindoveau/assemble.hpp"
 #include "lindoveau/bounds.hpp"
 #include "lindoveau/build_folder.hpp"
+#include "lindoveau/build_staging.hpp"
 #include "lindoveau/extras_drop_zones.hpp"
 #include "lindoveau/features.hpp"
 #include "lindoveau/golf.hpp"
@@ -63,6 +65,7 @@ std::optional<std::string> element_name(const osm::OsmDoc& doc, const osm::OsmRe
 struct ChosenCourse {
   std::vector<OsmHole> holes;
   std::optional<std::string> name;
+  std::optional<osm::OsmRef> area;  // a neighbouring golf area holding the holes
   std::vector<std::string> labels;  // held at the end of the choice
 };
 
@@ -140,7 +143,18 @@ Result<ChosenCourse> choose_course(const BuildOptions& options, const Features& 
            common::format("parcours « {} » : {} trous", courses::course_display_name(course), course.holes.size()));
   chosen.holes = course.holes;
   chosen.name = course.name;
+  chosen.area = course.area;
   return chosen;
+}
+
+// The hole lines of the golf that the chosen course does not hold.
+std::vector<features::Polyline> other_course_lines(const Features& features, std::span<const OsmHole> chosen) {
+  std::vector<features::Polyline> out;
+  for (const auto& hole : features.holes) {
+    const bool mine = std::any_of(chosen.begin(), chosen.end(), [&](const OsmHole& h) { return h.element == hole.element; });
+    if (!mine) out.push_back(hole.points);
+  }
+  return out;
 }
 
 }  // namespace
@@ -314,7 +328,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   const features::AreaFeature golf = *found;
   const std::optional<std::string> golf_name = element_name(golf_osm->doc, ref);
   log_step(start, common::format("OSM : {} trous, {} greens, {} départs, {} fairways, {} bunkers, {} plans d'eau",
-                                 features.holes.size(), features.greens.size(),
+                                 features.holes.size(), features.greens.size() + features.green_points.size(),
                                  features.tees.size() + features.tee_points.size(), features.fairways.size(),
                                  features.bunkers.size(), features.water.size()));
 
@@ -323,6 +337,12 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   auto chosen = choose_course(options, features, golf, ref, osm_courses, start);
   if (!chosen) return std::unexpected(chosen.error());
   const bool reconstructed = options.reconstruct_holes || osm_courses.empty();
+  // The outline that bounds the play: the golf's own, or that of the
+  // neighbouring golf area whose holes make the chosen course.
+  const features::AreaFeature* play_area = &golf;
+  for (const auto& area : features.golf_areas) {
+    if (chosen->area && area.element == *chosen->area) play_area = &area;
+  }
 
   // 12–13: providers and relief.
   std::vector<Provider> providers;
@@ -343,9 +363,20 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   std::vector<std::string> notes = std::move(relief_choice->notes);
   const double cell = relief.spec.cell_size;
 
+  // 21–22 come first: the surface map shows the greens and tees that the
+  // holes have but the map draws no area for. Inference reads no relief.
+  std::vector<features::Polyline> lines;
+  lines.reserve(chosen->holes.size());
+  for (const auto& hole : chosen->holes) lines.push_back(hole.points);
+  const auto hazards = features::hazard_rings(features, lines);
+  const auto holes = infer::synthesize_tees(chosen->holes, features, hazards, reconstructed,
+                                            reconstructed ? std::vector<features::Polyline>{}
+                                                          : other_course_lines(features, chosen->holes));
+
   // 14–17: filling, surfaces, smoothing, shaping.
   const std::uint64_t filled = raster::fill_nodata(relief);
-  const raster::ByteGrid surface = raster::rasterize_surfaces(features, golf.outer, golf.inner, relief.spec);
+  const raster::ByteGrid surface =
+      raster::rasterize_surfaces(features, play_area->outer, play_area->inner, relief.spec, play_marks(holes, features));
   {
     const auto mask_bytes = green_mask(surface.values);
     const std::vector<bool> mask(mask_bytes.begin(), mask_bytes.end());
@@ -406,12 +437,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
     }
   }
 
-  // 21–22: hazards and holes.
-  std::vector<features::Polyline> lines;
-  lines.reserve(chosen->holes.size());
-  for (const auto& hole : chosen->holes) lines.push_back(hole.points);
-  const auto hazards = features::hazard_rings(features, lines);
-  const auto holes = infer::synthesize_tees(chosen->holes, features, hazards, reconstructed);
+  // 22: the holes, inferred above.
   std::uint32_t par_total = 0;
   for (const auto& h : holes) par_total += h.par;
   log_step(start, common::format("{} trous, par {}", holes.size(), par_total));
@@ -425,7 +451,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
     if (!green.empty()) green.push_back(green.front());
     play.push_back(std::move(green));
   }
-  const auto oob = bounds::course_bounds(golf, features, play);
+  const auto oob = bounds::course_bounds(*play_area, features, play);
   log_step(start, common::format("hors-limites : {}{} limite(s) matérialisée(s), {} zone(s) exclue(s)",
                                  oob.refined ? "emprise affinée, " : "emprise OSM, ", oob.lines.size(),
                                  oob.exclusions.size()));
@@ -457,7 +483,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   in.bounds = &oob;
   in.drop_zones = drops;
   in.notes = notes;
-  in.generated_at = utc_timestamp();
+  in.generated_at = options.generated_at ? utc_timestamp_at(*options.generated_at) : utc_timestamp();
   vask::CoursePackage package = assemble_package(in);
 
   // 26: files.
@@ -473,8 +499,18 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
                               lowest,
                               options.with_mesh,
                               options.max_mesh_side};
-  auto written = write_course_folder(dir, package, content, start);
-  if (!written) return std::unexpected(written.error());
+  // Written beside the course folder and swapped in whole (see build_staging).
+  auto staged = stage_folder(dir);
+  if (!staged) return std::unexpected(staged.error());
+  auto written = write_course_folder(*staged, package, content, start);
+  if (written) {
+    if (auto committed = commit_folder(*staged, dir); !committed) written = std::unexpected(committed.error());
+  }
+  if (!written) {
+    discard_folder(*staged);
+    return std::unexpected(written.error());
+  }
+  log_step(start, common::format("paquet écrit dans {}", dir.string()));
 
   BuildOutput out;
   out.dir = dir;

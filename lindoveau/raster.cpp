@@ -118,7 +118,7 @@ double waterway_half_width(const osm::Tags& tags) {
 }  // namespace
 
 ByteGrid rasterize_surfaces(const features::Features& f, std::span<const Ring> outline_outer,
-                            std::span<const Ring> outline_inner, const GridSpec& spec) {
+                            std::span<const Ring> outline_inner, const GridSpec& spec, const PlayMarks& marks) {
   using vask::SurfaceCode;
   ByteGrid grid{std::vector<std::uint8_t>(spec.width * spec.height, 0), spec};
   for (const auto& a : f.golf_areas) fill_area(grid, a, SurfaceCode::Rough);
@@ -128,15 +128,19 @@ ByteGrid rasterize_surfaces(const features::Features& f, std::span<const Ring> o
   for (const auto& a : f.driving_ranges) fill_area(grid, a, SurfaceCode::DrivingRange);
   for (const auto& a : f.fairways) fill_area(grid, a, SurfaceCode::Fairway);
   for (const auto& a : f.tees) fill_area(grid, a, SurfaceCode::Tee);
+  for (const Ring& pad : marks.tees) paint_polygon(grid, std::span(&pad, 1), {}, code(SurfaceCode::Tee));
+  auto fringe = [&grid](const Ring& ring) {
+    if (ring.empty()) return;
+    Ring closed = ring;
+    closed.push_back(ring.front());
+    paint_fringe(grid, closed, 1.5);
+  };
   for (const auto& green : f.greens) {
-    for (const Ring& ring : green.outer) {
-      if (ring.empty()) continue;
-      Ring closed = ring;
-      closed.push_back(ring.front());
-      paint_fringe(grid, closed, 1.5);
-    }
+    for (const Ring& ring : green.outer) fringe(ring);
   }
+  for (const Ring& ring : marks.greens) fringe(ring);
   for (const auto& a : f.greens) fill_area(grid, a, SurfaceCode::Green);
+  for (const Ring& ring : marks.greens) paint_polygon(grid, std::span(&ring, 1), {}, code(SurfaceCode::Green));
   for (const auto& a : f.bunkers) fill_area(grid, a, SurfaceCode::Bunker);
   for (const auto& w : f.water) fill_area(grid, w.area, SurfaceCode::Water);
   for (const auto& line : f.waterways) {
@@ -217,37 +221,50 @@ std::uint64_t fill_nodata(FloatGrid& grid) {
   const std::uint64_t w = grid.spec.width;
   const std::uint64_t h = grid.spec.height;
   LINDOVEAU_ENSURE(grid.values.size() == w * h, "grille de taille incohérente");
+  auto& v = grid.values;
   const std::uint64_t missing =
-      static_cast<std::uint64_t>(std::count_if(grid.values.begin(), grid.values.end(), [](float v) { return !std::isfinite(v); }));
-  if (missing == 0 || missing == grid.values.size()) return missing;
-  std::vector<float> copy;
-  for (int pass = 0; pass < 512; ++pass) {
-    copy = grid.values;
-    std::uint64_t left = 0;
-    for (std::uint64_t r = 0; r < h; ++r) {
-      for (std::uint64_t c = 0; c < w; ++c) {
-        const std::uint64_t i = r * w + c;
-        if (std::isfinite(copy[i])) continue;
-        float sum = 0.0f;
-        int n = 0;
-        auto take = [&](std::uint64_t j) {
-          if (std::isfinite(copy[j])) {
-            sum += copy[j];
-            ++n;
-          }
-        };
-        if (c > 0) take(i - 1);
-        if (c + 1 < w) take(i + 1);
-        if (r > 0) take(i - w);
-        if (r + 1 < h) take(i + w);
-        if (n > 0) {
-          grid.values[i] = sum / static_cast<float>(n);
-        } else {
-          ++left;
-        }
-      }
+      static_cast<std::uint64_t>(std::count_if(v.begin(), v.end(), [](float x) { return !std::isfinite(x); }));
+  if (missing == 0 || missing == v.size()) return missing;
+  // Pass after pass, each missing cell next to a known one takes the mean of
+  // its known neighbours (west, east, north, south) as they were when the
+  // pass began. Passes go on until no cell is missing: a cap on them left
+  // the middle of wide gaps without height, and the course with a height
+  // that is not a number. Each pass visits only the cells next to the last
+  // one's, so wide gaps cost no more than narrow ones.
+  std::vector<std::uint64_t> frontier;
+  std::vector<std::uint8_t> queued(v.size(), 0);
+  auto neighbours = [w, h](std::uint64_t i, auto&& visit) { for_each_neighbour(i, w, h, visit); };
+  auto queue = [&](std::uint64_t j) {
+    if (!std::isfinite(v[j]) && !queued[j]) {
+      queued[j] = 1;
+      frontier.push_back(j);
     }
-    if (left == 0) break;
+  };
+  for (std::uint64_t i = 0; i < v.size(); ++i) {
+    if (std::isfinite(v[i])) continue;
+    bool known_neighbour = false;
+    neighbours(i, [&](std::uint64_t j) { known_neighbour = known_neighbour || std::isfinite(v[j]); });
+    if (known_neighbour) queue(i);
+  }
+  std::vector<float> filled;
+  while (!frontier.empty()) {
+    std::sort(frontier.begin(), frontier.end());
+    filled.clear();
+    for (const std::uint64_t i : frontier) {
+      float sum = 0.0f;
+      int n = 0;
+      neighbours(i, [&](std::uint64_t j) {
+        if (std::isfinite(v[j])) {
+          sum += v[j];
+          ++n;
+        }
+      });
+      filled.push_back(sum / static_cast<float>(n));
+    }
+    const std::vector<std::uint64_t> done = std::move(frontier);
+    frontier.clear();
+    for (std::size_t k = 0; k < done.size(); ++k) v[done[k]] = filled[k];
+    for (const std::uint64_t i : done) neighbours(i, queue);
   }
   return missing;
 }

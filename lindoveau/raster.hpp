@@ -27,9 +27,21 @@ struct Bounds {
   friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
-// The surface map of a course: SurfaceCode per cell, painted in a fixed order.
+// Greens and tees of the course that the map gives no area for: the rings
+// of its estimated greens and small pads under tees known only as points.
+// They are painted with the mapped ones, so that a ball on them lies on
+// green or tee.
+struct PlayMarks {
+  std::vector<Ring> greens;
+  std::vector<Ring> tees;
+};
+
+// The surface map of a course: SurfaceCode per cell, painted in a fixed order;
+// the marks' tees with the tee areas, their greens (and fringes) with the
+// mapped greens.
 ByteGrid rasterize_surfaces(const features::Features& features, std::span<const Ring> outline_outer,
-                            std::span<const Ring> outline_inner, const GridSpec& spec);
+                            std::span<const Ring> outline_inner, const GridSpec& spec,
+                            const PlayMarks& marks = {});
 
 // Even-odd fill of all rings together; a cell is covered when its centre
 // lies between two crossings of its row's scan line (ends included).
@@ -51,7 +63,8 @@ Bounds points_bounds(Bounds running, std::span<const Point2> points);
 float sample_bilinear(std::span<const float> values, std::uint64_t width, std::uint64_t height, double col,
                       double row);
 
-// Fills non-finite cells from their finite neighbours, pass after pass;
+// Fills non-finite cells from their finite neighbours, pass after pass,
+// until none is left (a grid without any finite cell stays as it is);
 // returns the number of non-finite cells found at the start.
 std::uint64_t fill_nodata(FloatGrid& grid);
 

@@ -159,14 +159,7 @@ std::vector<std::size_t> shore_cells(std::span<const std::size_t> cells, std::sp
   auto add = [&](std::size_t j) {
     if (!mask[j] && seen.insert(j).second) shore.push_back(j);
   };
-  for (std::size_t i : cells) {
-    const std::uint64_t r = i / width;
-    const std::uint64_t c = i % width;
-    if (c > 0) add(i - 1);
-    if (c + 1 < width) add(i + 1);
-    if (r > 0) add(i - width);
-    if (r + 1 < height) add(i + width);
-  }
+  for (std::size_t i : cells) raster::for_each_neighbour(i, width, height, add);
   return shore;
 }
 

@@ -160,7 +160,34 @@ std::vector<std::string> validate_package(const CoursePackage& package,
       problems.push_back(cat("chemin hors du dossier du parcours : ", *path));
     }
   }
+
+  // A tee or a pin out of bounds makes a hole unplayable: every drive from
+  // it, or every putt at it, would be out of bounds.
+  if (package.out_of_bounds) {
+    const OutOfBounds& oob = *package.out_of_bounds;
+    for (const Hole& hole : package.holes) {
+      const std::string label = hole_label(hole);
+      for (const Tee& tee : hole.tees) {
+        if (!in_bounds(oob, tee.position.x, tee.position.y)) {
+          problems.push_back(cat(label, " : départ « ", tee.name, " » hors limites"));
+        }
+      }
+      for (const Pin& pin : hole.pins) {
+        if (!in_bounds(oob, pin.position.x, pin.position.y)) {
+          problems.push_back(cat(label, " : drapeau ", pin_day_label(pin.day), " hors limites"));
+        }
+      }
+    }
+  }
   return problems;
+}
+
+bool in_bounds(const OutOfBounds& oob, double x, double y) {
+  if (oob.polygon.size() < 3) return true;
+  if (!geom::polygon_contains(oob.polygon, Point2{x, y})) return false;
+  return std::none_of(oob.exclusions.begin(), oob.exclusions.end(), [&](const std::vector<Point2>& ring) {
+    return ring.size() >= 3 && geom::polygon_contains(ring, Point2{x, y});
+  });
 }
 
 bool any_point_outside_terrain(const HoleExtensions& hole, const Terrain& terrain) {

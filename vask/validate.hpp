@@ -14,9 +14,15 @@
 
 namespace vask {
 
-// Checks the package; with a folder, also that every file it names exists there.
+// Checks the package; with a folder, also that every file it names exists
+// there. Last come the tees and pins that lie out of bounds.
 std::vector<std::string> validate_package(const CoursePackage& package,
                                           const std::optional<std::filesystem::path>& folder);
+
+// Inside the playing area of the out-of-bounds block and inside none of its
+// exclusions (even-odd tests; rings of fewer than 3 points ignored). A
+// playing area of fewer than 3 points bounds nothing.
+bool in_bounds(const OutOfBounds& oob, double x, double y);
 
 // Checks the extension layer against the package it belongs to.
 std::vector<std::string> validate_extensions(const CoursePackage& package,

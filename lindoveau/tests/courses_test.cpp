@@ -147,10 +147,12 @@ TEST(CourseNames, FromHoleNames) {
       {"Le Parcours (Nord) n° 4", "Le Parcours (Nord)"},
       {"L'Étang: trou 2", "L'Étang"},
       {"Les Pins — No 5", "Les Pins"},
-      {"  Sapins   du   Lac  ", "Sapins du Lac"},
+      {"  Sapins   du   Lac  12", "Sapins du Lac"},
+      {"Old Haven", std::nullopt},  // descriptive: no hole number dropped
+      {"Rouge - Trou", std::nullopt},
       {"Golf TROU 1", "Golf"},
       {"** 12", std::nullopt},
-      {"Parcours \u2464", "Parcours \u2464"},  // a circled five is a number, not a digit
+      {"Parcours \u2464 7", "Parcours \u2464"},  // a circled five is a number, not a digit
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(course_name_from_hole_name(c.name), c.key) << c.name;
@@ -180,6 +182,34 @@ TEST(ListCourses, KeepsHoleLinesNearTheGolf) {
   const auto list = list_courses(f, golf);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(ids(list[0]), (std::vector<std::int64_t>{1, 3}));
+}
+
+TEST(ListCourses, HolesInsideANeighbouringGolfBelongToIt) {
+  features::AreaFeature golf;
+  golf.outer = {{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}};
+  golf.element = {osm::OsmKind::Way, 1};
+  features::AreaFeature neighbour;
+  neighbour.outer = {{{0, -300}, {1000, -300}, {1000, -30}, {0, -30}}};
+  neighbour.element = {osm::OsmKind::Way, 2};
+  neighbour.tags = {{"leisure", "golf_course"}, {"name", "Les Prés"}};
+  features::Features f;
+  f.golf_areas = {golf, neighbour};
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    const double x = 300.0 * n;
+    f.holes.push_back(hole(10 + n, n, {x, 100}, {x + 200, 100}, {}, "Old Haven"));
+    f.holes.push_back(hole(20 + n, n, {x, -60}, {x + 200, -200}, {}, "Trou " + std::to_string(n)));
+  }
+  f.holes.push_back(hole(30, 4, {950, -100}, {950, 200}));  // starts in the neighbour
+  f.holes.push_back(hole(31, 5, {1050, -10}, {950, 200}));  // starts outside both, ends in the golf
+  const auto list = list_courses(f, golf);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, std::nullopt);
+  EXPECT_EQ(list[0].area, std::nullopt);
+  EXPECT_EQ(ids(list[0]), (std::vector<std::int64_t>{11, 12, 13, 31}));
+  EXPECT_EQ(list[1].name, "Les Prés");
+  EXPECT_EQ(list[1].area, neighbour.element);
+  EXPECT_EQ(ids(list[1]), (std::vector<std::int64_t>{21, 22, 23, 30}));
+  EXPECT_EQ(hole_area(f.holes[1], neighbour, f.golf_areas), std::nullopt);  // seen from the neighbour
 }
 
 }  // namespace

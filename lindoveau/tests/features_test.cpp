@@ -148,7 +148,8 @@ TEST(Classify, RulesPerElement) {
     {"type":"relation","id":43,"members":[{"type":"way","ref":30,"role":"outer"}],
        "tags":{"type":"boundary","waterway":"riverbank"}},
     {"type":"node","id":7,"lat":0.00005,"lon":0.00005,"tags":{"golf":"pin","natural":"tree"}},
-    {"type":"node","id":8,"tags":{"golf":"tee"}})");
+    {"type":"node","id":8,"tags":{"golf":"tee"}},
+    {"type":"node","id":9,"lat":0.00002,"lon":0.00001,"tags":{"golf":"green"}})");
   const Features f = classify(doc, local_frame(0, 0));
   EXPECT_TRUE(f.greens.empty());
   ASSERT_EQ(f.paths.size(), 2u);
@@ -179,6 +180,8 @@ TEST(Classify, RulesPerElement) {
   EXPECT_EQ(f.pins.size(), 1u);
   EXPECT_TRUE(f.trees.empty());
   EXPECT_TRUE(f.tee_points.empty());  // no position
+  ASSERT_EQ(f.green_points.size(), 1u);  // a green known only by its point
+  EXPECT_EQ(f.green_points[0].element.id, 9);
 }
 
 TEST(AreaQueries, PointInRingsLargestRingCentroid) {

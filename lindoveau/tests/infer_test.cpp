@@ -1,6 +1,7 @@
 // Hole inference: greens, tees, play lines, pars, numbers and hazards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "lindoveau/infer.hpp"
@@ -55,6 +56,51 @@ TEST(Infer, GreenChoice) {
       EXPECT_EQ(out[0].tees[0].name, "standard");
     }
   }
+}
+
+TEST(Infer, GreenPointsCentreTheEstimatedGreen) {
+  const std::vector<features::OsmHole> holes{hole_line({{0, 0}, {400, 0}})};
+  for (const auto& [gap, centred] : {std::pair{45.0, true}, std::pair{45.1, false}}) {
+    features::Features f;
+    f.green_points = {{{400, gap}, {}, {}}};
+    const auto out = synthesize_tees(holes, f, {}, false);
+    EXPECT_EQ(out[0].green_source, vask::Provenance::Estimated) << gap;
+    EXPECT_NEAR(out[0].path.back().x, 400.0, 1e-9) << gap;
+    EXPECT_NEAR(out[0].path.back().y, centred ? gap : 0.0, 1e-9) << gap;
+  }
+  // The nearest point wins; the first one on equal distances.
+  features::Features f;
+  f.green_points = {{{410, 0}, {}, {}}, {{390, 0}, {}, {}}, {{403, 0}, {}, {}}, {{400, 3}, {}, {}}};
+  const Point2 g = synthesize_tees(holes, f, {}, false)[0].path.back();
+  EXPECT_NEAR(g.x, 403.0, 1e-9);
+  EXPECT_NEAR(g.y, 0.0, 1e-9);
+}
+
+TEST(Infer, TeesNearerToAnotherCourseAreNotTaken) {
+  features::Features f;
+  f.tee_points = {tee_node({0, 0}), tee_node({-10, 20})};
+  const std::vector<features::OsmHole> holes{hole_line({{0, 0}, {300, 0}})};
+  EXPECT_EQ(synthesize_tees(holes, f, {}, false)[0].tees.size(), 2u);
+  // Another course's hole starts at the second tee: it stays with that hole.
+  const std::vector<features::Polyline> others{{{-10, 20}, {-200, 300}}};
+  const auto out = synthesize_tees(holes, f, {}, false, others);
+  ASSERT_EQ(out[0].tees.size(), 1u);
+  EXPECT_EQ(out[0].tees[0].pos, (Point2{0, 0}));
+}
+
+TEST(Infer, DoglegTeeLengthsMatchThePlayLine) {
+  // Two tees at about the same distance from the corner, one beside the
+  // other: each measures longer on the other's line.
+  features::Features f;
+  f.tee_points = {tee_node({-200, 0}), tee_node({-195, 30}), tee_node({-120, 2})};
+  const std::vector<features::OsmHole> holes{hole_line({{-200, 0}, {0, 0}, {0, 200}})};
+  const auto out = synthesize_tees(holes, f, {}, false);
+  const auto& h = out[0];
+  ASSERT_EQ(h.tees.size(), 3u);
+  for (const auto& t : h.tees) EXPECT_NEAR(t.length_m, length_to_end(t.pos, h.path), 0.05) << t.name;
+  for (std::size_t i = 1; i < h.tees.size(); ++i) EXPECT_GE(h.tees[i - 1].length_m, h.tees[i].length_m);
+  EXPECT_TRUE(std::any_of(h.tees.begin(), h.tees.end(), [&](const InferredTee& t) { return t.pos == h.path.front(); }));
+  EXPECT_EQ(h.tees[2].name, "forward");
 }
 
 TEST(Infer, TeesLengthsParAndNames) {

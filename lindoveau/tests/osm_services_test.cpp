@@ -134,6 +134,18 @@ TEST(Overpass, FeatureDataFallsBackToTheApi) {
                 ": HTTP 509 <unknown status code> : Bandwidth Limit Exceeded");
 }
 
+TEST(Overpass, EveryRetryOfABusyServerIsShown) {
+  FakeOsm osm;
+  osm.answer_instance(0, 429, "Too many requests, slow down");
+  osm.answer_instance(1, 200, feature_doc);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(overpass_golf_data(osm.client, {1, 2, 3, 4}, osm.endpoints));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string busy = "    Overpass " + osm.instance(0) +
+                           " : HTTP 429 Too Many Requests : Too many requests, slow down ; nouvel essai dans ";
+  EXPECT_EQ(err, busy + "2 s (2e essai sur 3)\n" + busy + "4 s (3e essai sur 3)\n");
+}
+
 TEST(Overpass, CachedEmptyAnswerIsPassedOverAgain) {
   TempDir dir;
   FakeOsm osm(dir.path());

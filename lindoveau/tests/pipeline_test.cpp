@@ -1,7 +1,6 @@
 #include "lindoveau/pipeline.hpp"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <fstream>
@@ -13,7 +12,7 @@
 #include "lindoveau/build_folder_codecs.hpp"
 #include "lindoveau/catalogue.hpp"
 #include "lindoveau/preview.hpp"
-#include "lindoveau/tests/fixture_http.hpp"
+#include "lindoveau/tests/course_folder.hpp"
 #include "lindoveau/tests/temp_dir.hpp"
 #include "vask/files.hpp"
 #include "vask/validate.hpp"
@@ -22,13 +21,6 @@ namespace lindoveau::build {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(Pipeline, CourseSlug) {
   EXPECT_EQ(course_slug("Golf de l'Île d'Or-Parcours Rouge"), "golf-de-l-ile-d-or-parcours-rouge");
@@ -127,39 +119,6 @@ TEST(Pipeline, ReliefCoverage) {
   EXPECT_EQ(missing_cells(g), 3u);
 }
 
-// Samples of a grey PNG (8 or 16 bits), rows from the top.
-std::vector<std::uint32_t> read_grey_png(const std::string& bytes, std::uint32_t& width, std::uint32_t& height) {
-  std::vector<std::uint32_t> out;
-  struct Reader {
-    const std::string* bytes;
-    std::size_t at = 0;
-  } reader{&bytes};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return {};
-  }
-  png_set_read_fn(png, &reader, [](png_structp p, png_bytep data, png_size_t n) {
-    auto* r = static_cast<Reader*>(png_get_io_ptr(p));
-    std::memcpy(data, r->bytes->data() + r->at, n);
-    r->at += n;
-  });
-  png_read_info(png, info);
-  width = png_get_image_width(png, info);
-  height = png_get_image_height(png, info);
-  const int depth = png_get_bit_depth(png, info);
-  std::vector<png_byte> row(png_get_rowbytes(png, info));
-  for (std::uint32_t r = 0; r < height; ++r) {
-    png_read_row(png, row.data(), nullptr);
-    for (std::uint32_t c = 0; c < width; ++c) {
-      out.push_back(depth == 16 ? (std::uint32_t{row[2 * c]} << 8) | row[2 * c + 1] : row[c]);
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return out;
-}
-
 TEST(Pipeline, FolderFilesAndValidationLines) {
   TempDir tmp;
   raster::FloatGrid relief{{10.0f, 20.0f, 30.0f, 40.0f, 12.5f, 15.0f}, {3, 2, 1.0, 0.0, 2.0}};
@@ -168,22 +127,14 @@ TEST(Pipeline, FolderFilesAndValidationLines) {
   const std::vector<vask::TreeInstance> trees{{{0.5, 0.5, 10.0}, 12.0, 2.72, "tree", vask::Provenance::Procedural}};
   const bounds::CourseBounds oob;
   const std::vector<std::string> notes{"une remarque"};
-  AssemblyInput in;
-  in.osm_ref = {osm::OsmKind::Way, 5};
-  in.relief = &relief;
-  in.lowest = 10.0;
-  in.highest = 40.0;
-  in.bounds = &oob;
-  in.notes = notes;
-  in.generated_at = utc_timestamp();
-  auto package = assemble_package(in);  // no hole: the package does not validate
+  auto package = holeless_package(relief, oob, notes);  // no hole: the package does not validate
   const FolderContent content{relief, surface, no_ortho, trees, {}, {}, oob, {}, notes, 10.0, false, 700};
   const auto dir = tmp.path() / "a" / "b";
   ::testing::internal::CaptureStderr();
   const auto result = write_course_folder(dir, package, content, Clock::now());
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(result.has_value()) << result.error().full_text();
-  EXPECT_NE(err.find("paquet écrit dans " + dir.string()), std::string::npos);
+  EXPECT_EQ(err.find("paquet écrit dans"), std::string::npos);  // the build says it once the folder is in place
   EXPECT_FALSE(std::filesystem::exists(dir / "terrain.glb"));
   EXPECT_FALSE(std::filesystem::exists(dir / "terrain/ortho.jpg"));
   EXPECT_EQ(result->tree_count, 1u);
@@ -222,72 +173,6 @@ TEST(Pipeline, JpegScaling) {
   EXPECT_EQ(same->height, 30u);
 }
 
-// A golf served by a local fixture: OSM answers from the recorded golf, an
-// elevation service of 32-bit BIL rasters, a canopy service and an
-// orthophoto service, all behind the redirected IGN host.
-struct GolfServer {
-  std::string golf = read_file(std::filesystem::path(QUORVANE_TEST_DATA) / "golf_two_courses.json");
-  bool relief_fails = false;
-  testing::FixtureHttpServer server{[this](const testing::FixtureRequest& r) { return answer(r); }};
-
-  static std::string bil(std::uint64_t w, std::uint64_t h, bool canopy) {
-    std::string out(w * h * 4, '\0');
-    for (std::uint64_t i = 0; i < w * h; ++i) {
-      const std::uint64_t x = i % w;
-      const std::uint64_t y = i / w;
-      float v = canopy ? ((x % 7 == 3 && y % 7 == 3) ? 14.0f : 0.0f)
-                       : 400.0f + static_cast<float>(x % 50) * 0.1f + static_cast<float>(y) * 0.05f;
-      if (!canopy && x < w / 5 && y < h / 5) v = -9999.0f;  // missing heights, filled later
-      std::memcpy(out.data() + i * 4, &v, 4);
-    }
-    return out;
-  }
-
-  testing::FixtureResponse answer(const testing::FixtureRequest& r) {
-    if (r.path() == "/interpreter" || r.path() == "/api/0.6/way/1000/full.json") return {200, "application/json", golf};
-    if (r.path() == "/wms-r/wms") {
-      const auto w = std::stoull(r.query_param("WIDTH"));
-      const auto h = std::stoull(r.query_param("HEIGHT"));
-      const std::string layer = r.query_param("LAYERS");
-      if (layer.find("MNT") != std::string::npos) {
-        if (relief_fails) return {503, "text/plain", "indisponible"};
-        return {200, "image/x-bil;bits=32", bil(w, h, false)};
-      }
-      if (layer.find("MNH") != std::string::npos) return {200, "image/x-bil;bits=32", bil(w, h, true)};
-      preview::RgbImage img{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}};
-      img.pixels.assign(w * h * 3, 120);
-      return {200, "image/png", *preview::encode_png(img)};
-    }
-    return {404, "text/plain", "absent"};
-  }
-
-  ServiceEndpoints endpoints() const {
-    ServiceEndpoints e;
-    for (auto& instance : e.osm.overpass_instances) instance = server.url("/interpreter");
-    e.osm.osm_api_base = server.url("/api/0.6");
-    e.fetch.redirects = {{std::string(fetch::hosts::ign), server.url("")}};
-    return e;
-  }
-};
-
-http::HttpClient test_client() {
-  http::HttpOptions o;
-  o.sleep = [](std::chrono::milliseconds) {};
-  return *http::http_client(std::nullopt, o);
-}
-
-BuildOptions test_options(const std::filesystem::path& out) {
-  BuildOptions o;
-  o.target = osm::OsmRef{osm::OsmKind::Way, 1000};
-  o.out_root = out;
-  o.cell_size = 4.0;
-  o.provider = fetch::Provider::Ign;
-  o.ortho_m_per_px = 2.0;
-  o.with_mesh = true;
-  o.max_mesh_side = 100;
-  return o;
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -301,7 +186,7 @@ bool has_line(const std::vector<std::string>& lines, const std::string& pattern)
 }
 
 TEST(Pipeline, BuildsAFolderFromFixtures) {
-  GolfServer golf;
+  GolfServer golf{read_fixture("golf_two_courses.json")};
   TempDir tmp;
   const auto client = test_client();
   ::testing::internal::CaptureStderr();
@@ -373,7 +258,7 @@ TEST(Pipeline, BuildsAFolderFromFixtures) {
 }
 
 TEST(Pipeline, FailuresNameTheirCause) {
-  GolfServer golf;
+  GolfServer golf{read_fixture("golf_two_courses.json")};
   TempDir tmp;
   const auto client = test_client();
   auto options = test_options(tmp.path());

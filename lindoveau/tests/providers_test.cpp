@@ -24,10 +24,10 @@ TEST(Providers, CandidatesOfCities) {
     const char* expected;
   };
   const City cities[] = {
-      {"Aix-la-Chapelle", 50.78, 6.08, "Nrw, Ahn, Ign, Copernicus"},
+      {"Aix-la-Chapelle", 50.78, 6.08, "Nrw, Ahn, Copernicus"},
       {"Genève", 46.2, 6.15, "Swisstopo, Ign, Copernicus"},
-      {"Bruxelles", 50.85, 4.35, "Vlaanderen, Ahn, Ign, Copernicus"},
-      {"Francfort", 50.11, 8.68, "Hessen, Ign, Copernicus"},
+      {"Bruxelles", 50.85, 4.35, "Vlaanderen, Ahn, Copernicus"},
+      {"Francfort", 50.11, 8.68, "Hessen, Copernicus"},
       {"Berlin", 52.52, 13.4, "Brandenburg, Copernicus"},
       {"Munich", 48.14, 11.58, "Bayern, Copernicus"},
       {"Chicago", 41.88, -87.63, "Usgs, Nrcan, Copernicus"},
@@ -43,12 +43,12 @@ TEST(Providers, CandidatesOfCities) {
       {"Paris", 48.86, 2.35, "Ign, Copernicus"},
       {"Bordeaux", 44.84, -0.58, "Ign, Copernicus"},
       {"Amsterdam", 52.37, 4.9, "Ahn, Copernicus"},
-      {"Zurich", 47.37, 8.54, "Swisstopo, Ign, Copernicus"},
-      {"Cologne", 50.94, 6.96, "Nrw, Ahn, Ign, Copernicus"},
+      {"Zurich", 47.37, 8.54, "Swisstopo, Copernicus"},
+      {"Cologne", 50.94, 6.96, "Nrw, Ahn, Copernicus"},
       {"Nuremberg", 49.45, 11.08, "Bayern, Copernicus"},
       {"Potsdam", 52.4, 13.06, "Brandenburg, Copernicus"},
-      {"Anvers", 51.22, 4.4, "Vlaanderen, Ahn, Ign, Copernicus"},
-      {"Liège", 50.63, 5.57, "Ign, Copernicus"},
+      {"Anvers", 51.22, 4.4, "Vlaanderen, Ahn, Copernicus"},
+      {"Liège", 50.63, 5.57, "Copernicus"},
       {"Manchester", 53.48, -2.24, "Ea, Copernicus"},
       {"Cardiff", 51.48, -3.18, "Copernicus"},
       {"Inverness", 57.48, -4.22, "Srsp, Copernicus"},
@@ -65,13 +65,42 @@ TEST(Providers, CandidatesOfCities) {
   }
 }
 
+TEST(Providers, TheFrenchServiceOnlyWhereFranceIs) {
+  struct Place {
+    const char* name;
+    double lat, lon;
+    bool french;
+  };
+  const Place places[] = {
+      {"Lille", 50.63, 3.06, true},           {"Strasbourg", 48.58, 7.75, true},
+      {"Golf de Bâle à Hagenthal", 47.52, 7.48, true}, {"Golf de Bossey", 46.17, 6.16, true},
+      {"Golf d'Évian", 46.394, 6.573, true},  {"Chamonix", 45.92, 6.87, true},
+      {"Menton", 43.775, 7.5, true},          {"Ajaccio", 41.93, 8.74, true},
+      {"Bastia", 42.7, 9.45, true},           {"Perpignan", 42.7, 2.9, true},
+      {"Font-Romeu", 42.51, 2.04, true},      {"Hendaye", 43.36, -1.77, true},
+      {"Ouessant", 48.46, -5.08, true},       {"Cherbourg", 49.63, -1.62, true},
+      {"Calais", 50.95, 1.86, true},          {"Brighton", 50.82, -0.14, false},
+      {"Douvres", 51.13, 1.31, false},        {"Jersey", 49.19, -2.11, false},
+      {"Guernesey", 49.46, -2.54, false},     {"Aurigny", 49.71, -2.2, false},
+      {"Mons", 50.45, 3.95, false},           {"Namur", 50.47, 4.87, false},
+      {"Luxembourg", 49.61, 6.13, false},     {"Sarrebruck", 49.23, 6.99, false},
+      {"Bâle", 47.56, 7.59, false},           {"Porrentruy", 47.415, 7.075, false},
+      {"Neuchâtel", 46.99, 6.93, false},      {"Lausanne", 46.52, 6.63, false},
+      {"Nyon", 46.38, 6.24, false},           {"Montreux", 46.43, 6.91, false},
+      {"Aoste", 45.74, 7.32, false},          {"Sanremo", 43.82, 7.78, false},
+      {"Saint-Sébastien", 43.32, -1.98, false}, {"Andorre-la-Vieille", 42.51, 1.52, false},
+      {"Sardaigne", 41.24, 9.19, false},      {"côte de Tarragone", 41.2, 0.0, false},
+  };
+  for (const Place& p : places) EXPECT_EQ(provider_covers(P::Ign, p.lat, p.lon), p.french) << p.name;
+  EXPECT_EQ(names(providers_for_point(41.2, 0.0)), "IgnEs, Copernicus");
+}
+
 TEST(Providers, EdgesAndLimits) {
   // Southern and western edges inside, northern and eastern outside.
-  EXPECT_TRUE(provider_covers(P::Ign, 45.0, -5.5));
-  EXPECT_FALSE(provider_covers(P::Ign, 45.0, 9.8));
-  EXPECT_TRUE(provider_covers(P::Ign, 41.2, 0.0));
-  EXPECT_FALSE(provider_covers(P::Ign, 51.3, 0.0));
-  EXPECT_EQ(names(providers_for_point(41.2, 0.0)), "IgnEs, Ign, Copernicus");
+  EXPECT_TRUE(provider_covers(P::Ahn, 50.7, 5.0));
+  EXPECT_FALSE(provider_covers(P::Ahn, 53.7, 5.0));
+  EXPECT_TRUE(provider_covers(P::Ahn, 52.0, 3.2));
+  EXPECT_FALSE(provider_covers(P::Ahn, 52.0, 7.3));
   EXPECT_FALSE(provider_covers(P::Copernicus, 0.0, 0.0));
 
   EXPECT_EQ(names(providers_for_point(84.0, 0.0)), "");
@@ -91,7 +120,7 @@ TEST(Providers, OutlinesAndRanking) {
     double lat0, lat1, lon0, lon1;
   };
   const Shape shapes[] = {
-      {P::Ign, 4, 41.2, 51.3, -5.5, 9.8},          {P::Usgs, 36, 24.3, 49.0, -125.0, -66.5},
+      {P::Ign, 145, 41.3, 51.12, -5.2, 9.65},      {P::Usgs, 36, 24.3, 49.0, -125.0, -66.5},
       {P::Ahn, 4, 50.7, 53.7, 3.2, 7.3},           {P::Swisstopo, 4, 45.8, 47.85, 5.9, 10.55},
       {P::Ea, 48, 49.85, 55.85, -6.5, 1.85},       {P::Srsp, 26, 54.6, 60.9, -7.8, -0.6},
       {P::Vlaanderen, 49, 50.71, 51.49, 2.5, 5.92}, {P::Nrw, 63, 50.33, 52.53, 5.87, 9.42},
@@ -113,14 +142,14 @@ TEST(Providers, OutlinesAndRanking) {
     EXPECT_EQ(lon0, s.lon0) << provider_name(s.p);
     EXPECT_EQ(lon1, s.lon1) << provider_name(s.p);
   }
-  EXPECT_NEAR(coverage_area(P::Ign), 106.44, 0.01);
+  EXPECT_NEAR(coverage_area(P::Ign), 47.62, 0.01);
   EXPECT_NEAR(coverage_area(P::Swisstopo), 6.52, 0.01);
   EXPECT_NEAR(coverage_area(P::Ahn), 7.54, 0.01);
   EXPECT_NEAR(coverage_area(P::Nrcan), 1429.66, 0.01);
   EXPECT_NEAR(coverage_area(P::Gsi), 259.04, 0.01);
   // The ranking, smallest first.
   const Provider ranked[] = {P::Vlaanderen, P::Hessen, P::Brandenburg, P::Nrw, P::Bayern, P::Swisstopo, P::Ahn,
-                             P::Srsp,       P::Ea,     P::IgnEs,       P::Ign, P::Gsi,    P::Usgs,      P::Nrcan};
+                             P::Srsp,       P::Ea,     P::Ign,         P::IgnEs, P::Gsi,  P::Usgs,      P::Nrcan};
   for (std::size_t i = 1; i < std::size(ranked); ++i) {
     EXPECT_LT(coverage_area(ranked[i - 1]), coverage_area(ranked[i])) << provider_name(ranked[i]);
   }

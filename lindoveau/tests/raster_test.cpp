@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -139,6 +140,27 @@ TEST(RasterSurfaces, PaintingOrderFringeAndWaterways) {
   EXPECT_NE(digits(row7).substr(0, 10), std::string(10, '6'));
 }
 
+TEST(RasterSurfaces, MarkedGreensAndTeesPaintLikeMappedOnes) {
+  auto area = [](Ring r) {
+    features::AreaFeature a;
+    a.outer = {std::move(r)};
+    return a;
+  };
+  const GridSpec spec{20, 10, 0.5, 0.0, 5.0};
+  const std::vector<Ring> outline = {rect(0, 0, 10, 5)};
+  features::Features plain;
+  plain.fairways.push_back(area(rect(0, 0, 5, 5)));
+  plain.bunkers.push_back(area(rect(8, 1, 10, 4)));
+  features::Features mapped = plain;
+  mapped.greens.push_back(area(rect(5, 1, 8, 4)));
+  mapped.tees = {area(rect(0, 0, 1, 1)), area(rect(9, 2, 10, 3))};  // the second under the bunker
+  const PlayMarks marks{{rect(5, 1, 8, 4)}, {rect(0, 0, 1, 1), rect(9, 2, 10, 3)}};
+  const ByteGrid expected = rasterize_surfaces(mapped, outline, {}, spec);
+  EXPECT_EQ(rasterize_surfaces(plain, outline, {}, spec, marks).values, expected.values);
+  EXPECT_EQ(expected.values[9 * 20 + 0], 4u);
+  EXPECT_EQ(expected.values[2 * 20 + 7], 8u);
+}
+
 TEST(RasterBounds, NaNNeverWins) {
   EXPECT_EQ(rings_bounds({}), std::nullopt);
   const std::vector<Ring> rings = {{}, {{nan_d, 1.0}, {2.0, nan_d}, {-1.0, 5.0}}};
@@ -186,6 +208,13 @@ TEST(RasterFillNodata, PassesAndCounts) {
   auto wide = float_grid(40, 30, big);
   EXPECT_EQ(fill_nodata(wide), 40u * 30u - 1u);
   for (float x : wide.values) EXPECT_EQ(x, 5.0f);
+
+  // A gap reaching 1500 cells from the nearest height is filled to its end.
+  std::vector<float> band(1600 * 2, nan_f);
+  for (std::size_t c = 0; c < 100; ++c) band[c] = band[1600 + c] = 7.0f;
+  auto gap = float_grid(1600, 2, band);
+  EXPECT_EQ(fill_nodata(gap), 1500u * 2u);
+  EXPECT_TRUE(std::all_of(gap.values.begin(), gap.values.end(), [](float x) { return x == 7.0f; }));
 }
 
 TEST(RasterSmooth, MaskedGaussian) {

@@ -117,6 +117,32 @@ TEST(ValidatePackage, ProblemTextsInOrder) {
        {"index de handicap en double"}},
       {"par total", [](CoursePackage& p) { p.course.par_total = 12; },
        {"par total 12 ≠ somme des pars 7"}},
+      {"inside the out-of-bounds line",
+       [](CoursePackage& p) {
+         p.out_of_bounds = OutOfBounds{{{0, 0}, {200, 0}, {200, 100}, {0, 100}}, Provenance::Osm, {}, {}};
+       },
+       {}},
+      {"tees and pins out of bounds, after every other check",
+       [](CoursePackage& p) {
+         p.course.par_total = 12;
+         // The playing area stops at x = 15: the red tees and all pins are out.
+         p.out_of_bounds = OutOfBounds{{{0, 0}, {15, 0}, {15, 100}, {0, 100}}, Provenance::Osm, {}, {}};
+         p.holes[1].pins.resize(1);
+       },
+       {"par total 12 ≠ somme des pars 7", "trou 1 : départ « rouge » hors limites",
+        "trou 1 : drapeau Thursday hors limites", "trou 1 : drapeau Friday hors limites",
+        "trou 1 : drapeau Saturday hors limites", "trou 1 : drapeau Sunday hors limites",
+        "trou 2 : départ « rouge » hors limites", "trou 2 : drapeau Thursday hors limites"}},
+      {"an exclusion zone over a tee; a degenerate playing area bounds nothing",
+       [](CoursePackage& p) {
+         p.out_of_bounds = OutOfBounds{{{0, 0}, {200, 0}, {200, 100}, {0, 100}}, Provenance::Osm,
+                                       {{{5, 65}, {15, 65}, {15, 75}, {5, 75}}, {{0, 0}, {1, 1}}}, {}};
+         p.holes[1].tees.resize(1);
+       },
+       {"trou 2 : départ « blanc » hors limites"}},
+      {"no playing area",
+       [](CoursePackage& p) { p.out_of_bounds = OutOfBounds{{{0, 0}, {1, 1}}, Provenance::Osm, {}, {}}; },
+       {}},
       {"unsafe paths",
        [](CoursePackage& p) {
          p.terrain.heightmap = "/etc/height.png";
