@@ -182,7 +182,9 @@ void menu_ui(engine::World& world) {
   MenuRequest request;
   const std::string page_id = "screen" + screen_debug_text(p.state.screen, p.state.sub_page);
   ImGui::SetCursorScreenPos(page.min());
-  ImGui::PushStyleVar(ImGuiStyleVar_Alpha, progress);
+  // Never quite 0: a fully transparent window skips its items, and the page's
+  // keys would be lost on its first frame.
+  ImGui::PushStyleVar(ImGuiStyleVar_Alpha, std::max(progress, 0.01f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   if (ImGui::BeginChild(page_id.c_str(), ImVec2(page.width(), page.height()), false,
                         bare_window | ImGuiWindowFlags_NoScrollbar)) {

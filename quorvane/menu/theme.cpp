@@ -109,8 +109,8 @@ ImFont* proportional_family() { return families(*ImGui::GetIO().Fonts).proportio
 
 float target_zoom(ui::ThemeKind kind, float height) {
   if (kind == ui::ThemeKind::Hud) return 1.0f;
-  const float z = std::clamp(height / 900.0f, 0.75f, 2.2f);
-  return std::round(z * 50.0f) / 50.0f;
+  // Rounded to 1/50 before the clamp, so that the floor stays exactly 0.75.
+  return std::clamp(std::round(height / 900.0f * 50.0f) / 50.0f, 0.75f, 2.2f);
 }
 
 bool apply_theme(ThemeState& state, engine::GuiFonts* fonts, engine::GuiZoom* zoom, ui::ThemeKind kind) {

@@ -20,6 +20,8 @@
 #include "quorvane/menu/home.hpp"
 #include "quorvane/menu/library.hpp"
 #include "quorvane/menu/state.hpp"
+#include "quorvane/menu/theme.hpp"
+#include "quorvane/menu/system.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -80,6 +82,7 @@ struct MenuFlow : ::testing::Test {
   // Where the toolkit's button `label` of the window whose name holds
   // `window` sits: the pointer is moved down the window until it hovers it.
   std::optional<ImVec2> find_button(const std::string& window, const char* label) {
+    frames(1);
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ImGuiWindow* found = nullptr;
     for (ImGuiWindow* win : g.Windows) {
@@ -115,6 +118,8 @@ struct MenuFlow : ::testing::Test {
 
 TEST_F(MenuFlow, KeyboardOnly) {
   ASSERT_EQ(state(), AppState::Menu);
+  ASSERT_TRUE(w().resource<menu::theme::ThemeState>().fonts_set);
+  ASSERT_EQ(w().resource<Settings>().course, 0u);
   EXPECT_EQ(menu().screen, menu::MenuScreen::Home);
   const auto& lib = w().resource<menu::library::Library>();
   ASSERT_EQ(lib.entries.size(), 1u);
