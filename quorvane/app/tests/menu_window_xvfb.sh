@@ -40,9 +40,11 @@ xdotool windowfocus --sync "$win" || true
 sleep 4
 shot 1-accueil
 
+# One key at a time: a software GPU draws a few frames a second, and two
+# presses of one key within a frame count once.
 key() {
-  xdotool key --delay 120 "$@"
-  sleep 1.2
+  xdotool key "$1"
+  sleep 1.5
 }
 key Return           # "Jouer une partie"
 key Right            # the demo course
@@ -53,12 +55,12 @@ shot 3-joueurs
 key Return           # format
 key Right            # match play
 shot 4-format
-key Return Return    # conditions, launch
+key Return           # conditions
+key Return           # launch
 shot 5-lancer
 key Return           # the round starts
 sleep 6
 shot 6-partie
-grep -q "trois-chenes\|Trois" "$out/game.log" || true
 key Escape           # back to the menu
 sleep 2
 shot 7-menu
