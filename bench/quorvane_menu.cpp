@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/format.hpp"
 #include "quorvane/app/build.hpp"
@@ -19,7 +20,8 @@ using namespace quorvane;
 
 std::unique_ptr<engine::App> make_app() {
   const std::string courses = std::string(QUORVANE_SOURCE_DIR) + "/assets/courses";
-  const auto scan = app::scan_command_line({"--courses", courses});
+  const std::vector<std::string> args = {"--courses", courses};
+  const auto scan = app::scan_command_line(args);
   auto no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
   auto prepared = app::prepare_startup(scan.options, no_env, std::nullopt, [] { return Config{}; });
   auto startup = std::get<app::Startup>(std::move(prepared));
@@ -40,6 +42,7 @@ double frame_seconds(engine::App& a) {
 void BM_MenuFrameAgainstHud(benchmark::State& state) {
   // The menu with 200 courses on the course step.
   auto menu_app = make_app();
+  menu_app->update();  // entering the menu shows the home page
   {
     auto& lib = menu_app->world().resource_mut<menu::library::Library>();
     const menu::library::CourseEntry demo = lib.entries.at(0);

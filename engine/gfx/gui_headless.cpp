@@ -29,6 +29,9 @@ struct ContextOwner {
   ContextOwner() : context(ImGui::CreateContext()) {
     ImGui::SetCurrentContext(context);
     ImGui::GetIO().IniFilename = nullptr;
+    // Large draw lists split as a renderer with vertex offsets would have
+    // them (the Vulkan back end does).
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     build_atlas();
   }
   ContextOwner(const ContextOwner&) = delete;

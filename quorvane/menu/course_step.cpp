@@ -169,6 +169,13 @@ void course_cards(MenuParams& p, const std::vector<std::size_t>& shown, const Ca
     const CardRect c = card_rect(layout, k, origin.x, origin.y);
     const bool selected = p.settings.course && *p.settings.course == index;
     const ImGuiID id = theme::id_of("card", index);
+    if (!ImGui::IsRectVisible(ImVec2(c.x, c.y - 4), ImVec2(c.x + c.w, c.y + c.h + 34))) {
+      // Out of view: asked for its picture (so it is ready when scrolled to),
+      // not drawn.
+      (void)p.preview(entry.copies.front().folder, PreviewSize::Card);
+      if (selected && scroll) ImGui::SetScrollFromPosY(c.y - ImGui::GetWindowPos().y - 8 + ImGui::GetScrollY(), 0.1f);
+      continue;
+    }
     if (selected && scroll) {
       ImGui::SetScrollFromPosY(c.y - ImGui::GetWindowPos().y - 8 + ImGui::GetScrollY(), 0.1f);
     }
