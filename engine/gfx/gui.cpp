@@ -38,12 +38,23 @@ void gui_shadowed_frame(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding
   list->AddRectFilled(min, max, fill, rounding);
 }
 
-void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down) {
+void apply_gui_zoom(float factor) {
+  if (!(factor > 0.0f) || factor == 1.0f) return;
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(io.DisplaySize.x / factor, io.DisplaySize.y / factor);
+  io.DisplayFramebufferScale = ImVec2(io.DisplayFramebufferScale.x * factor, io.DisplayFramebufferScale.y * factor);
+  if (io.MousePos.x > -FLT_MAX / 2 && io.MousePos.y > -FLT_MAX / 2)
+    io.MousePos = ImVec2(io.MousePos.x / factor, io.MousePos.y / factor);
+}
+
+void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down, float zoom) {
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f));
+  io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
   io.DeltaTime = dt > 0.0f ? dt : 1.0f / 60.0f;
   io.MousePos = pointer ? ImVec2(pointer->x, pointer->y) : ImVec2(-FLT_MAX, -FLT_MAX);
   io.MouseDown[0] = left_down;
+  apply_gui_zoom(zoom);
   ImGui::NewFrame();
 }
 

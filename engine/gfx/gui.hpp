@@ -14,11 +14,24 @@
 
 namespace engine {
 
+class App;
+
 // Resource, updated after each GUI pass.
 struct GuiState {
   bool wants_pointer = false;   // the pointer is over a GUI window or dragging one
   bool wants_keyboard = false;  // a text field or widget takes the keys
 };
+
+// Resource: points per pixel of the GUI toolkit's frames. Above 1 every GUI
+// shape and text is drawn larger (the toolkit lays out a smaller screen of
+// points and the back end scales it up); the pointer is mapped back.
+struct GuiZoom {
+  float factor = 1.0f;
+};
+
+// Applies a zoom to the frame the platform just prepared (display size,
+// framebuffer scale, pointer), before the toolkit's NewFrame.
+void apply_gui_zoom(float factor);
 
 // Resource: small values kept between frames under an id.
 struct GuiMemory {
@@ -54,6 +67,16 @@ class GuiContextScope {
 
 // Starts a GUI frame of `size` pixels. Headless, the pointer comes from the
 // given position (none: outside) and the left button state.
-void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down);
+void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down,
+                            float zoom = 1.0f);
+
+// Without a renderer: a GUI context of its own whose frames are built (from
+// the window's size, the pointer and the left button of the input
+// resources) and closed every frame but drawn nowhere, so that the GUI
+// systems run in headless applications and tests. Also installs the fonts
+// asked for through `GuiFonts`.
+struct HeadlessGuiPlugin {
+  void build(App& app) const;
+};
 
 }  // namespace engine

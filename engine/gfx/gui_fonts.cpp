@@ -1,5 +1,6 @@
 #include "engine/gfx/gui_fonts.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -12,13 +13,19 @@ std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 // The toolkit keeps a copy it frees itself.
-ImFont* add_font(ImFontAtlas& atlas, std::span<const std::uint8_t> bytes, float size, bool merge) {
+// The font carries the source's name, so that code drawing with the atlas
+// can find it (`find_gui_font`).
+ImFont* add_font(ImFontAtlas& atlas, std::string_view name, std::span<const std::uint8_t> bytes, float size,
+                 bool merge, const ImWchar* ranges) {
   void* copy = IM_ALLOC(bytes.size());
   std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(copy));
   ImFontConfig cfg;
   cfg.MergeMode = merge;
   cfg.FontDataOwnedByAtlas = true;
-  return atlas.AddFontFromMemoryTTF(copy, int(bytes.size()), size, &cfg, gui_glyph_ranges());
+  const std::size_t n = std::min(name.size(), sizeof(cfg.Name) - 1);
+  std::copy_n(name.data(), n, cfg.Name);
+  cfg.Name[n] = 0;
+  return atlas.AddFontFromMemoryTTF(copy, int(bytes.size()), size, &cfg, ranges ? ranges : gui_glyph_ranges());
 }
 
 }  // namespace
@@ -85,13 +92,15 @@ GuiFontInstall install_gui_fonts(ImFontAtlas& atlas, std::span<const GuiFontSour
     } else {
       // Tried alone first: a font the toolkit cannot read would spoil the
       // whole atlas.
+      // The ranges must outlive the atlas's build: the source keeps them.
+      const ImWchar* ranges = s.glyph_ranges.size() >= 3 && s.glyph_ranges.back() == 0 ? s.glyph_ranges.data() : nullptr;
       ImFontAtlas probe;
-      add_font(probe, s.bytes, s.size_pixels, false);
+      add_font(probe, s.name, s.bytes, s.size_pixels, false, ranges);
       if (!probe.Build()) {
         out.errors.push_back("police « " + s.name + " » illisible");
       } else {
         bool merge = s.merge && previous;
-        font = add_font(atlas, s.bytes, s.size_pixels, merge);
+        font = add_font(atlas, s.name, s.bytes, s.size_pixels, merge, ranges);
         if (merge) font = previous;
         previous = font;
       }
@@ -101,6 +110,13 @@ GuiFontInstall install_gui_fonts(ImFontAtlas& atlas, std::span<const GuiFontSour
   if (atlas.Fonts.empty()) atlas.AddFontDefault();
   if (!atlas.Build()) out.errors.push_back("atlas des polices impossible à construire");
   return out;
+}
+
+ImFont* find_gui_font(const ImFontAtlas& atlas, std::string_view name) {
+  for (ImFont* font : atlas.Fonts) {
+    if (font && font->ConfigData && name == std::string_view(font->ConfigData->Name)) return font;
+  }
+  return nullptr;
 }
 
 ImFont* GuiFonts::find(std::string_view name) const {

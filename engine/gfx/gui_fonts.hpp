@@ -24,6 +24,9 @@ struct GuiFontSource {
   // Adds the glyphs to the font before it (a fallback for the glyphs that
   // font lacks) instead of making a font of its own.
   bool merge = false;
+  // Zero-terminated pairs of first and last code point to bake; empty:
+  // `gui_glyph_ranges()`.
+  std::vector<ImWchar> glyph_ranges;
 };
 
 // The file's bytes; a French error when it cannot be read or is no font.
@@ -49,6 +52,10 @@ struct GuiFontInstall {
 // A locked atlas (inside a frame) is left as it is, with an error. Resets
 // the current context's chosen default font when `atlas` is its own.
 GuiFontInstall install_gui_fonts(ImFontAtlas& atlas, std::span<const GuiFontSource> sources);
+
+// The atlas's font installed from the source named `name` (merged sources
+// name nothing of their own); null when there is none.
+ImFont* find_gui_font(const ImFontAtlas& atlas, std::string_view name);
 
 // Resource: fonts for the main GUI context. Fill `fonts` and set
 // `pending`: before the next GUI frame starts the render plugin installs

@@ -69,14 +69,17 @@ void gui_begin(World& world) {
   }
   const Window& win = world.resource<Window>();
   float dt = world.resource<Time>().delta();
+  const auto* zoom = world.try_resource<GuiZoom>();
+  const float factor = zoom ? zoom->factor : 1.0f;
   if (dev.window) {
     ImGui_ImplSDL2_NewFrame();
+    apply_gui_zoom(factor);
     ImGui::NewFrame();
   } else {
     glm::vec2 cursor = win.cursor.value_or(glm::vec2(0));
     const auto* buttons = world.try_resource<ButtonInput<MouseButton>>();
     gui_new_frame_headless(glm::vec2(dev.renderer->size()), dt, win.cursor ? &cursor : nullptr,
-                           buttons && buttons->pressed(MouseButton::Left));
+                           buttons && buttons->pressed(MouseButton::Left), factor);
   }
   open.open = true;
 }
@@ -145,6 +148,7 @@ void RenderPlugin::build(App& app) {
   app.init_resource<Screenshots>();
   app.init_resource<GuiState>();
   app.init_resource<GuiMemory>();
+  app.init_resource<GuiZoom>();
   app.init_resource<GuiFonts>();
   app.init_resource<GuiFrameOpen>();
   app.init_resource<Time>();

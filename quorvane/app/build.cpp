@@ -28,8 +28,10 @@
 #include "quorvane/history/plugin.hpp"
 #include "quorvane/impacts/plugin.hpp"
 #include "quorvane/menu/library.hpp"
+#include "quorvane/menu/plugin.hpp"
 #include "quorvane/menu/script.hpp"
 #include "quorvane/menu/state.hpp"
+#include "quorvane/menu/system.hpp"
 #include "quorvane/minimap/ui.hpp"
 #include "quorvane/online/plugin.hpp"
 #include "quorvane/online/session.hpp"
@@ -81,10 +83,20 @@ void headless_render_resources(engine::App& app, std::uint32_t width, std::uint3
   app.init_resource<engine::GuiState>();
 }
 
+// What the menus show of the online session (the menus sit below the
+// online module and cannot read its session).
+void sync_online_status(engine::Res<online::Net> net, engine::ResMut<menu::OnlineStatus> status) {
+  status->connected = net->connected;
+  status->room = net->room;
+  status->participants = net->peers.size();
+  status->hosting = net->room.has_value() && net->host_id == net->my_id;
+}
+
 void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform) {
   app.add_plugins(engine::HeadlessPlugins{});
   if (platform == AppPlatform::Headless) {
     headless_render_resources(app, s.window_width, s.window_height);
+    app.add_plugins(engine::HeadlessGuiPlugin{});
     return;
   }
   engine::RenderPlugin render;
@@ -128,17 +140,15 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.init_resource<Wind>();
   app.insert_resource(CourseRoots(s.roots));
   app.insert_resource(PendingStart(s.pending));
-  app.init_resource<menu::library::Library>();
-  app.init_resource<menu::MenuState>();
-  // GAP: MenuNav, Backdrop — the menu's navigation and 3-D backdrop are not
-  // built yet; nor are menu::nav_input, menu::backdrop::update,
-  // menu::backdrop::on_enter_menu / on_exit_menu and menu::on_enter_menu.
+  // The menus: library, state, navigation and backdrop, with their
+  // update systems and their hooks on entering and leaving the menu.
+  app.add_plugins(menu::MenuPlugin{});
   {
-    // Until the menu scans its library itself, the start-up does it so that
-    // the cycle test finds its courses.
+    // The library is read before the first frame, so that the unattended
+    // runs (the cycle test) find their courses at once.
     auto& library = app.world().resource_mut<menu::library::Library>();
     menu::library::scan_library(library, s.roots.folders);
-    library.scanned = true;
+    menu::repair_selection(app.world().resource_mut<Settings>(), library.entries.size());
   }
 
   // The round's resources, the ghost round and the online session.
@@ -190,8 +200,9 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.add_plugins(view::ViewPlugin{});
   app.add_plugins(divots::DivotsPlugin{});
   app.add_plugins(impacts::ImpactsPlugin{(o.autoplay || o.capture_shots) && env("QUORVANE_IMPACT_SHOTS")});
-  // GAP: menu::menu_ui — not built yet; the menus show their short messages.
-  app.add_systems(GuiPass, SystemConfig(ui::toasts_ui).run_if(in_state(AppState::Menu)));
+  // The whole menu, toasts included, while in the menu; the online session's
+  // state it shows is copied first.
+  app.add_systems(GuiPass, chain(sync_online_status, menu::menu_ui).run_if(in_state(AppState::Menu)));
   // The HUD: the game panel and the minimap, the online overlay (its plugin),
   // then the ghost's line. GAP: travel::hud — not built yet.
   app.add_plugins(ui::HudPlugin{});

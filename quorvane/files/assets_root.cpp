@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "engine/gfx/gui_fonts.hpp"
+
 namespace quorvane::files {
 
 namespace fs = std::filesystem;
@@ -43,6 +45,25 @@ std::optional<fs::path> find_fonts_folder(const std::vector<fs::path>& candidate
     if (is_folder(c / "fonts")) return c / "fonts";
     return std::nullopt;
   });
+}
+
+std::optional<fs::path> debian_theme_font(std::string_view file_name) {
+  static constexpr std::string_view dejavu = "/usr/share/fonts/truetype/dejavu/";
+  if (file_name == "Outfit-Regular.ttf") return fs::path(std::string(dejavu) + "DejaVuSans.ttf");
+  if (file_name == "Outfit-Bold.ttf") return fs::path(std::string(dejavu) + "DejaVuSans-Bold.ttf");
+  if (file_name == "BigShoulders-Bold.ttf") return fs::path(std::string(dejavu) + "DejaVuSansCondensed-Bold.ttf");
+  return std::nullopt;
+}
+
+std::optional<ThemeFont> load_theme_font(std::string_view file_name, const std::vector<fs::path>& candidates) {
+  if (auto folder = find_fonts_folder(candidates)) {
+    const fs::path path = *folder / fs::path(std::string(file_name));
+    if (auto bytes = engine::read_font_file(path)) return ThemeFont{std::move(*bytes), path, true};
+  }
+  if (auto path = debian_theme_font(file_name)) {
+    if (auto bytes = engine::read_font_file(*path)) return ThemeFont{std::move(*bytes), *path, false};
+  }
+  return std::nullopt;
 }
 
 const std::optional<fs::path>& audio_asset_root() {

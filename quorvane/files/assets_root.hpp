@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace quorvane::files {
@@ -31,6 +33,26 @@ std::optional<std::filesystem::path> first_passing(
 
 // The fonts folder: the first candidate/"fonts" that is a folder.
 std::optional<std::filesystem::path> find_fonts_folder(const std::vector<std::filesystem::path>& candidates);
+
+// The Debian font that stands in for a theme font missing from the asset
+// folder ("Outfit-Regular.ttf", "Outfit-Bold.ttf", "BigShoulders-Bold.ttf"):
+// DejaVu Sans, DejaVu Sans Bold and DejaVu Sans Condensed Bold, installed by
+// scripts/install-deps (fonts-dejavu-core, fonts-dejavu-extra). None for
+// another name.
+std::optional<std::filesystem::path> debian_theme_font(std::string_view file_name);
+
+// A theme font's bytes and where they came from.
+struct ThemeFont {
+  std::vector<std::uint8_t> bytes;
+  std::filesystem::path path;
+  bool from_assets = false;
+};
+// Reads the theme font `file_name` from the fonts folder of the asset
+// folder (the first candidate holding a "fonts" folder) when it is there
+// and reads as a font, else its Debian stand-in; none when neither does, and
+// the GUI toolkit's own font stays. Never fails otherwise.
+std::optional<ThemeFont> load_theme_font(std::string_view file_name,
+                                         const std::vector<std::filesystem::path>& candidates);
 
 // The audio asset folder, resolved on the first call (once per process,
 // concurrent first callers waiting for the one resolution) and fixed after.

@@ -7,6 +7,7 @@
 #include "common/rounding.hpp"
 #include "common/saturating_cast.hpp"
 #include "engine/check.hpp"
+#include "quorvane/ui/tiles.hpp"
 
 namespace quorvane::menu::forms {
 
@@ -91,21 +92,11 @@ std::string_view wind_label(WindPreset preset) {
   return "Pas de vent";
 }
 
-namespace {
-constexpr std::array<std::string_view, hud_tile_count> tile_labels = {
-    "vitesse balle", "lancement",     "direction",       "spin total",     "backspin",
-    "sidespin",      "axe de spin",   "hauteur max",     "descente",       "carry",
-    "carry (plat)",  "carry (LM)",    "total",           "écart",          "au drapeau",
-    "vitesse club",  "smash",         "angle d'attaque", "chemin club",    "face/cible",
-    "face/chemin",   "loft dynamique", "spin loft",      "lie club",       "fermeture",
-    "impact H",      "impact V",      "vitesse putt",
-};
-}  // namespace
-
 std::string_view hud_tile_label(HudTile tile) {
   const auto i = static_cast<std::size_t>(tile);
   engine::check(i < hud_tile_count, "tuile HUD hors liste");
-  return tile_labels[i];
+  // One table of tile labels for the HUD and the picker: the HUD's.
+  return ui::tile_caption(tile);
 }
 
 HudTile hud_tile_at(std::size_t index) {

@@ -11,20 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "quorvane/menu/theme.hpp"
 #include "quorvane/settings/settings.hpp"
 
 namespace quorvane::menu {
-
-// Colours shared by the forms (red, green, blue; opaque).
-namespace theme {
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-inline constexpr Rgb gold{242, 193, 78};     // section titles, selection
-inline constexpr Rgb muted{150, 168, 160};   // hints, column headers, secondary text
-inline constexpr Rgb warning{255, 184, 108}; // warnings inside a form
-}  // namespace theme
 
 namespace forms {
 

@@ -189,6 +189,13 @@ void scan_library(Library& library, const std::vector<fs::path>& roots) {
   library.scanned = true;
 }
 
+void choose_copy(Library& library, std::size_t entry, std::size_t copy) {
+  if (entry >= library.entries.size() || copy >= library.entries[entry].copies.size()) return;
+  std::vector<CourseCopy>& copies = library.entries[entry].copies;
+  std::swap(copies[0], copies[copy]);
+  if (entry < library.courses.size()) library.courses[entry].second = copies[0].folder;
+}
+
 // ---- names and filter ----
 
 std::string display_name(const CourseEntry& entry, bool public_names) {
@@ -265,8 +272,12 @@ void receive_previews(Library& library, const PreviewUpload& upload) {
       library.failed.insert(std::move(key));
       continue;
     }
-    const PreviewTexture texture = upload(preview_texture_name(msg.folder, msg.size), *msg.picture);
-    library.ready[std::move(key)] = texture;
+    const std::optional<PreviewTexture> texture = upload(preview_texture_name(msg.folder, msg.size), *msg.picture);
+    if (!texture) {
+      library.failed.insert(std::move(key));
+      continue;
+    }
+    library.ready[std::move(key)] = *texture;
   }
 }
 

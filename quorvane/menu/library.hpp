@@ -58,8 +58,12 @@ std::string_view preview_size_name(PreviewSize size);
 // 480 and 1600 pixels.
 std::uint32_t preview_max_width(PreviewSize size);
 
-// The GUI toolkit's handle of an uploaded picture.
-using PreviewTexture = std::uint64_t;
+// The GUI toolkit's handle of an uploaded picture, with the picture's size.
+struct PreviewTexture {
+  std::uint64_t id = 0;
+  std::uint32_t width = 0, height = 0;
+  friend bool operator==(const PreviewTexture&, const PreviewTexture&) = default;
+};
 using PreviewKey = std::pair<std::filesystem::path, PreviewSize>;
 
 // One message per preview worker.
@@ -105,6 +109,10 @@ std::vector<TeeChoice> tee_choices(const vask::CoursePackage& package,
 // other colour in ASCII lower case.
 std::string colour_label(std::string_view colour);
 
+// Plays the entry's copy `copy` from now on: it becomes the first copy and
+// its folder the entry's course folder. Out-of-range indices do nothing.
+void choose_copy(Library& library, std::size_t entry, std::size_t copy);
+
 // ---- names and filter ----
 
 // The public name while QUORVANE_PUBLIC_NAMES is set, else the name.
@@ -132,9 +140,11 @@ void preview_worker(const engine::Sender<PreviewMsg>& sender, const std::filesys
                     PreviewSize size);
 // "preview:Card:<folder>".
 std::string preview_texture_name(const std::filesystem::path& folder, PreviewSize size);
-using PreviewUpload = std::function<PreviewTexture(const std::string& name, const course::RgbaImage&)>;
+// Uploads a picture; none when the upload failed.
+using PreviewUpload =
+    std::function<std::optional<PreviewTexture>(const std::string& name, const course::RgbaImage&)>;
 // Once per menu frame: takes every finished picture, uploading each through
-// `upload`; a missing picture is never asked for again.
+// `upload`; a missing picture (or a failed upload) is never asked for again.
 void receive_previews(Library& library, const PreviewUpload& upload);
 
 // ---- course cards ----

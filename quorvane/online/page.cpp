@@ -1,5 +1,7 @@
 #include "quorvane/online/page.hpp"
 
+#include "quorvane/settings/units.hpp"
+
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -88,20 +90,6 @@ bool shows_teams_column(Format format) {
     default:
       return false;
   }
-}
-
-std::string holes_label(const HoleSelection& holes) {
-  switch (holes.kind) {
-    case HoleSelectionKind::All:
-      return "Tous les trous";
-    case HoleSelectionKind::Front:
-      return "Aller (1 à 9)";
-    case HoleSelectionKind::Back:
-      return "Retour (10 à 18)";
-    case HoleSelectionKind::Range:
-      break;
-  }
-  return common::format("Trous {} à {}", holes.first, holes.last);
 }
 
 bool is_room_host(const online::Net& net) { return net.room.has_value() && net.host_id == net.my_id; }

@@ -18,6 +18,7 @@
 #include "quorvane/generate/generate.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/settings/settings.hpp"
+#include "quorvane/settings/units.hpp"
 
 namespace quorvane::online {
 
@@ -45,8 +46,6 @@ struct StartRequest {
 std::string_view format_display_name(Format format);
 // Match play and the team formats show the teams column.
 bool shows_teams_column(Format format);
-// "Tous les trous", "Aller (1 à 9)", "Retour (10 à 18)", "Trous {} à {}".
-std::string holes_label(const HoleSelection& holes);
 
 // This PC is the room's host.
 bool is_room_host(const online::Net& net);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/format.hpp"
 #include "common/unicode_case.hpp"
 
 namespace quorvane::inline settings {
@@ -59,6 +60,20 @@ std::optional<GraphicsQuality> parse_graphics_quality(std::string_view word) {
   if (lower == "high" || lower == "eleve" || lower == "élevé") return GraphicsQuality::High;
   if (lower == "ultra") return GraphicsQuality::Ultra;
   return std::nullopt;
+}
+
+std::string holes_label(const HoleSelection& holes) {
+  switch (holes.kind) {
+    case HoleSelectionKind::All:
+      return "Tous les trous";
+    case HoleSelectionKind::Front:
+      return "Aller (1 à 9)";
+    case HoleSelectionKind::Back:
+      return "Retour (10 à 18)";
+    case HoleSelectionKind::Range:
+      break;
+  }
+  return common::format("Trous {} à {}", holes.first, holes.last);
 }
 
 }  // namespace quorvane::settings

@@ -22,6 +22,10 @@ std::string speed_text(const Settings& settings, double metres_per_second);
 // Speed in whole km/h, or mph with one decimal.
 std::string speed_text_fine(const Settings& settings, double metres_per_second);
 
+// The French label of a holes selection: "Tous les trous", "Aller (1 à 9)",
+// "Retour (10 à 18)" or "Trous 3 à 7".
+std::string holes_label(const HoleSelection& holes);
+
 // The quality named by a word of the command line, after full Unicode
 // lower-casing: "low"/"bas", "medium"/"moyen", "high"/"eleve"/"élevé",
 // "ultra". Any other word gives none.

@@ -1,0 +1,200 @@
+// The menus end to end on the headless engine, driven through its input
+// resources as a player would: once with the keyboard only, once with the
+// mouse only. From the home page: pick the demo course, add a second player,
+// choose a format, start the round, leave it with Escape, come back to the
+// menu and quit through the dialog.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/gfx/window.hpp"
+#include "quorvane/app/build.hpp"
+#include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/menu/home.hpp"
+#include "quorvane/menu/library.hpp"
+#include "quorvane/menu/state.hpp"
+#include "quorvane/menu/theme.hpp"
+#include "quorvane/menu/system.hpp"
+
+namespace quorvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user's data folder is a scratch folder: quitting writes config.json.
+struct MenuFlow : ::testing::Test {
+  testing::ScratchDir home;
+  std::unique_ptr<engine::App> app;
+
+  void SetUp() override {
+    ::setenv("HOME", home.path.string().c_str(), 1);
+    ::unsetenv("APPDATA");
+    const std::vector<std::string> args = {"--courses", std::string(QUORVANE_SOURCE_DIR) + "/assets/courses"};
+    const auto scan = scan_command_line(args);
+    auto no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+    auto prepared = prepare_startup(scan.options, no_env, std::nullopt, [] {
+      Config c;
+      c.settings.game.players = {PlayerSetup{.name = "Alice"}};
+      return c;
+    });
+    auto startup = std::get<Startup>(std::move(prepared));
+    startup.config.settings.port = 0;
+    startup.access.may_save = true;
+    app = std::make_unique<engine::App>();
+    build_app(*app, std::move(startup), AppPlatform::Headless, no_env);
+    app->insert_resource(engine::TimeUpdate::fixed(0.5));
+    frames(3);  // the first menu frame installs the fonts
+  }
+
+  std::optional<engine::AppExit> frames(std::size_t n) { return app->run_frames(n); }
+  engine::World& w() { return app->world(); }
+  menu::MenuState& menu() { return w().resource_mut<menu::MenuState>(); }
+  AppState state() { return w().resource<engine::State<AppState>>().current; }
+
+  std::optional<engine::AppExit> tap(engine::KeyCode key) {
+    w().resource_mut<engine::ButtonInput<engine::KeyCode>>().press(key);
+    auto exit = frames(1);
+    w().resource_mut<engine::ButtonInput<engine::KeyCode>>().release(key);
+    if (exit) return exit;
+    return frames(1);
+  }
+
+  void point(float x, float y) { w().resource_mut<engine::Window>().cursor = glm::vec2(x, y); }
+
+  std::optional<engine::AppExit> click(float x, float y) {
+    point(x, y);
+    frames(1);
+    w().resource_mut<engine::ButtonInput<engine::MouseButton>>().press(engine::MouseButton::Left);
+    frames(1);
+    w().resource_mut<engine::ButtonInput<engine::MouseButton>>().release(engine::MouseButton::Left);
+    auto exit = frames(1);
+    if (exit) return exit;
+    return frames(1);  // the request is applied; the next page settles
+  }
+
+  // Where the toolkit's button `label` of the window whose name holds
+  // `window` sits: the pointer is moved down the window until it hovers it.
+  std::optional<ImVec2> find_button(const std::string& window, const char* label) {
+    frames(1);
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiWindow* found = nullptr;
+    for (ImGuiWindow* win : g.Windows) {
+      if (std::string(win->Name).find(window) != std::string::npos) found = win;
+    }
+    if (!found) return std::nullopt;
+    const ImGuiID id = ImHashStr(label, 0, found->ID);
+    for (float y = found->Pos.y; y < found->Pos.y + found->Size.y; y += 6) {
+      for (float x = found->Pos.x + 20; x < found->Pos.x + 200; x += 60) {
+        point(x, y);
+        frames(1);
+        if (ImGui::GetCurrentContext()->HoveredId == id) return ImVec2(x, y);
+      }
+    }
+    return std::nullopt;
+  }
+
+  void expect_round(std::size_t players, Format format) {
+    frames(2);
+    ASSERT_EQ(state(), AppState::Playing);
+    const auto& round = w().resource<RoundRes>();
+    EXPECT_EQ(round.players.size(), players);
+    EXPECT_EQ(round.setup.format, format);
+    EXPECT_EQ(w().resource<Course>().folder.filename(), "trois-chenes");
+  }
+
+  void expect_saved_on_quit(std::optional<engine::AppExit> exit) {
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(*exit, engine::AppExit::success());
+    EXPECT_TRUE(fs::exists(home.path / ".config" / "quorvane" / "config.json"));
+  }
+};
+
+TEST_F(MenuFlow, KeyboardOnly) {
+  ASSERT_EQ(state(), AppState::Menu);
+  ASSERT_TRUE(w().resource<menu::theme::ThemeState>().fonts_set);
+  ASSERT_EQ(w().resource<Settings>().course, 0u);
+  EXPECT_EQ(menu().screen, menu::MenuScreen::Home);
+  const auto& lib = w().resource<menu::library::Library>();
+  ASSERT_EQ(lib.entries.size(), 1u);
+
+  tap(engine::KeyCode::Enter);  // "Jouer une partie" holds the focus
+  EXPECT_EQ(menu().screen, menu::MenuScreen::Setup);
+  EXPECT_EQ(menu().sub_page, 0);
+  tap(engine::KeyCode::ArrowRight);  // the demo course
+  EXPECT_EQ(w().resource<Settings>().course, 0u);
+  tap(engine::KeyCode::Enter);
+  EXPECT_EQ(menu().sub_page, 1);
+  tap(engine::KeyCode::ArrowRight);  // a second player
+  ASSERT_EQ(w().resource<Settings>().game.players.size(), 2u);
+  EXPECT_EQ(w().resource<Settings>().game.players[1].name, "Joueur 2");
+  tap(engine::KeyCode::Enter);
+  EXPECT_EQ(menu().sub_page, 2);
+  tap(engine::KeyCode::ArrowRight);  // the next format card: match play
+  EXPECT_EQ(w().resource<Settings>().game.format, Format::MatchPlay);
+  tap(engine::KeyCode::Enter);
+  tap(engine::KeyCode::Enter);
+  EXPECT_EQ(menu().sub_page, 4);
+  tap(engine::KeyCode::Enter);  // "Jouer"
+  expect_round(2, Format::MatchPlay);
+
+  tap(engine::KeyCode::Escape);
+  ASSERT_EQ(state(), AppState::Menu);
+  EXPECT_EQ(menu().screen, menu::MenuScreen::Home);
+  tap(engine::KeyCode::Escape);
+  EXPECT_TRUE(menu().quit_open);
+  tap(engine::KeyCode::Escape);  // Escape closes the dialog
+  EXPECT_FALSE(menu().quit_open);
+  tap(engine::KeyCode::Escape);
+  expect_saved_on_quit(tap(engine::KeyCode::Enter));
+}
+
+TEST_F(MenuFlow, MouseOnly) {
+  // Home: "Jouer une partie", the first card (left margin 56, top 196).
+  click(56 + 270, 196 + 46);
+  ASSERT_EQ(menu().screen, menu::MenuScreen::Setup);
+  // The first course card of the grid, then "Suivant : Joueurs".
+  w().resource_mut<Settings>().course.reset();
+  click(56 + 160, 200 + 130);
+  EXPECT_EQ(w().resource<Settings>().course, 0u);
+  click(1544 - 160, 900 - 50);
+  ASSERT_EQ(menu().sub_page, 1);
+  const auto add = find_button("/players_", "+ Ajouter un joueur");
+  ASSERT_TRUE(add.has_value());
+  click(add->x, add->y);
+  ASSERT_EQ(w().resource<Settings>().game.players.size(), 2u);
+  click(1544 - 160, 900 - 50);
+  ASSERT_EQ(menu().sub_page, 2);
+  // The second format card of the first row: match play.
+  click(400, 258);
+  EXPECT_EQ(w().resource<Settings>().game.format, Format::MatchPlay);
+  // "Jouer" beside "Suivant".
+  click(1544 - 320 - 16 - 110, 900 - 50);
+  expect_round(2, Format::MatchPlay);
+
+  tap(engine::KeyCode::Escape);
+  ASSERT_EQ(state(), AppState::Menu);
+  // "Quitter", the last card (half width), then the dialog's "Quitter".
+  click(56 + 100, 196 + 106 + 5 * 79 + 26);
+  ASSERT_TRUE(menu().quit_open);
+  expect_saved_on_quit(click(800 + 260 - 140, 450 + 115 - 84 + 27));
+}
+
+TEST_F(MenuFlow, QuitDialogCancelsWithItsButtonAndBlocksThePage) {
+  tap(engine::KeyCode::Escape);
+  ASSERT_TRUE(menu().quit_open);
+  click(56 + 270, 196 + 46);  // a card under the dialog: nothing happens
+  EXPECT_EQ(menu().screen, menu::MenuScreen::Home);
+  click(800 - 260 + 140, 450 + 115 - 84 + 27);  // "Annuler"
+  EXPECT_FALSE(menu().quit_open);
+  EXPECT_EQ(state(), AppState::Menu);
+}
+
+}  // namespace
+}  // namespace quorvane::app

@@ -1,0 +1,196 @@
+#include "quorvane/menu/launch.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ballflight/vocabulary.hpp"
+#include "common/format.hpp"
+#include "common/saturating_cast.hpp"
+#include "quorvane/menu/forms.hpp"
+#include "quorvane/menu/forms_ui.hpp"
+#include "quorvane/menu/system.hpp"
+#include "quorvane/menu/wizard.hpp"
+#include "quorvane/settings/units.hpp"
+
+namespace quorvane::menu {
+
+namespace {
+
+constexpr theme::Color light = theme::opaque(theme::text_light);
+constexpr theme::Color muted = theme::opaque(theme::muted);
+
+std::string_view french_pin_day(vask::PinDay day) {
+  static constexpr std::string_view days[] = {"jeudi", "vendredi", "samedi", "dimanche"};
+  return days[std::min<std::size_t>(static_cast<std::size_t>(day), 3)];
+}
+
+std::string firmness(std::uint64_t level) { return forms::firmness_name(static_cast<double>(std::min<std::uint64_t>(level, 4))); }
+
+std::string wind_text(const Settings& s) {
+  if (s.wind_preset != WindPreset::Manual) return std::string(forms::wind_label(s.wind_preset));
+  return common::format("{} de {}", speed_text(s, s.wind_mps), forms::compass_label(s.wind_from_deg));
+}
+
+std::string weather_text(const Settings& s) {
+  const double hour = static_cast<double>(s.hour);
+  const double whole = std::floor(hour);
+  auto minutes = common::saturating_cast<std::uint64_t>(std::round((hour - whole) * 60.0));
+  auto hours = common::saturating_cast<std::uint64_t>(whole);
+  return common::format("{:.0} °C · {}h{:02} · nuages {:.0} %", s.temperature_c, hours, minutes,
+                        static_cast<double>(s.clouds) * 100.0);
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> player_summaries(const std::vector<PlayerSetup>& players) {
+  std::vector<std::string> out;
+  for (const PlayerSetup& p : players) out.push_back(common::format("{} ({:.1})", p.name, p.handicap));
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> summary_rows(const Settings& s) {
+  static constexpr std::string_view rotations[] = {"Le plus loin joue", "Chacun finit le trou", "Putts à la fin"};
+  const GameSetup& g = s.game;
+  const std::uint32_t feet = forms::gimme_feet(g.gimme_m);
+  return {
+      {"Format", common::format("{} · {}", ballflight::format_title(g.format), holes_label(s.holes))},
+      {"Joueurs", joined(player_summaries(g.players))},
+      {"Ordre de jeu", std::string(rotations[std::min<std::size_t>(static_cast<std::size_t>(g.rotation), 2)])},
+      {"Score", g.handicap_play ? "en net (handicaps)" : "en brut"},
+      {"Drapeaux", std::string(french_pin_day(s.pin_day))},
+      {"Balle donnée", feet > 0 ? common::format("{} pieds", feet) : std::string("jamais")},
+      {"Auto-putt", std::string(forms::auto_putt_label(g.auto_putt.kind))},
+      {"Quorvanes", g.quorvanes ? "autorisés" : "non"},
+      {"Greens", common::format("stimp {:.1} · {}", s.stimp, firmness(s.green_firmness))},
+      {"Fairways", firmness(s.fairway_firmness)},
+      {"Vent", wind_text(s)},
+      {"Météo", weather_text(s)},
+      {"Jeu", s.realistic ? "réaliste" : "casual"},
+  };
+}
+
+std::string ghost_line(const GhostChoice& ghost, const History& history) {
+  if (ghost.path) {
+    for (const SavedRound& round : history.rounds) {
+      if (round.path.compare(*ghost.path) != 0) continue;
+      if (ghost.player < round.record.players.size()) {
+        return common::format("Fantôme : {} ({})", round.record.players[ghost.player].name, round.record.date);
+      }
+      break;
+    }
+  }
+  return "Fantôme : partie enregistrée";
+}
+
+std::string tee_pill(const Settings& settings, const library::CourseEntry& entry) {
+  if (settings.tee_rank >= entry.tees.size()) return "—";
+  const library::TeeChoice& t = entry.tees[settings.tee_rank];
+  return settings.metric ? common::format("{} · {:.0} m", t.label, t.length_m)
+                         : common::format("{} · {:.0} yd", t.label, t.length_m / 0.9144);
+}
+
+void launch_step(MenuParams& p, Rect content, MenuRequest& request) {
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const float cw = std::min(content.width(), 1280.0f);
+  const float cl = (content.x0 + content.x1 - cw) / 2;
+  const Rect card{cl, content.y0, cl + cw, content.y1};
+  panel_frame(list, card, 18);
+  const library::CourseEntry* entry = p.selected_entry();
+  if (!entry) {
+    theme::display_text("Choisissez d'abord un parcours", 32)
+        .paint_centred(list, ImVec2((card.x0 + card.x1) / 2, (card.y0 + card.y1) / 2));
+    return;
+  }
+  const Rect pic{card.x0 + 20, card.y0 + 20, card.x0 + 20 + 0.42f * card.width(), card.y1 - 20};
+  if (auto tex = p.preview(entry->copies.front().folder, library::PreviewSize::Card)) {
+    theme::paint_cover(list, pic.min(), pic.max(), reinterpret_cast<ImTextureID>(tex->id),
+                       static_cast<float>(tex->width), static_cast<float>(tex->height), 14, theme::white);
+  } else {
+    list->AddRectFilled(pic.min(), pic.max(), theme::pm(18, 34, 26), 14);
+  }
+  theme::gradient_rect(list, ImVec2(pic.x0, pic.y1 - 190), pic.max(), {0, 0, 0, 0}, theme::black_alpha(220), false);
+  theme::Text name = theme::display_text(library::display_name(*entry), 42);
+  name.colour = theme::white;
+  name.wrap = pic.width() - 40;
+  name.paint(list, ImVec2(pic.x0 + 22, pic.y1 - 62 - name.measure().y));
+  float px = pic.x0 + 22;
+  for (const std::string& pill : {tee_pill(p.settings, *entry), common::format("{} trous", entry->holes_count),
+                                  common::format("par {}", entry->par_total)}) {
+    px += theme::pill(list, px, pic.y1 - 48, pill, 14, theme::white, theme::black_alpha(140)) + 8;
+  }
+
+  const float X = pic.x1 + 36, right = card.x1 - 30, column = right - X;
+  theme::bold_text("Récapitulatif", 14, theme::opaque(theme::gold), 2.4f).paint(list, ImVec2(X, card.y0 + 28));
+  float y = card.y0 + 62;
+  for (const auto& [label, value] : summary_rows(p.settings)) {
+    theme::plain_text(label, 16, muted).paint(list, ImVec2(X, y));
+    theme::Text v = theme::bold_text(value, 18, light, 0);
+    v.wrap = std::max(column - 150, 1.0f);
+    v.paint(list, ImVec2(X + 150, y));
+    y += std::max(v.measure().y, 20.0f) + 9;
+    list->AddLine(ImVec2(X, y - 5), ImVec2(right, y - 5), theme::pm(13, 13, 13, 13), 1);
+  }
+  if (p.ghost.path) {
+    theme::plain_text(ghost_line(p.ghost, p.history), 16, {190, 225, 255, 255}).paint(list, ImVec2(X, y));
+    y += 26;
+  }
+  if (auto problem = forms::setup_problem(p.settings.game)) {
+    theme::bold_text(*problem, 17, theme::opaque(theme::warning), 0).paint(list, ImVec2(X, y + 4));
+  }
+  const bool host_room = p.state.online_host && p.online.room.has_value();
+  const float bw = std::min(column, 420.0f), bh = 84;
+  const float pulse = 1 + 0.012f * std::sin(2.6f * static_cast<float>(ImGui::GetTime()));
+  const ImVec2 c(right - bw / 2, card.y1 - 30 - bh / 2);
+  const ImVec2 half(bw * pulse / 2, bh * pulse / 2);
+  const bool clicked = theme::action_button("play_big", ImVec2(c.x - half.x, c.y - half.y),
+                                            ImVec2(c.x + half.x, c.y + half.y),
+                                            host_room ? "Valider et revenir au salon" : "Jouer", host_room ? 28 : 46,
+                                            theme::ButtonTone::Accent, true, false)
+                           .clicked;
+  if (clicked || p.nav.confirm) {
+    if (host_room) {
+      request.go_to = MenuGoto{MenuScreen::Online, no_screen_byte};
+    } else if (auto start = wizard_start(p)) {
+      request.start = std::move(start);
+    }
+  }
+}
+
+bool online_game_card(MenuParams& p, bool is_host) {
+  section_title(p.online.room ? "Partie du salon" : "Votre partie");
+  if (const library::CourseEntry* entry = p.selected_entry()) {
+    const float w = ImGui::GetContentRegionAvail().x;
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    if (auto tex = p.preview(entry->copies.front().folder, library::PreviewSize::Card)) {
+      theme::paint_cover(ImGui::GetWindowDrawList(), pos, ImVec2(pos.x + w, pos.y + 0.56f * w),
+                         reinterpret_cast<ImTextureID>(tex->id), static_cast<float>(tex->width),
+                         static_cast<float>(tex->height), 12, theme::white);
+    }
+    ImGui::Dummy(ImVec2(w, 0.56f * w));
+    theme::label(theme::display_text(library::display_name(*entry), 28));
+  }
+  ImGui::TextUnformatted(
+      common::format("{} · {}", ballflight::format_title(p.settings.game.format), holes_label(p.settings.holes)).c_str());
+  std::vector<std::string> names;
+  for (const PlayerSetup& player : p.settings.game.players) names.push_back(player.name);
+  hint("Vos joueurs : " + joined(names));
+  ImGui::Dummy(ImVec2(1, 8));
+  const bool opened = ImGui::Button(is_host ? "Parcours et règles de la partie" : "Parcours et joueurs");
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetTooltip("Choisir le parcours, les joueurs, le format, les règles et les conditions");
+  }
+  ImGui::Dummy(ImVec2(1, 6));
+  hint(std::string("Relais public par défaut : ") + default_relay_url +
+       " (chiffré). En réseau local, un joueur peut héberger le relais sur son PC.");
+  return opened;
+}
+
+}  // namespace quorvane::menu

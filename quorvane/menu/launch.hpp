@@ -1,0 +1,30 @@
+// The launch step's texts (the summary "Récapitulatif" of the game about to
+// be played) and the online page's game card.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quorvane/history/load.hpp"
+#include "quorvane/menu/library.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/shell/start.hpp"
+
+namespace quorvane::menu {
+
+struct MenuParams;
+
+// "Alice (0.0)", one per player.
+std::vector<std::string> player_summaries(const std::vector<PlayerSetup>& players);
+// The thirteen rows of the summary, (label, value).
+std::vector<std::pair<std::string, std::string>> summary_rows(const Settings& settings);
+// "Fantôme : Alice (2024-05-01 10:00)", or "Fantôme : partie enregistrée".
+std::string ghost_line(const GhostChoice& ghost, const History& history);
+// The first pill under the course name: "Blancs · 6012 m", or "—".
+std::string tee_pill(const Settings& settings, const library::CourseEntry& entry);
+
+// The online page's side card; true when the player opened the wizard.
+bool online_game_card(MenuParams& p, bool is_host);
+
+}  // namespace quorvane::menu

@@ -1,0 +1,28 @@
+#include "quorvane/menu/plugin.hpp"
+
+#include "quorvane/menu/backdrop.hpp"
+#include "quorvane/menu/library_ui.hpp"
+#include "quorvane/menu/nav.hpp"
+#include "quorvane/menu/system.hpp"
+#include "quorvane/shell/app_state.hpp"
+
+namespace quorvane::menu {
+
+void MenuPlugin::build(engine::App& app) const {
+  using namespace engine;
+  app.init_resource<library::Library>();
+  app.init_resource<MenuState>();
+  app.init_resource<MenuNav>();
+  app.init_resource<Backdrop>();
+  app.init_resource<theme::ThemeState>();
+  app.init_resource<OnlineStatus>();
+  PageContents contents;
+  contents.add_course_folders = library::folders_card;
+  app.insert_resource(std::move(contents));
+
+  app.add_systems(Update, group(nav_input, backdrop_update).run_if(in_state(AppState::Menu)));
+  app.add_systems(OnEnter(AppState::Menu), group(backdrop_on_enter_menu, on_enter_menu));
+  app.add_systems(OnExit(AppState::Menu), backdrop_on_exit_menu);
+}
+
+}  // namespace quorvane::menu
