@@ -22,27 +22,18 @@ double seconds_of(auto&& draw) {
 }
 
 void BM_TwoEyesAgainstOneDesktopFrame(benchmark::State& state) {
-  static std::optional<engine::Renderer> renderer;
-  static std::optional<engine::TestScene> scene;
+  static std::optional<engine::TestSceneRenderer> made;
   static engine::ImageHandle eyes[2];
   static engine::CameraView views[2];
-  if (!renderer) {
-    engine::RendererConfig c;
-    c.width = 1280;
-    c.height = 360;
-    c.gui = false;
-    auto r = engine::Renderer::create(c);
-    if (!r) {
-      state.SkipWithError(r.error().c_str());
+  if (!made) {
+    auto m = engine::make_test_scene_renderer(1280, 360);
+    if (!m) {
+      state.SkipWithError(m.error().c_str());
       return;
     }
-    renderer.emplace(std::move(*r));
-    auto s = engine::build_test_scene(*renderer);
-    if (!s) {
-      state.SkipWithError(s.error().c_str());
-      return;
-    }
-    scene.emplace(std::move(*s));
+    made.emplace(std::move(*m));
+    engine::Renderer* renderer = &made->renderer;
+    engine::TestScene* scene = &made->scene;
     for (int i = 0; i < 2; ++i) {
       auto image = renderer->add_render_image(640, 360, glm::vec4(0, 0, 0, 1));
       if (!image) {
@@ -57,13 +48,14 @@ void BM_TwoEyesAgainstOneDesktopFrame(benchmark::State& state) {
                                           : engine::FovAngles{-inner, -outer, 0.7679f, -0.8727f};
       views[i].world = views[i].world * glm::translate(glm::mat4(1.0f), glm::vec3(i == 0 ? -0.032f : 0.032f, 0, 0));
     }
-    (void)renderer->render(scene->frame);  // pipelines are made on the first frame
     for (int i = 0; i < 2; ++i) (void)renderer->render_camera_to_image(scene->frame, views[i], eyes[i]);
   }
+  engine::Renderer* renderer = &made->renderer;
+  engine::TestScene* scene = &made->scene;
   double desktop = 0.0, two_eyes = 0.0;
   for (auto _ : state) {
-    desktop += seconds_of([] { (void)renderer->render(scene->frame); });
-    two_eyes += seconds_of([] {
+    desktop += seconds_of([&] { (void)renderer->render(scene->frame); });
+    two_eyes += seconds_of([&] {
       for (int i = 0; i < 2; ++i) (void)renderer->render_camera_to_image(scene->frame, views[i], eyes[i]);
     });
   }

@@ -71,12 +71,13 @@ class GameWindowTest : public TempHomeTest {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "pas d'écran : ce test tourne sous xvfb-run";
     TempHomeTest::SetUp();
+    home_set = true;
     set_env("SDL_AUDIODRIVER", "dummy");
   }
   void TearDown() override {
     app.reset();
     env.clear();
-    TempHomeTest::TearDown();
+    if (home_set) TempHomeTest::TearDown();
   }
   void set_env(const char* name, std::optional<std::string> value) {
     env.push_back(std::make_unique<ScopedEnv>(name, std::move(value)));
@@ -121,6 +122,7 @@ class GameWindowTest : public TempHomeTest {
   std::unique_ptr<engine::App> app;
   std::vector<engine::LogRecord> log;
   std::vector<std::unique_ptr<ScopedEnv>> env;
+  bool home_set = false;
 };
 
 class HeadsetTest : public GameWindowTest {

@@ -21,6 +21,21 @@ std::vector<std::string> run(Quality& q, int n, float dt, std::optional<float> t
   return lines;
 }
 
+// A small headless renderer (lavapipe) as the app's render device; why
+// there is none otherwise.
+std::optional<std::string> add_headless_renderer(engine::App& app) {
+  engine::RendererConfig config;
+  config.width = 32;
+  config.height = 32;
+  config.gui = false;
+  auto renderer = engine::Renderer::create(config);
+  if (!renderer) return renderer.error();
+  engine::RenderDevice device;
+  device.renderer.emplace(std::move(*renderer));
+  app.insert_resource(std::move(device));
+  return std::nullopt;
+}
+
 // Settles 6 s with on-time frames (none of them counted).
 void settle(Quality& q) {
   while (q.settle < 6.0f) adapt_step(q, 0.01f, target);
@@ -103,17 +118,9 @@ TEST(VrQuality, SettlingHitchesAndTheLastLevel) {
 // and multisampling follow the level, once per level or new camera; the
 // sun's cascades too, and no other light's.
 TEST(VrQuality, ApplyWritesOncePerLevelOrNewCamera) {
-  engine::RendererConfig config;
-  config.width = 32;
-  config.height = 32;
-  config.gui = false;
-  auto renderer = engine::Renderer::create(config);
-  if (!renderer) GTEST_SKIP() << renderer.error();
   engine::App app;
+  if (auto missing = add_headless_renderer(app)) GTEST_SKIP() << *missing;
   app.insert_resource(Quality{});
-  engine::RenderDevice device;
-  device.renderer.emplace(std::move(*renderer));
-  app.insert_resource(std::move(device));
   app.add_systems(engine::Update, quality::apply);
   auto sun = app.world().spawn(engine::DirectionalLight{}, scene::sky::Sun{});
   auto other = app.world().spawn(engine::DirectionalLight{});
@@ -150,21 +157,13 @@ TEST(VrQuality, ApplyWritesOncePerLevelOrNewCamera) {
 // In VR the scene's graphics preset leaves the shadows and multisampling to
 // the watchdog, even when it applies after it: one writer.
 TEST(VrQuality, TheScenePresetLeavesTheShadowsToTheWatchdog) {
-  engine::RendererConfig config;
-  config.width = 32;
-  config.height = 32;
-  config.gui = false;
-  auto renderer = engine::Renderer::create(config);
-  if (!renderer) GTEST_SKIP() << renderer.error();
   engine::App app;
+  if (auto missing = add_headless_renderer(app)) GTEST_SKIP() << *missing;
   Settings settings;
   settings.graphics = GraphicsQuality::Ultra;
   app.insert_resource(std::move(settings));
   app.insert_resource(initial_quality(2));
   app.insert_resource(scene::gfx::ShadowsManagedElsewhere{});
-  engine::RenderDevice device;
-  device.renderer.emplace(std::move(*renderer));
-  app.insert_resource(std::move(device));
   auto sun = app.world().spawn(engine::DirectionalLight{}, scene::sky::Sun{});
   app.world().spawn(engine::Camera3d{});
   app.add_systems(engine::Update, engine::chain(quality::apply, scene::gfx::apply_quality));

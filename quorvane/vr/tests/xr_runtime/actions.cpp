@@ -244,53 +244,58 @@ XRT_FN(SyncActions, XrSession session, const XrActionsSyncInfo* info) {
   return focused ? XR_SUCCESS : XR_SESSION_NOT_FOCUSED;
 }
 
-XRT_FN(GetActionStateBoolean, XrSession session, const XrActionStateGetInfo* info, XrActionStateBoolean* out) {
-  Call call("xrGetActionStateBoolean");
+namespace {
+
+// An action's state of the last synchronisation, written by `write` into
+// the caller's structure once the action and the structure check out.
+template <class Out, class Write>
+XrResult action_state(const char* name, XrSession session, const XrActionStateGetInfo* info, XrActionType type,
+                      XrStructureType out_type, Out* out, Write write) {
+  Call call(name);
   Session* s = nullptr;
   Action* a = nullptr;
-  if (XrResult r = find_action(session, info, XR_ACTION_TYPE_BOOLEAN_INPUT, &s, &a); XR_FAILED(r)) return call.fail(r);
-  if (!out || out->type != XR_TYPE_ACTION_STATE_BOOLEAN) return call.fail(XR_ERROR_VALIDATION_FAILURE);
-  out->currentState = a->state.value > 0.5f ? XR_TRUE : XR_FALSE;
-  out->changedSinceLastSync = a->state.changed;
-  out->lastChangeTime = a->state.last_change;
-  out->isActive = a->state.active;
+  if (XrResult r = find_action(session, info, type, &s, &a); XR_FAILED(r)) return call.fail(r);
+  if (!out || out->type != out_type) return call.fail(XR_ERROR_VALIDATION_FAILURE);
+  write(a->state, *out);
   return XR_SUCCESS;
+}
+
+template <class Out>
+void changes(const ActionSnapshot& state, Out& out) {
+  out.changedSinceLastSync = state.changed;
+  out.lastChangeTime = state.last_change;
+  out.isActive = state.active;
+}
+
+}  // namespace
+
+XRT_FN(GetActionStateBoolean, XrSession session, const XrActionStateGetInfo* info, XrActionStateBoolean* out) {
+  return action_state("xrGetActionStateBoolean", session, info, XR_ACTION_TYPE_BOOLEAN_INPUT,
+                      XR_TYPE_ACTION_STATE_BOOLEAN, out, [](const ActionSnapshot& st, XrActionStateBoolean& o) {
+                        o.currentState = st.value > 0.5f ? XR_TRUE : XR_FALSE;
+                        changes(st, o);
+                      });
 }
 
 XRT_FN(GetActionStateFloat, XrSession session, const XrActionStateGetInfo* info, XrActionStateFloat* out) {
-  Call call("xrGetActionStateFloat");
-  Session* s = nullptr;
-  Action* a = nullptr;
-  if (XrResult r = find_action(session, info, XR_ACTION_TYPE_FLOAT_INPUT, &s, &a); XR_FAILED(r)) return call.fail(r);
-  if (!out || out->type != XR_TYPE_ACTION_STATE_FLOAT) return call.fail(XR_ERROR_VALIDATION_FAILURE);
-  out->currentState = a->state.value;
-  out->changedSinceLastSync = a->state.changed;
-  out->lastChangeTime = a->state.last_change;
-  out->isActive = a->state.active;
-  return XR_SUCCESS;
+  return action_state("xrGetActionStateFloat", session, info, XR_ACTION_TYPE_FLOAT_INPUT, XR_TYPE_ACTION_STATE_FLOAT,
+                      out, [](const ActionSnapshot& st, XrActionStateFloat& o) {
+                        o.currentState = st.value;
+                        changes(st, o);
+                      });
 }
 
 XRT_FN(GetActionStateVector2f, XrSession session, const XrActionStateGetInfo* info, XrActionStateVector2f* out) {
-  Call call("xrGetActionStateVector2f");
-  Session* s = nullptr;
-  Action* a = nullptr;
-  if (XrResult r = find_action(session, info, XR_ACTION_TYPE_VECTOR2F_INPUT, &s, &a); XR_FAILED(r)) return call.fail(r);
-  if (!out || out->type != XR_TYPE_ACTION_STATE_VECTOR2F) return call.fail(XR_ERROR_VALIDATION_FAILURE);
-  out->currentState = {a->state.x, a->state.y};
-  out->changedSinceLastSync = a->state.changed;
-  out->lastChangeTime = a->state.last_change;
-  out->isActive = a->state.active;
-  return XR_SUCCESS;
+  return action_state("xrGetActionStateVector2f", session, info, XR_ACTION_TYPE_VECTOR2F_INPUT,
+                      XR_TYPE_ACTION_STATE_VECTOR2F, out, [](const ActionSnapshot& st, XrActionStateVector2f& o) {
+                        o.currentState = {st.x, st.y};
+                        changes(st, o);
+                      });
 }
 
 XRT_FN(GetActionStatePose, XrSession session, const XrActionStateGetInfo* info, XrActionStatePose* out) {
-  Call call("xrGetActionStatePose");
-  Session* s = nullptr;
-  Action* a = nullptr;
-  if (XrResult r = find_action(session, info, XR_ACTION_TYPE_POSE_INPUT, &s, &a); XR_FAILED(r)) return call.fail(r);
-  if (!out || out->type != XR_TYPE_ACTION_STATE_POSE) return call.fail(XR_ERROR_VALIDATION_FAILURE);
-  out->isActive = a->state.active;
-  return XR_SUCCESS;
+  return action_state("xrGetActionStatePose", session, info, XR_ACTION_TYPE_POSE_INPUT, XR_TYPE_ACTION_STATE_POSE,
+                      out, [](const ActionSnapshot& st, XrActionStatePose& o) { o.isActive = st.active; });
 }
 
 XRT_FN(EnumerateBoundSourcesForAction, XrSession session, const XrBoundSourcesForActionEnumerateInfo* info,
@@ -305,8 +310,7 @@ XRT_FN(EnumerateBoundSourcesForAction, XrSession session, const XrBoundSourcesFo
   std::vector<XrPath> sources;
   for (const auto& [action, path] : rt().bindings[s->profile])
     if (action == info->action) sources.push_back(intern_path(path));
-  XrResult r = fill(capacity, count, out, sources);
-  return XR_FAILED(r) ? call.fail(r) : r;
+  return call.done(fill(capacity, count, out, sources));
 }
 
 XRT_FN(GetInputSourceLocalizedName, XrSession session, const XrInputSourceLocalizedNameGetInfo* info,
@@ -320,8 +324,7 @@ XRT_FN(GetInputSourceLocalizedName, XrSession session, const XrInputSourceLocali
   if (!path) return call.fail(XR_ERROR_PATH_INVALID);
   std::vector<char> chars(path->begin(), path->end());
   chars.push_back('\0');
-  XrResult r = fill(capacity, count, out, chars);
-  return XR_FAILED(r) ? call.fail(r) : r;
+  return call.done(fill(capacity, count, out, chars));
 }
 
 XRT_FN(ApplyHapticFeedback, XrSession session, const XrHapticActionInfo* info, const XrHapticBaseHeader* feedback) {

@@ -40,8 +40,7 @@ XRT_FN(EnumerateInstanceExtensionProperties, const char* layer, std::uint32_t ca
   vulkan.extensionVersion = XR_KHR_vulkan_enable2_SPEC_VERSION;
   for (std::uint32_t i = 0; out && i < capacity; ++i)
     if (out[i].type != XR_TYPE_EXTENSION_PROPERTIES) return call.fail(XR_ERROR_VALIDATION_FAILURE);
-  XrResult r = fill(capacity, count, out, std::vector<XrExtensionProperties>{vulkan});
-  return XR_FAILED(r) ? call.fail(r) : r;
+  return call.done(fill(capacity, count, out, std::vector<XrExtensionProperties>{vulkan}));
 }
 
 XRT_FN(CreateInstance, const XrInstanceCreateInfo* info, XrInstance* out) {
@@ -151,16 +150,14 @@ XRT_FN(EnumerateEnvironmentBlendModes, XrInstance instance, XrSystemId system, X
   Call call("xrEnumerateEnvironmentBlendModes");
   if (XrResult r = check_system(instance, system); XR_FAILED(r)) return call.fail(r);
   if (type != XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO) return call.fail(XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED);
-  XrResult r = fill(capacity, count, out, std::vector<XrEnvironmentBlendMode>{XR_ENVIRONMENT_BLEND_MODE_OPAQUE});
-  return XR_FAILED(r) ? call.fail(r) : r;
+  return call.done(fill(capacity, count, out, std::vector<XrEnvironmentBlendMode>{XR_ENVIRONMENT_BLEND_MODE_OPAQUE}));
 }
 
 XRT_FN(EnumerateViewConfigurations, XrInstance instance, XrSystemId system, std::uint32_t capacity,
        std::uint32_t* count, XrViewConfigurationType* out) {
   Call call("xrEnumerateViewConfigurations");
   if (XrResult r = check_system(instance, system); XR_FAILED(r)) return call.fail(r);
-  XrResult r = fill(capacity, count, out, std::vector<XrViewConfigurationType>{XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO});
-  return XR_FAILED(r) ? call.fail(r) : r;
+  return call.done(fill(capacity, count, out, std::vector<XrViewConfigurationType>{XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO}));
 }
 
 XRT_FN(GetViewConfigurationProperties, XrInstance instance, XrSystemId system, XrViewConfigurationType type,
@@ -186,8 +183,7 @@ XRT_FN(EnumerateViewConfigurationViews, XrInstance instance, XrSystemId system, 
   v.recommendedImageRectHeight = rt().view_height;
   v.maxImageRectWidth = v.maxImageRectHeight = max_image_size;
   v.recommendedSwapchainSampleCount = v.maxSwapchainSampleCount = 1;
-  XrResult r = fill(capacity, count, out, std::vector<XrViewConfigurationView>{v, v});
-  return XR_FAILED(r) ? call.fail(r) : r;
+  return call.done(fill(capacity, count, out, std::vector<XrViewConfigurationView>{v, v}));
 }
 
 XRT_FN(StringToPath, XrInstance instance, const char* text, XrPath* out) {
@@ -206,8 +202,7 @@ XRT_FN(PathToString, XrInstance instance, XrPath path, std::uint32_t capacity, s
   if (!text) return call.fail(XR_ERROR_PATH_INVALID);
   std::vector<char> chars(text->begin(), text->end());
   chars.push_back('\0');
-  XrResult r = fill(capacity, count, out, chars);
-  return XR_FAILED(r) ? call.fail(r) : r;
+  return call.done(fill(capacity, count, out, chars));
 }
 
 // --- Vulkan ---------------------------------------------------------------------

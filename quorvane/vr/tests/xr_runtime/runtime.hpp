@@ -146,6 +146,8 @@ struct Call {
   const char* name;
   // Records a failure for `last_error` and gives it back.
   XrResult fail(XrResult r);
+  // The call's result: a failure recorded, a success as it is.
+  XrResult done(XrResult r) { return XR_FAILED(r) ? fail(r) : r; }
 };
 
 template <class H>

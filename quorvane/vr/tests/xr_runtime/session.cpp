@@ -253,10 +253,9 @@ XRT_FN(EnumerateReferenceSpaces, XrSession session, std::uint32_t capacity, std:
   Call call("xrEnumerateReferenceSpaces");
   Session* s = nullptr;
   if (XrResult r = find_session(session, &s); XR_FAILED(r)) return call.fail(r);
-  XrResult r = fill(capacity, count, out,
+  return call.done(fill(capacity, count, out,
                     std::vector<XrReferenceSpaceType>{XR_REFERENCE_SPACE_TYPE_VIEW, XR_REFERENCE_SPACE_TYPE_LOCAL,
-                                                      XR_REFERENCE_SPACE_TYPE_STAGE});
-  return XR_FAILED(r) ? call.fail(r) : r;
+                                                      XR_REFERENCE_SPACE_TYPE_STAGE}));
 }
 
 XRT_FN(CreateReferenceSpace, XrSession session, const XrReferenceSpaceCreateInfo* info, XrSpace* out) {
@@ -349,8 +348,7 @@ XRT_FN(LocateViews, XrSession session, const XrViewLocateInfo* info, XrViewState
     state->viewStateFlags = XR_VIEW_STATE_ORIENTATION_VALID_BIT | XR_VIEW_STATE_POSITION_VALID_BIT |
                             XR_VIEW_STATE_ORIENTATION_TRACKED_BIT | XR_VIEW_STATE_POSITION_TRACKED_BIT;
   }
-  XrResult r = fill(capacity, count, out, views);
-  return XR_FAILED(r) ? call.fail(r) : r;
+  return call.done(fill(capacity, count, out, views));
 }
 
 // --- frames -------------------------------------------------------------------------
@@ -446,8 +444,7 @@ XRT_FN(EnumerateSwapchainFormats, XrSession session, std::uint32_t capacity, std
   Call call("xrEnumerateSwapchainFormats");
   Session* s = nullptr;
   if (XrResult r = find_session(session, &s); XR_FAILED(r)) return call.fail(r);
-  XrResult r = fill(capacity, count, out, formats);
-  return XR_FAILED(r) ? call.fail(r) : r;
+  return call.done(fill(capacity, count, out, formats));
 }
 
 XRT_FN(CreateSwapchain, XrSession session, const XrSwapchainCreateInfo* info, XrSwapchain* out) {
