@@ -16,11 +16,17 @@ std::string ScheduleLabel::to_string() const {
       return "OnEnter(" + std::string(state_name) + " " + std::to_string(value) + ")";
     case Kind::OnExit:
       return "OnExit(" + std::string(state_name) + " " + std::to_string(value) + ")";
+    case Kind::Custom: return std::string(state_name);
   }
   return "?";
 }
 
-App::App() { add_message<AppExit>(); }
+App::App() {
+  add_message<AppExit>();
+  world_.insert_resource(Schedules{this});
+}
+
+void Schedules::run(ScheduleLabel label) const { app->run_schedule(label); }
 
 App& App::add_systems(ScheduleLabel label, const SystemConfig& config, std::source_location where) {
   auto it = schedules_.find(label);

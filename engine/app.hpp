@@ -34,6 +34,13 @@ struct AppExit {
 
 class App;
 
+// Resource: runs a schedule of the application from inside a system (a
+// custom schedule such as a GUI canvas's pass). Inserted by the application.
+struct Schedules {
+  App* app = nullptr;
+  void run(ScheduleLabel label) const;
+};
+
 template <class P>
 concept Plugin = requires(P& p, App& app) { p.build(app); };
 

@@ -72,7 +72,8 @@ set_source_files_properties(${_imgui_vk} ${_imgui_backends}/imgui_impl_sdl.cpp
 target_include_directories(engine_gfx PUBLIC ${PROJECT_SOURCE_DIR} /usr/include/imgui /usr/include/imgui/backends)
 # Vulkan structures are written {sType} and filled field by field.
 target_compile_options(engine_gfx PRIVATE -Wno-missing-field-initializers)
-target_link_libraries(engine_gfx PUBLIC engine_audio engine common Vulkan::Vulkan SDL2::SDL2 PNG::PNG PkgConfig::IMGUI)
+target_link_libraries(engine_gfx PUBLIC engine_audio engine common Vulkan::Vulkan SDL2::SDL2 PNG::PNG PkgConfig::IMGUI
+  openxr_loader)  # headsets: the Khronos OpenXR loader
 file(GLOB _gfx_shaders CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/shaders/*.vert ${CMAKE_CURRENT_SOURCE_DIR}/shaders/*.frag)
 engine_embed_shaders(engine_gfx ${_gfx_shaders})

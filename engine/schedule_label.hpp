@@ -23,9 +23,10 @@ struct ScheduleLabel {
     FrameEnd,    // engine bookkeeping after everything else (input reset)
     OnEnter,
     OnExit,
+    Custom,      // a schedule of one's own, run on demand (`custom_schedule`)
   };
   Kind kind = Kind::Update;
-  std::uintptr_t state = 0;  // state type, for OnEnter/OnExit
+  std::uintptr_t state = 0;  // state type, for OnEnter/OnExit; tag type, for Custom
   std::int64_t value = 0;    // state value, for OnEnter/OnExit
   std::string_view state_name{};
 
@@ -58,6 +59,16 @@ ScheduleLabel OnExit(S value) {
   static_assert(std::is_enum_v<S>, "un état est une énumération");
   return {ScheduleLabel::Kind::OnExit, reinterpret_cast<std::uintptr_t>(detail::type_key<S>()),
           static_cast<std::int64_t>(value), detail::type_name<S>()};
+}
+
+// A schedule of one's own, named by a tag type (its debug text is the tag's
+// name without namespaces). It runs only when asked: `App::run_schedule`, or
+// `Schedules::run` from inside a system.
+template <class Tag>
+ScheduleLabel custom_schedule() {
+  std::string_view name = detail::type_name<Tag>();
+  if (auto colons = name.rfind("::"); colons != std::string_view::npos) name.remove_prefix(colons + 2);
+  return {ScheduleLabel::Kind::Custom, reinterpret_cast<std::uintptr_t>(detail::type_key<Tag>()), 0, name};
 }
 
 }  // namespace engine

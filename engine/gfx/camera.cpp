@@ -6,7 +6,17 @@
 
 namespace engine {
 
+glm::mat4 fov_projection(const FovAngles& fov, float near, float far) {
+  float l = std::tan(fov.left) * near, r = std::tan(fov.right) * near;
+  float b = std::tan(fov.down) * near, t = std::tan(fov.up) * near;
+  glm::mat4 p = glm::frustumRH_ZO(l, r, b, t, near, far);
+  p[1][1] *= -1.0f;
+  p[2][1] *= -1.0f;
+  return p;
+}
+
 glm::mat4 camera_projection(const Camera3d& cam, float aspect) {
+  if (cam.fov_angles) return fov_projection(*cam.fov_angles, cam.near, cam.far);
   glm::mat4 p = glm::perspectiveRH_ZO(cam.fov_y, aspect, cam.near, cam.far);
   p[1][1] *= -1.0f;
   return p;

@@ -23,9 +23,19 @@ struct DistanceFog {
   float end = 1000.0f;                       // metres: full fog from here on
 };
 
+// An asymmetric field of view, as a headset gives one per eye: the angles
+// (radians) of the frustum's four sides from the view axis; left and down
+// are negative.
+struct FovAngles {
+  float left = -0.785f, right = 0.785f, up = 0.785f, down = -0.785f;
+  friend bool operator==(const FovAngles&, const FovAngles&) = default;
+};
+
 // Component of a camera entity (with Transform/GlobalTransform; looks along −z).
 struct Camera3d {
   float fov_y = 0.7853982f;  // radians
+  // When set, replaces `fov_y` and the target's aspect (headset and bench eyes).
+  std::optional<FovAngles> fov_angles;
   float near = 0.1f;
   float far = 2000.0f;
   std::optional<Viewport> viewport;  // none: the whole target
@@ -39,6 +49,8 @@ struct Camera3d {
 
 // Vulkan clip space: y down, depth 0…1.
 glm::mat4 camera_projection(const Camera3d& cam, float aspect);
+// The off-axis projection of an asymmetric field of view (same clip space).
+glm::mat4 fov_projection(const FovAngles& fov, float near, float far);
 
 struct Ray3d {
   glm::vec3 origin{0.0f};

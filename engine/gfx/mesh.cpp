@@ -28,6 +28,26 @@ Mesh mesh_plane(float size_x, float size_z, std::uint32_t subdivisions) {
   return m;
 }
 
+Mesh mesh_cuboid(glm::vec3 h) {
+  Mesh m;
+  // Each face: its normal and two axes along it, counter-clockwise seen
+  // from outside.
+  const glm::vec3 faces[6][3] = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                 {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                 {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}};
+  for (const auto& f : faces) {
+    auto base = static_cast<std::uint32_t>(m.positions.size());
+    for (auto [su, sv] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+      m.positions.push_back((f[0] + f[1] * su + f[2] * sv) * h);
+      m.normals.push_back(f[0]);
+      m.uvs.push_back({(su + 1.0f) * 0.5f, (1.0f - sv) * 0.5f});
+      m.tangents.push_back(glm::vec4(f[1], 1.0f));
+    }
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  return m;
+}
+
 Mesh mesh_uv_sphere(float radius, std::uint32_t sectors, std::uint32_t stacks) {
   Mesh m;
   sectors = std::max(sectors, 3u);

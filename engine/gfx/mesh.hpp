@@ -28,6 +28,8 @@ Mesh mesh_plane(float size_x, float size_z, std::uint32_t subdivisions = 0);
 Mesh mesh_uv_sphere(float radius, std::uint32_t sectors = 32, std::uint32_t stacks = 16);
 // Icosahedron subdivided `subdivisions` times, pushed onto the sphere.
 Mesh mesh_icosphere(float radius, std::uint32_t subdivisions = 2);
+// Box centred on the origin, flat-shaded (four vertices per face).
+Mesh mesh_cuboid(glm::vec3 half_extents);
 // Cylinder along y, centred on the origin, with both caps.
 Mesh mesh_capped_cylinder(float radius, float height, std::uint32_t segments = 32);
 

@@ -123,6 +123,7 @@ Renderer::Impl::~Impl() {
 
 std::expected<void, std::string> Renderer::Impl::init() {
   VkContextOptions opts;
+  opts.hooks = config.vulkan;
   std::vector<const char*> exts;
   if (window) {
     auto r = window_instance_extensions(window);

@@ -26,10 +26,12 @@
 struct SDL_Window;
 struct ImDrawData;
 struct ImGuiContext;
+struct VkImage_T;  // Vulkan's image handle
 
 namespace engine {
 
 struct VkContext;
+struct VulkanHooks;
 
 // Quality switches set by the game's presets. Ambient occlusion and
 // transmission are accepted and have no effect (see engine/gfx/README.md).
@@ -52,6 +54,9 @@ struct RendererConfig {
   SDL_Window* window = nullptr;  // none: headless
   PresentMode present_mode = PresentMode::AutoVsync;
   bool gui = true;  // set up the GUI toolkit's draw pass
+  // Where the Vulkan instance and device come from (an OpenXR runtime);
+  // none: the renderer makes its own.
+  std::shared_ptr<const VulkanHooks> vulkan;
 };
 
 struct DrawItem {
@@ -93,6 +98,16 @@ struct RenderStats {
 struct GuiTexture {
   void* id = nullptr;  // ImTextureID
   std::uint32_t width = 0, height = 0;
+};
+
+// An image made elsewhere (an OpenXR swapchain image) that a camera draws
+// into: RGBA8 sRGB, usable as a colour attachment, on the renderer's device.
+// Its content before is discarded; it is left in `final_layout` (a
+// VkImageLayout; the default is the colour-attachment layout).
+struct ExternalImage {
+  VkImage_T* image = nullptr;
+  std::uint32_t width = 0, height = 0;
+  std::int32_t final_layout = 2;
 };
 
 // A second GUI context that draws into an off-screen image (a panel shown in
@@ -154,6 +169,21 @@ class Renderer {
   glm::uvec2 size() const;
 
   std::expected<void, std::string> render(const FrameInput& frame);
+
+  // Cameras that draw into images of their own (headset and bench eyes):
+  // the scene of `frame` (its items, lights, sky and gizmos; its cameras and
+  // GUI are ignored) seen by `camera` alone, drawn now, with shadows fitted
+  // to that camera. Fails with a French text on a bad target.
+  std::expected<void, std::string> render_camera_to(const FrameInput& frame, const CameraView& camera,
+                                                    const ExternalImage& target);
+  // An image cameras can draw into (RGBA8 sRGB, also usable as a texture),
+  // filled with `clear` (display values) until first drawn.
+  std::expected<ImageHandle, std::string> add_render_image(std::uint32_t width, std::uint32_t height,
+                                                           glm::vec4 clear);
+  std::expected<void, std::string> render_camera_to_image(const FrameInput& frame, const CameraView& camera,
+                                                          ImageHandle image);
+  // The pixels of a render image (rows top to bottom); empty for any other.
+  RgbaImage read_render_image(ImageHandle image);
   // The last frame rendered with `capture` set (empty before).
   RgbaImage read_pixels() const;
   const RenderStats& stats() const;

@@ -77,6 +77,13 @@ struct GuiCanvasTarget {
   RgbaImage captured;
 };
 
+// Depth and multisampling targets of cameras that draw into images of their
+// own, by size (render_target.cpp); freed with the renderer.
+struct ImageTargets;
+struct ImageTargetsDeleter {
+  void operator()(ImageTargets* targets) const;
+};
+
 struct Renderer::Impl {
   std::unique_ptr<VkContext> ctx;
   RendererConfig config;
@@ -144,6 +151,8 @@ struct Renderer::Impl {
   // Font atlases uploaded again at run time, by GUI context.
   std::map<void*, std::pair<VkDescriptorSet, GpuImage>> gui_font_textures;
   std::vector<GuiCanvasTarget> gui_canvases;
+
+  std::unique_ptr<ImageTargets, ImageTargetsDeleter> image_targets;
 
   ~Impl();
   std::expected<void, std::string> init();

@@ -19,9 +19,13 @@
 namespace engine {
 
 RenderDevice::RenderDevice(RenderDevice&& o) noexcept
-    : renderer(std::move(o.renderer)), error(std::move(o.error)), window(o.window) {
+    : renderer(std::move(o.renderer)),
+      error(std::move(o.error)),
+      window(o.window),
+      before_shutdown(std::move(o.before_shutdown)) {
   o.renderer.reset();
   o.window = nullptr;
+  o.before_shutdown.clear();
 }
 
 RenderDevice& RenderDevice::operator=(RenderDevice&& o) noexcept {
@@ -33,6 +37,7 @@ RenderDevice& RenderDevice::operator=(RenderDevice&& o) noexcept {
 }
 
 RenderDevice::~RenderDevice() {
+  for (auto& f : before_shutdown) f();
   bool sdl_gui = window && renderer && ImGui::GetCurrentContext();
   if (sdl_gui) ImGui_ImplSDL2_Shutdown();
   renderer.reset();  // before the window: the surface lives on it
@@ -86,27 +91,8 @@ void gui_begin(World& world) {
 
 }  // namespace
 
-void render_world(World& world) {
-  auto& dev = world.resource_mut<RenderDevice>();
-  if (!dev.renderer) return;
-  Renderer& r = *dev.renderer;
-  auto& win = world.resource_mut<Window>();
-  if (dev.window && win.title != SDL_GetWindowTitle(dev.window)) SDL_SetWindowTitle(dev.window, win.title.c_str());
-  r.resize(win.width, win.height);
-
+FrameInput scene_frame(World& world) {
   FrameInput frame;
-  auto& open = world.resource_mut<GuiFrameOpen>();
-  if (open.open) {
-    ImGui::Render();
-    frame.gui = ImGui::GetDrawData();
-    open.open = false;
-    const ImGuiIO& io = ImGui::GetIO();
-    auto& state = world.resource_mut<GuiState>();
-    state.wants_pointer = io.WantCaptureMouse;
-    state.wants_keyboard = io.WantCaptureKeyboard;
-  }
-  for (auto [cam, gt] : world.query<const Camera3d, const GlobalTransform>())
-    frame.cameras.push_back({cam, gt.matrix});
   for (auto [light, gt] : world.query<const DirectionalLight, const GlobalTransform>()) {
     frame.sun = SunView{light, gt.matrix};
     break;
@@ -119,12 +105,43 @@ void render_world(World& world) {
   if (const auto* a = world.try_resource<AmbientLight>()) frame.ambient = *a;
   if (const auto* s = world.try_resource<Sky>()) frame.sky = *s;
   if (const auto* c = world.try_resource<ClearColor>()) frame.clear = *c;
+  frame.gizmos = world.try_resource<Gizmos>();
+  return frame;
+}
+
+void render_world(World& world) {
+  auto& dev = world.resource_mut<RenderDevice>();
+  if (!dev.renderer) return;
+  Renderer& r = *dev.renderer;
+  auto& win = world.resource_mut<Window>();
+  if (dev.window && win.title != SDL_GetWindowTitle(dev.window)) SDL_SetWindowTitle(dev.window, win.title.c_str());
+  r.resize(win.width, win.height);
+
+  FrameInput frame = scene_frame(world);
+  auto& open = world.resource_mut<GuiFrameOpen>();
+  if (open.open) {
+    ImGui::Render();
+    frame.gui = ImGui::GetDrawData();
+    open.open = false;
+    const ImGuiIO& io = ImGui::GetIO();
+    auto& state = world.resource_mut<GuiState>();
+    state.wants_pointer = io.WantCaptureMouse;
+    state.wants_keyboard = io.WantCaptureKeyboard;
+  }
+  for (auto [cam, gt] : world.query<const Camera3d, const GlobalTransform, Without<CameraTarget>>())
+    frame.cameras.push_back({cam, gt.matrix});
   auto& gizmos = world.resource_mut<Gizmos>();
   frame.gizmos = &gizmos;
   auto& shots = world.resource_mut<Screenshots>();
   frame.capture = !shots.pending.empty();
 
   auto done = r.render(frame);
+  // Cameras with images of their own, after the window's frame.
+  for (auto [cam, gt, target] : world.query<const Camera3d, const GlobalTransform, const CameraTarget>()) {
+    if (!target.image.id || !cam.active) continue;
+    if (auto drawn = r.render_camera_to_image(frame, {cam, gt.matrix}, target.image); !drawn)
+      if (const auto* log = world.try_resource<Log>()) log->error("image de caméra non rendue : " + drawn.error());
+  }
   gizmos.clear();
   if (!done) {
     if (const auto* log = world.try_resource<Log>()) log->error("image non rendue : " + done.error());
@@ -167,6 +184,7 @@ void RenderPlugin::build(App& app) {
     c.window = dev.window;
     c.present_mode = window.present_mode;
     c.gui = gui;
+    c.vulkan = vulkan;
     auto r = Renderer::create(c);
     if (!r) dev.error = r.error();
     else dev.renderer.emplace(std::move(*r));

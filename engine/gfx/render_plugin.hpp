@@ -9,9 +9,11 @@
 // Schedules: PostUpdate starts the GUI frame, GuiPass systems call ImGui,
 // Last draws the frame, writes requested screenshots and clears gizmos.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/gfx/render.hpp"
 #include "engine/gfx/window.hpp"
@@ -19,6 +21,7 @@
 namespace engine {
 
 class App;
+class World;
 
 struct Mesh3d {
   MeshHandle handle;
@@ -27,12 +30,23 @@ struct MeshMaterial3d {
   MaterialHandle handle;
 };
 
+// A camera that draws into an image of its own instead of the window.
+// With a render image (Renderer::add_render_image) it is drawn after the
+// window's frame; with none, its owner draws it (a headset's eye, into the
+// runtime's swapchain image).
+struct CameraTarget {
+  ImageHandle image;
+};
+
 // Resource: the renderer, or why there is none. Systems add meshes,
 // materials and images through `renderer`.
 struct RenderDevice {
   std::optional<Renderer> renderer;
   std::string error;  // French, when the renderer could not be made
   SDL_Window* window = nullptr;
+  // Run first when the device goes away, while it still works (an OpenXR
+  // session frees its swapchain images on this device).
+  std::vector<std::function<void()>> before_shutdown;
 
   RenderDevice() = default;
   RenderDevice(RenderDevice&&) noexcept;
@@ -44,8 +58,15 @@ struct RenderPlugin {
   Window window;  // headless here: no window, the frame is drawn off-screen
   RenderQuality quality;
   bool gui = true;
+  // Where the Vulkan instance and device come from (an OpenXR runtime);
+  // none: the renderer makes its own.
+  std::shared_ptr<const VulkanHooks> vulkan;
   void build(App& app);
 };
+
+// The world's scene as a frame without cameras: the visible meshes, the
+// first directional light, the ambient light, sky, clear colour and gizmos.
+FrameInput scene_frame(World& world);
 
 // Last: draws the frame from the world (exposed for custom runners).
 void render_world(World& world);

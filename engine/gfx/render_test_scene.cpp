@@ -69,4 +69,18 @@ std::expected<TestScene, std::string> build_test_scene(Renderer& r) {
   return s;
 }
 
+std::expected<TestSceneRenderer, std::string> make_test_scene_renderer(std::uint32_t width, std::uint32_t height) {
+  RendererConfig c;
+  c.width = width;
+  c.height = height;
+  c.gui = false;
+  auto r = Renderer::create(c);
+  if (!r) return std::unexpected(r.error());
+  auto s = build_test_scene(*r);
+  if (!s) return std::unexpected(s.error());
+  TestSceneRenderer out{std::move(*r), std::move(*s)};
+  (void)out.renderer.render(out.scene.frame);  // pipelines are made on the first frame
+  return out;
+}
+
 }  // namespace engine

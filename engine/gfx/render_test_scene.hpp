@@ -21,4 +21,12 @@ struct TestScene {
 
 std::expected<TestScene, std::string> build_test_scene(Renderer& renderer);
 
+// A headless renderer of that size without the GUI, with the scene built
+// on it and its pipelines made (one frame drawn): what the benchmarks time.
+struct TestSceneRenderer {
+  Renderer renderer;
+  TestScene scene;
+};
+std::expected<TestSceneRenderer, std::string> make_test_scene_renderer(std::uint32_t width, std::uint32_t height);
+
 }  // namespace engine

@@ -50,7 +50,9 @@ std::expected<std::unique_ptr<VkContext>, std::string> create_vk_context(const V
   ici.pApplicationInfo = &app;
   ici.enabledExtensionCount = static_cast<std::uint32_t>(options.instance_extensions.size());
   ici.ppEnabledExtensionNames = options.instance_extensions.data();
-  VkResult r = vkCreateInstance(&ici, nullptr, &ctx->instance);
+  const VulkanHooks* hooks = options.hooks.get();
+  VkResult r = hooks && hooks->create_instance ? hooks->create_instance(ici, &ctx->instance)
+                                               : vkCreateInstance(&ici, nullptr, &ctx->instance);
   if (r != VK_SUCCESS) {
     ctx->instance = VK_NULL_HANDLE;
     return std::unexpected(
@@ -68,6 +70,11 @@ std::expected<std::unique_ptr<VkContext>, std::string> create_vk_context(const V
         "aucun périphérique Vulkan trouvé (pour le rendu sur processeur : paquet mesa-vulkan-drivers, lavapipe)"));
   std::vector<VkPhysicalDevice> devices(count);
   vkEnumeratePhysicalDevices(ctx->instance, &count, devices.data());
+  if (hooks && hooks->physical_device) {
+    VkPhysicalDevice chosen = hooks->physical_device(ctx->instance);
+    if (!chosen) return std::unexpected(std::string("aucun périphérique Vulkan désigné"));
+    devices = {chosen};
+  }
 
   // Prefer a real GPU, then anything that does Vulkan 1.3 with dynamic
   // rendering and a graphics queue.
@@ -133,7 +140,8 @@ std::expected<std::unique_ptr<VkContext>, std::string> create_vk_context(const V
   dci.pQueueCreateInfos = &qci;
   dci.enabledExtensionCount = static_cast<std::uint32_t>(exts.size());
   dci.ppEnabledExtensionNames = exts.data();
-  r = vkCreateDevice(ctx->physical, &dci, nullptr, &ctx->device);
+  r = hooks && hooks->create_device ? hooks->create_device(ctx->physical, dci, &ctx->device)
+                                    : vkCreateDevice(ctx->physical, &dci, nullptr, &ctx->device);
   if (r != VK_SUCCESS) {
     ctx->device = VK_NULL_HANDLE;
     return std::unexpected("création du périphérique Vulkan « " + ctx->device_name + " » impossible (code " +

@@ -7,15 +7,27 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
 
+// Where the instance and device come from when someone else must make them
+// (an OpenXR runtime adds its own extensions and names the physical device).
+// Each hook gets the create info the renderer would use on its own.
+struct VulkanHooks {
+  std::function<VkResult(const VkInstanceCreateInfo&, VkInstance*)> create_instance;
+  // The one physical device to use; null when there is none.
+  std::function<VkPhysicalDevice(VkInstance)> physical_device;
+  std::function<VkResult(VkPhysicalDevice, const VkDeviceCreateInfo&, VkDevice*)> create_device;
+};
+
 struct VkContextOptions {
   std::vector<const char*> instance_extensions;  // e.g. the window's surface extensions
   bool want_swapchain = false;
+  std::shared_ptr<const VulkanHooks> hooks;  // none: the renderer makes its own
 };
 
 struct VkContext {

@@ -357,3 +357,29 @@ TEST(Systems, FunctionNamesComeFromTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CanvasPass {};
+struct Ran {
+  std::vector<std::string> names;
+};
+
+// A schedule of one's own runs only when asked, from outside or from a
+// system through the `Schedules` resource, and is named after its tag.
+TEST(CustomSchedules, RunOnlyWhenAskedAlsoFromInsideASystem) {
+  engine::App app;
+  app.init_resource<Ran>();
+  const engine::ScheduleLabel pass = engine::custom_schedule<CanvasPass>();
+  EXPECT_EQ(pass.to_string(), "CanvasPass");
+  app.add_systems(pass, [](engine::ResMut<Ran> ran) { ran->names.push_back("pass"); });
+  app.add_systems(engine::Update, [](engine::Res<engine::Schedules> schedules, engine::ResMut<Ran> ran) {
+    ran->names.push_back("update");
+    schedules->run(engine::custom_schedule<CanvasPass>());
+  });
+  app.update();
+  app.run_schedule(pass);
+  EXPECT_EQ(app.world().resource<Ran>().names, (std::vector<std::string>{"update", "pass", "pass"}));
+}
+
+}  // namespace

@@ -53,7 +53,9 @@
 #include "quorvane/view/green_aids.hpp"
 #include "quorvane/view/plugin.hpp"
 #include "quorvane/view/systems.hpp"
+#include "quorvane/vr/headset.hpp"
 #include "quorvane/vr/plugin.hpp"
+#include "quorvane/vr/runtime.hpp"
 
 namespace quorvane::app {
 
@@ -104,7 +106,11 @@ void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform
   render.window.width = s.window_width;
   render.window.height = s.window_height;
   render.gui = true;  // the GUI toolkit is part of the render plugin
-  app.add_plugins(std::move(render));
+  // With VR on, the VR module adds it: unchanged on the bench, inside the
+  // OpenXR-enabled set for a headset (which ends the start with code 3
+  // when no runtime is usable).
+  if (auto mode = vr::vr_mode_of(s.options.vr)) vr::add_xr_plugins(app, *mode, std::move(render));
+  else app.add_plugins(std::move(render));
 }
 
 }  // namespace
@@ -113,8 +119,8 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   using namespace engine;
   const CliOptions& o = s.options;
 
-  // Window, back end and the engine's plugin set. The OpenXR-enabled set
-  // for --vr is the VR module's (it is added below with `VrPlugin`).
+  // Window, back end and the engine's plugin set (the OpenXR-enabled set
+  // for --vr).
   if (o.vr == VrMode::Off) {
     if (auto notice = backend_notice(o.backend)) std::fprintf(stderr, "%s\n", notice->c_str());
   }
@@ -218,6 +224,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
     plugin.in_round = Condition(in_game);
     plugin.enter_round = OnEnter(AppState::Playing);
     plugin.leave_round = OnExit(AppState::Playing);
+    plugin.camera_system = view::camera;
     app.add_plugins(std::move(plugin));
   }
 

@@ -88,10 +88,20 @@ void apply_quality(engine::World& world) {
   std::optional<std::string_view> debug_value;
   if (debug && common::is_valid_utf8(debug)) debug_value = std::string_view(debug);
   const QualityPreset preset = quality_preset(level, debug_value);
-  if (auto* dev = world.try_resource_mut<engine::RenderDevice>(); dev && dev->renderer)
-    dev->renderer->set_quality(render_quality(preset));
-  for (auto light : world.query<engine::DirectionalLight, engine::With<sky::Sun>>())
-    light->cascades = preset.cascades;
+  const bool shadows_elsewhere = world.has_resource<ShadowsManagedElsewhere>();
+  if (auto* dev = world.try_resource_mut<engine::RenderDevice>(); dev && dev->renderer) {
+    engine::RenderQuality q = render_quality(preset);
+    if (shadows_elsewhere) {
+      const engine::RenderQuality& now = dev->renderer->quality();
+      q.shadow_map_size = now.shadow_map_size;
+      q.shadow_cascades = now.shadow_cascades;
+      q.msaa = now.msaa;
+    }
+    dev->renderer->set_quality(q);
+  }
+  if (!shadows_elsewhere)
+    for (auto light : world.query<engine::DirectionalLight, engine::With<sky::Sun>>())
+      light->cascades = preset.cascades;
   if (const auto* log = world.try_resource<engine::Log>())
     log->info(std::string("qualité graphique : ") + std::string(level_name(level)));
 }

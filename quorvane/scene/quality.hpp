@@ -37,6 +37,11 @@ engine::RenderQuality render_quality(const QualityPreset& preset);
 // Name of a level in the log.
 std::string_view level_name(std::uint8_t level);
 
+// Resource: present when another part of the game (the headset's frame-rate
+// watchdog) sets the shadow map, the sun's cascades and multisampling; the
+// preset then leaves those as they are, so that they have one writer.
+struct ShadowsManagedElsewhere {};
+
 // Update: applies Settings.graphics when it changed since the last applied
 // level and exactly one 3-D camera exists.
 void apply_quality(engine::World& world);

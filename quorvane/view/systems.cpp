@@ -51,7 +51,8 @@ void camera(engine::Res<engine::Time> time, engine::Res<Course> course, engine::
             engine::OptRes<engine::AccumulatedMouseMotion> motion,
             engine::OptRes<engine::AccumulatedMouseScroll> scroll,
             engine::Query<const engine::Transform, engine::With<Ball>> balls,
-            engine::Query<engine::Transform, engine::With<engine::Camera3d>, engine::Without<Ball>> cameras) {
+            engine::Query<engine::Transform, engine::With<engine::Camera3d>, engine::Without<Ball>,
+                          engine::Without<engine::CameraTarget>> cameras) {
   auto ball = balls.first();
   if (!ball) return;
   CameraFrame frame;

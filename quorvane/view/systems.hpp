@@ -7,6 +7,7 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/camera.hpp"
+#include "engine/gfx/render_plugin.hpp"
 #include "engine/input.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
@@ -46,6 +47,7 @@ void camera(engine::Res<engine::Time> time, engine::Res<Course> course, engine::
             engine::OptRes<engine::AccumulatedMouseMotion> motion,
             engine::OptRes<engine::AccumulatedMouseScroll> scroll,
             engine::Query<const engine::Transform, engine::With<Ball>> balls,
-            engine::Query<engine::Transform, engine::With<engine::Camera3d>, engine::Without<Ball>> cameras);
+            engine::Query<engine::Transform, engine::With<engine::Camera3d>, engine::Without<Ball>,
+                          engine::Without<engine::CameraTarget>> cameras);
 
 }  // namespace quorvane::view

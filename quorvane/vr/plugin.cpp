@@ -1,14 +1,20 @@
 #include "quorvane/vr/plugin.hpp"
 
+#include "engine/gfx/xr.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/play/online.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
+#include "quorvane/scene/quality.hpp"
+#include "quorvane/scene/sky.hpp"
 #include "quorvane/settings/config.hpp"
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/view/camera.hpp"
+#include "quorvane/vr/actions.hpp"
 #include "quorvane/vr/game_input.hpp"
+#include "quorvane/vr/headset.hpp"
+#include "quorvane/vr/panel.hpp"
 #include "quorvane/vr/quality.hpp"
 #include "quorvane/vr/rig.hpp"
 #include "quorvane/vr/sim.hpp"
@@ -58,20 +64,46 @@ void VrPlugin::build(engine::App& app) {
   app.add_systems(Update, rig_set);
   if (leave_round) app.add_systems(*leave_round, rig::reset);
 
+  // The panel: made once the GUI can draw, placed with the rig, drawn into
+  // its image before the eyes and the window are.
+  app.init_resource<PanelMode>();
+  app.add_systems(Update, panel::spawn_panel);
+  app.add_systems(Update, SystemConfig(panel::place_panel).after(rig::fade_sphere));
+  app.add_systems(Last, SystemConfig(panel::draw_panel).before(engine::render_world).before(engine::xr_end_frame));
+  app.add_systems(vr_panel_pass(), panel::panel_ui);
+
+  // The frame-rate watchdog is the one writer of the shadow and
+  // multisampling settings: the scene's preset leaves them, and it applies
+  // after the scene's lighting.
   app.insert_resource(initial_quality(quality));
-  app.add_systems(Update, group(SystemConfig(quality::adapt).run_if(round_on), quality::apply));
+  app.insert_resource(scene::gfx::ShadowsManagedElsewhere{});
+  app.add_systems(Update, group(SystemConfig(quality::adapt).run_if(round_on),
+                                SystemConfig(quality::apply)
+                                    .after(scene::sky::apply_lighting)
+                                    .after(scene::gfx::apply_quality)));
   if (enter_round) app.add_systems(*enter_round, quality::restart_settle);
 
   if (mode == VrMode::Sim) {
     app.insert_resource(sim_head_preset());
     app.add_systems(PreUpdate, sim::sim_input);
     app.add_systems(Startup, sim::bench_calibration);
+    app.add_systems(Startup, sim::spawn_bench_eyes);
     app.add_systems(Update, group(sim::apply_camera, sim::place_bench_eyes).after(rig::fade_sphere));
-  } else {
-    // The OpenXR integration (session, action sets, eye cameras, tracking
-    // root) plugs its input reading and root placement in here.
-    app.add_systems(Update, group(mirror, draw_rays).after(rig::fade_sphere));
+    return;
   }
+  // The headset through the engine's OpenXR integration.
+  app.add_message<XrSuggestBinding>();
+  app.add_message<XrAttachActionSets>();
+  app.add_message<XrSyncActionSet>();
+  app.add_message<XrSessionEnded>();
+  app.add_systems(Startup, SystemConfig(create_actions).run_if(xr_session_available));
+  app.add_systems(xr_bindings_schedule(), suggest_bindings);
+  app.add_systems(xr_session_created_schedule(), group(attach_set, spawn_hands));
+  app.add_systems(PreUpdate, SystemConfig(sync_actions).run_if(xr_session_running).before(xr_sync_actions));
+  app.add_systems(PreUpdate, SystemConfig(read_input).after(xr_sync_actions).after(xr_locate_spaces));
+  app.add_systems(Update, tag_eyes);
+  app.add_systems(Update, session_ended);
+  app.add_systems(Update, group(apply_root, mirror, draw_rays).after(rig::fade_sphere));
 }
 
 }  // namespace quorvane::vr

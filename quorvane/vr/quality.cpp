@@ -58,6 +58,14 @@ std::optional<std::string> adapt_step(Quality& q, float dt, std::optional<float>
   return line;
 }
 
+engine::RenderQuality with_level(engine::RenderQuality quality, std::uint8_t level) {
+  QualityRow row = quality_row(level);
+  quality.shadow_map_size = row.shadow_map;
+  quality.shadow_cascades = row.cascades;
+  quality.msaa = row.msaa;
+  return quality;
+}
+
 namespace quality {
 
 void adapt(engine::Res<engine::Time> time, engine::OptRes<FrameTarget> target, engine::ResMut<Quality> q,
@@ -66,7 +74,7 @@ void adapt(engine::Res<engine::Time> time, engine::OptRes<FrameTarget> target, e
   if (auto line = adapt_step(*q, time->delta(), t)) log->info(*line);
 }
 
-void apply(engine::ResMut<Quality> q, engine::OptResMut<engine::RenderQuality> render,
+void apply(engine::ResMut<Quality> q, engine::OptResMut<engine::RenderDevice> device,
            engine::Query<engine::DirectionalLight, engine::With<scene::sky::Sun>> suns,
            engine::Query<engine::Entity, engine::With<engine::Camera3d>, engine::Added<engine::Camera3d>> new_cameras) {
   std::uint8_t level = q.read().level;
@@ -77,11 +85,13 @@ void apply(engine::ResMut<Quality> q, engine::OptResMut<engine::RenderQuality> r
   if (q.read().applied && q.read().applied_level == level && new_cameras.is_empty()) return;
   q->applied = true;
   q->applied_level = level;
-  QualityRow row = quality_row(level);
-  if (render) {
-    if (render.read().shadow_map_size != row.shadow_map) render->shadow_map_size = row.shadow_map;
-    // The renderer's multisampling is one switch for every camera.
-    if (render.read().msaa != row.msaa) render->msaa = row.msaa;
+  // The renderer's multisampling is one switch for every camera; its
+  // switches are written only when they differ, so that it rebuilds
+  // nothing needlessly.
+  if (device && device->renderer) {
+    engine::Renderer& r = *device->renderer;
+    engine::RenderQuality next = with_level(r.quality(), level);
+    if (next != r.quality()) r.set_quality(next);
   }
   engine::CascadeShadowConfig cascades = quality_cascades(level);
   for (auto light : suns) light->cascades = cascades;

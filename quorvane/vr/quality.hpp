@@ -11,6 +11,7 @@
 #include "engine/gfx/camera.hpp"
 #include "engine/gfx/light.hpp"
 #include "engine/gfx/render.hpp"
+#include "engine/gfx/render_plugin.hpp"
 #include "quorvane/scene/sky.hpp"
 #include "quorvane/vr/state.hpp"
 
@@ -49,14 +50,19 @@ Quality initial_quality(std::optional<std::uint8_t> fixed_level);
 
 // One frame of the watchdog; the log line when the level rises.
 std::optional<std::string> adapt_step(Quality& q, float dt, std::optional<float> target);
+// The renderer's switches at a level: its shadow map, cascades and
+// multisampling; the other switches as they are.
+engine::RenderQuality with_level(engine::RenderQuality quality, std::uint8_t level);
 
 namespace quality {
 
 void adapt(engine::Res<engine::Time> time, engine::OptRes<FrameTarget> target, engine::ResMut<Quality> q,
            engine::Res<engine::Log> log);
 // Applies the level to the renderer switches and the sun lights: once per
-// level change or new camera; the sun's shadows stay off at level 4.
-void apply(engine::ResMut<Quality> q, engine::OptResMut<engine::RenderQuality> render,
+// level change or new camera; the sun's shadows stay off at level 4. The
+// one writer of these settings in VR: the scene's preset leaves them
+// (`ShadowsManagedElsewhere`) and this runs after the scene's lighting.
+void apply(engine::ResMut<Quality> q, engine::OptResMut<engine::RenderDevice> device,
            engine::Query<engine::DirectionalLight, engine::With<scene::sky::Sun>> suns,
            engine::Query<engine::Entity, engine::With<engine::Camera3d>, engine::Added<engine::Camera3d>> new_cameras);
 // On entering a round: frames are judged only after 6 s again.

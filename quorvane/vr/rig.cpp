@@ -84,10 +84,10 @@ std::expected<Calib, std::string> calib_from_json(std::string_view text) {
 
 std::filesystem::path calib_path(const std::filesystem::path& dir) { return dir / "vr.json"; }
 
-void save_calib(const std::filesystem::path& dir, const Calib& calib) {
+std::expected<void, std::string> save_calib(const std::filesystem::path& dir, const Calib& calib) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);  // a failure shows in the write, which is ignored too
-  (void)common::write_file_atomic(calib_path(dir), calib_to_json(calib));
+  std::filesystem::create_directories(dir, ec);  // a failure shows in the write
+  return common::write_file_atomic(calib_path(dir), calib_to_json(calib));
 }
 
 std::optional<Calib> load_calib(const std::filesystem::path& dir) {
@@ -101,6 +101,12 @@ std::optional<Calib> load_calib(const std::filesystem::path& dir) {
 std::string precise_calib_log(const Calib& calib) {
   return common::format("VR : calibrage précis enregistré ({:.2}, {:.2}) cap {:.1}°", calib.ball.x, calib.ball.y,
                         calib.yaw * 57.29578f);
+}
+
+std::string precise_calib_unsaved_log(const Calib& calib, std::string_view error) {
+  return common::format("VR : calibrage précis appliqué pour cette partie mais non enregistré ({:.2}, {:.2}) cap "
+                        "{:.1}° : {}",
+                        calib.ball.x, calib.ball.y, calib.yaw * 57.29578f, error);
 }
 
 // --- placement -----------------------------------------------------------------
@@ -177,28 +183,29 @@ void place_step(Rig& rig, const HeadPose& head, const VrInput& input, const Plac
   fade_step(rig, dt);
 }
 
-std::vector<std::string> calibration_step(Rig& rig, const HeadPose& head, const VrInput& input,
-                                          const std::function<void(const Calib&)>& save) {
-  std::vector<std::string> lines;
+CalibLog calibration_step(Rig& rig, const HeadPose& head, const VrInput& input, const CalibSaver& save) {
+  CalibLog log;
   if (!rig.calib && head.valid) {
     rig.calib = calib_from_head(head.head);
-    lines.push_back("VR : recentrage initial depuis la tête");
+    log.info.push_back("VR : recentrage initial depuis la tête");
   }
   if (input.calibrate) {
-    if (!head.controller) return lines;
+    if (!head.controller) return log;
     Calib c = calib_from_controller(*head.controller);
     rig.calib = c;
-    if (save) save(c);
     rig.pending.reset();
-    lines.push_back(precise_calib_log(c));
-    return lines;
+    std::expected<void, std::string> saved =
+        save ? save(c) : std::unexpected(std::string("aucun dossier de configuration"));
+    if (saved) log.info.push_back(precise_calib_log(c));
+    else log.warnings.push_back(precise_calib_unsaved_log(c, saved.error()));
+    return log;
   }
   if (input.recenter && head.valid) {
     rig.calib = calib_from_head(head.head);
     rig.pending.reset();
-    lines.push_back("VR : recentrage rapide");
+    log.info.push_back("VR : recentrage rapide");
   }
-  return lines;
+  return log;
 }
 
 void reset_rig(Rig& rig) {
@@ -240,10 +247,11 @@ void place(engine::Res<engine::Time> time, engine::Res<VrInput> input, engine::R
 
 void calibration(engine::Res<VrInput> input, engine::Res<HeadPose> head, engine::ResMut<Rig> rig_res,
                  engine::OptRes<CalibFolder> folder, engine::Res<engine::Log> log) {
-  auto save = [&](const Calib& c) {
-    if (folder) save_calib(folder->dir, c);
-  };
-  for (const auto& line : calibration_step(*rig_res, *head, *input, save)) log->info(line);
+  CalibSaver save;
+  if (folder) save = [&](const Calib& c) { return save_calib(folder->dir, c); };
+  CalibLog lines = calibration_step(*rig_res, *head, *input, save);
+  for (const auto& line : lines.info) log->info(line);
+  for (const auto& line : lines.warnings) log->warn(line);
 }
 
 void reset(engine::ResMut<Rig> rig_res) { reset_rig(*rig_res); }

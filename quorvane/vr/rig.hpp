@@ -60,13 +60,17 @@ std::string calib_to_json(const Calib& calib);
 std::expected<Calib, std::string> calib_from_json(std::string_view text);
 // "vr.json" in `dir`.
 std::filesystem::path calib_path(const std::filesystem::path& dir);
-// Writes `vr.json` into `dir` (created when missing). Failures are ignored.
-void save_calib(const std::filesystem::path& dir, const Calib& calib);
+// Writes `vr.json` into `dir` (created when missing); the French error when
+// the file could not be written.
+std::expected<void, std::string> save_calib(const std::filesystem::path& dir, const Calib& calib);
 // The calibration kept at start: only a readable file whose `precise` is true.
 std::optional<Calib> load_calib(const std::filesystem::path& dir);
 
-// The log line of a precise calibration.
+// The log line of a precise calibration kept in `vr.json`.
 std::string precise_calib_log(const Calib& calib);
+// The log line of a precise calibration that `vr.json` could not keep: it
+// applies for this run only.
+std::string precise_calib_unsaved_log(const Calib& calib, std::string_view error);
 
 // --- placement -----------------------------------------------------------------
 
@@ -89,10 +93,16 @@ void place_step(Rig& rig, const HeadPose& head, const VrInput& input, const Plac
 // The fade's advance (part of `place_step`, exposed for tests).
 void fade_step(Rig& rig, float dt);
 
-// One frame of calibration; returns the log lines to write. `save` is
-// called with a precise calibration.
-std::vector<std::string> calibration_step(Rig& rig, const HeadPose& head, const VrInput& input,
-                                          const std::function<void(const Calib&)>& save);
+// What a calibration step has to say: info lines, and warnings.
+struct CalibLog {
+  std::vector<std::string> info;
+  std::vector<std::string> warnings;
+  friend bool operator==(const CalibLog&, const CalibLog&) = default;
+};
+using CalibSaver = std::function<std::expected<void, std::string>(const Calib&)>;
+// One frame of calibration. `save` is called with a precise calibration;
+// "enregistré" is said only when it wrote the file.
+CalibLog calibration_step(Rig& rig, const HeadPose& head, const VrInput& input, const CalibSaver& save);
 
 // Forget the placement on leaving a round (fade left as it is).
 void reset_rig(Rig& rig);

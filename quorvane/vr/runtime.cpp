@@ -1,12 +1,10 @@
 #include "quorvane/vr/runtime.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/utf8.hpp"
 #include "json/json.hpp"
 #include "quorvane/files/plain_file.hpp"
-#include "quorvane/vr/openxr_probe.hpp"
 
 namespace quorvane::vr {
 
@@ -123,23 +121,6 @@ std::string no_runtime_text(const std::optional<std::string>& declared,
   out += "Pour essayer sans casque : quorvane --vr-sim --range\n";
   out += "\n";
   return out;
-}
-
-std::optional<NoRuntime> check_openxr_runtime(const RuntimeEnv& env,
-                                              const std::function<bool(const std::filesystem::path&)>& usable,
-                                              const std::function<bool(const std::filesystem::path&)>& exists) {
-  auto declared = declared_runtime(env, exists);
-  if (declared && !declared->empty() && load_runtime_manifest(*declared) && usable(*declared)) return std::nullopt;
-  return NoRuntime{no_runtime_text(declared, active_runtime_candidates(env))};
-}
-
-void find_openxr_runtime() {
-  auto no = check_openxr_runtime(runtime_env_from_process(),
-                                 [](const std::filesystem::path&) { return openxr_usable("Quorvane"); });
-  if (!no) return;
-  std::fputs(no->text.c_str(), stderr);
-  std::fflush(stderr);
-  std::exit(no->exit_code);
 }
 
 }  // namespace quorvane::vr

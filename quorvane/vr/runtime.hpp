@@ -1,6 +1,6 @@
 // Headset set-up: which OpenXR runtime is declared on this machine, its
-// manifest, whether OpenXR is usable, and the explanation printed (exit code
-// 3) when it is not. On Linux the runtime is declared by `XR_RUNTIME_JSON`
+// manifest, and the explanation printed (exit code 3) when OpenXR is not
+// usable. On Linux the runtime is declared by `XR_RUNTIME_JSON`
 // or by the first `openxr/1/active_runtime.json` found in the configuration
 // folders, in the order the OpenXR loader searches them.
 #pragma once
@@ -64,23 +64,5 @@ std::string no_runtime_text(const std::optional<std::string>& declared,
                             const std::vector<std::filesystem::path>& searched);
 
 inline constexpr int no_runtime_exit_code = 3;
-
-// The headset check made right after the OpenXR-enabled plugins are added:
-// none when OpenXR is usable; otherwise the text to print and exit code 3.
-// `usable` is asked only with a declared runtime whose manifest reads.
-struct NoRuntime {
-  std::string text;
-  int exit_code = no_runtime_exit_code;
-};
-std::optional<NoRuntime> check_openxr_runtime(
-    const RuntimeEnv& env, const std::function<bool(const std::filesystem::path& manifest)>& usable,
-    const std::function<bool(const std::filesystem::path&)>& exists = [](const std::filesystem::path& p) {
-      std::error_code ec;
-      return std::filesystem::is_regular_file(p, ec);
-    });
-
-// The process-level form: prints the text and ends the process with code 3
-// when no runtime is usable; returns otherwise.
-void find_openxr_runtime();
 
 }  // namespace quorvane::vr

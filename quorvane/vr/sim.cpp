@@ -103,23 +103,7 @@ HalfAngles desktop_angles(float aspect) {
   return {h, h, 40.0f, 40.0f};
 }
 
-glm::mat4 off_axis_projection(const HalfAngles& a, float near) {
-  // Reversed-free, infinite far, Vulkan clip (y down, depth 0..1 with the
-  // near plane at 0).
-  float l = -std::tan(rad(a.left)) * near;
-  float r = std::tan(rad(a.right)) * near;
-  float b = -std::tan(rad(a.down)) * near;
-  float t = std::tan(rad(a.up)) * near;
-  glm::mat4 m(0.0f);
-  m[0][0] = 2.0f * near / (r - l);
-  m[1][1] = -2.0f * near / (t - b);
-  m[2][0] = (r + l) / (r - l);
-  m[2][1] = -(t + b) / (t - b);
-  m[2][2] = -1.0f;
-  m[2][3] = -1.0f;
-  m[3][2] = -near;
-  return m;
-}
+engine::FovAngles fov_of(const HalfAngles& a) { return {-rad(a.left), rad(a.right), rad(a.up), -rad(a.down)}; }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_bench_size(std::optional<std::string_view> value) {
   if (!value) return std::nullopt;
@@ -135,6 +119,11 @@ std::string bench_log_line(std::uint32_t width, std::uint32_t height) {
   return common::format("VR : banc d'essai, deux yeux hors écran de {}×{}", width, height);
 }
 
+std::string bench_refused_line(std::string_view value) {
+  return "VR : QUORVANE_VR_BENCH « " + std::string(value) +
+         " » ignoré : taille attendue LARGEURxHAUTEUR en pixels, par exemple 640x360";
+}
+
 engine::Transform bench_eye_transform(const engine::Transform& head_scene, float side) {
   engine::Transform t = head_scene;
   t.translation += head_scene.rotation * glm::vec3(side * 0.032f, 0.0f, 0.0f);
@@ -147,7 +136,7 @@ void sim_input(engine::Res<engine::ButtonInput<engine::KeyCode>> keys,
                engine::Res<engine::ButtonInput<engine::MouseButton>> buttons,
                engine::Res<engine::AccumulatedMouseMotion> motion, engine::Res<engine::AccumulatedMouseScroll> scroll,
                engine::OptRes<engine::Window> window, engine::OptRes<engine::GuiState> gui,
-               engine::Query<const engine::Camera3d, const engine::GlobalTransform> cameras,
+               engine::Query<const engine::Camera3d, const engine::GlobalTransform, engine::Without<VrEye>> cameras,
                engine::ResMut<SimHead> head, engine::ResMut<HeadPose> pose, engine::ResMut<VrInput> input) {
   using engine::KeyCode;
   SimFrame f;
@@ -191,6 +180,32 @@ void place_bench_eyes(engine::Res<Rig> rig, engine::Res<HeadPose> pose,
 }
 
 void bench_calibration(engine::ResMut<Rig> rig) { rig->calib = Calib{{0.0f, 0.0f}, 0.0f, false}; }
+
+void spawn_bench_eyes(engine::OptResMut<engine::RenderDevice> device, engine::Res<engine::Log> log,
+                      engine::Commands commands) {
+  const char* value = std::getenv("QUORVANE_VR_BENCH");
+  if (!value) return;
+  auto size = parse_bench_size(std::string_view(value));
+  if (!size) {
+    log->warn(bench_refused_line(value));
+    return;
+  }
+  if (!device || !device->renderer) return;
+  log->info(bench_log_line(size->first, size->second));
+  for (float side : {-1.0f, 1.0f}) {
+    auto image = device->renderer->add_render_image(size->first, size->second, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    if (!image) {
+      log->error("VR : œil du banc d'essai impossible : " + image.error());
+      return;
+    }
+    engine::Camera3d cam;
+    cam.order = -5;
+    cam.near = bench_near;
+    cam.far = 20000.0f;
+    cam.fov_angles = fov_of(bench_eye_angles(side));
+    commands.spawn(cam, engine::Transform{}, engine::CameraTarget{*image}, VrEye{}, BenchEye{side});
+  }
+}
 
 }  // namespace sim
 }  // namespace quorvane::vr

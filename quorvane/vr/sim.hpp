@@ -13,6 +13,7 @@
 #include "engine/ecs.hpp"
 #include "engine/gfx/camera.hpp"
 #include "engine/gfx/gui.hpp"
+#include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/window.hpp"
 #include "quorvane/vr/state.hpp"
 
@@ -60,15 +61,16 @@ struct HalfAngles {
 HalfAngles bench_eye_angles(float side);
 // The desktop view: 40 degrees up and down, atan(aspect tan 40) sideways.
 HalfAngles desktop_angles(float aspect);
-// An off-axis projection (Vulkan clip space, like the engine's) with a near
-// plane and no far plane.
-glm::mat4 off_axis_projection(const HalfAngles& angles, float near);
+// The same angles as a camera's field of view (radians, left and down negative).
+engine::FovAngles fov_of(const HalfAngles& angles);
 inline constexpr float bench_near = 0.05f;
 
 // `QUORVANE_VR_BENCH` as "WxH": split at the first "x", each side trimmed
 // and a decimal u32 with an optional "+". A zero side is refused too.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_bench_size(std::optional<std::string_view> value);
 std::string bench_log_line(std::uint32_t width, std::uint32_t height);
+// The warning for a value that is set but refused.
+std::string bench_refused_line(std::string_view value);
 
 inline constexpr float desktop_fov_y = 1.3962634f;  // 2 x 40 degrees
 
@@ -87,7 +89,7 @@ void sim_input(engine::Res<engine::ButtonInput<engine::KeyCode>> keys,
                engine::Res<engine::ButtonInput<engine::MouseButton>> buttons,
                engine::Res<engine::AccumulatedMouseMotion> motion, engine::Res<engine::AccumulatedMouseScroll> scroll,
                engine::OptRes<engine::Window> window, engine::OptRes<engine::GuiState> gui,
-               engine::Query<const engine::Camera3d, const engine::GlobalTransform> cameras,
+               engine::Query<const engine::Camera3d, const engine::GlobalTransform, engine::Without<VrEye>> cameras,
                engine::ResMut<SimHead> head, engine::ResMut<HeadPose> pose, engine::ResMut<VrInput> input);
 // The desktop cameras show the simulated head: 40 degrees up and down (the
 // sideways angle follows from the window's aspect), near plane 0.05 m.
@@ -97,6 +99,10 @@ void place_bench_eyes(engine::Res<Rig> rig, engine::Res<HeadPose> pose,
                       engine::Query<engine::Transform, const BenchEye> eyes);
 // The bench's calibration: the play-space origin on the ball, -z along the aim.
 void bench_calibration(engine::ResMut<Rig> rig);
+// Start-up: with `QUORVANE_VR_BENCH` set to a size, two eye cameras drawing
+// into images of that size.
+void spawn_bench_eyes(engine::OptResMut<engine::RenderDevice> device, engine::Res<engine::Log> log,
+                      engine::Commands commands);
 
 }  // namespace sim
 }  // namespace quorvane::vr

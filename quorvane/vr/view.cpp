@@ -100,7 +100,8 @@ void draw_rays(engine::Res<VrInput> input, engine::OptRes<Origin> origin, engine
 }
 
 void mirror(engine::Res<engine::Time> time, engine::Res<Rig> rig, engine::Res<HeadPose> pose,
-            engine::Query<engine::Transform, engine::Camera3d, engine::Without<VrEye>> cameras) {
+            engine::Query<engine::Transform, engine::Camera3d, engine::Without<VrEye>,
+                          engine::Without<engine::CameraTarget>> cameras) {
   if (!pose->valid) return;
   engine::Transform target = compose(rig->transform, pose->head);
   for (auto [t, cam] : cameras) {
@@ -111,7 +112,8 @@ void mirror(engine::Res<engine::Time> time, engine::Res<Rig> rig, engine::Res<He
 }
 
 void setup_eyes(engine::Query<engine::Entity, engine::Camera3d, engine::Added<VrEye>> eyes,
-                engine::Query<const engine::Camera3d, engine::Without<VrEye>> desktop, engine::Res<engine::Log> log) {
+                engine::Query<const engine::Camera3d, engine::Without<VrEye>, engine::Without<engine::CameraTarget>> desktop,
+                engine::Res<engine::Log> log) {
   const engine::Camera3d* first = nullptr;
   for (const engine::Camera3d& c : desktop) {
     first = &c;

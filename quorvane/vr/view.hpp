@@ -49,8 +49,10 @@ void fade_sphere(engine::Res<Rig> rig, engine::Res<HeadPose> pose, engine::OptRe
 void draw_rays(engine::Res<VrInput> input, engine::OptRes<Origin> origin, engine::OptRes<Course> course,
                engine::OptResMut<engine::Gizmos> gizmos);
 void mirror(engine::Res<engine::Time> time, engine::Res<Rig> rig, engine::Res<HeadPose> pose,
-            engine::Query<engine::Transform, engine::Camera3d, engine::Without<VrEye>> cameras);
+            engine::Query<engine::Transform, engine::Camera3d, engine::Without<VrEye>,
+                          engine::Without<engine::CameraTarget>> cameras);
 void setup_eyes(engine::Query<engine::Entity, engine::Camera3d, engine::Added<VrEye>> eyes,
-                engine::Query<const engine::Camera3d, engine::Without<VrEye>> desktop, engine::Res<engine::Log> log);
+                engine::Query<const engine::Camera3d, engine::Without<VrEye>, engine::Without<engine::CameraTarget>> desktop,
+                engine::Res<engine::Log> log);
 
 }  // namespace quorvane::vr

@@ -56,7 +56,7 @@ TEST(VrPluginBuild, BenchStartsCalibratedWithTheSimulatedHead) {
 
 TEST(VrPluginBuild, HeadsetKeepsOnlyAPreciseCalibrationFromTheFile) {
   TempDir dir;
-  save_calib(dir.path, Calib{{0.1f, 0.2f}, 0.3f, false});
+  ASSERT_TRUE(save_calib(dir.path, Calib{{0.1f, 0.2f}, 0.3f, false}));
   VrPlugin p;
   p.mode = VrMode::Headset;
   p.calib_dir = dir.path;
@@ -68,7 +68,7 @@ TEST(VrPluginBuild, HeadsetKeepsOnlyAPreciseCalibrationFromTheFile) {
     app.update();
     EXPECT_FALSE(app.world().resource<Rig>().calib);  // no head yet: still none
   }
-  save_calib(dir.path, Calib{{0.1f, 0.2f}, 0.3f, true});
+  ASSERT_TRUE(save_calib(dir.path, Calib{{0.1f, 0.2f}, 0.3f, true}));
   engine::App app;
   make_app(app, p);
   EXPECT_EQ(app.world().resource<Rig>().calib, (Calib{{0.1f, 0.2f}, 0.3f, true}));

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/ecs.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "quorvane/scene/quality.hpp"
+#include "quorvane/settings/settings.hpp"
 #include "quorvane/vr/quality.hpp"
 
 namespace quorvane::vr {
@@ -16,6 +19,21 @@ std::vector<std::string> run(Quality& q, int n, float dt, std::optional<float> t
   for (int i = 0; i < n; ++i)
     if (auto l = adapt_step(q, dt, t)) lines.push_back(*l);
   return lines;
+}
+
+// A small headless renderer (lavapipe) as the app's render device; why
+// there is none otherwise.
+std::optional<std::string> add_headless_renderer(engine::App& app) {
+  engine::RendererConfig config;
+  config.width = 32;
+  config.height = 32;
+  config.gui = false;
+  auto renderer = engine::Renderer::create(config);
+  if (!renderer) return renderer.error();
+  engine::RenderDevice device;
+  device.renderer.emplace(std::move(*renderer));
+  app.insert_resource(std::move(device));
+  return std::nullopt;
 }
 
 // Settles 6 s with on-time frames (none of them counted).
@@ -96,34 +114,69 @@ TEST(VrQuality, SettlingHitchesAndTheLastLevel) {
   EXPECT_EQ(worst.level, 4);
 }
 
+// On a headless renderer (lavapipe): the renderer's shadow map, cascades
+// and multisampling follow the level, once per level or new camera; the
+// sun's cascades too, and no other light's.
 TEST(VrQuality, ApplyWritesOncePerLevelOrNewCamera) {
   engine::App app;
+  if (auto missing = add_headless_renderer(app)) GTEST_SKIP() << *missing;
   app.insert_resource(Quality{});
-  app.insert_resource(engine::RenderQuality{});
   app.add_systems(engine::Update, quality::apply);
   auto sun = app.world().spawn(engine::DirectionalLight{}, scene::sky::Sun{});
   auto other = app.world().spawn(engine::DirectionalLight{});
+  auto quality = [&]() -> engine::Renderer& { return *app.world().resource_mut<engine::RenderDevice>().renderer; };
+  quality().set_quality(engine::RenderQuality{.ambient_occlusion = true});
   app.update();
-  EXPECT_EQ(app.world().resource<engine::RenderQuality>().shadow_map_size, 4096u);
-  EXPECT_EQ(app.world().resource<engine::RenderQuality>().msaa, 4u);
+  EXPECT_EQ(quality().quality().shadow_map_size, 4096u);
+  EXPECT_EQ(quality().quality().shadow_cascades, 4u);
+  EXPECT_EQ(quality().quality().msaa, 4u);
+  EXPECT_TRUE(quality().quality().ambient_occlusion);  // other switches kept
   EXPECT_EQ(app.world().get<engine::DirectionalLight>(sun)->cascades.count, 4u);
 
-  app.world().resource_mut<engine::RenderQuality>().msaa = 1;  // someone else's write
+  engine::RenderQuality changed = quality().quality();
+  changed.msaa = 1;
+  quality().set_quality(changed);  // someone else's write
   app.update();
-  EXPECT_EQ(app.world().resource<engine::RenderQuality>().msaa, 1u);  // nothing to do
+  EXPECT_EQ(quality().quality().msaa, 1u);  // nothing to do
   app.world().spawn(engine::Camera3d{});
   app.update();
-  EXPECT_EQ(app.world().resource<engine::RenderQuality>().msaa, 4u);  // a new camera: applied again
+  EXPECT_EQ(quality().quality().msaa, 4u);  // a new camera: applied again
 
   app.world().resource_mut<Quality>().level = 4;
   app.update();
   const auto* light = app.world().get<engine::DirectionalLight>(sun);
   EXPECT_FALSE(light->shadows_enabled);
   EXPECT_EQ(light->cascades.count, 1u);
-  EXPECT_EQ(app.world().resource<engine::RenderQuality>().shadow_map_size, 1024u);
-  EXPECT_EQ(app.world().resource<engine::RenderQuality>().msaa, 2u);
+  EXPECT_EQ(quality().quality().shadow_map_size, 1024u);
+  EXPECT_EQ(quality().quality().shadow_cascades, 1u);
+  EXPECT_EQ(quality().quality().msaa, 2u);
   EXPECT_TRUE(app.world().get<engine::DirectionalLight>(other)->shadows_enabled);  // not the sun
   EXPECT_EQ(app.world().get<engine::DirectionalLight>(other)->cascades.count, 4u);
+}
+
+// In VR the scene's graphics preset leaves the shadows and multisampling to
+// the watchdog, even when it applies after it: one writer.
+TEST(VrQuality, TheScenePresetLeavesTheShadowsToTheWatchdog) {
+  engine::App app;
+  if (auto missing = add_headless_renderer(app)) GTEST_SKIP() << *missing;
+  Settings settings;
+  settings.graphics = GraphicsQuality::Ultra;
+  app.insert_resource(std::move(settings));
+  app.insert_resource(initial_quality(2));
+  app.insert_resource(scene::gfx::ShadowsManagedElsewhere{});
+  auto sun = app.world().spawn(engine::DirectionalLight{}, scene::sky::Sun{});
+  app.world().spawn(engine::Camera3d{});
+  app.add_systems(engine::Update, engine::chain(quality::apply, scene::gfx::apply_quality));
+  app.update();
+  app.update();
+  const engine::RenderQuality& q = app.world().resource<engine::RenderDevice>().renderer->quality();
+  EXPECT_EQ(q.shadow_map_size, 2048u);
+  EXPECT_EQ(q.shadow_cascades, 2u);
+  EXPECT_EQ(q.msaa, 2u);
+  EXPECT_TRUE(q.ambient_occlusion);  // the preset's own switches still apply
+  const auto* light = app.world().get<engine::DirectionalLight>(sun);
+  EXPECT_EQ(light->cascades.count, 2u);
+  EXPECT_EQ(light->cascades.maximum_distance, 150.0f);
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ TEST(VrCalibFile, OnlyAPreciseCalibrationIsKeptAtStart) {
   TempDir dir;
   EXPECT_EQ(load_calib(dir.path), std::nullopt);  // missing
   Calib precise{{0.25f, 0.75f}, -0.5f, true};
-  save_calib(dir.path / "sub", precise);  // folders created
+  EXPECT_TRUE(save_calib(dir.path / "sub", precise));  // folders created
   EXPECT_EQ(load_calib(dir.path / "sub"), precise);
   EXPECT_FALSE(fs::exists(dir.path / "sub" / "vr.json.tmp"));
-  save_calib(dir.path, Calib{{0.25f, 0.75f}, -0.5f, false});
+  EXPECT_TRUE(save_calib(dir.path, Calib{{0.25f, 0.75f}, -0.5f, false}));
   EXPECT_EQ(load_calib(dir.path), std::nullopt);
   std::ofstream(calib_path(dir.path)) << "{ broken";
   EXPECT_EQ(load_calib(dir.path), std::nullopt);
@@ -69,34 +69,60 @@ TEST(VrCalib, InitialRecentringThenPreciseAndQuick) {
   HeadPose head;
   VrInput in;
   std::vector<Calib> saved;
-  auto save = [&](const Calib& c) { saved.push_back(c); };
-  EXPECT_TRUE(calibration_step(rig, head, in, save).empty());  // no head yet
+  CalibSaver save = [&](const Calib& c) -> std::expected<void, std::string> {
+    saved.push_back(c);
+    return {};
+  };
+  auto info = [](std::vector<std::string> lines) { return CalibLog{std::move(lines), {}}; };
+  EXPECT_EQ(calibration_step(rig, head, in, save), CalibLog{});  // no head yet
   EXPECT_FALSE(rig.calib);
 
   head.valid = true;
   head.head = head_at({0.0f, 1.7f, 0.0f}, 0.0f);
-  EXPECT_EQ(calibration_step(rig, head, in, save), std::vector<std::string>{"VR : recentrage initial depuis la tête"});
+  EXPECT_EQ(calibration_step(rig, head, in, save), info({"VR : recentrage initial depuis la tête"}));
   EXPECT_NEAR(rig.calib->ball.y, -0.45f, 1e-6f);
   EXPECT_TRUE(saved.empty());
 
   in.calibrate = true;
   in.recenter = true;
   rig.pending = engine::Transform{};
-  EXPECT_TRUE(calibration_step(rig, head, in, save).empty());  // no controller: nothing, not even the recenter
+  EXPECT_EQ(calibration_step(rig, head, in, save), CalibLog{});  // no controller: nothing, not even the recenter
   EXPECT_TRUE(rig.pending);
 
   head.controller = head_at({0.3f, 0.1f, -0.2f}, pi / 2);
-  EXPECT_EQ(calibration_step(rig, head, in, save),
-            std::vector<std::string>{"VR : calibrage précis enregistré (0.30, -0.20) cap 90.0°"});
+  EXPECT_EQ(calibration_step(rig, head, in, save), info({"VR : calibrage précis enregistré (0.30, -0.20) cap 90.0°"}));
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_TRUE(saved[0].precise);
   EXPECT_EQ(rig.calib, saved[0]);
   EXPECT_FALSE(rig.pending);
 
   in.calibrate = false;
-  EXPECT_EQ(calibration_step(rig, head, in, save), std::vector<std::string>{"VR : recentrage rapide"});
+  EXPECT_EQ(calibration_step(rig, head, in, save), info({"VR : recentrage rapide"}));
   EXPECT_FALSE(rig.calib->precise);
   EXPECT_EQ(saved.size(), 1u);
+}
+
+// A calibration the file could not keep still applies, and the log says it
+// was not saved rather than "enregistré".
+TEST(VrCalib, PreciseCalibrationThatCannotBeWrittenIsNotReportedSaved) {
+  TempDir dir;
+  std::ofstream(dir.path / "blocked") << "not a folder";
+  Rig rig;
+  HeadPose head;
+  head.controller = head_at({0.3f, 0.1f, -0.2f}, pi / 2);
+  VrInput in;
+  in.calibrate = true;
+  CalibSaver save = [&](const Calib& c) { return save_calib(dir.path / "blocked", c); };
+  CalibLog log = calibration_step(rig, head, in, save);
+  EXPECT_TRUE(log.info.empty());
+  ASSERT_EQ(log.warnings.size(), 1u);
+  EXPECT_TRUE(log.warnings[0].starts_with(
+      "VR : calibrage précis appliqué pour cette partie mais non enregistré (0.30, -0.20) cap 90.0° : "))
+      << log.warnings[0];
+  EXPECT_FALSE(log.warnings[0].starts_with("VR : calibrage précis enregistré"));
+  EXPECT_TRUE(rig.calib && rig.calib->precise);
+  EXPECT_FALSE(fs::exists(dir.path / "blocked" / "vr.json"));
+  EXPECT_TRUE(save_calib(dir.path, *rig.calib));  // a writable folder: saved
 }
 
 struct Placer {

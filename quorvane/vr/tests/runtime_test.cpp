@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/gfx/render_plugin.hpp"
 #include "quorvane/settings/tests/temp_home.hpp"
-#include "quorvane/vr/openxr_probe.hpp"
+#include "quorvane/vr/headset.hpp"
 #include "quorvane/vr/plugin.hpp"
 #include "quorvane/vr/runtime.hpp"
+#include "quorvane/vr/tests/scoped_env.hpp"
 
 namespace quorvane::vr {
 namespace {
@@ -96,60 +98,31 @@ TEST(VrRuntime, NoRuntimeTextNamesTheDeclaredRuntimeOrTheSearchedPlaces) {
             std::string::npos);
 }
 
-TEST(VrRuntime, CheckAsksTheLoaderOnlyForASoundDeclaredManifest) {
-  TempDir dir;
-  fs::path manifest = dir.path / "rt.json";
-  write(manifest, R"({"file_format_version": "1.0.0", "runtime": {"library_path": "./librt.so"}})");
-  RuntimeEnv env;
-  env.xr_runtime_json = manifest.string();
-  int asked = 0;
-  auto yes = [&](const fs::path&) { ++asked; return true; };
-  auto no = [&](const fs::path&) { ++asked; return false; };
-  EXPECT_EQ(check_openxr_runtime(env, yes), std::nullopt);
-  EXPECT_EQ(asked, 1);
-
-  auto refused = check_openxr_runtime(env, no);
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->exit_code, 3);
-  EXPECT_NE(refused->text.find(" (runtime déclaré : " + manifest.string() + ")."), std::string::npos);
-
-  env.xr_runtime_json = (dir.path / "absent.json").string();
-  asked = 0;
-  EXPECT_TRUE(check_openxr_runtime(env, yes));
-  EXPECT_EQ(asked, 0);
-
-  RuntimeEnv nothing;
-  nothing.home = dir.path.string();
-  auto none = check_openxr_runtime(nothing, yes, [](const fs::path&) { return false; });
-  ASSERT_TRUE(none);
-  EXPECT_NE(none->text.find("aucun runtime déclaré"), std::string::npos);
-}
-
-// The real loader, pointed at a runtime whose library does not exist.
-TEST(VrRuntime, LoaderRefusesARuntimeThatFailsToLoad) {
-  TempDir dir;
-  fs::path manifest = dir.path / "broken.json";
-  write(manifest, R"({"file_format_version": "1.0.0", "runtime": {"library_path": "./no-such-runtime.so"}})");
-  const char* old = std::getenv("XR_RUNTIME_JSON");
-  std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  ::setenv("XR_RUNTIME_JSON", manifest.c_str(), 1);
-  bool usable = openxr_usable("Quorvane");
-  if (saved) ::setenv("XR_RUNTIME_JSON", saved->c_str(), 1);
-  else ::unsetenv("XR_RUNTIME_JSON");
-  EXPECT_FALSE(usable);
-}
-
-// The whole check as the start-up code runs it: the text on the error
-// stream and exit code 3, before any window.
-TEST(VrRuntimeDeathTest, MissingRuntimeEndsTheProcessWithCodeThree) {
+// The start-up with "--vr" and no usable runtime: the real loader, the
+// engine's OpenXR set, the text on the error stream and exit code 3, before
+// any window. A runtime file that does not exist and one whose library
+// fails to load are both named.
+TEST(VrRuntimeDeathTest, NoUsableRuntimeEndsTheProcessWithCodeThree) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const char* old = std::getenv("XR_RUNTIME_JSON");
-  std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  ::setenv("XR_RUNTIME_JSON", "/nonexistent/quorvane-runtime.json", 1);
-  EXPECT_EXIT(find_openxr_runtime(), ::testing::ExitedWithCode(3),
-              "Quorvane VR : aucun runtime OpenXR utilisable \\(runtime déclaré : /nonexistent/quorvane-runtime.json\\)");
-  if (saved) ::setenv("XR_RUNTIME_JSON", saved->c_str(), 1);
-  else ::unsetenv("XR_RUNTIME_JSON");
+  // One path for the test and its re-run child (the death test style runs
+  // the test again in a new process).
+  fs::path broken = fs::temp_directory_path() / "quorvane-vr-broken-runtime.json";
+  write(broken, R"({"file_format_version": "1.0.0", "runtime": {"library_path": "./no-such-runtime.so"}})");
+  for (std::string manifest : {std::string("/nonexistent/quorvane-runtime.json"), broken.string()}) {
+    testing::ScopedEnv var("XR_RUNTIME_JSON", manifest);
+    auto start = [] {
+      engine::App app;
+      app.add_plugins(engine::HeadlessPlugins{});
+      engine::RenderPlugin render;
+      render.window.headless = true;
+      add_xr_plugins(app, VrMode::Headset, std::move(render));
+      std::fprintf(stderr, "pas de sortie\n");
+      std::exit(0);
+    };
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(3),
+                "\nQuorvane VR : aucun runtime OpenXR utilisable \\(runtime déclaré : " + manifest +
+                    "\\)\\.\n\nPour jouer avec un Meta Quest 3 sur ce PC :\n");
+  }
 }
 
 TEST(VrRuntime, WindowTitleGetsTheVrSuffixOnce) {

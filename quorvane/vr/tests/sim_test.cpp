@@ -101,12 +101,14 @@ TEST(VrBench, SizeSwitchEyesAndProjections) {
   EXPECT_NEAR(desktop_angles(16.0f / 9.0f).left, 56.2f, 0.05f);
   EXPECT_FLOAT_EQ(desktop_angles(1.0f).up, 40.0f);
 
-  // The off-axis projection maps the frustum edges to the clip edges.
-  glm::mat4 m = off_axis_projection(bench_eye_angles(-1.0f), bench_near);
+  // The eyes' projection maps the frustum edges to the clip edges.
+  glm::mat4 m = engine::fov_projection(fov_of(bench_eye_angles(-1.0f)), bench_near, 2000.0f);
   auto ndc = [&](glm::vec3 p) { glm::vec4 c = m * glm::vec4(p, 1.0f); return glm::vec3(c) / c.w; };
   float rad52 = 52.0f * std::numbers::pi_v<float> / 180.0f;
   EXPECT_NEAR(ndc({-std::tan(rad52), 0.0f, -1.0f}).x, -1.0f, 1e-5f);
   EXPECT_NEAR(ndc({0.0f, 0.0f, -bench_near}).z, 0.0f, 1e-5f);  // near plane at depth 0
+  float rad44 = 44.0f * std::numbers::pi_v<float> / 180.0f;
+  EXPECT_NEAR(ndc({0.0f, std::tan(rad44), -1.0f}).y, -1.0f, 1e-5f);  // up is the top of the image
 }
 
 }  // namespace
