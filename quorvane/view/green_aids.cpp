@@ -88,6 +88,8 @@ void green_heatmap(engine::Commands commands, engine::Res<Settings> settings, en
   engine::Material material;
   material.standard.base_color = {1.0f, 1.0f, 1.0f, 1.0f};
   material.standard.alpha_mode = engine::AlphaMode::Blend;
+  // The cells' triangles face down; the sheet is seen from above.
+  material.standard.double_sided = true;
   auto& renderer = *device->renderer;
   const auto handle = renderer.add_material(material);
   if (!handle) return;

@@ -21,7 +21,9 @@
 #include "quorvane/app/unattended.hpp"
 #include "quorvane/course/range.hpp"
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/gfxshots/gfxshots.hpp"
 #include "quorvane/history/save.hpp"
+#include "quorvane/impacts/capture.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/play/playback.hpp"
 #include "quorvane/practice/plugin.hpp"
@@ -401,6 +403,23 @@ TEST(AppBuild, AutoplayPlaysTheHolePhotographsItAndEnds) {
                          [](const std::string& n) { return n.ends_with("_trou1_green.png"); }),
             names.end());
   std::filesystem::remove_all(shots);
+}
+
+TEST(AppBuild, ToursAndImpactPicturesGoToTheShotsFolder) {
+  auto app = make_app({"--range", "--autoplay", "1", "--shots-dir", "sortie"},
+                      {{"QUORVANE_GFX_SHOTS", ""}, {"QUORVANE_GFX_BENCH", ""}, {"QUORVANE_IMPACT_SHOTS", ""}});
+  auto& w = app->world();
+  EXPECT_EQ(w.resource<Autoplay>().folder, std::filesystem::path("sortie"));
+  EXPECT_EQ(w.resource<impacts::ImpactCapture>().folder, std::filesystem::path("sortie"));
+  EXPECT_EQ(w.resource<gfxshots::GfxShots>().folder, std::filesystem::path("sortie"));
+  EXPECT_TRUE(w.resource<gfxshots::GfxShots>().bench);
+  // The tour places the camera before the automatic play looks at it.
+  EXPECT_FALSE(app->run_frames(1));
+  const auto order = app->system_order(engine::Update);
+  const auto at = [&](std::string_view name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+  EXPECT_LT(at("quorvane::view::camera"), at("quorvane::gfxshots::run"));
+  EXPECT_LT(at("quorvane::gfxshots::run"), at("quorvane::app::run_autoplay"));
+  EXPECT_LT(at("quorvane::app::run_autoplay"), static_cast<std::ptrdiff_t>(order.size()));
 }
 
 TEST(AppBuild, AutoplayOnTheRangeEndsAfterSixShots) {
