@@ -33,6 +33,7 @@
 #include "quorvane/menu/script.hpp"
 #include "quorvane/menu/state.hpp"
 #include "quorvane/minimap/ui.hpp"
+#include "quorvane/online/hud.hpp"
 #include "quorvane/online/plugin.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/play/actions.hpp"
@@ -196,7 +197,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.add_plugins(ui::HudPlugin{});
   app.add_plugins(minimap::MinimapPlugin{});
   app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(
-                               SystemConfig(travel::hud).after(minimap::minimap_ui))));
+                               SystemConfig(travel::hud).after(minimap::minimap_ui).before(online::net_hud))));
   app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(
                                SystemConfig(ghost::hud).after(ui::hud_ui).after(travel::hud))));
 
