@@ -1,5 +1,6 @@
 // The program's entry: the command line, then the application until its
-// window closes or the player quits.
+// window closes, the player quits or an unattended run ends; the exit code
+// tells whether it ended well.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -33,10 +34,13 @@ int main(int argc, char** argv) {
     std::fputs(stop->message.c_str(), stderr);
     return stop->exit_code;
   }
+  // The application's own exit code: 0 when it ended normally, else what
+  // failed (no graphics device, an unattended run that could not finish).
+  int code = 0;
   {
     engine::App app;
     quorvane::app::build_app(app, std::move(std::get<quorvane::app::Startup>(prepared)), quorvane::app::AppPlatform::Window);
-    app.run();
+    code = app.run().code;
   }
-  return 0;
+  return code;
 }

@@ -14,6 +14,7 @@
 #include "engine/gfx/screenshot.hpp"
 #include "engine/gfx/window.hpp"
 #include "engine/headless.hpp"
+#include "quorvane/app/autoplay.hpp"
 #include "quorvane/app/round.hpp"
 #include "quorvane/app/unattended.hpp"
 #include "quorvane/audio/bank.hpp"
@@ -22,6 +23,7 @@
 #include "quorvane/divots/plugin.hpp"
 #include "quorvane/generate/generate.hpp"
 #include "quorvane/gfxshots/plugin.hpp"
+#include "quorvane/gfxshots/system.hpp"
 #include "quorvane/ghost/plugin.hpp"
 #include "quorvane/ghost/systems.hpp"
 #include "quorvane/history/log.hpp"
@@ -33,6 +35,7 @@
 #include "quorvane/menu/state.hpp"
 #include "quorvane/menu/system.hpp"
 #include "quorvane/minimap/ui.hpp"
+#include "quorvane/online/hud.hpp"
 #include "quorvane/online/plugin.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/play/actions.hpp"
@@ -47,6 +50,7 @@
 #include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/wind.hpp"
 #include "quorvane/scene/plugin.hpp"
+#include "quorvane/travel/hud.hpp"
 #include "quorvane/travel/systems.hpp"
 #include "quorvane/ui/fonts.hpp"
 #include "quorvane/ui/hud.hpp"
@@ -190,31 +194,29 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   // The launch monitor, then the in-round chain in its fixed order.
   app.add_systems(Update, play::poll_launch_monitor);
   app.add_systems(Update, make_in_game_condition(chain(
-                              play::refresh_wind, play::keyboard,
-                              // GAP: view::click_aim (needs the window's pointer and camera)
-                              play::run_actions,
+                              play::refresh_wind, play::keyboard, view::click_aim, play::run_actions,
                               // GAP: online::net_process
-                              view::view_input, play::start_shot, play::animate_shot,
-                              // GAP: view::replay_system
+                              view::view_input, play::start_shot, play::animate_shot, view::replay_system,
                               play::apply_practice_control, history::log_shots, play::update_markers,
                               chain(travel::travel_update, travel::travel_apply, view::camera),
-                              play::tracer_width, play::gizmos_system, view::green_aids,
-                              // GAP: view::green_heatmap
+                              play::tracer_width, play::gizmos_system, view::green_aids, view::green_heatmap,
                               view::putt_preview, range_gizmos, &play::escape_to_menu<AppState>)));
   app.add_systems(Update, play::tick_toasts);
   // GAP: view::screen_setup
   app.add_plugins(view::ViewPlugin{});
   app.add_plugins(divots::DivotsPlugin{});
-  app.add_plugins(impacts::ImpactsPlugin{(o.autoplay || o.capture_shots) && env("QUORVANE_IMPACT_SHOTS")});
+  app.add_plugins(impacts::ImpactsPlugin{(o.autoplay || o.capture_shots) && env("QUORVANE_IMPACT_SHOTS"), o.shots_dir});
   // The whole menu, toasts included, while in the menu; the online session's
   // state it shows is copied first.
   app.add_systems(GuiPass, chain(sync_online_status, menu::menu_ui).run_if(in_state(AppState::Menu)));
-  // The HUD: the game panel and the minimap, the online overlay (its plugin),
-  // then the ghost's line. GAP: travel::hud — not built yet.
+  // The HUD: the game panel and the minimap, the trip window, the online
+  // overlay (its plugin), then the ghost's line.
   app.add_plugins(ui::HudPlugin{});
   app.add_plugins(minimap::MinimapPlugin{});
   app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(
-                               SystemConfig(ghost::hud).after(ui::hud_ui).after(minimap::minimap_ui))));
+                               SystemConfig(travel::hud).after(minimap::minimap_ui).before(online::net_hud))));
+  app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(
+                               SystemConfig(ghost::hud).after(ui::hud_ui).after(travel::hud))));
 
   // Virtual reality, last.
   if (o.vr != VrMode::Off) {
@@ -233,10 +235,14 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
     app.insert_resource(CycleTest{*cycles, 0, 0.0f});
     app.add_systems(Update, run_cycle_test);
   }
-  if (o.autoplay && env("QUORVANE_GFX_SHOTS")) app.add_plugins(gfxshots::GfxShotsPlugin{});
+  const bool tour = o.autoplay && env("QUORVANE_GFX_SHOTS");
+  if (tour) app.add_plugins(gfxshots::GfxShotsPlugin{o.shots_dir, env("QUORVANE_GFX_BENCH").has_value()});
   if (s.autoplay) {
     app.insert_resource(Autoplay(*s.autoplay));
-    // GAP: run_autoplay — automatic play is not wired yet.
+    SystemConfig autoplay(run_autoplay);
+    autoplay.after(play::animate_shot);
+    if (tour) autoplay.after(gfxshots::run);
+    app.add_systems(Update, make_in_game_condition(std::move(autoplay)));
   }
   if (s.online) {
     app.insert_resource(OnlineAuto(*s.online));
@@ -253,6 +259,11 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
     app.insert_resource(Capture(*s.capture));
     app.insert_resource(CaptureProgress{});
     app.add_systems(Update, make_in_game_condition(SystemConfig(run_capture).after(play::animate_shot)));
+  }
+  // A run that plays by itself and finds itself back in the menu with
+  // nothing to start (its course could not be read) cannot do its job.
+  if ((s.autoplay || s.capture) && !s.online) {
+    app.add_systems(Update, SystemConfig(unattended_start_failed).run_if(in_state(AppState::Menu)));
   }
 }
 

@@ -248,7 +248,11 @@ std::variant<Startup, StartupExit> prepare_startup(const CliOptions& options, co
   if (!st.online && (options.autoplay || options.capture_shots) && st.pending.empty())
     return StartupExit{"--autoplay et --capture-shots demandent --course DIR ou --range\n", 2};
 
-  if (options.autoplay) st.autoplay = Autoplay{std::max<std::uint64_t>(*options.autoplay, 1), options.shots_dir};
+  if (options.autoplay) {
+    st.autoplay = Autoplay{};
+    st.autoplay->holes = std::max<std::uint64_t>(*options.autoplay, 1);
+    st.autoplay->folder = options.shots_dir;
+  }
   if (options.capture_shots) st.capture = Capture{std::max<std::uint32_t>(*options.capture_shots, 1)};
   st.ghost.path = options.ghost;
   if (options.seed) st.rng_state = seeded_rng_state(*options.seed);

@@ -9,6 +9,8 @@
 #include "common/unicode_space.hpp"
 #include "quorvane/course/range.hpp"
 #include "quorvane/history/save.hpp"
+#include "quorvane/online/session.hpp"
+#include "quorvane/practice/plugin.hpp"
 #include "quorvane/rules/wind.hpp"
 #include "quorvane/scene/course_entity.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
@@ -40,11 +42,15 @@ void setup(engine::Commands commands, engine::OptResMut<engine::RenderDevice> de
   commands.queue([held](engine::World& w) { w.insert_resource(std::move(*held)); });
 }
 
-std::expected<RoundCourse, course::LoadError> load_round_course(const std::filesystem::path& folder) {
-  // The menu backdrop's hand-over slot belongs here once the menu exists.
+std::expected<RoundCourse, course::LoadError> load_fresh_course(const std::filesystem::path& folder) {
   auto course = course::load_course(folder);
   if (!course) return std::unexpected(course.error());
   return RoundCourse{std::move(*course), false};
+}
+
+std::expected<RoundCourse, course::LoadError> load_round_course(const std::filesystem::path& folder) {
+  // The menu backdrop's hand-over slot belongs here once the menu exists.
+  return load_fresh_course(folder);
 }
 
 std::vector<HoleSetup> round_holes(const Course& course, const Settings& settings) {
@@ -73,15 +79,21 @@ namespace {
 
 struct Requested {
   enum class Kind { Range, Course, Online } kind = Kind::Range;
-  std::filesystem::path folder;
+  std::filesystem::path folder;            // the course, or an Operation 36 course
+  std::optional<PracticeMode> practice;    // a practice start's mode
 };
 
 Requested take_request(PendingStart& pending) {
   Requested r;
   if (auto* c = std::get_if<PendingStart::CourseFolder>(&pending.request)) {
-    r = {Requested::Kind::Course, c->folder};
+    r = {Requested::Kind::Course, c->folder, std::nullopt};
   } else if (auto* o = std::get_if<PendingStart::OnlineFolder>(&pending.request)) {
-    r = {Requested::Kind::Online, o->folder};
+    r = {Requested::Kind::Online, o->folder, std::nullopt};
+  } else if (auto* p = std::get_if<PendingStart::Practice>(&pending.request)) {
+    r.practice = std::move(p->mode);
+    if (const auto* op36 = std::get_if<Op36Mode>(&*r.practice); op36 && op36->course) {
+      r.folder = op36->course->folder;
+    }
   }
   pending.request = std::monostate{};
   return r;
@@ -98,16 +110,22 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
   *cam = CamState{};
   *control = PracticeControl{};
 
-  const Requested request = take_request(*pending);
+  Requested request = take_request(*pending);
+  // Practice plays as on the range (its mode, one player) even on the
+  // course that an Operation 36 mode names.
   const bool range = request.kind == Requested::Kind::Range;
   Course course;
   bool reused = false;
-  if (range) {
+  if (range && request.folder.empty()) {
     course = course::range_course();
   } else {
-    auto loaded = load_round_course(request.folder);
+    // An Operation 36 course is loaded afresh: the menu backdrop hands over
+    // only the course a round is started on.
+    auto loaded = range ? load_fresh_course(request.folder) : load_round_course(request.folder);
     if (!loaded) {
-      push_toast_owned(*toasts, "Parcours illisible : " + loaded.error().detailed());
+      const std::string text = "Parcours illisible : " + loaded.error().detailed();
+      log->error(text);  // also seen where no window shows the toast
+      push_toast_owned(*toasts, text);
       next->set(AppState::Menu);
       return;
     }
@@ -127,6 +145,7 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
 
   auto round = new_round(round_holes(course, working), working.game);
   if (!round) {
+    log->error("Parcours illisible : " + round.error());
     push_toast_owned(*toasts, "Parcours illisible : " + round.error());
     next->set(AppState::Menu);
     return;
@@ -148,6 +167,7 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
   shot_target_distance(course, *round, clubs.rows, aim, *oc);
 
   const std::size_t holes = round->holes.size();
+  if (request.practice) commands.insert_resource(practice::PendingDrill{std::move(*request.practice)});
   commands.insert_resource(std::move(clubs));
   *shot = ShotState{};
   push_toast_owned(*toasts, round_toast(course, holes));
@@ -161,10 +181,16 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
 }
 
 void exit_playing(engine::Commands commands, engine::Query<engine::Entity, engine::With<scene::CourseEntity>> entities,
-                  engine::ResMut<ShotState> shot, engine::ResMut<History> history) {
+                  engine::ResMut<ShotState> shot, engine::ResMut<History> history, engine::OptResMut<online::Net> net,
+                  engine::ResMut<Settings> settings) {
   history->loaded = false;
-  // Leaving an online round (room, saved settings) joins here with the
-  // online session's systems.
+  // Leaving an online round's room joins here with the online session's
+  // systems. The host's settings served the online round only: the
+  // player's own come back.
+  if (net && net.read().saved_settings) {
+    *settings = std::move(*net->saved_settings);
+    net->saved_settings.reset();
+  }
   for (auto e : entities) commands.despawn(e);
   commands.queue([](engine::World& w) {
     w.remove_resource<RoundRes>();

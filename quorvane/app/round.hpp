@@ -17,6 +17,7 @@
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/history/load.hpp"
+#include "quorvane/online/session.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/round.hpp"
@@ -48,6 +49,10 @@ struct RoundCourse {
 // there yet: every start loads the folder.)
 std::expected<RoundCourse, course::LoadError> load_round_course(const std::filesystem::path& folder);
 
+// A course folder loaded from disk (an Operation 36 practice's course never
+// comes from the backdrop).
+std::expected<RoundCourse, course::LoadError> load_fresh_course(const std::filesystem::path& folder);
+
 // The holes of a round: the course's holes kept by the selection, or every
 // hole when the selection keeps none.
 std::vector<HoleSetup> round_holes(const Course& course, const Settings& settings);
@@ -70,10 +75,12 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
                    engine::OptRes<Profiles> profiles, engine::Res<engine::Log> log);
 
-// On leaving `Playing`: despawns the course's entities and removes
-// `RoundRes`, `Course`, `Aim` and `Origin`.
+// On leaving `Playing`: puts back the player's own settings kept during an
+// online round, despawns the course's entities and removes `RoundRes`,
+// `Course`, `Aim` and `Origin`.
 void exit_playing(engine::Commands commands, engine::Query<engine::Entity, engine::With<scene::CourseEntity>> entities,
-                  engine::ResMut<ShotState> shot, engine::ResMut<History> history);
+                  engine::ResMut<ShotState> shot, engine::ResMut<History> history, engine::OptResMut<online::Net> net,
+                  engine::ResMut<Settings> settings);
 
 // The practice range's target circles (built-in range only).
 void range_gizmos(engine::ResMut<engine::Gizmos> gizmos, engine::Res<Mode> mode, engine::Res<Origin> origin,

@@ -1,10 +1,12 @@
 #include "quorvane/app/unattended.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "common/format.hpp"
 #include "common/number_parse.hpp"
 #include "common/utf8.hpp"
+#include "quorvane/app/autoplay.hpp"
 
 namespace quorvane::app {
 
@@ -28,7 +30,15 @@ void run_cycle_test(engine::Res<engine::Time> time, engine::Res<engine::State<Ap
                     engine::Res<menu::library::Library> library, engine::Res<engine::Log> log,
                     engine::MessageWriter<engine::AppExit> exit) {
   const auto& courses = library->courses;
-  if (courses.empty()) return;
+  if (courses.empty()) {
+    // Without a course the soak test has nothing to cycle through: it ends
+    // at once and says so instead of waiting for ever.
+    if (library->scanned) {
+      log->error("[cycle] aucun parcours dans la bibliothèque : test impossible");
+      exit.write(engine::AppExit::error(1));
+    }
+    return;
+  }
   const float before = cycle->timer;
   cycle->timer += time->delta();
   if (state->current == AppState::Playing) {
@@ -79,8 +89,19 @@ void run_capture(engine::Res<engine::Time> time, engine::ResMut<Capture> capture
   }
   if (capture->taken >= capture->shots) {
     progress->exit_timer += time->delta();
-    if (progress->exit_timer > 1.0f) exit.write(engine::AppExit::success());
+    if (progress->exit_timer > 1.0f) {
+      const auto failures = screenshot_failures(*screenshots);
+      if (!progress->failures_told) {
+        for (const auto& line : failures) std::fprintf(stderr, "%s\n", line.c_str());
+        progress->failures_told = true;
+      }
+      exit.write(failures.empty() ? engine::AppExit::success() : engine::AppExit::error(1));
+    }
   }
+}
+
+void unattended_start_failed(engine::Res<PendingStart> pending, engine::MessageWriter<engine::AppExit> exit) {
+  if (pending->empty()) exit.write(engine::AppExit::error(1));
 }
 
 }  // namespace quorvane::app

@@ -1,6 +1,7 @@
 // The unattended runs that the game root drives: the cycle test (menu and
-// round in turn over the course library, then exit) and the shot capture
-// (a photograph of each shot in flight and at rest, then exit).
+// round in turn over the course library, then exit), the shot capture (a
+// photograph of each shot in flight and at rest, then exit) and the exit of
+// a run whose round could not start. Automatic play is in autoplay.hpp.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,7 @@ struct CaptureProgress {
   float exit_timer = 0.0f;
   bool seen_in_flight = false;
   bool flight_taken = false;
+  bool failures_told = false;  // unwritten pictures reported once
 };
 
 // "screenshots/lm_<counter, 3 digits at least>_<label>.png".
@@ -48,8 +50,14 @@ void run_cycle_test(engine::Res<engine::Time> time, engine::Res<engine::State<Ap
                     engine::Res<menu::library::Library> library, engine::Res<engine::Log> log,
                     engine::MessageWriter<engine::AppExit> exit);
 
+// Exits with an error when a picture could not be written.
 void run_capture(engine::Res<engine::Time> time, engine::ResMut<Capture> capture,
                  engine::ResMut<CaptureProgress> progress, engine::Res<ShotState> shot,
                  engine::ResMut<engine::Screenshots> screenshots, engine::MessageWriter<engine::AppExit> exit);
+
+// In the menu during an automatic play or a shot capture: nothing left to
+// start (the round's course could not be read, or the round was left) ends
+// the run with an error.
+void unattended_start_failed(engine::Res<PendingStart> pending, engine::MessageWriter<engine::AppExit> exit);
 
 }  // namespace quorvane::app

@@ -140,7 +140,7 @@ bool ring_contains(const std::vector<vask::Point2>& ring, double x, double y);
 struct LoadError {
   std::string message;
   std::optional<std::string> cause;
-  // The message followed by " : " and the cause when there is one.
+  // The long form: the message, then the cause preceded by ": ".
   std::string detailed() const;
   friend bool operator==(const LoadError&, const LoadError&) = default;
 };

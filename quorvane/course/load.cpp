@@ -42,7 +42,7 @@ std::int64_t tree_cell_of(double v) {
 }  // namespace
 
 std::string LoadError::detailed() const {
-  return cause ? message + " : " + *cause : message;
+  return cause ? message + ": " + *cause : message;
 }
 
 TreeCells build_tree_cells(const std::vector<vask::TreeInstance>& trees) {

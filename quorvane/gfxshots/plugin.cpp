@@ -8,7 +8,10 @@
 namespace quorvane::gfxshots {
 
 void GfxShotsPlugin::build(engine::App& app) const {
-  app.insert_resource(GfxShots{});
+  GfxShots shots;
+  shots.folder = folder;
+  shots.bench = bench;
+  app.insert_resource(std::move(shots));
   app.add_systems(engine::Update, make_in_game_condition(engine::SystemConfig(run).after(view::camera)));
 }
 

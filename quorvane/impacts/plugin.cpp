@@ -11,7 +11,11 @@ void ImpactsPlugin::build(engine::App& app) const {
   app.add_systems(engine::Startup, setup);
   app.add_systems(engine::Update, make_in_game_condition(engine::SystemConfig(detect).after(play::animate_shot)));
   app.add_systems(engine::Update, engine::group(update_particles, run_capture));
-  if (photographs) app.insert_resource(ImpactCapture{});
+  if (photographs) {
+    ImpactCapture capture;
+    capture.folder = folder;
+    app.insert_resource(std::move(capture));
+  }
 }
 
 }  // namespace quorvane::impacts

@@ -3,12 +3,15 @@
 // them.
 #pragma once
 
+#include <filesystem>
+
 #include "engine/app.hpp"
 
 namespace quorvane::impacts {
 
 struct ImpactsPlugin {
   bool photographs = false;  // an unattended run with QUORVANE_IMPACT_SHOTS
+  std::filesystem::path folder{"screenshots"};  // the run's shots folder
   void build(engine::App& app) const;
 };
 

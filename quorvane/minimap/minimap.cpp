@@ -107,7 +107,8 @@ std::vector<std::uint8_t> render_picture(const Course& course, const MapView& vi
 
 MapKey map_key(const Course& course, const RoundRes& round) {
   std::string id = course.folder.empty() ? course.package.course.name : course.folder.string();
-  return {std::move(id), static_cast<std::uint64_t>(round.hole), round.holes[round.hole].pin[0]};
+  const auto& pin = round.holes[round.hole].pin;
+  return {std::move(id), static_cast<std::uint64_t>(round.hole), pin[0], pin[1]};
 }
 
 bool refresh_cache(MinimapCache& cache, const Course& course, const RoundRes& round) {

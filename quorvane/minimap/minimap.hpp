@@ -39,6 +39,9 @@ struct MapKey {
   std::string course;
   std::uint64_t hole = 0;
   double pin_east = 0.0;
+  // The picture turns with the tee-to-pin line: a pin moved straight up or
+  // down the green changes it as much as one moved sideways.
+  double pin_north = 0.0;
   friend bool operator==(const MapKey&, const MapKey&) = default;
 };
 

@@ -81,7 +81,13 @@ void handle_lm_event(const openconnect::Event& event, Oc& oc, ShotState& state, 
             push_toast(toasts, "Tir ignoré : balle encore en mouvement");
             return;
           }
-          if (round && online_foreign_player(online, round->player)) {
+          // Outside a round a launch would wait unseen and be wiped when the
+          // next round starts: the player is told it was not played.
+          if (!round) {
+            push_toast(toasts, "Tir ignoré : aucune partie en cours");
+            return;
+          }
+          if (online_foreign_player(online, round->player)) {
             const std::string name = round->player < round->players.size() ? round->players[round->player].name : "";
             push_toast_owned(toasts, common::format("Tir ignoré : c'est au tour de {}", name));
             return;

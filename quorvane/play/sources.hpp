@@ -60,7 +60,8 @@ struct PracticeControl {
 // ball data.
 std::expected<PendingLaunch, std::string> launch_from_message(const openconnect::ShotMessage& message);
 
-// Handles one event of the server. `online` and `round` may be null.
+// Handles one event of the server. `online` may be null; a null `round`
+// (no round running) refuses shots with a toast.
 void handle_lm_event(const openconnect::Event& event, Oc& oc, ShotState& state, Toasts& toasts,
                      const PlayOnline* online, const RoundRes* round);
 

@@ -177,30 +177,25 @@ void sync_menu_course(engine::Res<Settings> settings, engine::Res<menu::library:
   setup->course = std::move(want);
 }
 
-void env_autostart(engine::Commands commands, engine::Res<EnvStart> env, engine::ResMut<PendingStart> pending) {
+void env_autostart(engine::Res<EnvStart> env, engine::ResMut<PendingStart> pending) {
   const bool free = pending->empty() || std::holds_alternative<PendingStart::PracticeRange>(pending->request);
   if (!free) return;
-  pending->request = PendingStart::PracticeRange{};
+  // The round's start turns the mode into the drill waiting for the first
+  // practice frame.
   if (std::holds_alternative<RangeMode>(env->mode)) {
-    commands.remove_resource<PracticeStart>();
+    pending->request = PendingStart::PracticeRange{};
   } else {
-    commands.insert_resource(PracticeStart{env->mode});
+    pending->request = PendingStart::Practice{env->mode};
   }
 }
 
-void reset_session(engine::Commands commands, engine::ResMut<PracticeLog> log, engine::ResMut<RangeCanvas> canvas,
-                   engine::ResMut<PracticeView> view, engine::ResMut<LandingCache> cache,
-                   engine::OptRes<PracticeStart> start) {
+void reset_session(engine::ResMut<PracticeLog> log, engine::ResMut<RangeCanvas> canvas,
+                   engine::ResMut<PracticeView> view, engine::ResMut<LandingCache> cache) {
   log->shots.clear();
   log->marks.clear();
   *canvas = RangeCanvas{};
   view->requests.clear();
   *cache = LandingCache{};
-  // A practice start's drill waits for the first practice frame.
-  if (start) {
-    commands.insert_resource(PendingDrill{start->mode});
-    commands.remove_resource<PracticeStart>();
-  }
 }
 
 void end_session(engine::Commands commands) {

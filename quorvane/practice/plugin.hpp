@@ -36,12 +36,6 @@ struct EnvStart {
   PracticeMode mode;
 };
 
-// The drill of a practice start waiting in `PendingStart` (which then holds
-// the plain practice range): taken up when `Playing` is entered.
-struct PracticeStart {
-  PracticeMode mode;
-};
-
 // The practice mode of a QUORVANE_DRILL keyword (already trimmed and
 // lower-cased); `drill_course` is QUORVANE_DRILL_COURSE. None for an
 // unknown keyword or when the custom sample does not read.
@@ -77,11 +71,10 @@ void load_store(engine::ResMut<PracticeSetup> setup);
 void sync_menu_course(engine::Res<Settings> settings, engine::Res<menu::library::Library> library,
                       engine::ResMut<PracticeSetup> setup);
 
-void env_autostart(engine::Commands commands, engine::Res<EnvStart> env, engine::ResMut<PendingStart> pending);
+void env_autostart(engine::Res<EnvStart> env, engine::ResMut<PendingStart> pending);
 
-void reset_session(engine::Commands commands, engine::ResMut<PracticeLog> log, engine::ResMut<RangeCanvas> canvas,
-                   engine::ResMut<PracticeView> view, engine::ResMut<LandingCache> cache,
-                   engine::OptRes<PracticeStart> start);
+void reset_session(engine::ResMut<PracticeLog> log, engine::ResMut<RangeCanvas> canvas,
+                   engine::ResMut<PracticeView> view, engine::ResMut<LandingCache> cache);
 
 void end_session(engine::Commands commands);
 

@@ -1,6 +1,9 @@
 #include "quorvane/scene/lighting.hpp"
 
+#include <cmath>
 #include <cstdlib>
+
+#include "common/format.hpp"
 
 #include "common/number_parse.hpp"
 #include "common/utf8.hpp"
@@ -27,11 +30,19 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
+std::expected<float, std::string> hour_of(std::string_view value) {
+  const auto h = common::parse_float32(value);
+  if (h && std::isfinite(*h) && *h >= 0.0f && *h <= 24.0f) return *h;
+  return std::unexpected(common::format(
+      "QUORVANE_HOUR = « {} » inutilisable (une heure de 0 à 24 est attendue) : heure par défaut {:.1}", value,
+      Lighting{}.hour));
+}
+
 Lighting lighting_from(std::optional<std::string_view> hour_value,
                        std::optional<std::string_view> debug_value) {
   Lighting l;
   if (hour_value && common::is_valid_utf8(*hour_value)) {
-    if (const auto h = common::parse_float32(*hour_value)) l.hour = *h;
+    if (const auto h = hour_of(*hour_value)) l.hour = *h;
   }
   if (debug_value && common::is_valid_utf8(*debug_value) &&
       debug_value->find("noshadow") != std::string_view::npos) {
@@ -42,6 +53,12 @@ Lighting lighting_from(std::optional<std::string_view> hour_value,
 
 Lighting default_lighting() {
   return lighting_from(env_text("QUORVANE_HOUR"), env_text("QUORVANE_DEBUG"));
+}
+
+void warn_unusable_hour(engine::Res<engine::Log> log) {
+  const auto value = env_text("QUORVANE_HOUR");
+  if (!value) return;
+  if (auto hour = hour_of(*value); !hour) log->warn(hour.error());
 }
 
 std::uint32_t effective_day(std::uint32_t day_of_year) {

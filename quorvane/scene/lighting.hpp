@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "engine/ecs.hpp"
 
 namespace quorvane::scene::sky {
 
@@ -20,12 +24,23 @@ struct Lighting {
 };
 
 // The default light from the values of QUORVANE_HOUR and QUORVANE_DEBUG
-// (absent when the variable is not set).
+// (absent when the variable is not set). An hour that `hour_of` refuses
+// leaves the default hour.
 Lighting lighting_from(std::optional<std::string_view> hour_value,
                        std::optional<std::string_view> debug_value);
 
+// The hour of a QUORVANE_HOUR value: a 32-bit float from 0 to 24, written
+// with a decimal point. Anything else (a comma, an infinity, a NaN, an hour
+// outside the day) gives the French warning that the default hour is used:
+// such an hour would put the sun under the horizon or nowhere and the
+// picture would turn black.
+std::expected<float, std::string> hour_of(std::string_view value);
+
 // The default light read from the environment.
 Lighting default_lighting();
+
+// Start-up: warns once when QUORVANE_HOUR is set to an unusable hour.
+void warn_unusable_hour(engine::Res<engine::Log> log);
 
 // Day of the year as the sun uses it: 0 counts as 1, above 366 as 366.
 std::uint32_t effective_day(std::uint32_t day_of_year);

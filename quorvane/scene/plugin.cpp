@@ -82,6 +82,7 @@ void ScenePlugin::build(engine::App& app) {
   app.add_systems(engine::PostUpdate, engine::SystemConfig(clouds::follow_camera).before(engine::propagate_transforms));
   app.init_resource<gfx::Quality>();
   app.insert_resource(sky::default_lighting());
+  app.add_systems(engine::Startup, sky::warn_unusable_hour);
   app.add_systems(engine::Update, sky::apply_lighting);
   if (std::getenv("QUORVANE_FPS")) app.add_systems(engine::Update, frame_stats);
 }

@@ -228,6 +228,9 @@ json::Result<Settings> read_settings_buffered(const json::Value& v) {
   r.defaulted("screen_offset_mm", s.screen_offset_mm, F32{});
   r.defaulted("narrow", s.narrow);
   r.defaulted("relay", s.relay);
+  // A hand-edited speed of 0 or less (or one that overflowed to infinity)
+  // would freeze the ball in the air or end every shot at once.
+  if (!(std::isfinite(s.anim_speed) && s.anim_speed > 0.0f)) s.anim_speed = Settings{}.anim_speed;
   return finish(r, std::move(s));
 }
 

@@ -8,8 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#include "quorvane/shell/practice_mode.hpp"
 
 namespace quorvane::inline shell {
 
@@ -33,7 +36,13 @@ struct PendingStart {
   struct PracticeRange {
     bool operator==(const PracticeRange&) const = default;
   };
-  std::variant<std::monostate, CourseFolder, OnlineFolder, PracticeRange> request;
+  // A practice session in a given mode: on the range, or on the course that
+  // an Operation 36 mode names.
+  struct Practice {
+    PracticeMode mode;
+    bool operator==(const Practice&) const = default;
+  };
+  std::variant<std::monostate, CourseFolder, OnlineFolder, PracticeRange, Practice> request;
   bool empty() const { return std::holds_alternative<std::monostate>(request); }
 };
 
@@ -47,12 +56,27 @@ struct OnlineAuto {
   std::uint32_t phase = 0;
 };
 
-// Automatic play of N holes (resource, only with --autoplay); the run's own
-// progress lives with its system.
+// Automatic play of N holes (resource, only with --autoplay), with the run's
+// progress: which pictures were taken, the timers of the shot cycle and of
+// the end.
 struct Autoplay {
-  std::uint64_t holes = 1;
-  std::filesystem::path shots_dir;
-  float elapsed = -1.0f;
+  // (hole index, player index) of the last tee picture; (hole index,
+  // strokes) of the last green and address pictures.
+  std::optional<std::pair<std::size_t, std::size_t>> tee_mark;
+  std::optional<std::pair<std::size_t, std::int32_t>> green_mark;
+  std::optional<std::pair<std::size_t, std::int32_t>> address_mark;
+  std::filesystem::path folder{"screenshots"};
+  bool trip_armed = false;
+  std::uint32_t trip_number = 0;
+  std::uint64_t holes = 1;  // the run ends when the current hole index reaches it
+  std::uint64_t trip_shots = 0;
+  float ready = 0.0f;       // seconds the ball has been ready to play
+  std::uint32_t file_counter = 0;
+  float end_timer = -1.0f;  // negative while playing
+  std::uint32_t shots = 0;
+  std::uint32_t trip_total = 0;
+  bool flight_taken = false;
+  bool gave_up = false;     // stopped by the shot limit: the run did not finish its holes
 };
 
 // Photographs of N shots (resource, only with --capture-shots).

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include <imgui.h>
+
 #include "common/format.hpp"
+#include "quorvane/ui/toasts.hpp"
 
 namespace quorvane::travel {
 namespace {
@@ -39,6 +42,54 @@ void travel_hud_clicks(Travel& t, bool auto_clicked, bool ready_clicked, bool sk
   t.want_auto = t.want_auto || auto_clicked;
   t.want_ready = t.want_ready || ready_clicked;
   t.want_skip = t.want_skip || skip_clicked;
+}
+
+void hud(engine::ResMut<Travel> travel, engine::Res<Settings> settings, engine::Res<RoundRes> round) {
+  if (ImGui::GetCurrentContext() == nullptr || round->hole >= round->holes.size()) return;
+  const auto& pin = round->holes[round->hole].pin;
+  const auto text = travel_hud_text(travel.read(), settings->metric, Point2d{pin[0], pin[1]});
+  if (!text) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y - hud_bottom_offset_px), ImGuiCond_Always,
+                          ImVec2(0.5f, 1.0f));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
+  bool auto_clicked = false;
+  bool ready_clicked = false;
+  bool skip_clicked = false;
+  if (ImGui::Begin(hud_window_id, nullptr, flags)) {
+    const auto gap = [] {
+      ImGui::SameLine();
+      ImGui::TextDisabled("|");
+      ImGui::SameLine();
+    };
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text->mode.c_str());
+    gap();
+    ImGui::TextUnformatted(text->ball.c_str());
+    ImGui::SameLine(0.0f, 0.0f);
+    ui::sized_text(text->ball_distance, hud_distance_text_size);
+    ImGui::SameLine();
+    ImGui::TextUnformatted(text->flag.c_str());
+    ImGui::SameLine(0.0f, 0.0f);
+    ui::sized_text(text->flag_distance, hud_distance_text_size);
+    if (text->speed) {
+      gap();
+      ImGui::TextUnformatted(text->speed->c_str());
+    }
+    auto_clicked = ImGui::Button(text->auto_button.c_str());
+    ImGui::SameLine();
+    ready_clicked = ImGui::Button(text->ready_button.c_str());
+    ImGui::SameLine();
+    skip_clicked = ImGui::Button(text->skip_button.c_str());
+    // The controls reminder in the small text style.
+    ui::sized_text(text->controls, ImGui::GetFontSize() * 0.85f, ui::Rgba{200, 210, 200, 255});
+  }
+  ImGui::End();
+  if (auto_clicked || ready_clicked || skip_clicked) {
+    travel_hud_clicks(*travel, auto_clicked, ready_clicked, skip_clicked);
+  }
 }
 
 }  // namespace quorvane::travel

@@ -1,12 +1,15 @@
-// The trip window's content: mode, distances to the ball and the flag, the
-// cart's speed, the three buttons and the controls reminder. The window
-// itself ("trajet", bottom centre, 118 px up) is drawn by the GUI side.
+// The trip window: mode, distances to the ball and the flag, the cart's
+// speed, the three buttons and the controls reminder, drawn at the bottom
+// centre of the screen while a trip exists.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "engine/ecs.hpp"
 #include "quorvane/course/course.hpp"
+#include "quorvane/rules/round.hpp"
+#include "quorvane/settings/settings.hpp"
 #include "quorvane/travel/trip.hpp"
 
 namespace quorvane::travel {
@@ -33,5 +36,9 @@ std::optional<TravelHudText> travel_hud_text(const Travel& travel, bool metric, 
 
 // The buttons clicked this frame become requests for the next travel update.
 void travel_hud_clicks(Travel& travel, bool auto_clicked, bool ready_clicked, bool skip_clicked);
+
+// The engine system (GUI pass, in the HUD chain): the window "trajet" while a
+// trip exists; its buttons set the trip's requests.
+void hud(engine::ResMut<Travel> travel, engine::Res<Settings> settings, engine::Res<RoundRes> round);
 
 }  // namespace quorvane::travel

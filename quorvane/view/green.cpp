@@ -168,11 +168,14 @@ std::optional<HeatMesh> heat_map_mesh(const Course& course, std::span<const ball
   return mesh;
 }
 
-PuttKey putt_key(const Point3& ball, const std::array<double, 2>& aim) {
+PuttKey putt_key(const Point3& ball, const std::array<double, 2>& aim, const Point3& pin, double stimp) {
   return {common::saturating_cast<std::int64_t>(ball[0] * 100.0),
           common::saturating_cast<std::int64_t>(ball[1] * 100.0),
           common::saturating_cast<std::int64_t>(aim[0] * 2000.0),
-          common::saturating_cast<std::int64_t>(aim[1] * 2000.0)};
+          common::saturating_cast<std::int64_t>(aim[1] * 2000.0),
+          common::saturating_cast<std::int64_t>(pin[0] * 100.0),
+          common::saturating_cast<std::int64_t>(pin[1] * 100.0),
+          common::saturating_cast<std::int64_t>(stimp * 100.0)};
 }
 
 bool putt_preview_shown(const Settings& settings, const RoundRes& round, const ShotState& shot, const Aim& aim) {
@@ -214,7 +217,7 @@ std::vector<glm::vec3> putt_preview_path(const Course& course, const RoundRes& r
 
 bool refresh_putt_preview(PuttPreviewCache& cache, const Course& course, const RoundRes& round, const Aim& aim,
                           const Settings& settings, const Origin& origin) {
-  const PuttKey key = putt_key(current_ball(round).pos, aim.dir);
+  const PuttKey key = putt_key(current_ball(round).pos, aim.dir, round.holes[round.hole].pin, settings.stimp);
   if (cache.key && *cache.key == key) return false;
   cache.points = putt_preview_path(course, round, aim, settings, origin);
   cache.key = key;

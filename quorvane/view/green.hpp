@@ -76,10 +76,12 @@ std::optional<HeatMesh> heat_map_mesh(const Course& course, std::span<const ball
 
 // --- putt preview --------------------------------------------------------
 
-using PuttKey = std::array<std::int64_t, 4>;
-// ball east x 100, ball north x 100, aim east x 2000, aim north x 2000
-// (truncated, NaN 0, saturated).
-PuttKey putt_key(const Point3& ball, const std::array<double, 2>& aim);
+using PuttKey = std::array<std::int64_t, 7>;
+// ball east x 100, ball north x 100, aim east x 2000, aim north x 2000, pin
+// east x 100, pin north x 100, green speed x 100 (truncated, NaN 0,
+// saturated). A moved pin or a faster green changes the putt, so they are
+// part of what the cached path was made for.
+PuttKey putt_key(const Point3& ball, const std::array<double, 2>& aim, const Point3& pin, double stimp);
 
 // Whether the preview is shown this frame.
 bool putt_preview_shown(const Settings& settings, const RoundRes& round, const ShotState& shot, const Aim& aim);

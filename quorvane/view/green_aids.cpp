@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "engine/gfx/color.hpp"
+#include "engine/gfx/material.hpp"
+#include "engine/gfx/mesh.hpp"
+#include "quorvane/scene/course_entity.hpp"
 
 namespace quorvane::view {
 namespace {
@@ -54,6 +57,44 @@ void green_aids(engine::Res<Settings> settings, engine::Res<Origin> origin, engi
       sphere(*gizmos, mark.base, 0.04f, colour);
     }
   }
+}
+
+void green_heatmap(engine::Commands commands, engine::Res<Settings> settings, engine::Res<Course> course,
+                   engine::Res<RoundRes> round, engine::Res<Origin> origin,
+                   engine::Query<engine::Entity, const GreenHeat> heats,
+                   engine::OptResMut<engine::RenderDevice> device) {
+  const auto existing = heats.first();
+  if (!settings->green_heatmap || round->over) {
+    if (existing) commands.despawn(std::get<0>(*existing));
+    return;
+  }
+  if (existing) {
+    if (std::get<1>(*existing).hole == round->hole) return;
+    commands.despawn(std::get<0>(*existing));
+  }
+  if (round->hole >= round->holes.size()) return;
+  auto heat = heat_map_mesh(*course, round->holes[round->hole].green, *origin);
+  if (!heat) return;  // tried again next frame
+  const auto hole = static_cast<std::uint64_t>(round->hole);
+  if (!device || !device->renderer) {
+    commands.spawn(GreenHeat{hole}, engine::Transform{}, scene::CourseEntity{});
+    return;
+  }
+  engine::Mesh mesh;
+  mesh.positions = std::move(heat->positions);
+  mesh.normals = std::move(heat->normals);
+  mesh.colors = std::move(heat->colours);
+  mesh.indices = std::move(heat->indices);
+  engine::Material material;
+  material.standard.base_color = {1.0f, 1.0f, 1.0f, 1.0f};
+  material.standard.alpha_mode = engine::AlphaMode::Blend;
+  // The cells' triangles face down; the sheet is seen from above.
+  material.standard.double_sided = true;
+  auto& renderer = *device->renderer;
+  const auto handle = renderer.add_material(material);
+  if (!handle) return;
+  commands.spawn(engine::Mesh3d{renderer.add_mesh(std::move(mesh))}, engine::MeshMaterial3d{*handle}, GreenHeat{hole},
+                 engine::Transform{}, scene::CourseEntity{});
 }
 
 void putt_preview(engine::Res<Settings> settings, engine::Res<Course> course, engine::Res<RoundRes> round,

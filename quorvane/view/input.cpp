@@ -60,27 +60,6 @@ void view_input_step(const ViewKeys& keys, const ViewContext& ctx, CamMode& cam_
   }
 }
 
-std::optional<Ray> viewport_ray(float fov_y, float near, const glm::mat4& camera_world, glm::vec2 viewport_size,
-                                glm::vec2 point) {
-  if (!(viewport_size.x > 0.0f) || !(viewport_size.y > 0.0f) || !(fov_y > 0.0f)) return std::nullopt;
-  const float aspect = viewport_size.x / viewport_size.y;
-  const float tan_half = std::tan(fov_y * 0.5f);
-  const float nx = 2.0f * point.x / viewport_size.x - 1.0f;
-  const float ny = 1.0f - 2.0f * point.y / viewport_size.y;
-  const glm::vec3 local{nx * tan_half * aspect, ny * tan_half, -1.0f};
-  const glm::vec3 world_dir = glm::mat3(camera_world) * local;
-  const float len = glm::length(world_dir);
-  if (!(len > 0.0f) || !std::isfinite(len)) return std::nullopt;
-  Ray ray;
-  ray.dir = world_dir / len;
-  const glm::vec3 eye = glm::vec3(camera_world[3]);
-  ray.origin = eye + glm::vec3(camera_world * glm::vec4(local * near, 0.0f));
-  if (!std::isfinite(ray.origin.x) || !std::isfinite(ray.origin.y) || !std::isfinite(ray.origin.z)) {
-    return std::nullopt;
-  }
-  return ray;
-}
-
 std::optional<double> march_to_ground(const Ray& ray, const Course& course, const Origin& origin) {
   auto below = [&](double s) {
     const double px = ray.origin.x + ray.dir.x * s;

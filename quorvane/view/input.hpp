@@ -55,12 +55,6 @@ struct Ray {
   glm::vec3 dir{0.0f, 0.0f, -1.0f};  // unit
 };
 
-// The ray of a perspective camera (vertical field of view `fov_y`, looking
-// along -z of `camera_world`) through a point of its viewport (logical
-// pixels from the top-left corner). None for a degenerate viewport or matrix.
-std::optional<Ray> viewport_ray(float fov_y, float near, const glm::mat4& camera_world, glm::vec2 viewport_size,
-                                glm::vec2 point);
-
 // The distance along the ray at which it first meets the ground, marched in
 // growing steps (0.5 m + 1 %) up to 2000 m and refined by 20 bisections.
 std::optional<double> march_to_ground(const Ray& ray, const Course& course, const Origin& origin);

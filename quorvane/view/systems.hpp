@@ -1,14 +1,17 @@
-// The engine systems of the view that run on the headless engine: the view
-// keys and the lighting sync. The camera placement, click-to-aim, replay
-// playback, green aids and screen set-up need the renderer's camera, the
-// window and the ball entity; they call the frame functions of
-// view_camera.hpp, view_input.hpp, view_green.hpp and view_screen.hpp.
+// The view's engine systems: the view keys, click-to-aim, the replay of the
+// last shot, the camera controller and the lighting sync. Each gathers its
+// frame from the engine's resources and calls the plain frame functions of
+// camera.hpp, input.hpp and screen.hpp.
 #pragma once
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/camera.hpp"
 #include "engine/gfx/render_plugin.hpp"
+#include "engine/gfx/window.hpp"
 #include "engine/input.hpp"
+#include "quorvane/play/online.hpp"
+#include "quorvane/play/sources.hpp"
+#include "quorvane/rules/toasts.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/play/playback.hpp"
@@ -27,13 +30,28 @@ std::optional<std::string> env_text(const char* name);
 // when either resource changed and only the values that differ.
 void sync_lighting(engine::Res<Settings> settings, engine::OptResMut<scene::sky::Lighting> lighting);
 
-// The view keys (G, F5, O, P, Space) and the flyover of a new hole. The
-// free camera copies the pose of `camera` when given one (the engine side
-// passes the single 3-D camera's transform).
+// The view keys (G, F5, O, P, Space) and the flyover of a new hole. F5
+// starts the free camera where the single 3-D camera stands.
 void view_input(engine::Res<engine::ButtonInput<engine::KeyCode>> keys, engine::Res<Course> course,
                 engine::Res<RoundRes> round, engine::Res<Origin> origin, engine::Res<ShotState> shot,
                 engine::OptRes<Mode> mode, engine::ResMut<CamMode> cam_mode, engine::ResMut<CamState> cam,
-                engine::ResMut<Settings> settings);
+                engine::ResMut<Settings> settings,
+                engine::Query<const engine::Transform, engine::With<engine::Camera3d>> cameras);
+
+// A left click on the 3-D view aims at the ground under the cursor, unless
+// the interface holds the pointer or the moment forbids aiming.
+void click_aim(engine::Res<engine::ButtonInput<engine::MouseButton>> mouse, engine::Res<UiFlags> flags,
+               engine::Res<CamMode> mode, engine::Res<CamState> cam, engine::Res<Origin> origin,
+               engine::Res<Course> course, engine::Res<RoundRes> round, engine::Res<ClubTable> clubs,
+               engine::Res<ShotState> shot, engine::OptRes<PlayOnline> online, engine::OptRes<engine::Window> window,
+               engine::Query<const engine::Camera3d, const engine::GlobalTransform> cameras,
+               engine::ResMut<Aim> aim, engine::ResMut<Oc> oc);
+
+// Keeps a copy of the latest shot and, while a replay runs, moves the single
+// ball entity along the copied trajectory.
+void replay_system(engine::Res<engine::Time> time, engine::Res<Origin> origin, engine::Res<Settings> settings,
+                   engine::Res<ShotState> shot, engine::ResMut<CamState> cam,
+                   engine::Query<engine::Transform, engine::With<Ball>> balls);
 
 // The camera controller: one frame of `camera_step` for the single 3-D
 // camera, following the ball entity (behind it, looking down the hole; the

@@ -71,8 +71,12 @@ TEST(Minimap, PictureColoursAndCache) {
   EXPECT_EQ(pixel(0.0, 100.0), surface_colour(1));
   EXPECT_EQ(pixel(-120.0, 100.0), outside_grid_colour);
   EXPECT_EQ(surface_colour(42), surface_colour(1));
-  f.round.holes[0].pin[0] = 2.0;  // a new pin rebuilds
+  // A pin moved in either direction rebuilds the picture.
+  f.round.holes[0].pin[0] = 2.0;
   EXPECT_TRUE(refresh_cache(cache, f.course, f.round));
+  f.round.holes[0].pin[1] -= 3.0;
+  EXPECT_TRUE(refresh_cache(cache, f.course, f.round));
+  EXPECT_FALSE(refresh_cache(cache, f.course, f.round));
 }
 
 TEST(Minimap, InfoLinesGreenLayupsAndHazards) {

@@ -95,7 +95,12 @@ TEST(PlaySources, LaunchMonitorEvents) {
   ASSERT_EQ(toasts.list.size(), 1u);
   EXPECT_EQ(toasts.list.back().text, "Tir ignoré : balle encore en mouvement");
 
+  // No round running (the menu): the shot is refused aloud, not kept.
   state.pause = 0.0f;
+  handle_lm_event({openconnect::Event::Shot{1, shot_message(100, 12, 0, 3000, 0)}}, oc, state, toasts, nullptr, nullptr);
+  EXPECT_FALSE(state.pending);
+  EXPECT_EQ(toasts.list.back().text, "Tir ignoré : aucune partie en cours");
+
   RoundRes round = fixture_round();
   PlayOnline online;
   online.game_running = true;
@@ -108,7 +113,7 @@ TEST(PlaySources, LaunchMonitorEvents) {
   handle_lm_event({openconnect::Event::Shot{1, shot_message(100, 12, 0, 3000, 0)}}, oc, state, toasts, nullptr, &round);
   ASSERT_TRUE(state.pending);
   EXPECT_TRUE(state.pending->lm);
-  EXPECT_EQ(oc.shots, 4u);
+  EXPECT_EQ(oc.shots, 5u);
 
   handle_lm_event({openconnect::Event::Error{1, "boom"}}, oc, state, toasts, nullptr, nullptr);
   EXPECT_EQ(oc.last_error, "boom");
@@ -292,6 +297,7 @@ TEST(PlaySources, PollsAConnectedLaunchMonitor) {
   app.insert_resource(std::move(oc));
   app.insert_resource(ShotState{});
   app.insert_resource(Toasts{});
+  app.insert_resource(fixture_round());  // a round is running
   app.add_systems(engine::Update, play::poll_launch_monitor);
 
   LoopbackMonitor lm(port);

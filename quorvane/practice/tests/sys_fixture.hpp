@@ -80,9 +80,15 @@ struct RangeApp {
     return app.world().resource_mut<T>();
   }
 
-  // The round resources of the built-in range, then `Playing`.
+  // The round resources of the built-in range, then `Playing`; a practice
+  // start's mode waits as the round's start leaves it.
   void enter_range(std::uint8_t mode = 1) {
     auto& w = world();
+    auto& pending = w.resource_mut<PendingStart>();
+    if (auto* start = std::get_if<PendingStart::Practice>(&pending.request)) {
+      w.insert_resource(PendingDrill{std::move(start->mode)});
+    }
+    pending.request = std::monostate{};
     Course course = course::range_course();
     w.insert_resource(Origin{0.0, 0.0, 0.0});
     w.insert_resource(Mode{mode});

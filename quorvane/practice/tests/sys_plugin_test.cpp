@@ -88,21 +88,19 @@ TEST(PracticeSysPlugin, EnvironmentStartsAndDriver) {
     a.res<PendingStart>().request = PendingStart::CourseFolder{"/some/course"};
     a.app.update();
     EXPECT_TRUE(std::holds_alternative<PendingStart::CourseFolder>(a.res<PendingStart>().request));
-    EXPECT_FALSE(a.world().has_resource<PracticeStart>());
     EXPECT_FALSE(a.world().has_resource<AutoDriver>());
   }
   {  // a drill start: the range plus the drill's mode
     RangeApp a("envdrill", env_of({{"QUORVANE_DRILL", " Playground "}}));
     a.app.update();
-    EXPECT_TRUE(std::holds_alternative<PendingStart::PracticeRange>(a.res<PendingStart>().request));
-    ASSERT_TRUE(a.world().has_resource<PracticeStart>());
-    EXPECT_TRUE(std::holds_alternative<PlaygroundMode>(a.res<PracticeStart>().mode));
+    const auto* start = std::get_if<PendingStart::Practice>(&a.res<PendingStart>().request);
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(std::holds_alternative<PlaygroundMode>(start->mode));
     // The records were read and the sample tests written.
     EXPECT_TRUE(std::filesystem::exists(a.data / "custom-tests" / "petit-jeu.json"));
     EXPECT_TRUE(std::filesystem::exists(a.data / "custom-tests" / "wedges-40-100yd.json"));
 
     a.enter_range();
-    EXPECT_FALSE(a.world().has_resource<PracticeStart>());
     EXPECT_FALSE(a.world().has_resource<PendingDrill>());
     ASSERT_TRUE(a.world().has_resource<ActiveDrill>());
     const auto& drill = a.res<ActiveDrill>();

@@ -24,10 +24,19 @@ TEST(SceneLighting, Defaults) {
 TEST(SceneLighting, HourAndShadowSwitches) {
   EXPECT_EQ(lighting_from("7,5", std::nullopt).hour, 14.0f);
   EXPECT_EQ(lighting_from("7.5", std::nullopt).hour, 7.5f);
-  EXPECT_EQ(lighting_from("-3", std::nullopt).hour, -3.0f);
   EXPECT_EQ(lighting_from(" 7", std::nullopt).hour, 14.0f);
   EXPECT_EQ(lighting_from("1e1", std::nullopt).hour, 10.0f);
-  EXPECT_TRUE(std::isinf(lighting_from("inf", std::nullopt).hour));
+  EXPECT_EQ(lighting_from("0", std::nullopt).hour, 0.0f);
+  EXPECT_EQ(lighting_from("24", std::nullopt).hour, 24.0f);
+  // Hours that would black the picture out fall back to the default hour,
+  // with a warning that names the value.
+  for (const char* bad : {"-3", "24.5", "inf", "-inf", "nan", "1e39"}) {
+    EXPECT_EQ(lighting_from(bad, std::nullopt).hour, 14.0f) << bad;
+    const auto hour = hour_of(bad);
+    ASSERT_FALSE(hour.has_value()) << bad;
+    EXPECT_EQ(hour.error(), std::string("QUORVANE_HOUR = « ") + bad +
+                                " » inutilisable (une heure de 0 à 24 est attendue) : heure par défaut 14.0");
+  }
   EXPECT_EQ(lighting_from(std::string("7\xff"), std::nullopt).hour, 14.0f);
   EXPECT_FALSE(lighting_from(std::nullopt, "nodetail,noshadow").shadows);
   EXPECT_FALSE(lighting_from(std::nullopt, "xnoshadowx").shadows);

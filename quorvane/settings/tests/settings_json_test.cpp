@@ -95,6 +95,10 @@ TEST(SettingsJson, EdgeCasesReadAlikeFromTextAndParsedValue) {
       {R"({"hour": 14, "stimp": 11})", "",
        [](const Settings& s) { return s.hour == 14.0f && s.stimp == 11.0; }},
       {R"({"stimp": null})", "invalid type: null, expected f64", {}},
+      // an animation speed that would freeze the ball reads as the default
+      {R"({"anim_speed": 0})", "", [&](const Settings& s) { return s.anim_speed == d.anim_speed; }},
+      {R"({"anim_speed": -2.5})", "", [&](const Settings& s) { return s.anim_speed == d.anim_speed; }},
+      {R"({"anim_speed": 0.25})", "", [](const Settings& s) { return s.anim_speed == 0.25f; }},
       {R"({"shadows": 1})", "invalid type: integer `1`, expected a boolean", {}},
       {R"({"relay": null})", "invalid type: null, expected a string", {}},
       // players, bags

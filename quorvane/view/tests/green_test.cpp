@@ -122,15 +122,22 @@ TEST(ViewGreen, PuttPreviewPathAndCache) {
   const auto dots = putt_preview_dots(cache.points);
   EXPECT_EQ(dots.size(), cache.points.size() - 1);
   EXPECT_NEAR(dots[0].alpha, 1.0f - 0.6f / cache.points.size(), 1e-6f);
-  // Pin or stimp changes keep the cached path; moving the ball recomputes it.
-  s.stimp = 13.0;
-  round.holes[0].pin[0] = 1.0;
+  // Nothing moved: the cached path stays. A faster green, a pin moved
+  // sideways or along the line, and a moved ball each recompute it.
   EXPECT_FALSE(refresh_putt_preview(cache, c, round, aim, s, Origin{}));
+  s.stimp = 13.0;
+  EXPECT_TRUE(refresh_putt_preview(cache, c, round, aim, s, Origin{}));
+  round.holes[0].pin[0] = 1.0;
+  EXPECT_TRUE(refresh_putt_preview(cache, c, round, aim, s, Origin{}));
+  round.holes[0].pin[1] += 2.0;
+  EXPECT_TRUE(refresh_putt_preview(cache, c, round, aim, s, Origin{}));
   round.players[0].ball[1] = 92.01;
   EXPECT_TRUE(refresh_putt_preview(cache, c, round, aim, s, Origin{}));
+  EXPECT_FALSE(refresh_putt_preview(cache, c, round, aim, s, Origin{}));
 
-  EXPECT_EQ(putt_key({1.239, -2.0, 0.0}, {0.6, 0.8}), (PuttKey{123, -200, 1200, 1600}));
-  EXPECT_EQ(putt_key({std::nan(""), 1e300, 0.0}, {0.0, 1.0})[0], 0);
+  EXPECT_EQ(putt_key({1.239, -2.0, 0.0}, {0.6, 0.8}, {3.0, 4.005, 0.0}, 10.5),
+            (PuttKey{123, -200, 1200, 1600, 300, 400, 1050}));
+  EXPECT_EQ(putt_key({std::nan(""), 1e300, 0.0}, {0.0, 1.0}, {}, 10.0)[0], 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/gfx/camera.hpp"
 #include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/rules/tests/round_test_util.hpp"
 #include "quorvane/view/input.hpp"
@@ -95,8 +96,15 @@ TEST(ViewInput, OAndPWaitForTheBallAndSpaceCancels) {
 TEST(ViewInput, RayThroughViewportCentreAndMarch) {
   const Course course = flat_course(400, 400, 1.0, -200.0, 200.0, 2, 5.0f);
   const Origin origin{0.0, 0.0, 0.0};
+  engine::Camera3d lens;
+  lens.fov_y = 0.8f;
+  auto view_ray = [&](const engine::Transform& eye, glm::vec2 size, glm::vec2 point) -> std::optional<Ray> {
+    const auto r = engine::viewport_to_world(lens, eye.matrix(), size, point);
+    if (!r) return std::nullopt;
+    return Ray{r->origin, r->direction};
+  };
   engine::Transform cam = engine::Transform::looking_at({0, 20, 20}, {0, 5, 0});
-  const auto ray = viewport_ray(0.8f, 0.1f, cam.matrix(), {800, 600}, {400, 300});
+  const auto ray = view_ray(cam, {800, 600}, {400, 300});
   ASSERT_TRUE(ray);
   EXPECT_NEAR(ray->dir.y, -0.6f, 1e-4f);
   const auto hit = ray_ground_point(*ray, course, origin);
@@ -106,10 +114,10 @@ TEST(ViewInput, RayThroughViewportCentreAndMarch) {
   EXPECT_EQ((*hit)[2], 5.0);
   // Looking at the sky finds nothing.
   engine::Transform up = engine::Transform::looking_at({0, 20, 0}, {0, 40, -10});
-  const auto sky = viewport_ray(0.8f, 0.1f, up.matrix(), {800, 600}, {400, 300});
+  const auto sky = view_ray(up, {800, 600}, {400, 300});
   ASSERT_TRUE(sky);
   EXPECT_FALSE(march_to_ground(*sky, course, origin));
-  EXPECT_FALSE(viewport_ray(0.8f, 0.1f, up.matrix(), {0, 600}, {0, 0}));
+  EXPECT_FALSE(view_ray(up, {0, 600}, {0, 0}));
 }
 
 TEST(ViewInput, ClickAimGuards) {
