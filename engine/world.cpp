@@ -1,6 +1,7 @@
 #include "engine/world.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "engine/hierarchy.hpp"
@@ -32,12 +33,23 @@ void World::despawn(Entity e) {
 
 void World::despawn_one(Entity e) {
   if (!alive(e)) return;
-  for (auto& [key, storage] : storages_) storage->remove_index(e.index);
+  for (auto& storage : storages_) {
+    if (storage) storage->remove_index(e.index);
+  }
   alive_[e.index] = false;
   ++generations_[e.index];
   free_.push_back(e.index);
   --live_count_;
 }
+
+namespace detail {
+
+std::size_t next_type_index() {
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace detail
 
 void World::missing_resource(std::string_view name, std::source_location where) {
   fail("ressource absente : " + std::string(name), where);

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -107,10 +106,20 @@ struct ResourceBox final : ResourceBase {
 };
 
 struct ResourceSlot {
-  std::unique_ptr<ResourceBase> box;
+  std::unique_ptr<ResourceBase> box;  // null: the resource is absent
   Tick added = 0;
   Tick changed = 0;
 };
+
+// A small dense number per type, handed out at a type's first use. Every
+// system parameter finds its resource or storage by indexing a vector with
+// it instead of hashing the type on every run.
+std::size_t next_type_index();
+template <class T>
+std::size_t type_index() {
+  static const std::size_t index = next_type_index();
+  return index;
+}
 
 }  // namespace detail
 
@@ -200,7 +209,9 @@ class World {
   template <class T>
   void insert_resource(T&& value) {
     using R = std::remove_cvref_t<T>;
-    auto& slot = resources_[detail::type_key<R>()];
+    const std::size_t i = detail::type_index<R>();
+    if (i >= resources_.size()) resources_.resize(i + 1);
+    auto& slot = resources_[i];
     if (slot.box) {
       static_cast<detail::ResourceBox<R>*>(slot.box.get())->value = std::forward<T>(value);
     } else {
@@ -217,7 +228,7 @@ class World {
   }
   template <class T>
   bool has_resource() const {
-    return resources_.contains(detail::type_key<T>());
+    return resource_slot<T>() != nullptr;
   }
   template <class T>
   const T* try_resource() const {
@@ -253,28 +264,28 @@ class World {
   }
   template <class T>
   std::optional<T> remove_resource() {
-    auto it = resources_.find(detail::type_key<T>());
-    if (it == resources_.end()) return std::nullopt;
-    std::optional<T> out(std::move(box<T>(it->second)->value));
-    resources_.erase(it);
+    detail::ResourceSlot* slot = resource_slot<T>();
+    if (!slot) return std::nullopt;
+    std::optional<T> out(std::move(box<T>(*slot)->value));
+    *slot = detail::ResourceSlot{};
     return out;
   }
   template <class T>
   detail::ResourceSlot* resource_slot() {
-    auto it = resources_.find(detail::type_key<T>());
-    return it == resources_.end() ? nullptr : &it->second;
+    const std::size_t i = detail::type_index<T>();
+    return i < resources_.size() && resources_[i].box ? &resources_[i] : nullptr;
   }
   template <class T>
   const detail::ResourceSlot* resource_slot() const {
-    auto it = resources_.find(detail::type_key<T>());
-    return it == resources_.end() ? nullptr : &it->second;
+    const std::size_t i = detail::type_index<T>();
+    return i < resources_.size() && resources_[i].box ? &resources_[i] : nullptr;
   }
 
   // ---- storages (for queries) ----
   template <class T>
   detail::Storage<T>* storage() const {
-    auto it = storages_.find(detail::type_key<T>());
-    return it == storages_.end() ? nullptr : static_cast<detail::Storage<T>*>(it->second.get());
+    const std::size_t i = detail::type_index<T>();
+    return i < storages_.size() ? static_cast<detail::Storage<T>*>(storages_[i].get()) : nullptr;
   }
 
   [[noreturn]] static void missing_resource(std::string_view name, std::source_location where);
@@ -286,7 +297,9 @@ class World {
   }
   template <class T>
   detail::Storage<T>& storage_or_create() {
-    auto& p = storages_[detail::type_key<T>()];
+    const std::size_t i = detail::type_index<T>();
+    if (i >= storages_.size()) storages_.resize(i + 1);
+    auto& p = storages_[i];
     if (!p) p = std::make_unique<detail::Storage<T>>();
     return *static_cast<detail::Storage<T>*>(p.get());
   }
@@ -297,8 +310,8 @@ class World {
   std::vector<bool> alive_;
   std::vector<std::uint32_t> free_;
   std::size_t live_count_ = 0;
-  std::unordered_map<detail::TypeKey, std::unique_ptr<detail::StorageBase>> storages_;
-  std::unordered_map<detail::TypeKey, detail::ResourceSlot> resources_;
+  std::vector<std::unique_ptr<detail::StorageBase>> storages_;  // by detail::type_index
+  std::vector<detail::ResourceSlot> resources_;                 // by detail::type_index
 };
 
 }  // namespace engine

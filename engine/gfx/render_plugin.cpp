@@ -5,6 +5,7 @@
 #include <imgui_impl_sdl.h>
 
 #include <cstdio>
+#include <string>
 
 #include "engine/app.hpp"
 #include "engine/gfx/gui.hpp"
@@ -171,15 +172,27 @@ void RenderPlugin::build(App& app) {
   app.init_resource<Time>();
 
   RenderDevice dev;
+  Window& opened = app.world().resource_mut<Window>();
   if (!window.headless) {
-    auto w = open_sdl_window(window);
-    if (!w) dev.error = w.error();
-    else dev.window = *w;
+    const std::uint32_t asked_width = opened.width, asked_height = opened.height;
+    auto w = open_sdl_window(opened);
+    if (!w) {
+      dev.error = w.error();
+    } else {
+      dev.window = *w;
+      if (opened.width != asked_width || opened.height != asked_height) {
+        if (const auto* log = app.world().try_resource<Log>()) {
+          log->info("fenêtre de " + std::to_string(opened.width) + "×" + std::to_string(opened.height) +
+                    " pour tenir dans l'écran (" + std::to_string(asked_width) + "×" + std::to_string(asked_height) +
+                    " demandés)");
+        }
+      }
+    }
   }
   if (dev.error.empty()) {
     RendererConfig c;
-    c.width = window.width;
-    c.height = window.height;
+    c.width = opened.width;
+    c.height = opened.height;
     c.quality = quality;
     c.window = dev.window;
     c.present_mode = window.present_mode;

@@ -2,18 +2,37 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "engine/input.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
 
-std::expected<SDL_Window*, std::string> open_sdl_window(const Window& s) {
+std::pair<std::uint32_t, std::uint32_t> fit_to_display(std::uint32_t width, std::uint32_t height,
+                                                       std::uint32_t usable_width, std::uint32_t usable_height) {
+  width = std::max(1u, width);
+  height = std::max(1u, height);
+  if (usable_width == 0 || usable_height == 0) return {width, height};
+  if (width <= usable_width && height <= usable_height) return {width, height};
+  const double scale = std::min(double(usable_width) / width, double(usable_height) / height);
+  return {std::clamp(std::uint32_t(width * scale), 1u, usable_width),
+          std::clamp(std::uint32_t(height * scale), 1u, usable_height)};
+}
+
+std::expected<SDL_Window*, std::string> open_sdl_window(Window& s) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return std::unexpected(std::string("affichage indisponible : ") + SDL_GetError());
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
+  const auto [width, height] = fit_to_display(s.width, s.height, std::uint32_t(std::max(0, usable.w)),
+                                              std::uint32_t(std::max(0, usable.h)));
   Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN | (s.resizable ? SDL_WINDOW_RESIZABLE : 0);
-  SDL_Window* w = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   int(std::max(1u, s.width)), int(std::max(1u, s.height)), flags);
+  SDL_Window* w = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
+                                   int(height), flags);
   if (!w) return std::unexpected(std::string("fenêtre Vulkan impossible à ouvrir : ") + SDL_GetError());
+  s.width = width;
+  s.height = height;
   return w;
 }
 

@@ -8,6 +8,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/gfx/render.hpp"
 
@@ -31,9 +32,17 @@ struct Window {
   bool close_requested = false;  // set by the platform; the app exits unless a system clears it
 };
 
-// SDL's video system and a window with Vulkan support. Fails with a French
-// text (no display, no Vulkan-capable video driver).
-std::expected<SDL_Window*, std::string> open_sdl_window(const Window& settings);
+// The size to open a window of `width` × `height` at on a display whose
+// usable area is `usable_width` × `usable_height`: unchanged when it fits,
+// else scaled down (keeping its shape) to fit, since pixels beyond the screen
+// are drawn for nobody. An unknown area (0) leaves the size alone.
+std::pair<std::uint32_t, std::uint32_t> fit_to_display(std::uint32_t width, std::uint32_t height,
+                                                       std::uint32_t usable_width, std::uint32_t usable_height);
+
+// SDL's video system and a window with Vulkan support, sized to fit the
+// display; the size it really got is written back into `settings`. Fails
+// with a French text (no display, no Vulkan-capable video driver).
+std::expected<SDL_Window*, std::string> open_sdl_window(Window& settings);
 
 // Feeds one SDL event into the input resources and the Window resource.
 void handle_sdl_event(World& world, const SDL_Event& event);

@@ -211,6 +211,26 @@ std::vector<std::string> info_lines(const Course& course, const RoundRes& round,
   return lines;
 }
 
+OverlayKey overlay_key(const Course& course, const RoundRes& round, const Aim& aim, const Settings& settings,
+                       const MapView& view) {
+  const HoleSetup& hole = round.holes[round.hole];
+  OverlayKey key{map_key(course, round), view, round.player, current_ball(round).pos, aim.target, hole.pin, hole.tee,
+                 {}, settings.metric};
+  for (const auto& p : round.players) key.others.push_back(p.holed ? std::nullopt : std::optional(p.ball));
+  return key;
+}
+
+bool refresh_overlay(MinimapCache& cache, const Course& course, const RoundRes& round, const Aim& aim,
+                     const Settings& settings) {
+  if (!cache.view) return false;
+  OverlayKey key = overlay_key(course, round, aim, settings, *cache.view);
+  if (cache.overlay_key == key) return false;
+  cache.shapes = overlay(course, round, aim, *cache.view);
+  cache.lines = info_lines(course, round, aim, settings);
+  cache.overlay_key = std::move(key);
+  return true;
+}
+
 bool click_allowed(const ShotState& shot, const RoundRes& round, const PlayOnline* online) {
   if (shot.flight || shot.pause > 0.0f || round.over) return false;
   if (online_foreign_player(online, round.player)) return false;

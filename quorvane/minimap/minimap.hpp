@@ -45,11 +45,42 @@ struct MapKey {
   friend bool operator==(const MapKey&, const MapKey&) = default;
 };
 
+// Overlay shapes in picture points, in drawing order.
+enum class ShapeKind : std::uint8_t { Line, Ring, Disc };
+struct Shape {
+  ShapeKind kind = ShapeKind::Line;
+  std::array<float, 2> a{};  // centre, or line start
+  std::array<float, 2> b{};  // line end
+  float size = 1.0f;  // line width, or radius
+  float stroke = 0.0f;  // ring stroke
+  Rgba8 colour{};
+  friend bool operator==(const Shape&, const Shape&) = default;
+};
+
+// Everything the overlay and the lines under the picture depend on. They
+// cost segment and polygon tests against every hazard, so they are computed
+// again only when one of these changes, not on every frame.
+struct OverlayKey {
+  MapKey map;
+  MapView view;
+  std::size_t player = 0;
+  Point3 ball{};
+  Point3 aim{};
+  Point3 pin{};
+  Point3 tee{};
+  std::vector<std::optional<Point3>> others;  // every player's ball, none once holed
+  bool metric = true;
+  friend bool operator==(const OverlayKey&, const OverlayKey&) = default;
+};
+
 // The cache of the picture (resource); the engine side adds the texture handle.
 struct MinimapCache {
   std::optional<MapView> view;
   std::optional<MapKey> key;
   std::vector<std::uint8_t> rgba;  // 230 x 330 RGBA8, row 0 at the top
+  std::optional<OverlayKey> overlay_key;
+  std::vector<Shape> shapes;
+  std::vector<std::string> lines;
 };
 
 // (column, row) of a course point, and back.
@@ -71,23 +102,19 @@ MapKey map_key(const Course& course, const RoundRes& round);
 // Rebuilds the picture when the key changed; true when it did.
 bool refresh_cache(MinimapCache& cache, const Course& course, const RoundRes& round);
 
-// Overlay shapes in picture points, in drawing order.
-enum class ShapeKind : std::uint8_t { Line, Ring, Disc };
-struct Shape {
-  ShapeKind kind = ShapeKind::Line;
-  std::array<float, 2> a{};  // centre, or line start
-  std::array<float, 2> b{};  // line end
-  float size = 1.0f;  // line width, or radius
-  float stroke = 0.0f;  // ring stroke
-  Rgba8 colour{};
-  friend bool operator==(const Shape&, const Shape&) = default;
-};
 std::vector<Shape> overlay(const Course& course, const RoundRes& round, const Aim& aim, const MapView& view);
 
 // The texts under the picture: target and flag, green front/back, lay-ups,
 // up to three hazards and the hint.
 std::vector<std::string> info_lines(const Course& course, const RoundRes& round, const Aim& aim,
                                     const Settings& settings);
+
+OverlayKey overlay_key(const Course& course, const RoundRes& round, const Aim& aim, const Settings& settings,
+                       const MapView& view);
+// Recomputes the overlay and the lines (for the cached view) when their key
+// changed; true when it did.
+bool refresh_overlay(MinimapCache& cache, const Course& course, const RoundRes& round, const Aim& aim,
+                     const Settings& settings);
 
 // Whether a click on the picture may act this frame.
 bool click_allowed(const ShotState& shot, const RoundRes& round, const PlayOnline* online);

@@ -108,9 +108,9 @@ void minimap_ui(engine::Res<Mode> mode, engine::OptRes<Course> course, engine::R
   if (!cache.read().view) return;
   const MapView view = *cache.read().view;
 
-  const std::vector<Shape> shapes = overlay(*course, *round, aim.read(), view);
-  const std::vector<std::string> lines = info_lines(*course, *round, aim.read(), *settings);
-  const auto clicked = minimap_window(static_cast<ImTextureID>(texture.read().texture.id), shapes, lines);
+  refresh_overlay(cache.bypass_change_detection(), *course, *round, aim.read(), *settings);
+  const MinimapCache& drawn = cache.read();
+  const auto clicked = minimap_window(static_cast<ImTextureID>(texture.read().texture.id), drawn.shapes, drawn.lines);
   if (!clicked || !clubs || !oc) return;
 
   const bool shift = keys && (keys->pressed(engine::KeyCode::ShiftLeft) || keys->pressed(engine::KeyCode::ShiftRight));

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/render_plugin.hpp"
@@ -16,6 +18,50 @@
 
 namespace engine {
 namespace {
+
+TEST(WindowFit, KeepsWhatFitsAndShrinksTheRestKeepingItsShape) {
+  struct Case {
+    std::uint32_t w, h, uw, uh, want_w, want_h;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {1600, 900, 1920, 1080, 1600, 900},  // fits
+           {1600, 900, 1280, 720, 1280, 720},   // same shape, smaller screen
+           {1600, 900, 1024, 768, 1024, 576},   // width bound
+           {900, 1600, 1920, 1080, 607, 1080},  // height bound
+           {1600, 900, 0, 0, 1600, 900},        // screen unknown
+           {0, 0, 640, 480, 1, 1}}) {           // never zero
+    EXPECT_EQ(fit_to_display(c.w, c.h, c.uw, c.uh), std::make_pair(c.want_w, c.want_h))
+        << c.w << "x" << c.h << " on " << c.uw << "x" << c.uh;
+  }
+}
+
+// A window asked larger than the screen (xvfb-run's is 640 × 480) opens at
+// the largest size of the same shape that fits, and its screenshots have
+// that real size.
+TEST(WindowTest, OversizedRequestFitsTheScreen) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "pas d'affichage";
+  App app;
+  RenderPlugin rp;
+  rp.window.width = 1600;
+  rp.window.height = 900;
+  rp.window.present_mode = PresentMode::AutoNoVsync;
+  app.add_plugins(HeadlessPlugins{}, rp);
+  auto& dev = app.world().resource_mut<RenderDevice>();
+  if (!dev.renderer) GTEST_SKIP() << dev.error;
+  SDL_Rect usable{};
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  const auto want = fit_to_display(1600, 900, std::uint32_t(usable.w), std::uint32_t(usable.h));
+  const Window& w = app.world().resource<Window>();
+  EXPECT_EQ(std::make_pair(w.width, w.height), want);
+  app.world().spawn(Camera3d{}, Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}));
+  auto path = std::filesystem::temp_directory_path() / ("engine_gfx_fit_" + std::to_string(::getpid()) + ".png");
+  app.world().resource_mut<Screenshots>().save_to_disk(path);
+  app.run_frames(2);
+  auto im = read_png(path);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(im) << im.error();
+  EXPECT_EQ(std::make_pair(im->width, im->height), want);
+}
 
 // Runs only with a display (e.g. under xvfb-run); CI has none and skips.
 TEST(WindowTest, SceneInAWindowWritesAScreenshot) {

@@ -120,6 +120,31 @@ TEST(Minimap, InfoLinesGreenLayupsAndHazards) {
   EXPECT_EQ(info_lines(f.course, f.round, f.aim, yards)[0], "Cible 164 yd  ·  drapeau 164 yd");
 }
 
+// The overlay and its lines are worked out again only when what they show
+// moves (ball, aim, pin in any direction, another ball, the unit), and then
+// match a fresh computation.
+TEST(Minimap, OverlayCacheFollowsItsInputsOnly) {
+  Fixture f;
+  MinimapCache cache;
+  EXPECT_FALSE(refresh_overlay(cache, f.course, f.round, f.aim, f.settings));  // no picture yet
+  refresh_cache(cache, f.course, f.round);
+  ASSERT_TRUE(refresh_overlay(cache, f.course, f.round, f.aim, f.settings));
+  EXPECT_FALSE(refresh_overlay(cache, f.course, f.round, f.aim, f.settings));
+
+  const auto changed = [&](auto&& change) {
+    change();
+    const bool again = refresh_overlay(cache, f.course, f.round, f.aim, f.settings);
+    EXPECT_EQ(cache.shapes, overlay(f.course, f.round, f.aim, *cache.view));
+    EXPECT_EQ(cache.lines, info_lines(f.course, f.round, f.aim, f.settings));
+    return again;
+  };
+  EXPECT_TRUE(changed([&] { f.aim.target[1] = 260.0; }));
+  EXPECT_TRUE(changed([&] { f.round.players[0].ball[0] = 3.0; }));
+  EXPECT_TRUE(changed([&] { f.round.holes[0].pin[1] = 305.0; }));  // the pin moves north only
+  EXPECT_TRUE(changed([&] { f.settings.metric = !f.settings.metric; }));
+  EXPECT_FALSE(changed([] {}));
+}
+
 TEST(Minimap, OverlayOrder) {
   Fixture f;
   GameSetup two;

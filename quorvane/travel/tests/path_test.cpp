@@ -45,7 +45,9 @@ TEST(CartPath, BlockDiscAndInflate) {
   block(one, 3, 3);
   inflate_obstacles(one, 0.9, inf);
   for (std::uint64_t i = 0; i < one.costs.size(); ++i) {
-    if (i != 3 + 7 * 3) EXPECT_EQ(one.costs[i], 1.0f);
+    if (i != 3 + 7 * 3) {
+      EXPECT_EQ(one.costs[i], 1.0f);
+    }
   }
   inflate_obstacles(one, 2.5, 2.0f);
   EXPECT_EQ(at(one, 4, 4), 2.0f);
