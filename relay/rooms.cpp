@@ -6,7 +6,7 @@
 
 #include "relay/server.hpp"
 #include "common/unicode_space.hpp"
-#include "relay/text.hpp"
+#include "common/utf8.hpp"
 
 namespace relay {
 namespace {
@@ -19,7 +19,7 @@ void send_error(RelayState& relay, PeerId id, std::string text) {
 
 void on_hello(RelayState& relay, PeerId id, const ClientMsg::Hello& m) {
   auto it = relay.peers_by_id.find(id);
-  if (it != relay.peers_by_id.end()) it->second.name = keep_first_chars(m.name, peer_name_chars);
+  if (it != relay.peers_by_id.end()) it->second.name = common::keep_first_chars(m.name, peer_name_chars);
 }
 
 void on_list(RelayState& relay, PeerId id) {
@@ -41,7 +41,7 @@ std::vector<PeerInfo> member_infos(const RelayState& relay, const Room& room) {
 }
 
 void on_create(RelayState& relay, PeerId id, const ClientMsg::Create& m) {
-  std::string name = keep_first_chars(common::trim(m.room), room_name_chars);
+  std::string name = common::keep_first_chars(common::trim(m.room), room_name_chars);
   if (name.empty() || relay.rooms_by_name.contains(name)) {
     send_error(relay, id, "le salon « " + name + " » existe déjà ou son nom est vide");
     return;

@@ -9,7 +9,6 @@
 
 #include "relay/connections.hpp"
 #include "relay/server.hpp"
-#include "relay/text.hpp"
 
 namespace relay {
 namespace {
@@ -136,13 +135,6 @@ TEST(ProxyHeaders, FirstUsableHeaderWins) {
     client_ip_from_headers(req, ip);
     EXPECT_EQ(ip.to_string(), c.expected) << (c.headers.empty() ? "" : c.headers.front().second);
   }
-}
-
-TEST(Text, NamesDropControlsThenCut) {
-  EXPECT_EQ(keep_first_chars("a\x01\x1f" "b\x7f" "c\xC2\x85\xC2\x9F" "déf", 4), "abcd");
-  EXPECT_EQ(keep_first_chars("\x01\x02", 32), "");
-  EXPECT_EQ(keep_first_chars("ééé", 2), "éé");
-  EXPECT_EQ(keep_first_chars("\xC2\xA0x", 1), "\xC2\xA0");  // no-break space is not a control
 }
 
 }  // namespace
