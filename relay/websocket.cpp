@@ -82,10 +82,7 @@ class PeerSocket {
   }
   template <class MutableBuffers>
   std::size_t read_some(const MutableBuffers& buffers) {
-    beast::error_code ec;
-    const std::size_t n = read_some(buffers, ec);
-    if (ec) throw beast::system_error(ec);
-    return n;
+    return or_throw([&](beast::error_code& ec) { return read_some(buffers, ec); });
   }
 
   template <class ConstBuffers>
@@ -103,10 +100,7 @@ class PeerSocket {
   }
   template <class ConstBuffers>
   std::size_t write_some(const ConstBuffers& buffers) {
-    beast::error_code ec;
-    const std::size_t n = write_some(buffers, ec);
-    if (ec) throw beast::system_error(ec);
-    return n;
+    return or_throw([&](beast::error_code& ec) { return write_some(buffers, ec); });
   }
 
   // One text message, unmasked as a server sends it, whole before the write
@@ -132,6 +126,15 @@ class PeerSocket {
   }
 
  private:
+  // The throwing forms that a synchronous stream must also offer.
+  template <class Operation>
+  static std::size_t or_throw(Operation operation) {
+    beast::error_code ec;
+    const std::size_t n = operation(ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+
   template <class MutableBuffers>
   static asio::mutable_buffer first_buffer(const MutableBuffers& buffers) {
     for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
