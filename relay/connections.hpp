@@ -37,8 +37,7 @@ void serve_ws(int fd, std::shared_ptr<Relay> relay, PendingSlot slot);
 // Writer of a raw-TCP peer: sends each queued text and a line feed until the
 // queue is empty and the peer record is gone. `fd` stays open: the connection
 // thread closes it after this ends.
-void write_loop(std::shared_ptr<Outbox> outbox, int fd,
-                std::shared_ptr<std::atomic<std::uint64_t>> pending, std::chrono::milliseconds write_timeout);
+void write_loop(std::shared_ptr<Outbox> outbox, int fd, std::shared_ptr<std::atomic<std::uint64_t>> pending);
 
 // The remote address of a connected socket (normalised), 0.0.0.0 when it
 // cannot be read.

@@ -24,18 +24,20 @@ void drop_input(int fd) {
 
 }  // namespace
 
-bool send_all(int fd, std::span<iovec> pieces, Clock::time_point deadline) {
+bool send_all(int fd, std::span<iovec> pieces, std::optional<Clock::time_point> deadline) {
+  const int flags = MSG_NOSIGNAL | (deadline ? MSG_DONTWAIT : 0);
   std::size_t first = 0;
   while (first < pieces.size()) {
     msghdr mh{};
     mh.msg_iov = pieces.data() + first;
     mh.msg_iovlen = std::min<std::size_t>(pieces.size() - first, IOV_MAX);
-    const ssize_t n = ::sendmsg(fd, &mh, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n = ::sendmsg(fd, &mh, flags);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      // Without a deadline, a full socket past its send time-out ends here.
+      if (!deadline || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
       pollfd p{fd, POLLOUT, 0};
-      const int wait = milliseconds_until(deadline);
+      const int wait = milliseconds_until(*deadline);
       if (wait == 0 || ::poll(&p, 1, wait) == 0) return false;
       continue;
     }

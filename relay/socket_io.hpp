@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 
 #include <chrono>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -13,9 +14,11 @@ namespace relay {
 
 using Clock = std::chrono::steady_clock;
 
-// Writes every byte of `pieces` (which it consumes) before `deadline`; false
-// when a write fails or the deadline passes first.
-bool send_all(int fd, std::span<iovec> pieces, Clock::time_point deadline);
+// Writes every byte of `pieces` (which it consumes); false when a write
+// fails. With a deadline it never waits past it; without one, each write
+// waits as long as the socket's own send time-out lets it (the cheaper way
+// for a writer thread that may block).
+bool send_all(int fd, std::span<iovec> pieces, std::optional<Clock::time_point> deadline);
 
 // Waits until `fd` has something to read (data, end or error) or `wake` (an
 // event descriptor, -1 for none) was signalled, at most until `deadline`.

@@ -20,8 +20,8 @@ namespace relay {
 namespace {
 
 // Sends each text followed by a line feed, in one gathered write when the
-// socket takes it all; false on any failure or when the deadline passes.
-bool send_lines(int fd, const std::vector<SharedText>& texts, Clock::time_point deadline) {
+// socket takes it all; false on any failure, the send time-out included.
+bool send_lines(int fd, const std::vector<SharedText>& texts) {
   static constexpr char line_feed = '\n';
   std::vector<iovec> iov;
   iov.reserve(texts.size() * 2);
@@ -29,7 +29,7 @@ bool send_lines(int fd, const std::vector<SharedText>& texts, Clock::time_point 
     iov.push_back({const_cast<char*>(t->data()), t->size()});
     iov.push_back({const_cast<char*>(&line_feed), 1});
   }
-  return send_all(fd, iov, deadline);
+  return send_all(fd, iov, std::nullopt);
 }
 
 // Reads lines through a fixed-size buffer; each line must be whole before its
@@ -79,14 +79,13 @@ class LineReader {
 
 }  // namespace
 
-void write_loop(std::shared_ptr<Outbox> outbox, int fd, std::shared_ptr<std::atomic<std::uint64_t>> pending,
-                std::chrono::milliseconds write_timeout) {
+void write_loop(std::shared_ptr<Outbox> outbox, int fd, std::shared_ptr<std::atomic<std::uint64_t>> pending) {
   // Texts that queued up while the previous write ran go out together.
   std::vector<SharedText> batch;
   for (;;) {
     outbox->pop_some_wait(batch, 64);
     if (batch.empty()) break;
-    if (!send_lines(fd, batch, Clock::now() + write_timeout)) {
+    if (!send_lines(fd, batch)) {
       outbox->close_receiver();
       break;
     }
@@ -100,6 +99,10 @@ void serve_tcp(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
   const Limits& limits = relay->settings.limits;
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // The writer thread may block; each of its writes gives up after this.
+  const timeval write_timeout{static_cast<time_t>(limits.write_timeout.count() / 1000),
+                              static_cast<suseconds_t>(limits.write_timeout.count() % 1000 * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &write_timeout, sizeof write_timeout);
   const Address ip = remote_address(fd);
 
   std::optional<Registration> reg;
@@ -119,7 +122,7 @@ void serve_tcp(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
 
   std::thread writer_thread;
   try {
-    writer_thread = std::thread(write_loop, reg->outbox, fd, reg->pending, limits.write_timeout);
+    writer_thread = std::thread(write_loop, reg->outbox, fd, reg->pending);
   } catch (const std::system_error&) {
     {
       std::lock_guard g(relay->lock);
