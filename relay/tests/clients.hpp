@@ -51,6 +51,7 @@ class TcpClient {
   ~TcpClient() { close(); }
 
   bool connected() const { return ok_; }
+  int fd() const { return fd_; }
   void close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

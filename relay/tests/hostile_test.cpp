@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <thread>
@@ -107,9 +108,20 @@ TEST(Hostile, SilentHandshakesDoNotLockPlayersOut) {
   for (int i = 0; i < 400; ++i) silent.push_back(std::make_unique<TcpClient>(*relay.ws, "127.0.15.1"));
   // Sixteen are waited for; the others are refused as they come, with no
   // thread spent on them.
+  std::vector<pollfd> waiting;
+  for (auto& s : silent) waiting.push_back({s->fd(), POLLIN, 0});
   int refused = 0;
-  for (auto& s : silent) refused += s->read_all(10ms).starts_with("HTTP/1.1 503");
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (refused < 400 - 16 && std::chrono::steady_clock::now() < deadline) {
+    ::poll(waiting.data(), waiting.size(), 100);
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      if (waiting[i].fd < 0 || !(waiting[i].revents & (POLLIN | POLLHUP))) continue;
+      refused += silent[i]->read_all(1s).starts_with("HTTP/1.1 503 Service Unavailable\r\n");
+      waiting[i].fd = -1;  // poll passes over it from now on
+    }
+  }
   EXPECT_EQ(refused, 400 - 16);
+  EXPECT_FALSE(silent.front()->read_all(10ms).starts_with("HTTP"));  // still waited for
   EXPECT_LE(threads(), threads_before + 16 + 4);
   // Players still get in, over WebSocket and raw TCP.
   WsClient player(*relay.ws, {}, "127.0.15.2");
@@ -159,8 +171,8 @@ TEST(Hostile, TricklingAndSilentPeersAreCut) {
   TcpClient player(relay.tcp);
   player.line();
   player.send(R"({"t":"hello","name":"joueuse"})");
-  for (int i = 0; i < 4; ++i) {
-    std::this_thread::sleep_for(200ms);
+  for (int i = 0; i < 8; ++i) {
+    std::this_thread::sleep_for(100ms);
     player.send(R"({"t":"ping"})");
   }
   player.send(R"({"t":"list"})");

@@ -270,17 +270,18 @@ TEST_F(RoomsWire, EleventhWrongPasswordIsAnsweredThenTheConnectionEnds) {
 
 TEST(Passwords, WrongPasswordsFromOneAddressSurviveReconnects) {
   // Before, reconnecting gave ten free guesses again: thousands a second.
-  const BoundAddresses relay = start_relay();
+  Settings settings;
+  settings.limits.address_passwords.first = 5s;  // longer than any reconnect here
+  const BoundAddresses relay = start_relay(settings);
   TcpClient host(relay.tcp, "127.0.9.1");
   host.line();
   host.send(R"({"t":"create","room":"r","password":"secret","public":true})");
   host.line();
-  const std::string join_wrong = R"({"t":"join","room":"r","password":"x"})";
   {
     TcpClient guesser(relay.tcp, "127.0.9.2");
     guesser.line();
     for (int i = 0; i < 11; ++i) {
-      guesser.send(join_wrong);
+      guesser.send(R"({"t":"join","room":"r","password":"x"})");
       ASSERT_EQ(guesser.line(), R"({"t":"error","msg":"mot de passe incorrect"})") << i;
     }
     EXPECT_TRUE(guesser.closed_by_peer());
@@ -290,19 +291,12 @@ TEST(Passwords, WrongPasswordsFromOneAddressSurviveReconnects) {
   TcpClient again(relay.tcp, "127.0.9.2");
   again.line();
   again.send(R"({"t":"join","room":"r","password":"secret"})");
-  EXPECT_EQ(again.line(), R"({"t":"error","msg":"trop de mots de passe incorrects : réessayez dans 1 s"})");
+  EXPECT_EQ(again.line(), R"({"t":"error","msg":"trop de mots de passe incorrects : réessayez dans 5 s"})");
   // Another address is not concerned.
   TcpClient player(relay.tcp, "127.0.9.3");
   player.line();
   player.send(R"({"t":"join","room":"r","password":"secret"})");
   EXPECT_TRUE(player.line().starts_with(R"({"t":"joined","room":"r")"));
-  // Once the wait is over, the right password lets the address in; each
-  // further wrong one doubles its wait.
-  std::this_thread::sleep_for(1100ms);
-  again.send(join_wrong);
-  EXPECT_EQ(again.line(), R"({"t":"error","msg":"mot de passe incorrect"})");
-  again.send(R"({"t":"join","room":"r","password":"secret"})");
-  EXPECT_EQ(again.line(), R"({"t":"error","msg":"trop de mots de passe incorrects : réessayez dans 2 s"})");
 }
 
 TEST(Passwords, GuessesSpreadOverAddressesSlowDownPerRoom) {

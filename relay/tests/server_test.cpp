@@ -8,6 +8,7 @@
 #include <boost/beast/http.hpp>
 
 #include "relay/connections.hpp"
+#include "relay/passwords.hpp"
 #include "relay/server.hpp"
 
 namespace relay {
@@ -150,6 +151,40 @@ TEST(ProxyHeaders, TheAddressTheProxiesWroteNeverTheClients) {
     client_ip_from_headers(req, ip, trusted);
     EXPECT_EQ(ip.to_string(), c.expected) << (c.headers.empty() ? "" : c.headers.front().second);
   }
+}
+
+TEST(Passwords, WaitsGrowFromTheEleventhAndAreForgotten) {
+  RelayState state;
+  Room room;
+  const Address a = boost::asio::ip::make_address("10.0.0.1");
+  const Address b = boost::asio::ip::make_address("10.0.0.2");
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  auto wait = [&](const Address& ip, std::chrono::steady_clock::time_point now) {
+    return password_wait(state, ip, room, now).count();
+  };
+  for (int i = 0; i < 10; ++i) record_wrong_password(state, a, room, t0);
+  EXPECT_EQ(wait(a, t0), 0);  // ten are free
+  // Then 1 s, 2 s, 4 s... up to five minutes.
+  const std::int64_t expected[] = {1'000, 2'000, 4'000, 8'000, 16'000, 32'000, 64'000, 128'000, 256'000, 300'000, 300'000};
+  for (std::int64_t ms : expected) {
+    record_wrong_password(state, a, room, t0);
+    EXPECT_EQ(wait(a, t0), ms);
+  }
+  EXPECT_EQ(wait(a, t0 + 299s), 1'000);
+  // Forgotten after a quarter of an hour without a wrong password.
+  EXPECT_EQ(wait(a, t0 + 15min), 0);
+  EXPECT_TRUE(state.password_failures.empty());
+  // The room, past thirty wrong passwords from anywhere, holds back only
+  // addresses that guessed wrong.
+  const auto t1 = t0 + 16min;
+  for (int i = 0; i < 30; ++i) {
+    record_wrong_password(state, boost::asio::ip::make_address("10.1.0." + std::to_string(i)), room, t1);
+  }
+  EXPECT_EQ(wait(b, t1), 0);
+  record_wrong_password(state, b, room, t1);
+  EXPECT_EQ(wait(b, t1), 1'000);
+  EXPECT_EQ(wait(boost::asio::ip::make_address("10.1.0.7"), t1), 1'000);
+  EXPECT_EQ(wait(a, t1), 0);
 }
 
 TEST(Admission, PendingConnectionsCountFromTheirFirstByte) {
