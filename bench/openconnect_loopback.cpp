@@ -67,7 +67,15 @@ void BM_LoopbackShots(benchmark::State& state) {
     }
     std::vector<int> fds;
     for (int i = 0; i < clients; ++i) fds.push_back(connect_to(server->local_address().port));
-    while (server->client_count() != static_cast<std::size_t>(clients)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server->client_count() != static_cast<std::size_t>(clients)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            state.SkipWithError("les clients n'ont pas tous été admis");
+            for (int fd : fds) ::close(fd);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     std::vector<std::vector<double>> latencies(clients);
     std::size_t events = 0;
@@ -92,7 +100,8 @@ void BM_LoopbackShots(benchmark::State& state) {
     server->stop();
 }
 
-BENCHMARK(BM_LoopbackShots)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Up to the server's cap of launch monitors served at once.
+BENCHMARK(BM_LoopbackShots)->Arg(1)->Arg(4)->Arg(openconnect::max_clients)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

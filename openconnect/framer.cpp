@@ -1,5 +1,6 @@
 #include "openconnect/framer.hpp"
 
+#include <algorithm>
 
 #include "common/utf8.hpp"
 #include "openconnect/json_read.hpp"
@@ -20,6 +21,18 @@ std::string stray_error(const JsonFramer& f) {
     return text;
 }
 
+// Grows the object buffer as a string would, but never past the cap and the
+// one byte that shows an object to be too large: however a launch monitor
+// sends, its buffer stays that big (doubling would reach twice the cap).
+void make_room_for_one_more(std::string& object) {
+    if (object.size() < object.capacity()) return;
+    // A fresh string: `reserve` on a grown one would double past the request.
+    std::string bigger;
+    bigger.reserve(std::min(std::max<std::size_t>(2 * object.capacity(), 256), max_object_bytes + 1));
+    bigger.append(object);
+    object.swap(bigger);
+}
+
 }  // namespace
 
 std::vector<FramedItem> JsonFramer::push(std::string_view bytes) {
@@ -27,6 +40,7 @@ std::vector<FramedItem> JsonFramer::push(std::string_view bytes) {
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (depth > 0) {
+            make_room_for_one_more(object);
             object.push_back(c);
             if (in_string) {
                 if (escape) {

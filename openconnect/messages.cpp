@@ -4,6 +4,7 @@
 
 #include "common/saturating_cast.hpp"
 #include "common/unicode_space.hpp"
+#include "common/utf8.hpp"
 #include "json/write.hpp"
 #include "openconnect/lenient.hpp"
 
@@ -12,6 +13,48 @@ namespace openconnect {
 namespace {
 
 constexpr double degrees_per_radian = 57.29577951308232;
+constexpr double metres_per_second_per_mph = 0.44704;
+
+// What a club can do, with a wide margin: the fastest swings measured stay
+// well under 100 m/s, angles are within a right angle, face impacts within
+// 100 of the monitor's unit (mm or inches) and closure rates within 20,000
+// degrees a second. Beyond that a value is noise or a hostile sender, and
+// printing it would fill the HUD.
+constexpr double max_club_speed_mph = 100.0 / metres_per_second_per_mph;
+constexpr double max_club_angle = 90.0;
+constexpr double max_face_impact = 100.0;
+constexpr double max_closure_rate = 20000.0;
+
+// A JSON null counts as an absent key for the three records.
+const json::Value* find_record(const json::Value& message, std::string_view key) {
+    const json::Value* v = find_key(message, key);
+    return v && v->is_null() ? nullptr : v;
+}
+
+// Drops a value outside [low, high]; true when one was dropped.
+bool drop_outside(std::optional<double>& value, double low, double high) {
+    if (!value || (*value >= low && *value <= high)) return false;
+    value.reset();
+    return true;
+}
+
+// Club speeds go to the game in mph, as the HUD and the smash factor read
+// them; then values no club can produce are dropped. True when some were.
+bool normalise_club(ClubData& club, Units units) {
+    for (std::optional<double>* speed : {&club.Speed, &club.SpeedAtImpact}) {
+        if (*speed && units == Units::Metric) **speed /= metres_per_second_per_mph;
+    }
+    bool dropped = false;
+    dropped |= drop_outside(club.Speed, 0.0, max_club_speed_mph);
+    dropped |= drop_outside(club.SpeedAtImpact, 0.0, max_club_speed_mph);
+    for (std::optional<double>* angle : {&club.AngleOfAttack, &club.FaceToTarget, &club.Lie, &club.Loft, &club.Path}) {
+        dropped |= drop_outside(*angle, -max_club_angle, max_club_angle);
+    }
+    dropped |= drop_outside(club.VerticalFaceImpact, -max_face_impact, max_face_impact);
+    dropped |= drop_outside(club.HorizontalFaceImpact, -max_face_impact, max_face_impact);
+    dropped |= drop_outside(club.ClosureRate, -max_closure_rate, max_closure_rate);
+    return dropped;
+}
 
 std::string must_be_object(std::string_view key, const json::Value& v) {
     return std::string(key) + " must be a JSON object, got " + json::write_compact(v);
@@ -106,7 +149,9 @@ std::expected<ShotMessage, std::string> ShotMessage::parse(const json::Value& va
         return std::unexpected("message is not a JSON object: " + json::write_compact(value));
     }
     ShotMessage msg;
-    msg.DeviceID = get_text(value, "DeviceID");
+    // The name reaches the HUD: a megabyte of text with line breaks would
+    // cover the screen.
+    msg.DeviceID = common::keep_first_chars(get_text(value, "DeviceID"), device_id_chars);
     msg.APIversion = get_text(value, "APIversion");
     if (const json::Value* units = find_key(value, "Units"); units && units->is_string()) {
         msg.units = parse_units(units->as_string()).value_or(Units::Imperial);
@@ -114,7 +159,7 @@ std::expected<ShotMessage, std::string> ShotMessage::parse(const json::Value& va
     msg.ShotNumber = read_shot_number(value);
 
     std::optional<bool> contains_ball, contains_club;
-    const json::Value* options = find_key(value, "ShotDataOptions");
+    const json::Value* options = find_record(value, "ShotDataOptions");
     if (options) {
         if (!options->is_object()) return std::unexpected(must_be_object("ShotDataOptions", *options));
         std::optional<bool>* targets[5] = {&contains_ball, &contains_club, &msg.options.LaunchMonitorIsReady,
@@ -129,9 +174,9 @@ std::expected<ShotMessage, std::string> ShotMessage::parse(const json::Value& va
         }
     }
 
-    const json::Value* ball = find_key(value, "BallData");
+    const json::Value* ball = find_record(value, "BallData");
     if (ball && !ball->is_object()) return std::unexpected(must_be_object("BallData", *ball));
-    const json::Value* club = find_key(value, "ClubData");
+    const json::Value* club = find_record(value, "ClubData");
     if (club && !club->is_object()) return std::unexpected(must_be_object("ClubData", *club));
 
     const bool ball_wanted = contains_ball ? *contains_ball : ball != nullptr;
@@ -141,7 +186,10 @@ std::expected<ShotMessage, std::string> ShotMessage::parse(const json::Value& va
         if (!data) return std::unexpected(data.error());
         msg.ball = *data;
     }
-    if (club && contains_club.value_or(true)) msg.club = ClubData::parse(*club);
+    if (club && contains_club.value_or(true)) {
+        msg.club = ClubData::parse(*club);
+        msg.club_out_of_range = normalise_club(*msg.club, msg.units);
+    }
 
     msg.options.ball_data_read = msg.ball.has_value();
     msg.options.club_data_read = msg.club.has_value();

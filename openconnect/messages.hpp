@@ -3,6 +3,7 @@
 // reports, heartbeats) read leniently into a ShotMessage, and the replies
 // written back in the protocol's form.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -34,7 +35,9 @@ struct BallData {
     static std::expected<BallData, std::string> parse(const json::Value& object);
 };
 
-// Club data as sent, no unit conversion; unreadable values are absent.
+// Club data. `ClubData::parse` reads the values as sent (unreadable ones are
+// absent); a message's reading then puts the speeds in mph whatever its units
+// and drops values no club can produce (`ShotMessage::parse`).
 struct ClubData {
     std::optional<double> Speed;
     std::optional<double> AngleOfAttack;
@@ -58,17 +61,26 @@ struct ShotDataOptions {
     bool IsHeartBeat = false;
 };
 
+// The longest device name kept: enough for any real model name, short enough
+// for the HUD's status lines.
+inline constexpr std::size_t device_id_chars = 40;
+
 // One inbound object.
 struct ShotMessage {
-    std::string DeviceID;
+    std::string DeviceID;  // control characters out, at most `device_id_chars` characters
     std::string APIversion;
     Units units = Units::Imperial;
     std::uint64_t ShotNumber = 0;
     ShotDataOptions options;
     std::optional<BallData> ball;
     std::optional<ClubData> club;
+    // Some club values were beyond what a club can do and were dropped; the
+    // game says so to the player.
+    bool club_out_of_range = false;
 
-    // Reads one framed object; the error text goes back in a 501 reply.
+    // Reads one framed object; the error text goes back in a 501 reply. A
+    // `null` BallData, ClubData or ShotDataOptions counts as absent, as
+    // connectors send them in heartbeats and readiness reports.
     static std::expected<ShotMessage, std::string> parse(const json::Value& value);
 };
 
@@ -95,5 +107,6 @@ Response heartbeat_response();                   // 200 "Heartbeat received"
 Response status_response();                      // 200 "Status received"
 Response invalid_json_response(std::string_view framing_error);  // 501 "Invalid JSON: ..."
 Response invalid_shot_response(std::string_view parse_error);    // 501 "Invalid shot data: ..."
+Response too_many_clients_response(std::size_t max_clients);      // 501 "Too many connections: ..."
 
 }  // namespace openconnect

@@ -37,4 +37,9 @@ Response invalid_shot_response(std::string_view parse_error) {
     return {501, "Invalid shot data: " + std::string(parse_error), std::nullopt};
 }
 
+Response too_many_clients_response(std::size_t max_clients) {
+    return {501, "Too many connections: at most " + std::to_string(max_clients) + " launch monitors at once",
+            std::nullopt};
+}
+
 }  // namespace openconnect

@@ -116,14 +116,23 @@ void accept_loop(Socket listener, std::shared_ptr<Shared> shared, Sender<Event> 
         if (!configure_stream(accepted->socket, read_timeout, write_timeout)) continue;
         join_finished(threads);
 
-        const std::uint64_t id = next_id++;
         auto [sender, receiver] = make_channel<std::string>();
         std::optional<Player> player;
+        bool full = false;
+        const std::uint64_t id = next_id;
         {
             std::lock_guard lock(shared->mutex);
-            shared->clients.emplace(id, sender);
-            player = shared->player;
+            full = shared->clients.size() >= max_clients;
+            if (!full) {
+                shared->clients.emplace(id, sender);
+                player = shared->player;
+            }
         }
+        if (full) {
+            refuse(accepted->socket, too_many_clients_response(max_clients).to_json());
+            continue;
+        }
+        ++next_id;
         events.send(Event{Event::Connected{id, accepted->peer}});
 
         auto done = std::make_shared<std::atomic<bool>>(false);

@@ -28,6 +28,10 @@
 
 namespace openconnect {
 
+// Launch monitors served at once. A room holds one or two; the cap keeps a
+// flood of connections from costing a thread and a buffer each.
+inline constexpr std::size_t max_clients = 16;
+
 struct Event {
     struct Connected {
         std::uint64_t client = 0;
@@ -96,7 +100,9 @@ private:
 };
 
 // The accept thread's body: registers connections and starts their threads
-// until the stop flag is set, then joins every client thread.
+// until the stop flag is set, then joins every client thread. A connection
+// beyond `max_clients` gets the 501 reply `too_many_clients_response` and is
+// closed, with no id and no event.
 void accept_loop(Socket listener, std::shared_ptr<Shared> shared, Sender<Event> events);
 
 // A client thread's body: writes queued replies, reads, frames and answers.

@@ -175,4 +175,12 @@ bool write_all(const Socket& stream, std::string_view bytes) {
 
 void shutdown_both(const Socket& stream) { ::shutdown(stream.fd(), SHUT_RDWR); }
 
+void refuse(const Socket& stream, std::string_view reply) {
+    ::send(stream.fd(), reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(stream.fd(), SHUT_WR);
+    char sink[4096];
+    while (::recv(stream.fd(), sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+}
+
 }  // namespace openconnect

@@ -84,4 +84,10 @@ bool write_all(const Socket& stream, std::string_view bytes);
 // Shuts the connection down in both directions; failures are ignored.
 void shutdown_both(const Socket& stream);
 
+// Answers a connection that is not served: sends `reply` without waiting (a
+// fresh socket takes a short text at once), ends the sending side and drops
+// what the peer already sent, so that closing does not reset the connection
+// before the reply is read. Failures are ignored; the caller closes.
+void refuse(const Socket& stream, std::string_view reply);
+
 }  // namespace openconnect

@@ -94,6 +94,15 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::mutex log_mutex;
+  // Every peer costs descriptors; the usual soft limit of 1024 would refuse
+  // players long before the relay's own limits do.
+  const auto [files_before, files_after] = relay::raise_descriptor_limit();
+  if (files_after != files_before) {
+    log_line(log_mutex, "descripteurs de fichiers : limite relevée de " + std::to_string(files_before) + " à " +
+                            std::to_string(files_after));
+  } else {
+    log_line(log_mutex, "descripteurs de fichiers : limite " + std::to_string(files_after));
+  }
   relay::Settings settings;
   settings.trusted_proxies = opt.trusted;
   settings.log = [&log_mutex](std::string_view text) { log_line(log_mutex, text); };

@@ -4,9 +4,10 @@
 #include <mutex>
 #include <utility>
 
+#include "relay/passwords.hpp"
 #include "relay/server.hpp"
 #include "common/unicode_space.hpp"
-#include "relay/text.hpp"
+#include "common/utf8.hpp"
 
 namespace relay {
 namespace {
@@ -19,7 +20,7 @@ void send_error(RelayState& relay, PeerId id, std::string text) {
 
 void on_hello(RelayState& relay, PeerId id, const ClientMsg::Hello& m) {
   auto it = relay.peers_by_id.find(id);
-  if (it != relay.peers_by_id.end()) it->second.name = keep_first_chars(m.name, peer_name_chars);
+  if (it != relay.peers_by_id.end()) it->second.name = common::keep_first_chars(m.name, peer_name_chars);
 }
 
 void on_list(RelayState& relay, PeerId id) {
@@ -41,7 +42,7 @@ std::vector<PeerInfo> member_infos(const RelayState& relay, const Room& room) {
 }
 
 void on_create(RelayState& relay, PeerId id, const ClientMsg::Create& m) {
-  std::string name = keep_first_chars(common::trim(m.room), room_name_chars);
+  std::string name = common::keep_first_chars(common::trim(m.room), room_name_chars);
   if (name.empty() || relay.rooms_by_name.contains(name)) {
     send_error(relay, id, "le salon « " + name + " » existe déjà ou son nom est vide");
     return;
@@ -63,7 +64,7 @@ void on_create(RelayState& relay, PeerId id, const ClientMsg::Create& m) {
   send_to(relay, id, ServerMsg{std::move(joined)});
 }
 
-void on_join(RelayState& relay, PeerId id, const ClientMsg::Join& m) {
+void on_join(RelayState& relay, PeerId id, const ClientMsg::Join& m, Session& session) {
   const std::string& name = m.room;
   auto not_found = [&] { send_error(relay, id, "salon « " + name + " » introuvable"); };
   auto peer = relay.peers_by_id.find(id);
@@ -79,11 +80,24 @@ void on_join(RelayState& relay, PeerId id, const ClientMsg::Join& m) {
     send_error(relay, id, "salon complet");
     return;
   }
-  if (room.password && (!m.password || *m.password != *room.password)) {
-    peer->second.bad_passwords += 1;
-    if (peer->second.bad_passwords >= password_tries) close_peer(relay, id);
-    send_error(relay, id, "mot de passe incorrect");
-    return;
+  if (room.password) {
+    const auto now = Clock::now();
+    const auto wait = password_wait(relay, peer->second.ip, room, now);
+    const bool wrong = !m.password || *m.password != *room.password;
+    if (wait.count() > 0 || wrong) {
+      // The connection ends once this answer is written: shutting it down
+      // first lost the answer.
+      peer->second.bad_passwords += 1;
+      if (peer->second.bad_passwords >= password_tries) session.answer_then_close = true;
+      if (wait.count() > 0) {
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+        send_error(relay, id, "trop de mots de passe incorrects : réessayez dans " + std::to_string(seconds) + " s");
+      } else {
+        record_wrong_password(relay, peer->second.ip, room, now);
+        send_error(relay, id, "mot de passe incorrect");
+      }
+      return;
+    }
   }
   leave_room(relay, id);
   it = relay.rooms_by_name.find(name);
@@ -129,8 +143,8 @@ std::string flatten_line_breaks(std::string_view data) {
   return out;
 }
 
-bool handle_line(Relay& relay, PeerId id, std::string_view bytes, TokenBucket& bucket) {
-  if (!charge(bucket, Clock::now())) return false;
+bool handle_line(Relay& relay, PeerId id, std::string_view bytes, Session& session) {
+  if (!charge(session.bucket, Clock::now())) return false;
   auto parsed = ClientMsg::parse(common::trim(bytes));
 
   std::lock_guard guard(relay.lock);
@@ -149,7 +163,7 @@ bool handle_line(Relay& relay, PeerId id, std::string_view bytes, TokenBucket& b
         } else if constexpr (std::is_same_v<T, ClientMsg::Create>) {
           on_create(state, id, m);
         } else if constexpr (std::is_same_v<T, ClientMsg::Join>) {
-          on_join(state, id, m);
+          on_join(state, id, m, session);
         } else if constexpr (std::is_same_v<T, ClientMsg::Leave>) {
           leave_room(state, id);
         } else if constexpr (std::is_same_v<T, ClientMsg::Msg>) {
@@ -158,7 +172,12 @@ bool handle_line(Relay& relay, PeerId id, std::string_view bytes, TokenBucket& b
         // Ping: the charge above was all.
       },
       parsed->kind);
-  return true;
+  if (!session.introduced) {
+    auto peer = state.peers_by_id.find(id);
+    session.introduced = std::holds_alternative<ClientMsg::Hello>(parsed->kind) ||
+                         (peer != state.peers_by_id.end() && peer->second.room);
+  }
+  return !session.answer_then_close;
 }
 
 void leave_room(RelayState& relay, PeerId id) {

@@ -23,10 +23,18 @@ inline constexpr std::size_t room_name_chars = 40;
 inline constexpr std::size_t peer_name_chars = 32;
 inline constexpr std::uint32_t password_tries = 11;  // this wrong password shuts the connection
 
+// Wrong passwords given by one client address, or for one room.
+struct PasswordFailures {
+  std::uint32_t count = 0;
+  std::chrono::steady_clock::time_point last{};          // the latest one
+  std::chrono::steady_clock::time_point closed_until{};  // no password is checked before
+};
+
 struct Room {
   std::vector<PeerId> members;  // join order; the first is the host
   std::optional<std::string> password;
   bool is_public = false;
+  PasswordFailures wrong_passwords;  // lives and dies with the room
 };
 
 // Rate limiter of one connection: bursts of 80 messages, 40 per second after.
@@ -41,10 +49,18 @@ struct TokenBucket {
 // Charges one message at `now`; false when the peer went over its rate.
 bool charge(TokenBucket& bucket, std::chrono::steady_clock::time_point now);
 
+// What a connection thread keeps about its peer from one message to the next.
+struct Session {
+  TokenBucket bucket;
+  bool introduced = false;        // it said hello or entered a room
+  bool answer_then_close = false;  // the relay ends it once its answers are written
+};
+
 // Handles one message of a peer (a raw-TCP line with its line end, or a
 // WebSocket text message; valid UTF-8). Takes the relay lock itself, after
-// parsing. False: end the connection.
-bool handle_line(Relay& relay, PeerId id, std::string_view bytes, TokenBucket& bucket);
+// parsing. False: end the connection (after writing what is queued when
+// `session.answer_then_close` is set).
+bool handle_line(Relay& relay, PeerId id, std::string_view bytes, Session& session);
 
 // With the lock held.
 void leave_room(RelayState& relay, PeerId id);

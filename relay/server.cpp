@@ -1,11 +1,12 @@
 #include "relay/server.hpp"
 
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -16,24 +17,13 @@ namespace relay {
 
 // ---------------------------------------------------------------- control handle
 
-ControlHandle& ControlHandle::operator=(ControlHandle&& o) noexcept {
-  if (this != &o) {
-    if (fd >= 0) ::close(fd);
-    fd = std::exchange(o.fd, -1);
-  }
-  return *this;
-}
-
-ControlHandle::~ControlHandle() {
-  if (fd >= 0) ::close(fd);
-}
-
-ControlHandle ControlHandle::duplicate(int socket_fd) {
-  return ControlHandle(::fcntl(socket_fd, F_DUPFD_CLOEXEC, 0));
-}
-
 void ControlHandle::shutdown_both() const {
   if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+bool Relay::is_trusted_proxy(const Address& ip) const {
+  const auto& trusted = settings.trusted_proxies;
+  return std::find(trusted.begin(), trusted.end(), ip) != trusted.end();
 }
 
 Address normalize_address(const Address& a) {
@@ -45,14 +35,62 @@ Address normalize_address(const Address& a) {
 
 // ---------------------------------------------------------------- peer table
 
+namespace {
+
+std::uint32_t count_of(const std::map<Address, std::uint32_t>& counts, const Address& ip) {
+  auto it = counts.find(ip);
+  return it == counts.end() ? 0 : it->second;
+}
+
+// Admitted connections from `ip` and those still in their handshake.
+std::uint32_t connections_from(const RelayState& relay, const Address& ip) {
+  return count_of(relay.ip_counts, ip) + count_of(relay.pending_by_address, ip);
+}
+
+}  // namespace
+
+bool take_pending_place(RelayState& relay, const Address& ip, bool check_address) {
+  if (relay.pending >= relay.limits.max_pending) return false;
+  // Its admitted connections are weighed at admission, where a refused peer
+  // gets the relay's own refusal.
+  if (check_address && count_of(relay.pending_by_address, ip) >= relay.limits.max_per_address) return false;
+  relay.pending += 1;
+  relay.pending_by_address[ip] += 1;
+  return true;
+}
+
+void PendingSlot::release(RelayState& state) {
+  if (!relay_) return;
+  relay_ = nullptr;
+  state.pending -= 1;
+  auto it = state.pending_by_address.find(ip_);
+  if (it != state.pending_by_address.end() && --it->second == 0) state.pending_by_address.erase(it);
+}
+
+PendingSlot::~PendingSlot() {
+  if (!relay_) return;
+  Relay& relay = *relay_;
+  std::lock_guard g(relay.lock);
+  release(relay.state);
+}
+
+std::pair<std::uint64_t, std::uint64_t> raise_descriptor_limit() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return {0, 0};
+  const std::uint64_t before = files.rlim_cur;
+  if (files.rlim_cur == files.rlim_max) return {before, before};
+  files.rlim_cur = files.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &files) != 0) return {before, before};
+  return {before, files.rlim_cur};
+}
+
 std::optional<Registration> register_peer(RelayState& relay, const Address& ip,
                                           ControlHandle control) {
   auto outbox = std::make_shared<Outbox>(relay.limits.queue_messages);
   auto pending = std::make_shared<std::atomic<std::uint64_t>>(0);
-  auto count = relay.ip_counts.find(ip);
-  if ((count != relay.ip_counts.end() && count->second >= relay.limits.max_per_address) ||
+  if (connections_from(relay, ip) >= relay.limits.max_per_address ||
       relay.peers_by_id.size() >= relay.limits.max_peers) {
-    return std::nullopt;  // `control` closes here
+    return std::nullopt;
   }
   relay.ip_counts[ip] += 1;
   const PeerId id = ++relay.next_id;
@@ -60,7 +98,7 @@ std::optional<Registration> register_peer(RelayState& relay, const Address& ip,
   peer.outbox = outbox;
   peer.name = "joueur " + std::to_string(id);
   peer.pending = pending;
-  peer.control = std::move(control);
+  peer.control = control;
   peer.ip = ip;
   relay.peers_by_id.emplace(id, std::move(peer));
   send_to(relay, id, ServerMsg{ServerMsg::Welcome{id}});
@@ -74,7 +112,7 @@ void unregister_peer(RelayState& relay, PeerId id) {
   it = relay.peers_by_id.find(id);
   const Address ip = it->second.ip;
   it->second.outbox->close_sender();
-  relay.peers_by_id.erase(it);  // closes the control handle
+  relay.peers_by_id.erase(it);
   auto count = relay.ip_counts.find(ip);
   if (count != relay.ip_counts.end()) {
     if (count->second > 0) count->second -= 1;
@@ -193,26 +231,42 @@ Address remote_address(int fd) {
 }
 
 void accept_loop(int listener, std::shared_ptr<Relay> relay, ServeFn serve) {
+  const bool websocket = serve == &serve_ws;
   for (;;) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       std::this_thread::sleep_for(relay->settings.limits.accept_pause);
       continue;
     }
+    // Counted from here on, before any thread or buffer is spent on it.
+    const Address ip = remote_address(fd);
+    bool placed = false;
+    {
+      std::lock_guard g(relay->lock);
+      placed = take_pending_place(relay->state, ip, !(websocket && relay->is_trusted_proxy(ip)));
+    }
+    if (!placed) {
+      // A WebSocket client has no protocol yet: it gets the HTTP refusal.
+      refuse_and_close(fd, websocket ? busy_http_response : relay_full_line);
+      if (relay->settings.log) relay->settings.log("connexion refusée à l'arrivée (trop de connexions en cours d'ouverture) : " + ip.to_string());
+      continue;
+    }
+    PendingSlot slot(*relay, ip);
     try {
       std::thread(
-          [](ServeFn serve_fn, int conn, std::shared_ptr<Relay> r) {
+          [](ServeFn serve_fn, int conn, std::shared_ptr<Relay> r, PendingSlot s) {
             // Only a failed allocation can throw in here; it ends this
             // connection, not the relay.
             try {
-              serve_fn(conn, std::move(r));
+              serve_fn(conn, std::move(r), std::move(s));
             } catch (const std::exception&) {
             }
           },
-          serve, fd, relay)
+          serve, fd, relay, std::move(slot))
           .detach();
     } catch (const std::system_error&) {
-      // No thread for this connection: it is closed unanswered.
+      // No thread for this connection: it is closed unanswered (the slot,
+      // unless the thread took it, goes with this turn).
       ::close(fd);
     }
   }

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
@@ -31,21 +32,51 @@ namespace relay {
 using Address = boost::asio::ip::address;
 using Endpoint = boost::asio::ip::tcp::endpoint;
 
+// Growing waits after wrong room passwords: the first `free_tries` cost
+// nothing, then each one closes the door for `first`, twice as long each
+// time, up to `longest`. Forgotten after `forget` without a wrong password.
+struct PasswordBackoff {
+  std::uint32_t free_tries = 10;
+  std::chrono::milliseconds first{1'000};
+  std::chrono::milliseconds longest{300'000};
+  std::chrono::milliseconds forget{900'000};
+};
+
 // Connection limits and time-outs. The defaults are the relay's figures;
 // tests shorten the time-outs.
 struct Limits {
   std::size_t max_peers = 256;
+  // Connections per client address, counted from their first byte: admitted
+  // ones and those still in their WebSocket handshake alike.
   std::uint32_t max_per_address = 16;
+  // Connections accepted and not yet admitted, in all. A handshake takes
+  // milliseconds; the cap keeps silent ones from holding a descriptor and a
+  // thread each until every new player is locked out.
+  std::size_t max_pending = 128;
   std::size_t queue_messages = 256;
   std::uint64_t queue_bytes = 4 * 1024 * 1024;
   std::size_t max_line = 1024 * 1024;  // line feed included; WebSocket message and frame size
   std::size_t read_buffer = 8192;
   std::chrono::milliseconds write_timeout{15'000};
+  // Longest wait for a whole raw-TCP line (from the end of the previous one),
+  // however its bytes trickle in.
   std::chrono::milliseconds tcp_read_timeout{60'000};
   std::chrono::milliseconds ws_handshake_timeout{10'000};
   std::chrono::milliseconds ws_poll{40};
   std::chrono::milliseconds ws_silence{60'000};
+  // An admitted peer that neither said hello nor entered a room within this
+  // is cut: games say hello at once, and a seat kept by a silent connection
+  // is one a player cannot have.
+  std::chrono::milliseconds greeting_grace{10'000};
   std::chrono::milliseconds accept_pause{50};
+  // How long a connection that the relay ends after its last answer still
+  // takes in (and drops) what its peer sends, so that the close does not
+  // reset the connection before the answer is read.
+  std::chrono::milliseconds close_linger{1'000};
+  // Per client address (surviving reconnects) and per room (whoever guesses).
+  PasswordBackoff address_passwords{};
+  PasswordBackoff room_passwords{30, std::chrono::milliseconds{1'000}, std::chrono::milliseconds{60'000},
+                                 std::chrono::milliseconds{900'000}};
 };
 
 struct Settings {
@@ -58,21 +89,15 @@ struct Settings {
   std::function<void(std::string_view)> log;
 };
 
-// A second descriptor on a peer's socket, used only to shut the connection
-// down from another thread. Closed with the peer record.
+// The peer's socket as seen from other threads, used only to shut the
+// connection down. It is the connection's own descriptor, not a copy (a copy
+// per peer is what ran the relay out of descriptors): the connection thread
+// closes that descriptor only after it removed the peer record under the
+// lock, and every shutdown happens under that lock, so none can reach a
+// reused descriptor.
 struct ControlHandle {
   int fd = -1;
 
-  ControlHandle() = default;
-  explicit ControlHandle(int f) : fd(f) {}
-  ControlHandle(ControlHandle&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
-  ControlHandle& operator=(ControlHandle&& o) noexcept;
-  ControlHandle(const ControlHandle&) = delete;
-  ControlHandle& operator=(const ControlHandle&) = delete;
-  ~ControlHandle();
-
-  // Makes a new handle on the socket behind `socket_fd` (-1 inside on failure).
-  static ControlHandle duplicate(int socket_fd);
   // Shuts the socket down in both directions; errors are ignored.
   void shutdown_both() const;
 };
@@ -90,7 +115,12 @@ struct Peer {
 struct RelayState {
   std::unordered_map<PeerId, Peer> peers_by_id;
   std::unordered_map<std::string, Room> rooms_by_name;
-  std::map<Address, std::uint32_t> ip_counts;
+  std::map<Address, std::uint32_t> ip_counts;  // admitted connections
+  // Connections accepted and not yet admitted (or refused), by socket address.
+  std::map<Address, std::uint32_t> pending_by_address;
+  std::size_t pending = 0;
+  // Wrong room passwords by client address, kept across reconnects.
+  std::map<Address, PasswordFailures> password_failures;
   PeerId next_id = 0;
   Limits limits;
 };
@@ -98,10 +128,47 @@ struct RelayState {
 struct Relay {
   explicit Relay(Settings s) : settings(std::move(s)) { state.limits = settings.limits; }
 
+  bool is_trusted_proxy(const Address& ip) const;
+
   const Settings settings;
   std::mutex lock;
   RelayState state;  // guarded by `lock`
+  // The WebSocket layer gives every stream a timer bound to an I/O context;
+  // the relay's WebSocket peers are served with blocking calls and never use
+  // it, so one context, never run, serves them all (a context of their own
+  // would cost each peer three more descriptors).
+  boost::asio::io_context ws_timers;
 };
+
+// A connection counted from its first byte until it is admitted or ends: it
+// holds one of the relay's pending places and one of its socket address's
+// places. Released under the lock at admission, else when it goes.
+class PendingSlot {
+ public:
+  PendingSlot() = default;
+  PendingSlot(Relay& relay, Address ip) : relay_(&relay), ip_(std::move(ip)) {}
+  PendingSlot(PendingSlot&& o) noexcept : relay_(std::exchange(o.relay_, nullptr)), ip_(o.ip_) {}
+  PendingSlot& operator=(PendingSlot&&) = delete;
+  PendingSlot(const PendingSlot&) = delete;
+  ~PendingSlot();
+
+  // With the lock held.
+  void release(RelayState& state);
+
+ private:
+  Relay* relay_ = nullptr;
+  Address ip_;
+};
+
+// At accept, with the lock held: takes a pending place for a connection from
+// `ip`, or refuses (false) when the relay already has `max_pending` of them or
+// the address `max_per_address`. `check_address` is false for a trusted
+// proxy, whose clients are only known after their handshake.
+bool take_pending_place(RelayState& relay, const Address& ip, bool check_address);
+
+// Raises the process's open-descriptor limit to its hard limit; returns the
+// limits before and after (equal when nothing could change).
+std::pair<std::uint64_t, std::uint64_t> raise_descriptor_limit();
 
 struct BoundAddresses {
   Endpoint tcp;
@@ -117,8 +184,8 @@ std::expected<BoundAddresses, std::error_code> start(std::string_view tcp_addres
 // The game's entry: a raw-TCP listener only.
 std::expected<Endpoint, std::error_code> start_tcp(std::string_view tcp_address);
 
-// Admission, with the lock held. On refusal nothing changes and `control` is
-// closed.
+// Admission, with the lock held. On refusal nothing changes. The address's
+// other connections still in their handshake count against its limit.
 struct Registration {
   std::shared_ptr<Outbox> outbox;  // receiving side
   PeerId id = 0;

@@ -1,5 +1,4 @@
 // Raw-TCP peers: JSON lines in, JSON lines out through a writer thread.
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -8,24 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "relay/connections.hpp"
 #include "common/utf8.hpp"
+#include "relay/connections.hpp"
 
 namespace relay {
 namespace {
-
-void set_timeout(int fd, int option, std::chrono::milliseconds ms) {
-  timeval tv{};
-  tv.tv_sec = static_cast<time_t>(ms.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((ms.count() % 1000) * 1000);
-  ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
-}
 
 // Sends each text followed by a line feed, in one gathered write when the
 // socket takes it all; false on any failure, the send time-out included.
@@ -37,28 +29,11 @@ bool send_lines(int fd, const std::vector<SharedText>& texts) {
     iov.push_back({const_cast<char*>(t->data()), t->size()});
     iov.push_back({const_cast<char*>(&line_feed), 1});
   }
-  std::size_t first = 0;
-  while (first < iov.size()) {
-    msghdr mh{};
-    mh.msg_iov = iov.data() + first;
-    mh.msg_iovlen = std::min<std::size_t>(iov.size() - first, IOV_MAX);
-    const ssize_t n = ::sendmsg(fd, &mh, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    // Skip what was written, possibly ending inside one buffer.
-    auto left = static_cast<std::size_t>(n);
-    while (first < iov.size() && left >= iov[first].iov_len) left -= iov[first++].iov_len;
-    if (left > 0) {
-      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
-      iov[first].iov_len -= left;
-    }
-  }
-  return true;
+  return send_all(fd, iov, std::nullopt);
 }
 
-// Reads lines through a fixed-size buffer.
+// Reads lines through a fixed-size buffer; each line must be whole before its
+// deadline, however its bytes trickle in.
 class LineReader {
  public:
   LineReader(int fd, std::size_t buffer, std::size_t max_line)
@@ -67,13 +42,18 @@ class LineReader {
   enum class Status { line, end, too_long };
 
   // Reads up to and including the next line feed into `line`. A last line
-  // without line feed before the end of stream is returned as a line.
-  Status next(std::string& line) {
+  // without line feed before the end of stream is returned as a line; one
+  // still unfinished at `deadline` ends the reading.
+  Status next(std::string& line, Clock::time_point deadline) {
     line.clear();
     for (;;) {
       if (pos_ == len_) {
-        const ssize_t n = ::recv(fd_, buf_.data(), buf_.size(), 0);
+        const ssize_t n = ::recv(fd_, buf_.data(), buf_.size(), MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+          if (!wait_readable(fd_, -1, deadline)) return Status::end;
+          continue;
+        }
         if (n <= 0) return line.empty() ? Status::end : Status::line;
         pos_ = 0;
         len_ = static_cast<std::size_t>(n);
@@ -99,8 +79,7 @@ class LineReader {
 
 }  // namespace
 
-void write_loop(std::shared_ptr<Outbox> outbox, int fd,
-                std::shared_ptr<std::atomic<std::uint64_t>> pending) {
+void write_loop(std::shared_ptr<Outbox> outbox, int fd, std::shared_ptr<std::atomic<std::uint64_t>> pending) {
   // Texts that queued up while the previous write ran go out together.
   std::vector<SharedText> batch;
   for (;;) {
@@ -114,34 +93,26 @@ void write_loop(std::shared_ptr<Outbox> outbox, int fd,
     for (const SharedText& t : batch) written += t->size() + 1;
     pending->fetch_sub(written);
   }
-  ::close(fd);
 }
 
-void serve_tcp(int fd, std::shared_ptr<Relay> relay) {
+void serve_tcp(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
   const Limits& limits = relay->settings.limits;
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  set_timeout(fd, SO_SNDTIMEO, limits.write_timeout);
-  set_timeout(fd, SO_RCVTIMEO, limits.tcp_read_timeout);
+  // The writer thread may block; each of its writes gives up after this.
+  const timeval write_timeout{static_cast<time_t>(limits.write_timeout.count() / 1000),
+                              static_cast<suseconds_t>(limits.write_timeout.count() % 1000 * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &write_timeout, sizeof write_timeout);
   const Address ip = remote_address(fd);
-
-  const int writer = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  ControlHandle control = ControlHandle::duplicate(fd);
-  if (writer < 0 || control.fd < 0) {
-    if (writer >= 0) ::close(writer);
-    ::close(fd);
-    return;
-  }
 
   std::optional<Registration> reg;
   {
     std::lock_guard g(relay->lock);
-    reg = register_peer(relay->state, ip, std::move(control));
+    slot.release(relay->state);
+    reg = register_peer(relay->state, ip, ControlHandle{fd});
   }
   if (!reg) {
-    send_lines(writer, {std::make_shared<const std::string>(relay_full_text)});
-    ::close(writer);
-    ::close(fd);
+    refuse_and_close(fd, relay_full_line);
     if (relay->settings.log) relay->settings.log("connexion TCP refusée (relais complet) : " + ip.to_string());
     return;
   }
@@ -151,29 +122,39 @@ void serve_tcp(int fd, std::shared_ptr<Relay> relay) {
 
   std::thread writer_thread;
   try {
-    writer_thread = std::thread(write_loop, reg->outbox, writer, reg->pending);
+    writer_thread = std::thread(write_loop, reg->outbox, fd, reg->pending);
   } catch (const std::system_error&) {
-    ::close(writer);
-    std::lock_guard g(relay->lock);
-    unregister_peer(relay->state, reg->id);
+    {
+      std::lock_guard g(relay->lock);
+      unregister_peer(relay->state, reg->id);
+    }
     ::close(fd);
     return;
   }
 
   LineReader reader(fd, limits.read_buffer, limits.max_line);
-  TokenBucket bucket;
+  Session session;
+  const Clock::time_point admitted = Clock::now();
+  Clock::time_point line_start = admitted;
   std::string line;
-  while (reader.next(line) == LineReader::Status::line) {
+  for (;;) {
+    Clock::time_point deadline = line_start + limits.tcp_read_timeout;
+    if (!session.introduced) deadline = std::min(deadline, admitted + limits.greeting_grace);
+    if (reader.next(line, deadline) != LineReader::Status::line) break;
+    line_start = Clock::now();
     if (!common::is_valid_utf8(line)) break;
-    if (!handle_line(*relay, reg->id, line, bucket)) break;
+    if (!handle_line(*relay, reg->id, line, session)) break;
+    // Lines that keep coming never wait for the deadline above.
+    if (!session.introduced && line_start - admitted > limits.greeting_grace) break;
   }
 
   {
     std::lock_guard g(relay->lock);
     unregister_peer(relay->state, reg->id);
   }
-  writer_thread.join();
-  ::close(fd);
+  writer_thread.join();  // what was queued is written first
+  if (session.answer_then_close) linger_close(fd, limits.close_linger);
+  else ::close(fd);
   if (relay->settings.log) relay->settings.log("joueur " + std::to_string(reg->id) + " déconnecté");
 }
 

@@ -113,6 +113,9 @@ TEST(JsonFramer, SizeCap) {
     EXPECT_EQ(texts(f.push(big)), (Texts{"!JSON object larger than 1048576 bytes, discarded",
                                         stray + std::string(40, 'x') + "..."}));
     EXPECT_EQ(texts(f.push("{}")), (Texts{"{}"}));
+    // What a client can make the framer hold: the cap and one byte, not the
+    // twice-the-cap a doubling buffer would reach.
+    EXPECT_LE(f.object.capacity(), max_object_bytes + 1);
 }
 
 TEST(JsonFramer, OversizeSplitOverChunksAndABraceInTheRemainder) {

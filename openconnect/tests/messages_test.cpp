@@ -236,6 +236,52 @@ TEST(ShotMessage, FullShotAndWhatDecidesBallData) {
     EXPECT_TRUE(parse(R"({"ShotDataOptions":{"ContainsClubData":true}})").has_value());
 }
 
+TEST(ShotMessage, NullRecordsCountAsAbsent) {
+    auto m = parse(R"({"BallData":null,"ClubData":null,"ShotDataOptions":null})");
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_FALSE(m->ball);
+    EXPECT_FALSE(m->club);
+    EXPECT_FALSE(m->options.IsHeartBeat);
+    // Case-insensitive keys and flags that ask for the data behave as for an absent key.
+    EXPECT_TRUE(parse(R"({"balldata":null,"ShotDataOptions":{"ContainsClubData":true}})").has_value());
+    EXPECT_EQ(parse(R"({"ShotDataOptions":{"ContainsBallData":"yes"},"BallData":null})").error(),
+              "ContainsBallData is true but BallData is missing");
+}
+
+TEST(ShotMessage, DeviceIdWithoutControlsAndAtMost40Characters) {
+    EXPECT_EQ(parse(R"({"DeviceID":"Radar\n\u0000Pro\u0085 2"})")->DeviceID, "RadarPro 2");
+    EXPECT_EQ(parse(R"({"DeviceID":")" + std::string(50, 'e') + "\u00e9\"}")->DeviceID, std::string(40, 'e'));
+    EXPECT_EQ(parse(R"({"DeviceID":12})")->DeviceID, "12");
+}
+
+TEST(ShotMessage, ClubSpeedInMphAndClubValuesWithinWhatAClubCanDo) {
+    struct Case {
+        const char* json;
+        std::optional<double> speed;  // mph
+        bool out_of_range;
+    };
+    const Case cases[] = {
+        {R"({"Units":"Metric","ClubData":{"Speed":44.704}})", 100.0, false},
+        {R"({"Units":"Yards","ClubData":{"Speed":44.704}})", 44.704, false},
+        {R"({"ClubData":{"Speed":223}})", 223.0, false},
+        {R"({"ClubData":{"Speed":224}})", std::nullopt, true},  // beyond 100 m/s
+        {R"({"Units":"Metric","ClubData":{"Speed":101}})", std::nullopt, true},
+        {R"({"ClubData":{"Speed":-80}})", std::nullopt, true},
+        {R"({"ClubData":{"Speed":1e308}})", std::nullopt, true},
+        {R"({"ClubData":{"Speed":0}})", std::nullopt, false},  // not measured, as before
+        {R"({"ClubData":{"Speed":90,"Path":91}})", 90.0, true},
+        {R"({"ClubData":{"Speed":90,"Lie":-90,"Loft":90,"ClosureRate":-20000,"VerticalFaceImpact":100}})", 90.0, false},
+        {R"({"ClubData":{"Speed":90,"HorizontalFaceImpact":-100.5}})", 90.0, true},
+    };
+    for (const Case& c : cases) {
+        auto m = parse(c.json);
+        ASSERT_TRUE(m && m->club) << c.json;
+        if (c.speed) EXPECT_NEAR(m->club->Speed.value_or(-1.0), *c.speed, 1e-9) << c.json;
+        else EXPECT_EQ(m->club->Speed, std::nullopt) << c.json;
+        EXPECT_EQ(m->club_out_of_range, c.out_of_range) << c.json;
+    }
+}
+
 TEST(Response, WireForm) {
     EXPECT_EQ(shot_response().to_json(), R"({"Code":200,"Message":"Shot received successfully"})");
     EXPECT_EQ(heartbeat_response().to_json(), R"({"Code":200,"Message":"Heartbeat received"})");

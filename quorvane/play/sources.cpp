@@ -97,6 +97,8 @@ void handle_lm_event(const openconnect::Event& event, Oc& oc, ShotState& state, 
             push_toast_owned(toasts, launch.error());
             return;
           }
+          // The link dropped club values no club can produce; the shot still plays.
+          if (e.message.club_out_of_range) push_toast(toasts, "Données club ignorées : valeurs du capteur hors limites");
           state.pending = std::move(*launch);
         }
       },

@@ -51,6 +51,7 @@ class TcpClient {
   ~TcpClient() { close(); }
 
   bool connected() const { return ok_; }
+  int fd() const { return fd_; }
   void close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -114,6 +115,17 @@ class TcpClient {
       if (n <= 0) return std::exchange(buf_, {});
       buf_.append(chunk, static_cast<std::size_t>(n));
     }
+  }
+  // Waits up to `timeout` for bytes and adds them to the buffer; false at
+  // the end of the stream.
+  bool fill(std::chrono::milliseconds timeout) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return true;
+    char chunk[65536];
+    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buf_.append(chunk, static_cast<std::size_t>(n));
+    return true;
   }
   std::string& buffered() { return buf_; }
 

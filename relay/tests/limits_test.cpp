@@ -201,18 +201,28 @@ TEST(Limits, ProxyHeadersCountOnlyFromTrustedProxies) {
   Settings s;
   s.trusted_proxies = {boost::asio::ip::make_address("127.0.0.1")};
   const BoundAddresses trusting = start_relay(s);
+  // Behind a proxy that appends to x-forwarded-for: each connection of one
+  // player invents a new first entry, the proxy adds the player's real
+  // address last. The cap holds: 16, not one more.
+  auto forwarded = [](int invented, std::string_view real) {
+    return WsClient::Headers{{"X-Forwarded-For", "203.0.113." + std::to_string(invented) + ", " + std::string(real)}};
+  };
   std::vector<std::unique_ptr<WsClient>> behind_proxy;
   for (int i = 0; i < 16; ++i) {
-    behind_proxy.push_back(std::make_unique<WsClient>(
-        *trusting.ws, WsClient::Headers{{"X-Forwarded-For", " 203.0.113.9 , 10.0.0.1"}}));
+    behind_proxy.push_back(std::make_unique<WsClient>(*trusting.ws, forwarded(i, "198.51.100.20")));
     ASSERT_TRUE(behind_proxy.back()->line().starts_with(R"({"t":"welcome")"));
   }
-  WsClient same(*trusting.ws, {{"x-forwarded-for", "203.0.113.9"}});
+  WsClient same(*trusting.ws, forwarded(99, "198.51.100.20"));
   EXPECT_EQ(same.line(), R"({"t":"error","msg":"relais complet"})");
-  WsClient other(*trusting.ws, {{"cf-connecting-ip", "inconnu"}, {"x-real-ip", "203.0.113.10"}});
-  EXPECT_EQ(other.line(), R"({"t":"welcome","id":17})");
-  TcpClient direct(trusting.tcp);  // raw TCP never reads headers: 127.0.0.1 has no connection yet
-  EXPECT_EQ(direct.line(), R"({"t":"welcome","id":18})");
+  // Nor does a header the proxy would pass on unchanged help.
+  WsClient forged(*trusting.ws, {{"x-real-ip", "203.0.113.50"}, {"x-forwarded-for", "198.51.100.20"}});
+  EXPECT_EQ(forged.line(), R"({"t":"welcome","id":17})");  // disagreeing headers: the proxy's own address
+  WsClient other(*trusting.ws, forwarded(1, "198.51.100.21"));
+  EXPECT_EQ(other.line(), R"({"t":"welcome","id":18})");
+  WsClient real_ip(*trusting.ws, {{"cf-connecting-ip", "inconnu"}, {"x-real-ip", "203.0.113.10"}});
+  EXPECT_EQ(real_ip.line(), R"({"t":"welcome","id":19})");
+  TcpClient direct(trusting.tcp);  // raw TCP never reads headers
+  EXPECT_EQ(direct.line(), R"({"t":"welcome","id":20})");
 
   // Without trusted proxies, the headers change nothing.
   const BoundAddresses plain = start_relay();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +18,18 @@ struct Program {
   pid_t pid = -1;
   FILE* out = nullptr;
 
-  explicit Program(std::vector<std::string> args) {
+  // `soft_files`: a lower descriptor limit to start the program with (0: as is).
+  explicit Program(std::vector<std::string> args, rlim_t soft_files = 0) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) std::abort();
     pid = ::fork();
     if (pid == 0) {
+      rlimit files{};
+      ::getrlimit(RLIMIT_NOFILE, &files);
+      if (soft_files > 0 && soft_files < files.rlim_max) {
+        files.rlim_cur = soft_files;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+      }
       ::dup2(pipe_fds[1], STDOUT_FILENO);
       ::close(pipe_fds[0]);
       ::close(pipe_fds[1]);
@@ -69,7 +77,16 @@ struct Program {
 };
 
 TEST(Program, ServesTcpAndWebSocketThenStopsOnSigterm) {
-  Program relay({"--tcp", "127.0.0.1:0", "--ws", "127.0.0.1:0"});
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  Program relay({"--tcp", "127.0.0.1:0", "--ws", "127.0.0.1:0"}, 256);
+  // The usual low soft limit would refuse players long before the relay's own limits.
+  if (files.rlim_max > 256) {
+    const std::string first = relay.next_line();
+    EXPECT_TRUE(first.ends_with("[relais] descripteurs de fichiers : limite relevée de 256 à " +
+                                std::to_string(files.rlim_max) + "\n"))
+        << first;
+  }
   const auto loopback = boost::asio::ip::make_address("127.0.0.1");
   const std::uint16_t tcp_port = relay.port_after("écoute TCP sur ");
   const std::uint16_t ws_port = relay.port_after("écoute WebSocket sur ");
@@ -112,6 +129,7 @@ TEST(Program, DefaultsAndBadArguments) {
   {
     // A listen address that cannot be bound: a French message and exit code 1.
     Program relay({"--tcp", "192.0.2.55:1"});
+    EXPECT_NE(relay.next_line().find("descripteurs de fichiers : limite"), std::string::npos);
     EXPECT_NE(relay.next_line().find("démarrage impossible : "), std::string::npos);
     const int status = relay.terminate_and_wait(0);
     EXPECT_EQ(WEXITSTATUS(status), 1);

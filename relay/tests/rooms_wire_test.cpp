@@ -1,6 +1,8 @@
 // Rooms over real connections: raw-TCP and WebSocket peers mixed in one room.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "relay/tests/fixture.hpp"
 
 namespace relay::test {
@@ -242,22 +244,85 @@ TEST_F(RoomsWire, FullRoomAndPasswordTries) {
   }
   ninth.send(R"({"t":"join","room":"r","password":"pw"})");
   EXPECT_TRUE(ninth.line().starts_with(R"({"t":"joined","room":"r","you":9,"host":1,)"));
+}
 
-  // The eleventh wrong password on one connection ends it (a seat is left
-  // free first, so that the password is what fails).
-  members.pop_back();
-  for (auto& m : members) m->line();
-  ninth.line();
+TEST_F(RoomsWire, EleventhWrongPasswordIsAnsweredThenTheConnectionEnds) {
+  Client host(relay, Via::tcp);
+  host.welcome();
+  host.send(R"({"t":"create","room":"r","password":"pw","public":true})");
+  host.line();
+  int address = 1;
   for (Via via : {Via::tcp, Via::ws}) {
-    Client guesser(relay, via);
+    // Each from its own address: the address's own count is another matter.
+    Client guesser(relay, via, {}, "127.0.8." + std::to_string(address++));
     guesser.welcome();
     for (int i = 0; i < 10; ++i) {
       guesser.send(R"({"t":"join","room":"r","password":"x"})");
       ASSERT_EQ(guesser.line(), R"({"t":"error","msg":"mot de passe incorrect"})") << i;
     }
-    guesser.send(R"({"t":"join","room":"r","password":"x"})");
+    // The eleventh, with more lines behind it that the relay will not read:
+    // its answer still arrives before the end.
+    for (int i = 0; i < 4; ++i) guesser.send(R"({"t":"join","room":"r","password":"x"})");
+    EXPECT_EQ(guesser.line(), R"({"t":"error","msg":"mot de passe incorrect"})");
     EXPECT_TRUE(guesser.closed_by_peer());
   }
+}
+
+TEST(Passwords, WrongPasswordsFromOneAddressSurviveReconnects) {
+  // Before, reconnecting gave ten free guesses again: thousands a second.
+  Settings settings;
+  settings.limits.address_passwords.first = 5s;  // longer than any reconnect here
+  const BoundAddresses relay = start_relay(settings);
+  TcpClient host(relay.tcp, "127.0.9.1");
+  host.line();
+  host.send(R"({"t":"create","room":"r","password":"secret","public":true})");
+  host.line();
+  {
+    TcpClient guesser(relay.tcp, "127.0.9.2");
+    guesser.line();
+    for (int i = 0; i < 11; ++i) {
+      guesser.send(R"({"t":"join","room":"r","password":"x"})");
+      ASSERT_EQ(guesser.line(), R"({"t":"error","msg":"mot de passe incorrect"})") << i;
+    }
+    EXPECT_TRUE(guesser.closed_by_peer());
+  }
+  // Reconnecting does not start again: the address waits, even with the
+  // right password (checking it would tell the guesser it is right).
+  TcpClient again(relay.tcp, "127.0.9.2");
+  again.line();
+  again.send(R"({"t":"join","room":"r","password":"secret"})");
+  EXPECT_EQ(again.line(), R"({"t":"error","msg":"trop de mots de passe incorrects : réessayez dans 5 s"})");
+  // Another address is not concerned.
+  TcpClient player(relay.tcp, "127.0.9.3");
+  player.line();
+  player.send(R"({"t":"join","room":"r","password":"secret"})");
+  EXPECT_TRUE(player.line().starts_with(R"({"t":"joined","room":"r")"));
+}
+
+TEST(Passwords, GuessesSpreadOverAddressesSlowDownPerRoom) {
+  Settings settings;
+  settings.limits.room_passwords.free_tries = 5;
+  settings.limits.room_passwords.first = 30s;
+  const BoundAddresses relay = start_relay(settings);
+  TcpClient host(relay.tcp, "127.0.10.1");
+  host.line();
+  host.send(R"({"t":"create","room":"r","password":"secret","public":true})");
+  host.line();
+  std::vector<std::unique_ptr<TcpClient>> guessers;
+  for (int i = 0; i < 6; ++i) {
+    guessers.push_back(std::make_unique<TcpClient>(relay.tcp, "127.0.11." + std::to_string(i + 1)));
+    guessers.back()->line();
+    guessers.back()->send(R"({"t":"join","room":"r","password":"x"})");
+    ASSERT_EQ(guessers.back()->line(), R"({"t":"error","msg":"mot de passe incorrect"})");
+  }
+  // The sixth wrong password closed the room to addresses that guessed...
+  guessers.front()->send(R"({"t":"join","room":"r","password":"secret"})");
+  EXPECT_EQ(guessers.front()->line(), R"({"t":"error","msg":"trop de mots de passe incorrects : réessayez dans 30 s"})");
+  // ...and only to them: a player who knows it comes in.
+  TcpClient player(relay.tcp, "127.0.10.2");
+  player.line();
+  player.send(R"({"t":"join","room":"r","password":"secret"})");
+  EXPECT_TRUE(player.line().starts_with(R"({"t":"joined","room":"r")"));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <boost/beast/http.hpp>
 
 #include "relay/connections.hpp"
+#include "relay/passwords.hpp"
 #include "relay/server.hpp"
-#include "relay/text.hpp"
 
 namespace relay {
 namespace {
@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 // a shutdown shows on the other end.
 struct PeerUnderTest {
   RelayState state;
+  int own_end = -1;
   int other_end = -1;
   Registration reg;
 
@@ -27,12 +28,16 @@ struct PeerUnderTest {
     state.limits = limits;
     int sv[2];
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    own_end = sv[0];
     other_end = sv[1];
-    auto r = register_peer(state, boost::asio::ip::make_address("10.0.0.1"), ControlHandle(sv[0]));
+    auto r = register_peer(state, boost::asio::ip::make_address("10.0.0.1"), ControlHandle{own_end});
     EXPECT_TRUE(r);
     reg = *r;
   }
-  ~PeerUnderTest() { ::close(other_end); }
+  ~PeerUnderTest() {
+    ::close(own_end);
+    ::close(other_end);
+  }
 
   // The control handle's socket was shut down: its peer end reads end of stream.
   bool was_cut() const {
@@ -113,36 +118,93 @@ TEST(RateLimit, BurstRefillAndNegativeTime) {
   EXPECT_DOUBLE_EQ(d.tokens, 79.0);  // capped at 80 before the charge
 }
 
-TEST(ProxyHeaders, FirstUsableHeaderWins) {
+TEST(ProxyHeaders, TheAddressTheProxiesWroteNeverTheClients) {
   namespace http = boost::beast::http;
+  const std::vector<Address> trusted = {boost::asio::ip::make_address("192.0.2.1"),
+                                        boost::asio::ip::make_address("192.0.2.50")};
   struct Case {
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string expected;
+    std::string expected;  // 192.0.2.1: the socket's own address is kept
   };
   const Case cases[] = {
-      {{{"X-Forwarded-For", "  203.0.113.7 , 10.0.0.2"}}, "203.0.113.7"},
-      {{{"cf-connecting-ip", "pas une adresse"}, {"x-real-ip", "2001:db8::1"}}, "2001:db8::1"},
-      {{{"x-forwarded-for", "198.51.100.1"}, {"X-REAL-IP", "198.51.100.2"}}, "198.51.100.2"},
+      // The proxy appends what it saw; the entries before it are the client's own.
+      {{{"X-Forwarded-For", " 203.0.113.66 , 198.51.100.7 "}}, "198.51.100.7"},
+      {{{"x-forwarded-for", "198.51.100.7, 192.0.2.50"}}, "198.51.100.7"},  // a chain of trusted proxies
+      {{{"x-forwarded-for", "203.0.113.66"}, {"x-forwarded-for", "198.51.100.8"}}, "198.51.100.8"},
+      {{{"x-forwarded-for", "198.51.100.9, pas une adresse"}}, "192.0.2.1"},
       {{{"x-forwarded-for", "198.51.100.1:443"}}, "192.0.2.1"},
       {{{"x-forwarded-for", "[2001:db8::2]"}}, "192.0.2.1"},
-      {{{"x-real-ip", "198.51.100.3\xC3\xA9"}, {"x-forwarded-for", "\t198.51.100.4"}}, "198.51.100.4"},
       {{{"x-forwarded-for", "::ffff:198.51.100.5"}}, "198.51.100.5"},
+      {{{"cf-connecting-ip", "pas une adresse"}, {"x-real-ip", "2001:db8::1"}}, "2001:db8::1"},
+      {{{"x-real-ip", "198.51.100.3\xC3\xA9"}, {"x-forwarded-for", "\t198.51.100.4"}}, "198.51.100.4"},
+      {{{"x-real-ip", "192.0.2.50"}}, "192.0.2.1"},  // names a proxy, not a client
+      // Headers that agree are believed; when they differ one was the client's.
+      {{{"x-forwarded-for", "203.0.113.5, 198.51.100.2"}, {"X-REAL-IP", "198.51.100.2"}}, "198.51.100.2"},
+      {{{"x-forwarded-for", "198.51.100.1"}, {"X-REAL-IP", "198.51.100.2"}}, "192.0.2.1"},
+      {{{"cf-connecting-ip", "203.0.113.99"}, {"x-forwarded-for", "198.51.100.2"}}, "192.0.2.1"},
       {{}, "192.0.2.1"},
   };
   for (const Case& c : cases) {
     http::request<http::string_body> req;
     for (const auto& [k, v] : c.headers) req.insert(k, v);
     Address ip = boost::asio::ip::make_address("192.0.2.1");
-    client_ip_from_headers(req, ip);
+    client_ip_from_headers(req, ip, trusted);
     EXPECT_EQ(ip.to_string(), c.expected) << (c.headers.empty() ? "" : c.headers.front().second);
   }
 }
 
-TEST(Text, NamesDropControlsThenCut) {
-  EXPECT_EQ(keep_first_chars("a\x01\x1f" "b\x7f" "c\xC2\x85\xC2\x9F" "déf", 4), "abcd");
-  EXPECT_EQ(keep_first_chars("\x01\x02", 32), "");
-  EXPECT_EQ(keep_first_chars("ééé", 2), "éé");
-  EXPECT_EQ(keep_first_chars("\xC2\xA0x", 1), "\xC2\xA0");  // no-break space is not a control
+TEST(Passwords, WaitsGrowFromTheEleventhAndAreForgotten) {
+  RelayState state;
+  Room room;
+  const Address a = boost::asio::ip::make_address("10.0.0.1");
+  const Address b = boost::asio::ip::make_address("10.0.0.2");
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  auto wait = [&](const Address& ip, std::chrono::steady_clock::time_point now) {
+    return password_wait(state, ip, room, now).count();
+  };
+  for (int i = 0; i < 10; ++i) record_wrong_password(state, a, room, t0);
+  EXPECT_EQ(wait(a, t0), 0);  // ten are free
+  // Then 1 s, 2 s, 4 s... up to five minutes.
+  const std::int64_t expected[] = {1'000, 2'000, 4'000, 8'000, 16'000, 32'000, 64'000, 128'000, 256'000, 300'000, 300'000};
+  for (std::int64_t ms : expected) {
+    record_wrong_password(state, a, room, t0);
+    EXPECT_EQ(wait(a, t0), ms);
+  }
+  EXPECT_EQ(wait(a, t0 + 299s), 1'000);
+  // Forgotten after a quarter of an hour without a wrong password.
+  EXPECT_EQ(wait(a, t0 + 15min), 0);
+  EXPECT_TRUE(state.password_failures.empty());
+  // The room, past thirty wrong passwords from anywhere, holds back only
+  // addresses that guessed wrong.
+  const auto t1 = t0 + 16min;
+  for (int i = 0; i < 30; ++i) {
+    record_wrong_password(state, boost::asio::ip::make_address("10.1.0." + std::to_string(i)), room, t1);
+  }
+  EXPECT_EQ(wait(b, t1), 0);
+  record_wrong_password(state, b, room, t1);
+  EXPECT_EQ(wait(b, t1), 1'000);
+  EXPECT_EQ(wait(boost::asio::ip::make_address("10.1.0.7"), t1), 1'000);
+  EXPECT_EQ(wait(a, t1), 0);
+}
+
+TEST(Admission, PendingConnectionsCountFromTheirFirstByte) {
+  RelayState state;
+  state.limits.max_pending = 20;
+  const Address a = boost::asio::ip::make_address("10.0.0.1");
+  const Address b = boost::asio::ip::make_address("10.0.0.2");
+  // Sixteen handshakes at once per address.
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(take_pending_place(state, a, true)) << i;
+  EXPECT_FALSE(take_pending_place(state, a, true));
+  EXPECT_TRUE(take_pending_place(state, a, false));  // a trusted proxy's clients are counted later
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(take_pending_place(state, b, true));
+  EXPECT_FALSE(take_pending_place(state, b, true));  // twenty pending in all
+  EXPECT_EQ(state.pending, 20u);
+  // Admission weighs the address's connections still pending with its admitted ones.
+  EXPECT_FALSE(register_peer(state, a, ControlHandle{-1}));
+  EXPECT_TRUE(register_peer(state, b, ControlHandle{-1}));
+  {
+    PendingSlot slot;  // an empty slot releases nothing
+  }
 }
 
 }  // namespace

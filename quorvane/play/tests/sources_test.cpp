@@ -115,6 +115,14 @@ TEST(PlaySources, LaunchMonitorEvents) {
   EXPECT_TRUE(state.pending->lm);
   EXPECT_EQ(oc.shots, 5u);
 
+  // Club values that the link dropped as impossible are told; the shot plays.
+  state.pending.reset();
+  auto odd_club = shot_message(100, 12, 0, 3000, 0);
+  odd_club.club_out_of_range = true;
+  handle_lm_event({openconnect::Event::Shot{1, odd_club}}, oc, state, toasts, nullptr, &round);
+  EXPECT_TRUE(state.pending);
+  EXPECT_EQ(toasts.list.back().text, "Données club ignorées : valeurs du capteur hors limites");
+
   handle_lm_event({openconnect::Event::Error{1, "boom"}}, oc, state, toasts, nullptr, nullptr);
   EXPECT_EQ(oc.last_error, "boom");
   handle_lm_event({openconnect::Event::Disconnected{1}}, oc, state, toasts, nullptr, nullptr);

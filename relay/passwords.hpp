@@ -1,0 +1,23 @@
+// Growing waits after wrong room passwords, per client address (so that
+// reconnecting does not start the count again) and per room (so that guesses
+// spread over many addresses still slow down).
+#pragma once
+
+#include <chrono>
+
+#include "relay/server.hpp"
+
+namespace relay {
+
+// How long a join from `ip` into `room` must still wait before its password
+// is checked; zero when it may be checked now. A room's wait holds back only
+// addresses that already gave a wrong password, so that players who know it
+// still get in while someone guesses.
+std::chrono::milliseconds password_wait(RelayState& relay, const Address& ip, Room& room,
+                                        std::chrono::steady_clock::time_point now);
+
+// Counts a wrong password from `ip` for `room`.
+void record_wrong_password(RelayState& relay, const Address& ip, Room& room,
+                           std::chrono::steady_clock::time_point now);
+
+}  // namespace relay
