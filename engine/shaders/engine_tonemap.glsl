@@ -51,9 +51,9 @@ vec3 tony_tonemap(vec3 color) {
   vec3 c = max(color, vec3(0.0));
   vec3 per_channel = c / (1.0 + c);
   float l = tm_luma(c);
-  float white = smoothstep(0.6, 6.0, l);
+  float white = smoothstep(1.5, 12.0, l);
   vec3 toward_white = vec3(l / (1.0 + l));
-  return mix(per_channel * 1.08, toward_white, white * 0.7);
+  return mix(per_channel * 1.1, toward_white, white * 0.6);
 }
 
 // Luminance compressed and the hue kept while it fits; beyond, each channel
