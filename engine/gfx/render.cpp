@@ -227,6 +227,14 @@ std::expected<void, std::string> Renderer::Impl::init() {
 void Renderer::Impl::choose_samples() {
   samples = sample_count(*ctx, quality.msaa);
   post_aa = quality.smaa;
+  if (quality.taa) {
+    // No temporal anti-aliasing in this renderer yet: the post-process pass
+    // stands in for it.
+    if (!told_taa_missing)
+      note(true, "anticrénelage temporel indisponible : anticrénelage en post-traitement à la place");
+    told_taa_missing = true;
+    post_aa = true;
+  }
   if (cpu_device && samples != VK_SAMPLE_COUNT_1_BIT) {
     // A software rasteriser shades every sample: multisampling there costs
     // more than the rest of the frame, so the preset's anti-aliasing comes

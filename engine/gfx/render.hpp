@@ -42,7 +42,7 @@ struct RenderQuality {
   // there than everything it would save).
   std::uint32_t msaa = 1;
   bool smaa = false;               // post-process (morphological) anti-aliasing
-  bool taa = false;                // temporal anti-aliasing with sharpening
+  bool taa = false;                // temporal anti-aliasing: not built, the post-process pass stands in (logged)
   bool ambient_occlusion = false;  // screen-space, needs the depth prepass
   bool ambient_occlusion_high = false;  // more samples
   bool transmission = false;       // blended materials may read the opaque scene
@@ -98,7 +98,7 @@ struct FrameInput {
 // Timings of the last frame.
 struct RenderStats {
   double prepare_seconds = 0.0;  // our CPU work: uniforms, sorting, command recording
-  double submit_seconds = 0.0;   // queue submission until the GPU (or lavapipe) is done
+  double submit_seconds = 0.0;   // waiting for the window's image, then submission until the GPU (or lavapipe) is done
   std::uint32_t shadow_cascades_drawn = 0;  // cascades redrawn this frame (the others were kept)
 };
 

@@ -16,17 +16,11 @@ namespace {
 
 glm::vec3 forward_of(const glm::mat4& world) { return glm::normalize(glm::vec3(world * glm::vec4(0, 0, -1, 0))); }
 
-void set_viewport(VkCommandBuffer cmd, VkRect2D r) {
-  VkViewport vp{float(r.offset.x), float(r.offset.y), float(r.extent.width), float(r.extent.height), 0.0f, 1.0f};
-  vkCmdSetViewport(cmd, 0, 1, &vp);
-  vkCmdSetScissor(cmd, 0, 1, &r);
-}
-
 }  // namespace
 
 std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame) {
   VkDevice dev = ctx->device;
-  auto t0 = std::chrono::steady_clock::now();
+  auto t_acquire = std::chrono::steady_clock::now();
   std::uint32_t swap_index = 0;
   bool present = window && swapchain;
   if (present) {
@@ -39,6 +33,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       return std::unexpected("image de la fenêtre indisponible (code " + std::to_string(int(r)) + ")");
     }
   }
+
+  // Waiting for the window's image is the driver's time, not ours.
+  auto t0 = std::chrono::steady_clock::now();
+  const double acquire_seconds = std::chrono::duration<double>(t0 - t_acquire).count();
 
   // Cameras in order; an empty list still clears the target.
   std::vector<const CameraView*> cams;
@@ -480,7 +478,8 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   }
   ENGINE_VK(vkWaitForFences(dev, 1, &fence, VK_TRUE, UINT64_MAX));
   stats.prepare_seconds = std::chrono::duration<double>(t1 - t0).count();
-  stats.submit_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  stats.submit_seconds =
+      acquire_seconds + std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
   if (frame.capture) {
     captured.width = width;
     captured.height = height;

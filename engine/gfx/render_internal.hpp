@@ -86,6 +86,13 @@ struct GuiCanvasTarget {
   RgbaImage captured;
 };
 
+// Viewport and scissor over `r`.
+inline void set_viewport(VkCommandBuffer cmd, VkRect2D r) {
+  VkViewport vp{float(r.offset.x), float(r.offset.y), float(r.extent.width), float(r.extent.height), 0.0f, 1.0f};
+  vkCmdSetViewport(cmd, 0, 1, &vp);
+  vkCmdSetScissor(cmd, 0, 1, &r);
+}
+
 // Inputs of a full-screen pass (set 0, bindings 0…3; null: unused).
 inline constexpr std::uint32_t k_post_inputs = 4;
 inline constexpr std::uint32_t k_post_push_size = 64;
@@ -116,7 +123,7 @@ struct Renderer::Impl {
   // the post-process anti-aliasing there.
   bool cpu_device = false;
   bool post_aa = false;  // effective: the preset's, or instead of multisampling
-  bool told_msaa_replaced = false;
+  bool told_msaa_replaced = false, told_taa_missing = false;
   std::vector<RenderMessage> messages;
   void note(bool warning, std::string text) { messages.push_back({warning, std::move(text)}); }
   void choose_samples();

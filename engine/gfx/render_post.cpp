@@ -159,9 +159,7 @@ void Renderer::Impl::record_post(VkPipeline p, VkImageView target, VkExtent2D si
   ri.colorAttachmentCount = 1;
   ri.pColorAttachments = &ca;
   vkCmdBeginRendering(cmd, &ri);
-  VkViewport vp{0.0f, 0.0f, float(size.width), float(size.height), 0.0f, 1.0f};
-  vkCmdSetViewport(cmd, 0, 1, &vp);
-  vkCmdSetScissor(cmd, 0, 1, &ri.renderArea);
+  set_viewport(cmd, ri.renderArea);
   vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
   VkDescriptorSet sets[] = {post_set(inputs), frame_set};
   vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, post_pipeline_layout, 0, 2, sets, 0, nullptr);

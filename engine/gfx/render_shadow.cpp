@@ -79,9 +79,7 @@ void Renderer::Impl::record_shadows(const FrameInput& frame, const std::array<bo
     ri.layerCount = 1;
     ri.pDepthAttachment = &da;
     vkCmdBeginRendering(cmd, &ri);
-    VkViewport vp{0.0f, 0.0f, float(shadow.width), float(shadow.height), 0.0f, 1.0f};
-    vkCmdSetViewport(cmd, 0, 1, &vp);
-    vkCmdSetScissor(cmd, 0, 1, &ri.renderArea);
+    set_viewport(cmd, ri.renderArea);
     vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, shadow_pipeline);
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &frame_set, 0,
                             nullptr);

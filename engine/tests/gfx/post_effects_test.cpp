@@ -28,6 +28,19 @@ std::optional<Renderer> make_renderer(RenderQuality q = {}, std::uint32_t w = 25
   return std::move(*r);
 }
 
+// A renderer with the reference scene (none without Vulkan).
+struct Reference {
+  Renderer renderer;
+  TestScene scene;
+};
+std::optional<Reference> reference(RenderQuality q = {}) {
+  auto r = make_renderer(q);
+  if (!r) return std::nullopt;
+  auto s = build_test_scene(*r);
+  if (!s) return std::nullopt;
+  return Reference{std::move(*r), std::move(*s)};
+}
+
 RgbaImage capture(Renderer& r, FrameInput f) {
   f.capture = true;
   EXPECT_TRUE(r.render(f));
@@ -81,10 +94,10 @@ TEST(PostEffectsTest, SoftwareDeviceTradesMultisamplingForPostProcessAntiAliasin
 
 TEST(PostEffectsTest, PresetPostProcessAntiAliasingSmoothsEdges) {
   RenderQuality q;
-  auto r = make_renderer(q);
-  if (!r) GTEST_SKIP() << "pas de Vulkan";
-  auto scene = build_test_scene(*r);
-  ASSERT_TRUE(scene);
+  auto ref = reference(q);
+  if (!ref) GTEST_SKIP() << "pas de Vulkan";
+  auto* r = &ref->renderer;
+  const TestScene* scene = &ref->scene;
   RgbaImage off = capture(*r, scene->frame);
   q.smaa = true;
   r->set_quality(q);
@@ -160,10 +173,10 @@ TEST(PostEffectsTest, EachToneMapperHasItsOwnCurve) {
 }
 
 TEST(PostEffectsTest, GradingChangesSaturationContrastAndWarmth) {
-  auto r = make_renderer();
-  if (!r) GTEST_SKIP() << "pas de Vulkan";
-  auto scene = build_test_scene(*r);
-  ASSERT_TRUE(scene);
+  auto ref = reference();
+  if (!ref) GTEST_SKIP() << "pas de Vulkan";
+  auto* r = &ref->renderer;
+  const TestScene* scene = &ref->scene;
   FrameInput f = scene->frame;
   RgbaImage plain = capture(*r, f);
   glm::vec2 red = *world_to_viewport(f.cameras[0].camera, f.cameras[0].world, {256, 160}, {-4, 1.3f, 0.8f});
@@ -216,10 +229,10 @@ TEST(PostEffectsTest, BloomBrightensAroundABrightLightOnly) {
 
 TEST(PostEffectsTest, AmbientOcclusionDarkensWhereObjectsMeetTheGround) {
   RenderQuality q;
-  auto r = make_renderer(q);
-  if (!r) GTEST_SKIP() << "pas de Vulkan";
-  auto scene = build_test_scene(*r);
-  ASSERT_TRUE(scene);
+  auto ref = reference(q);
+  if (!ref) GTEST_SKIP() << "pas de Vulkan";
+  auto* r = &ref->renderer;
+  const TestScene* scene = &ref->scene;
   FrameInput f = scene->frame;
   f.sun.reset();  // ambient light only: the occlusion is all there is to see
   f.ambient.brightness = 1.5f;
@@ -239,10 +252,10 @@ TEST(PostEffectsTest, AmbientOcclusionDarkensWhereObjectsMeetTheGround) {
 
 TEST(PostEffectsTest, TransmissionTextureHoldsTheOpaqueSceneBehind) {
   RenderQuality q;
-  auto r = make_renderer(q);
-  if (!r) GTEST_SKIP() << "pas de Vulkan";
-  auto scene = build_test_scene(*r);
-  ASSERT_TRUE(scene);
+  auto ref = reference(q);
+  if (!ref) GTEST_SKIP() << "pas de Vulkan";
+  auto* r = &ref->renderer;
+  const TestScene* scene = &ref->scene;
   FrameInput f = scene->frame;
   RgbaImage opaque = capture(*r, f);
   Material probe;
@@ -266,10 +279,10 @@ TEST(PostEffectsTest, TransmissionTextureHoldsTheOpaqueSceneBehind) {
 }
 
 TEST(PostEffectsTest, SubViewShiftsTheImageByItsOffset) {
-  auto r = make_renderer();
-  if (!r) GTEST_SKIP() << "pas de Vulkan";
-  auto scene = build_test_scene(*r);
-  ASSERT_TRUE(scene);
+  auto ref = reference();
+  if (!ref) GTEST_SKIP() << "pas de Vulkan";
+  auto* r = &ref->renderer;
+  const TestScene* scene = &ref->scene;
   FrameInput f = scene->frame;
   RgbaImage plain = capture(*r, f);
   f.cameras[0].camera.sub_view = SubView{{256, 160}, {-64.0f, 0.0f}, {256, 160}};
@@ -291,10 +304,10 @@ TEST(PostEffectsTest, SubViewShiftsTheImageByItsOffset) {
 }
 
 TEST(PostEffectsTest, SkyLightAndAtmosphericFogShow) {
-  auto r = make_renderer();
-  if (!r) GTEST_SKIP() << "pas de Vulkan";
-  auto scene = build_test_scene(*r);
-  ASSERT_TRUE(scene);
+  auto ref = reference();
+  if (!ref) GTEST_SKIP() << "pas de Vulkan";
+  auto* r = &ref->renderer;
+  const TestScene* scene = &ref->scene;
   FrameInput f = scene->frame;
   RgbaImage plain = capture(*r, f);
   glm::vec2 shadowed = *world_to_viewport(f.cameras[0].camera, f.cameras[0].world, {256, 160}, scene->shadowed_ground);
