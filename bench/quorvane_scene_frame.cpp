@@ -39,6 +39,7 @@ using namespace quorvane;
 
 struct Sample {
   double frame_ms = 0, game_cpu_ms = 0, renderer_cpu_ms = 0, driver_ms = 0;
+  std::string passes;  // device time per part of the frame (medians)
 };
 std::map<std::string, Sample> g_results;  // by case name, for the ratio table
 
@@ -120,6 +121,7 @@ void run_case(benchmark::State& state, std::uint8_t level, bool shadows, bool mo
   place_camera(app, s.eye, s.target);
   for (int i = 0; i < 3; ++i) app.update();  // pipelines, first shadow layers
   std::vector<Sample> frames;
+  std::vector<std::pair<std::string, std::vector<double>>> passes;
   int f = 0;
   for (auto _ : state) {
     glm::vec3 eye = s.eye;
@@ -135,6 +137,11 @@ void run_case(benchmark::State& state, std::uint8_t level, bool shadows, bool mo
     x.renderer_cpu_ms = st.prepare_seconds * 1e3;
     x.game_cpu_ms = ms - x.driver_ms;
     frames.push_back(x);
+    for (const auto& [name, pass_ms] : st.passes) {
+      auto it = std::find_if(passes.begin(), passes.end(), [&](const auto& p) { return p.first == name; });
+      if (it == passes.end()) it = passes.insert(passes.end(), {name, {}});
+      it->second.push_back(pass_ms);
+    }
     state.SetIterationTime(ms / 1e3);
   }
   auto median = [&](double Sample::*field) {
@@ -145,6 +152,12 @@ void run_case(benchmark::State& state, std::uint8_t level, bool shadows, bool mo
   };
   Sample m{median(&Sample::frame_ms), median(&Sample::game_cpu_ms), median(&Sample::renderer_cpu_ms),
            median(&Sample::driver_ms)};
+  for (auto& [pass, v] : passes) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s%s %.1f", m.passes.empty() ? "" : " · ", pass.c_str(), v[v.size() / 2]);
+    m.passes += text;
+  }
   g_results[name] = m;
   state.counters["frame_ms"] = m.frame_ms;
   state.counters["game_cpu_ms"] = m.game_cpu_ms;
@@ -189,6 +202,8 @@ void print_ratios() {
                   high ? x->frame_ms / high->frame_ms : 0.0, x->game_cpu_ms, x->renderer_cpu_ms, x->driver_ms,
                   x->driver_ms > 0 ? x->renderer_cpu_ms / x->driver_ms : 0.0);
     }
+    for (const char* level : k_levels)
+      if (const Sample* x = get(std::string(level) + "/" + cam)) std::printf("  %-6s ms : %s\n", level, x->passes.c_str());
     const Sample* off = get(std::string("Eleve_sans_ombres/") + cam);
     if (high && off)
       std::printf("Élevé %-14s ombres / sans ombres : %.2f\n", cam, high->frame_ms / off->frame_ms);

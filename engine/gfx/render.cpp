@@ -120,6 +120,7 @@ Renderer::Impl::~Impl() {
   destroy_targets();
   destroy_shadow_map();
   if (fence) vkDestroyFence(dev, fence, nullptr);
+  if (timestamps) vkDestroyQueryPool(dev, timestamps, nullptr);
   if (acquired) vkDestroySemaphore(dev, acquired, nullptr);
   if (finished) vkDestroySemaphore(dev, finished, nullptr);
   destroy_swapchain();
@@ -196,6 +197,12 @@ std::expected<void, std::string> Renderer::Impl::init() {
   sci.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
   ENGINE_VK(vkCreateSampler(dev, &sci, nullptr, &shadow_sampler));
 
+  if (ctx->properties.limits.timestampComputeAndGraphics) {
+    VkQueryPoolCreateInfo qi{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
+    qi.queryType = VK_QUERY_TYPE_TIMESTAMP;
+    qi.queryCount = 64;
+    if (vkCreateQueryPool(dev, &qi, nullptr, &timestamps) != VK_SUCCESS) timestamps = VK_NULL_HANDLE;
+  }
   VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
   ENGINE_VK(vkCreateFence(dev, &fci, nullptr, &fence));
   VkSemaphoreCreateInfo sem{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
@@ -565,7 +572,7 @@ void Renderer::Impl::write_frame_set(FrameSlot& s) {
   VkDescriptorImageInfo di{sampler(nearest), scene_depth.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
   SamplerDesc clamp_linear;
   clamp_linear.address_u = clamp_linear.address_v = AddressMode::ClampToEdge;
-  VkDescriptorImageInfo ai{sampler(nearest), ssao.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  VkDescriptorImageInfo ai{sampler(clamp_linear), ssao.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
   VkDescriptorImageInfo ti{sampler(clamp_linear), transmission.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
   VkWriteDescriptorSet w[5] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET},
                                {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET},

@@ -100,6 +100,9 @@ struct RenderStats {
   double prepare_seconds = 0.0;  // our CPU work: uniforms, sorting, command recording
   double submit_seconds = 0.0;   // waiting for the window's image, then submission until the GPU (or lavapipe) is done
   std::uint32_t shadow_cascades_drawn = 0;  // cascades redrawn this frame (the others were kept)
+  // Device time of each part of the frame (milliseconds, in frame order;
+  // empty when the device has no timestamps).
+  std::vector<std::pair<std::string, double>> passes;
 };
 
 // An image the main GUI context can show: pass `id` to ImGui::Image or

@@ -18,6 +18,13 @@ glm::vec3 forward_of(const glm::mat4& world) { return glm::normalize(glm::vec3(w
 
 }  // namespace
 
+void Renderer::Impl::mark(const char* name) {
+  if (!timestamps || timestamp_names.size() >= 63) return;
+  timestamp_names.emplace_back(name);
+  vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, timestamps,
+                      std::uint32_t(timestamp_names.size()));
+}
+
 std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame) {
   VkDevice dev = ctx->device;
   auto t_acquire = std::chrono::steady_clock::now();
@@ -213,6 +220,11 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   ENGINE_VK(vkBeginCommandBuffer(cmd, &bi));
+  timestamp_names.clear();
+  if (timestamps) {
+    vkCmdResetQueryPool(cmd, timestamps, 0, 64);
+    vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, timestamps, 0);
+  }
 
   auto draw_mesh = [&](const GpuMesh& m, const glm::mat4& model, VkPipelineLayout layout) {
     vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4),
@@ -266,6 +278,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   };
 
   if (shadows) record_shadows(frame, redraw, slots[0].set);
+  mark("ombres");
 
   // The cameras draw into `scene_target`: the colour target itself, or
   // `ldr` for the anti-aliasing pass, or `hdr` for bloom and the final pass.
@@ -282,7 +295,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     const VkRect2D area = area_of(cv);
     VkDescriptorSet fset = slots[ci].set;
     if (cv && quality.depth_prepass) record_depth_prepass(area, fset);
+    mark("prépasse de profondeur");
     if (cv && ssao_on) record_ssao(fset);
+    mark("occlusion ambiante");
     glm::vec4 clear = cv && cv->camera.clear_color ? *cv->camera.clear_color : frame.clear.color;
     bool clear_color_now = ci == 0 || (cv && cv->camera.clear_color);
     // The camera's pass; `resume` continues it after the transmission copy.
@@ -344,6 +359,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       std::stable_sort(first_blend, order.end(), [&](std::size_t a, std::size_t b) { return dist(a) > dist(b); });
       VkPipeline bound = VK_NULL_HANDLE;
       for (auto it = order.begin(); it != order.end(); ++it) {
+        if (it == first_blend) mark("ciel et opaques");
         if (it == first_blend && transmission_on) {
           // What lies behind the blended objects, for those that let it
           // through (water): a copy of the opaque scene so far.
@@ -390,6 +406,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                                 nullptr);
         draw_mesh(*m, d.model, mat->layout);
       }
+      if (first_blend == order.end()) mark("ciel et opaques");
       if (gizmo_vertices) {
         PipelineDesc pd;
         pd.vert = gizmo_vert;
@@ -421,9 +438,13 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     vkCmdEndRendering(cmd);
   }
 
+  mark("transparents et repères");
   if (hdr_on) record_bloom_and_composite(cams.front()->camera, slots[0].set, aa ? ldr : color);
+  mark("bloom et tons");
   if (aa) record_aa(slots[0].set);
+  mark("anticrénelage");
   if (frame.gui && gui_ready) record_gui(*this, frame.gui);
+  mark("interface");
 
   if (frame.capture || present) {
     image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
@@ -480,6 +501,21 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   stats.prepare_seconds = std::chrono::duration<double>(t1 - t0).count();
   stats.submit_seconds =
       acquire_seconds + std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  stats.passes.clear();
+  if (timestamps && !timestamp_names.empty()) {
+    std::vector<std::uint64_t> ticks(timestamp_names.size() + 1);
+    if (vkGetQueryPoolResults(dev, timestamps, 0, std::uint32_t(ticks.size()), ticks.size() * 8, ticks.data(), 8,
+                              VK_QUERY_RESULT_64_BIT) == VK_SUCCESS) {
+      const double ms_per_tick = double(ctx->properties.limits.timestampPeriod) * 1e-6;
+      for (std::size_t i = 0; i < timestamp_names.size(); ++i) {
+        double ms = double(ticks[i + 1] - ticks[i]) * ms_per_tick;
+        auto same = std::find_if(stats.passes.begin(), stats.passes.end(),
+                                 [&](const auto& p) { return p.first == timestamp_names[i]; });
+        if (same != stats.passes.end()) same->second += ms;
+        else stats.passes.emplace_back(timestamp_names[i], ms);
+      }
+    }
+  }
   if (frame.capture) {
     captured.width = width;
     captured.height = height;

@@ -177,6 +177,11 @@ struct Renderer::Impl {
                  gizmo_frag = VK_NULL_HANDLE;
   std::map<decltype(PipelineDesc{}.key()), VkPipeline> pipelines;
 
+  // Device timestamps between the parts of the frame (RenderStats::passes).
+  VkQueryPool timestamps = VK_NULL_HANDLE;
+  std::vector<std::string> timestamp_names;
+  void mark(const char* name);
+
   GpuBuffer gizmo_buffer;
   VkCommandBuffer cmd = VK_NULL_HANDLE;
   VkFence fence = VK_NULL_HANDLE;

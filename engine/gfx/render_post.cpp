@@ -195,7 +195,10 @@ void Renderer::Impl::create_post_targets() {
   GpuImageDesc t = d;
   t.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   transmission = create_image(*ctx, t);
+  // Occlusion at half the resolution (it is smooth; a quarter of the cost).
   GpuImageDesc a = d;
+  a.width = std::max(1u, width / 2);
+  a.height = std::max(1u, height / 2);
   a.format = VK_FORMAT_R8_UNORM;
   a.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   ssao_raw = create_image(*ctx, a);
@@ -204,7 +207,7 @@ void Renderer::Impl::create_post_targets() {
   float scale = std::min(1.0f, 512.0f / float(std::max(width, height)));
   std::uint32_t bw = std::max(1u, std::uint32_t(float(width) * scale));
   std::uint32_t bh = std::max(1u, std::uint32_t(float(height) * scale));
-  while (bloom.size() < 8 && std::min(bw, bh) >= 4) {
+  while (bloom.size() < 6 && std::min(bw, bh) >= 8) {
     GpuImageDesc b = d;
     b.width = bw;
     b.height = bh;
@@ -292,11 +295,12 @@ void Renderer::Impl::record_ssao(VkDescriptorSet frame_set) {
   // Radius 0.9 m, occluders counted fully up to 0.3 m in front.
   glm::vec4 params(0.9f, 0.3f, quality.ambient_occlusion_high ? 16.0f : 10.0f, 1.0f);
   image_barrier(cmd, ssao_raw.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-  record_post(raw, ssao_raw.view, {width, height}, {scene_depth.view}, &params, sizeof(params), frame_set, false);
+  record_post(raw, ssao_raw.view, {ssao_raw.width, ssao_raw.height}, {scene_depth.view}, &params, sizeof(params),
+              frame_set, false);
   image_barrier(cmd, ssao_raw.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   image_barrier(cmd, ssao.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-  glm::vec4 texel(1.0f / float(width), 1.0f / float(height), 0.0f, 0.0f);
-  record_post(blur, ssao.view, {width, height}, {ssao_raw.view}, &texel, sizeof(texel), frame_set, false);
+  glm::vec4 texel(1.0f / float(ssao_raw.width), 1.0f / float(ssao_raw.height), 0.0f, 0.0f);
+  record_post(blur, ssao.view, {ssao.width, ssao.height}, {ssao_raw.view}, &texel, sizeof(texel), frame_set, false);
   image_barrier(cmd, ssao.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 }
 

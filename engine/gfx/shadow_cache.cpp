@@ -35,6 +35,7 @@ std::array<bool, k_max_shadow_cascades> plan_shadow_cascades(ShadowCacheState& s
   for (std::uint32_t c = 0; c < k_max_shadow_cascades; ++c) {
     if (c >= fresh.count) {
       state.valid[c] = false;
+      state.pending[c] = false;
       continue;
     }
     const ShadowCascade& f = fresh.cascades[c];
@@ -45,9 +46,15 @@ std::array<bool, k_max_shadow_cascades> plan_shadow_cascades(ShadowCacheState& s
         hit = true;
         break;
       }
-    const bool slow = c >= 2 && state.valid[c] && state.frame - state.drawn_frame[c] < k_far_cascade_cadence;
-    if (!(hit || (moved && !slow))) continue;
+    // Far cascades (the farther half, from the second on) catch up with a
+    // moving box or changing casters (a waving flag, a flying ball) on the
+    // slower cadence.
+    const bool far = c >= std::max(1u, fresh.count / 2);
+    const bool slow = far && state.valid[c] && state.frame - state.drawn_frame[c] < k_far_cascade_cadence;
+    if (hit && slow) state.pending[c] = true;  // a change waits for the cascade's turn
+    if (!((hit || moved || state.pending[c]) && !slow)) continue;
     redraw[c] = true;
+    state.pending[c] = false;
     state.view_proj[c] = f.view_proj;
     state.texel[c] = f.texel_size;
     state.valid[c] = true;

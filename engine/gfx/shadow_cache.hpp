@@ -1,8 +1,8 @@
 #pragma once
 // Shadow cascades are kept from frame to frame: a cascade's layer is drawn
 // again only when its snapped light box moved or a shadow caster inside that
-// box changed (appeared, went, moved, or its mesh was rewritten). While the
-// camera moves, the far cascades follow on a slower cadence; the shaders look
+// box changed (appeared, went, moved, or its mesh was rewritten). The far
+// cascades follow such changes on a slower cadence; the shaders look
 // each cascade up with the box it was drawn with, so a kept layer is always
 // consistent. Also: how big the shadow map may be on a device.
 
@@ -25,8 +25,9 @@ struct ShadowCaster {
   std::uint32_t item = 0;  // the caller's index of what to draw
 };
 
-// Far cascades (index 2 and up) whose box moved are drawn again at most
-// every this many frames, unless a caster changed inside them.
+// Far cascades (the farther half of them, from the second on) whose box
+// moved or whose casters changed are drawn again at most every this many
+// frames.
 inline constexpr std::uint64_t k_far_cascade_cadence = 4;
 
 struct ShadowCacheState {
@@ -34,9 +35,14 @@ struct ShadowCacheState {
   std::array<float, k_max_shadow_cascades> texel{};
   std::array<bool, k_max_shadow_cascades> valid{};
   std::array<std::uint64_t, k_max_shadow_cascades> drawn_frame{};
+  std::array<bool, k_max_shadow_cascades> pending{};  // a caster changed; drawn at the cascade's next turn
   std::vector<ShadowCaster> casters;  // of the last frame, sorted by key
   std::uint64_t frame = 0;
-  void invalidate() { valid = {}; casters.clear(); }
+  void invalidate() {
+    valid = {};
+    pending = {};
+    casters.clear();
+  }
 };
 
 // Decides which cascades of `fresh` (fitted to this frame's camera) are drawn

@@ -54,7 +54,7 @@ float scene_depth_here() { return texelFetch(scene_depth, ivec2(gl_FragCoord.xy)
 // Screen-space ambient occlusion here (1 when off).
 float ssao_here() {
   if (frame.post.y < 0.5) return 1.0;
-  return texelFetch(ssao_texture, ivec2(gl_FragCoord.xy), 0).r;
+  return textureLod(ssao_texture, gl_FragCoord.xy / frame.view_params.zw, 0.0).r;  // half size, filtered
 }
 
 // View distance (metres along the view axis) of a depth value 0…1.

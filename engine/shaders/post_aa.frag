@@ -48,8 +48,8 @@ void main() {
   vec2 a = uv - along, b = uv + along;
   float ea = luma_at(a) - local, eb = luma_at(b) - local;
   bool done_a = abs(ea) >= gradient, done_b = abs(eb) >= gradient;
-  const float quality[12] = float[](1.0, 1.0, 1.0, 1.0, 1.0, 1.5, 2.0, 2.0, 2.0, 2.0, 4.0, 8.0);
-  for (int i = 0; i < 12 && !(done_a && done_b); ++i) {
+  const float quality[8] = float[](1.0, 1.5, 2.0, 2.0, 2.0, 4.0, 8.0, 8.0);
+  for (int i = 0; i < 8 && !(done_a && done_b); ++i) {
     if (!done_a) { a -= along * quality[i]; ea = luma_at(a) - local; done_a = abs(ea) >= gradient; }
     if (!done_b) { b += along * quality[i]; eb = luma_at(b) - local; done_b = abs(eb) >= gradient; }
   }

@@ -30,7 +30,8 @@ float depth_at(vec2 pixel) {
 }
 
 void main() {
-  vec2 pixel = gl_FragCoord.xy;
+  // Drawn at half resolution: the full-size pixel under this one.
+  vec2 pixel = floor(gl_FragCoord.xy) * 2.0 + 0.5;
   float d = depth_at(pixel);
   if (d >= 1.0) {
     out_color = vec4(1.0);

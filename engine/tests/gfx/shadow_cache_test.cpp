@@ -36,14 +36,24 @@ TEST(ShadowCacheTest, LayersAreDrawnAgainOnlyWhereSomethingChanged) {
   auto none = plan_shadow_cascades(s, boxes(0), scene);
   EXPECT_EQ(none, (std::array<bool, 4>{})) << "nothing changed";
 
-  // A caster 100 m away moves: only the cascades reaching it (40 m and up).
-  scene[1] = caster(3, {101, 0, 0});
-  auto far = plan_shadow_cascades(s, boxes(0), scene);
-  EXPECT_EQ(far, (std::array<bool, 4>{false, false, true, true}));
-  // A caster disappears from the middle: every cascade holding it.
-  scene.erase(scene.begin());
-  auto gone = plan_shadow_cascades(s, boxes(0), scene);
-  EXPECT_EQ(gone, (std::array<bool, 4>{true, true, true, true}));
+  // A caster near the camera moves: only the cascades reaching it... the
+  // far ones on their cadence (drawn on frame 0, so at frame 4).
+  scene[0] = caster(3, {1, 0, 0});
+  auto near = plan_shadow_cascades(s, boxes(0), scene);  // frame 2
+  EXPECT_EQ(near, (std::array<bool, 4>{true, true, false, false}));
+  plan_shadow_cascades(s, boxes(0), scene);  // frame 3: nothing new
+  auto later = plan_shadow_cascades(s, boxes(0), scene);  // frame 4: the far ones catch up
+  EXPECT_EQ(later, (std::array<bool, 4>{false, false, true, true}));
+  // A caster 100 m away moves: only the cascades reaching it (40 m and up),
+  // and those are far: at their next turn.
+  scene[1] = caster(4, {101, 0, 0});
+  int far_draws = 0;
+  for (std::uint64_t f = 0; f < k_far_cascade_cadence; ++f) {
+    auto r = plan_shadow_cascades(s, boxes(0), scene);
+    EXPECT_FALSE(r[0] || r[1]);
+    far_draws += r[2] + r[3];
+  }
+  EXPECT_EQ(far_draws, 2);
 }
 
 TEST(ShadowCacheTest, FarCascadesFollowAMovingCameraOnASlowerCadence) {
