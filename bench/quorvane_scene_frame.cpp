@@ -1,6 +1,7 @@
 // Frame time of the demo course's scene at each graphics level, 1280×720,
 // through the game's scene plugin (headless on lavapipe; with DISPLAY set,
-// in a real window, e.g. under xvfb-run). Per case: the median frame, the
+// in a real window, e.g. under xvfb-run). The levels are drawn in turn, frame
+// by frame, in one run. Per case: the median frame, the
 // game's own CPU time per frame (everything outside the driver's submit and
 // wait), the renderer's part of it (uniforms, culling, command recording),
 // the driver's time, and the peak memory of the process so far. A still
@@ -111,39 +112,31 @@ void place_camera(engine::App& app, glm::vec3 eye, glm::vec3 target) {
     *tf = engine::Transform::looking_at(eye, target);
 }
 
-void run_case(benchmark::State& state, std::uint8_t level, bool shadows, bool moving, const std::string& name) {
-  Scene s = make_scene(level, shadows);
-  if (!s.app) {
-    state.SkipWithError(s.error.c_str());
-    return;
-  }
+// One frame of `s` with the camera `moving` or still (`step` counts the
+// moving frames); its sample.
+Sample frame_of(Scene& s, bool moving, int step, std::vector<std::pair<std::string, std::vector<double>>>& passes) {
   engine::App& app = *s.app;
-  place_camera(app, s.eye, s.target);
-  for (int i = 0; i < 3; ++i) app.update();  // pipelines, first shadow layers
-  std::vector<Sample> frames;
-  std::vector<std::pair<std::string, std::vector<double>>> passes;
-  int f = 0;
-  for (auto _ : state) {
-    glm::vec3 eye = s.eye;
-    if (moving) eye += glm::normalize(s.target - s.eye) * (0.5f * float(++f));  // walking down the hole
-    place_camera(app, eye, s.target);
-    auto t0 = std::chrono::steady_clock::now();
-    app.update();
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    const auto& st = app.world().resource<engine::RenderDevice>().renderer->stats();
-    Sample x;
-    x.frame_ms = ms;
-    x.driver_ms = st.submit_seconds * 1e3;
-    x.renderer_cpu_ms = st.prepare_seconds * 1e3;
-    x.game_cpu_ms = ms - x.driver_ms;
-    frames.push_back(x);
-    for (const auto& [name, pass_ms] : st.passes) {
-      auto it = std::find_if(passes.begin(), passes.end(), [&](const auto& p) { return p.first == name; });
-      if (it == passes.end()) it = passes.insert(passes.end(), {name, {}});
-      it->second.push_back(pass_ms);
-    }
-    state.SetIterationTime(ms / 1e3);
+  glm::vec3 eye = s.eye;
+  if (moving) eye += glm::normalize(s.target - s.eye) * (0.5f * float(step));  // walking down the hole
+  place_camera(app, eye, s.target);
+  auto t0 = std::chrono::steady_clock::now();
+  app.update();
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const auto& st = app.world().resource<engine::RenderDevice>().renderer->stats();
+  Sample x;
+  x.frame_ms = ms;
+  x.driver_ms = st.submit_seconds * 1e3;
+  x.renderer_cpu_ms = st.prepare_seconds * 1e3;
+  x.game_cpu_ms = ms - x.driver_ms;
+  for (const auto& [name, pass_ms] : st.passes) {
+    auto it = std::find_if(passes.begin(), passes.end(), [&](const auto& p) { return p.first == name; });
+    if (it == passes.end()) it = passes.insert(passes.end(), {name, {}});
+    it->second.push_back(pass_ms);
   }
+  return x;
+}
+
+Sample medians(const std::vector<Sample>& frames, std::vector<std::pair<std::string, std::vector<double>>>& passes) {
   auto median = [&](double Sample::*field) {
     std::vector<double> v;
     for (const auto& x : frames) v.push_back(x.*field);
@@ -151,39 +144,57 @@ void run_case(benchmark::State& state, std::uint8_t level, bool shadows, bool mo
     return v[v.size() / 2];
   };
   Sample m{median(&Sample::frame_ms), median(&Sample::game_cpu_ms), median(&Sample::renderer_cpu_ms),
-           median(&Sample::driver_ms)};
+           median(&Sample::driver_ms), {}};
   for (auto& [pass, v] : passes) {
     std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
     char text[96];
     std::snprintf(text, sizeof(text), "%s%s %.1f", m.passes.empty() ? "" : " · ", pass.c_str(), v[v.size() / 2]);
     m.passes += text;
   }
-  g_results[name] = m;
-  state.counters["frame_ms"] = m.frame_ms;
-  state.counters["game_cpu_ms"] = m.game_cpu_ms;
-  state.counters["renderer_cpu_ms"] = m.renderer_cpu_ms;
-  state.counters["driver_ms"] = m.driver_ms;
-  state.counters["peak_rss_mib"] = peak_rss_mib();
-  state.SetLabel(app.world().resource<engine::RenderDevice>().renderer->device_name());
+  return m;
 }
 
 const char* k_levels[4] = {"Bas", "Moyen", "Eleve", "Ultra"};
 
-void register_cases() {
-  for (std::uint8_t level = 0; level < 4; ++level)
-    for (bool moving : {false, true}) {
-      std::string name = std::string(k_levels[level]) + (moving ? "/camera_mobile" : "/camera_fixe");
-      benchmark::RegisterBenchmark(("BM_SceneFrame/" + name).c_str(), [=](benchmark::State& st) {
-        run_case(st, level, true, moving, name);
-      })->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Every level (and "Élevé" without shadows) is loaded at once and their
+// frames are drawn in turn, so that the machine's changing load weighs on
+// all of them alike; the camera stands still, then walks.
+void BM_SceneFrames(benchmark::State& state) {
+  struct Case {
+    std::string name;
+    Scene scene;
+  };
+  std::vector<Case> cases;
+  for (std::uint8_t level = 0; level < 4; ++level) cases.push_back({k_levels[level], make_scene(level, true)});
+  cases.push_back({"Eleve_sans_ombres", make_scene(2, false)});
+  for (auto& c : cases)
+    if (!c.scene.app) {
+      state.SkipWithError(c.scene.error.c_str());
+      return;
     }
-  for (bool moving : {false, true}) {
-    std::string name = std::string("Eleve_sans_ombres") + (moving ? "/camera_mobile" : "/camera_fixe");
-    benchmark::RegisterBenchmark(("BM_SceneFrame/" + name).c_str(), [=](benchmark::State& st) {
-      run_case(st, 2, false, moving, name);
-    })->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+  const int frames = int(state.range(0));
+  for (auto _ : state) {
+    for (auto& c : cases) {
+      place_camera(*c.scene.app, c.scene.eye, c.scene.target);
+      for (int i = 0; i < 3; ++i) c.scene.app->update();  // pipelines, first shadow layers
+    }
+    for (bool moving : {false, true}) {
+      std::vector<std::vector<Sample>> samples(cases.size());
+      std::vector<std::vector<std::pair<std::string, std::vector<double>>>> passes(cases.size());
+      for (int f = 1; f <= frames; ++f)
+        for (std::size_t i = 0; i < cases.size(); ++i)
+          samples[i].push_back(frame_of(cases[i].scene, moving, f, passes[i]));
+      for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = cases[i].name + (moving ? "/camera_mobile" : "/camera_fixe");
+        g_results[name] = medians(samples[i], passes[i]);
+        state.counters[name + "_ms"] = g_results[name].frame_ms;
+      }
+    }
   }
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+  state.SetLabel(cases.front().scene.app->world().resource<engine::RenderDevice>().renderer->device_name());
 }
+BENCHMARK(BM_SceneFrames)->Arg(24)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void print_ratios() {
   auto get = [](const std::string& n) -> const Sample* {
@@ -208,7 +219,7 @@ void print_ratios() {
     if (high && off)
       std::printf("Élevé %-14s ombres / sans ombres : %.2f\n", cam, high->frame_ms / off->frame_ms);
   }
-  std::printf("pic mémoire du processus : %.0f Mio (%.2f × 432 Mio)\n", peak_rss_mib(), peak_rss_mib() / 432.0);
+  std::printf("pic mémoire du processus (cinq scènes chargées ensemble) : %.0f Mio\n", peak_rss_mib());
 }
 
 }  // namespace
@@ -216,7 +227,6 @@ void print_ratios() {
 int main(int argc, char** argv) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   if (!std::getenv("DISPLAY")) ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  register_cases();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   print_ratios();
