@@ -242,10 +242,10 @@ void Renderer::Impl::choose_samples() {
     told_taa_missing = true;
     post_aa = true;
   }
-  if (cpu_device && samples != VK_SAMPLE_COUNT_1_BIT) {
+  if (cpu_device && quality.msaa > 1) {
     // A software rasteriser shades every sample: multisampling there costs
-    // more than the rest of the frame, so the preset's anti-aliasing comes
-    // from the post-process pass instead.
+    // more than the rest of the frame (or is not offered at the preset's
+    // count), so the preset's anti-aliasing comes from the post-process pass.
     if (!told_msaa_replaced)
       note(false, "périphérique logiciel : anticrénelage multi-échantillons remplacé par l'anticrénelage en "
                   "post-traitement");

@@ -356,6 +356,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       auto dist = [&](std::size_t i) { return glm::distance(eye, glm::vec3(frame.items[i].model[3])); };
       std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !blended(i); });
       auto first_blend = std::find_if(order.begin(), order.end(), blended);
+      // Opaque ones near to far: hidden fragments fail the depth test before
+      // they are shaded (the costliest part on a software rasteriser).
+      std::stable_sort(order.begin(), first_blend, [&](std::size_t a, std::size_t b) { return dist(a) < dist(b); });
       std::stable_sort(first_blend, order.end(), [&](std::size_t a, std::size_t b) { return dist(a) > dist(b); });
       VkPipeline bound = VK_NULL_HANDLE;
       for (auto it = order.begin(); it != order.end(); ++it) {
