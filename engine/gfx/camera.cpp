@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -22,10 +23,30 @@ glm::mat4 camera_projection(const Camera3d& cam, float aspect) {
   return p;
 }
 
+glm::mat4 camera_projection_for(const Camera3d& cam, glm::vec2 size) {
+  if (!cam.sub_view) return camera_projection(cam, size.x / std::max(size.y, 1.0f));
+  const SubView& v = *cam.sub_view;
+  glm::vec2 full = glm::max(glm::vec2(v.full_size), glm::vec2(1.0f));
+  glm::vec2 part = glm::max(glm::vec2(v.size), glm::vec2(1.0f));
+  // The full image's projection, then the part's rectangle of its clip space
+  // stretched over the viewport (x right, y down in both).
+  glm::mat4 p = camera_projection(cam, full.x / full.y);
+  glm::vec2 lo = v.offset / full * 2.0f - 1.0f;
+  glm::vec2 hi = (v.offset + part) / full * 2.0f - 1.0f;
+  glm::vec2 scale = 2.0f / (hi - lo);
+  glm::vec2 shift = -(hi + lo) / (hi - lo);
+  glm::mat4 crop(1.0f);
+  crop[0][0] = scale.x;
+  crop[1][1] = scale.y;
+  crop[3][0] = shift.x;
+  crop[3][1] = shift.y;
+  return crop * p;
+}
+
 std::optional<Ray3d> viewport_to_world(const Camera3d& cam, const glm::mat4& camera_world,
                                        glm::vec2 size, glm::vec2 point) {
   if (size.x <= 0 || size.y <= 0) return std::nullopt;
-  glm::mat4 vp = camera_projection(cam, size.x / size.y) * glm::inverse(camera_world);
+  glm::mat4 vp = camera_projection_for(cam, size) * glm::inverse(camera_world);
   glm::mat4 inv = glm::inverse(vp);
   glm::vec2 ndc{point.x / size.x * 2.0f - 1.0f, point.y / size.y * 2.0f - 1.0f};
   glm::vec4 a = inv * glm::vec4(ndc, 0.0f, 1.0f), b = inv * glm::vec4(ndc, 1.0f, 1.0f);
@@ -40,7 +61,7 @@ std::optional<Ray3d> viewport_to_world(const Camera3d& cam, const glm::mat4& cam
 std::optional<glm::vec2> world_to_viewport(const Camera3d& cam, const glm::mat4& camera_world,
                                            glm::vec2 size, glm::vec3 point) {
   if (size.x <= 0 || size.y <= 0) return std::nullopt;
-  glm::vec4 c = camera_projection(cam, size.x / size.y) * glm::inverse(camera_world) * glm::vec4(point, 1.0f);
+  glm::vec4 c = camera_projection_for(cam, size) * glm::inverse(camera_world) * glm::vec4(point, 1.0f);
   if (c.w <= 0.0f) return std::nullopt;
   glm::vec2 ndc = glm::vec2(c) / c.w;
   return glm::vec2((ndc.x + 1.0f) * 0.5f * size.x, (ndc.y + 1.0f) * 0.5f * size.y);

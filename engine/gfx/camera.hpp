@@ -9,7 +9,22 @@
 
 namespace engine {
 
-enum class Tonemapping : std::uint8_t { None, AcesFitted, Neutral };
+// Each a curve of its own from scene light (after exposure) to display
+// values: None clamps; AcesFitted is the fitted filmic curve; Neutral keeps
+// colours below 0.8 and rolls the rest off without hue shift; AgX compresses
+// in a log space with a slight desaturation of bright colours; TonyMcMapface
+// compresses each channel and fades bright colours to white; Somewhat-
+// BoringDisplayTransform compresses luminance and lets saturated highlights
+// reach white; BlenderFilmic is a wide-latitude filmic S-curve.
+enum class Tonemapping : std::uint8_t {
+  None,
+  AcesFitted,
+  Neutral,
+  AgX,
+  TonyMcMapface,
+  SomewhatBoringDisplayTransform,
+  BlenderFilmic,
+};
 
 // Part of the target, in physical pixels from the top-left corner.
 struct Viewport {
@@ -17,10 +32,43 @@ struct Viewport {
   glm::uvec2 size{0};
 };
 
+// Fog that thickens with distance through air: light from the scene fades
+// per channel by `extinction`, and the fog's colour (`inscattering`) builds
+// up; both reach 95 % at `visibility` metres for a white colour.
+struct AtmosphericFalloff {
+  float visibility = 18300.0f;              // metres
+  glm::vec3 extinction{0.55f, 0.62f, 0.7f};  // linear: the colour the scene fades away through
+  glm::vec3 inscattering{0.66f, 0.76f, 0.88f};
+};
+
 struct DistanceFog {
   glm::vec4 color{0.7f, 0.75f, 0.8f, 1.0f};  // linear; alpha scales the amount
-  float start = 50.0f;                       // metres: no fog before
-  float end = 1000.0f;                       // metres: full fog from here on
+  float start = 50.0f;                       // metres: no fog before (linear falloff)
+  float end = 1000.0f;                       // metres: full fog from here on (linear falloff)
+  std::optional<AtmosphericFalloff> atmospheric;  // replaces start/end
+  // Glow of the fog towards the sun: colour × alpha × the light's colour ×
+  // max(0, cos(angle to the sun))^exponent is added to the fog's colour.
+  glm::vec4 sun_glow{0.0f};
+  float sun_glow_exponent = 8.0f;
+};
+
+// Colour grading before (temperature, contrast) and after (saturation) the
+// tone mapping. The defaults change nothing.
+struct ColorGrading {
+  float temperature = 0.0f;  // warmer above 0 (white balance shift)
+  float contrast = 1.0f;     // around middle grey, in log space
+  float saturation = 1.0f;   // after tone mapping
+  friend bool operator==(const ColorGrading&, const ColorGrading&) = default;
+};
+
+// The camera renders the part of a virtual image of `full_size` pixels that
+// starts `offset` pixels from its top-left corner and is `size` pixels big
+// (projection shifts, tiled or off-centre screens).
+struct SubView {
+  glm::uvec2 full_size{1};
+  glm::vec2 offset{0.0f};
+  glm::uvec2 size{1};
+  friend bool operator==(const SubView&, const SubView&) = default;
 };
 
 // An asymmetric field of view, as a headset gives one per eye: the angles
@@ -43,6 +91,14 @@ struct Camera3d {
   std::optional<DistanceFog> fog;
   float exposure = 1.0f;  // multiplies the light before tone mapping
   Tonemapping tonemapping = Tonemapping::AcesFitted;
+  ColorGrading grading;
+  // Glow around bright light: 0 off; the share of the blurred image in the
+  // result (energy-conserving).
+  float bloom = 0.0f;
+  // Light from the sky on every lit surface (diffuse and reflections) as a
+  // multiple of the sky's radiance; 0 off (only the ambient light).
+  float sky_light = 0.0f;
+  std::optional<SubView> sub_view;
   int order = 0;  // cameras draw in increasing order; higher ones over lower
   bool active = true;
 };
@@ -51,6 +107,9 @@ struct Camera3d {
 glm::mat4 camera_projection(const Camera3d& cam, float aspect);
 // The off-axis projection of an asymmetric field of view (same clip space).
 glm::mat4 fov_projection(const FovAngles& fov, float near, float far);
+// The projection of a camera drawn into a viewport of `size` pixels: with a
+// sub-view, the off-centre part of its full image.
+glm::mat4 camera_projection_for(const Camera3d& cam, glm::vec2 size);
 
 struct Ray3d {
   glm::vec3 origin{0.0f};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/gfx/render_internal.hpp"
 
@@ -91,6 +92,7 @@ Renderer::Impl::~Impl() {
   if (!ctx || !ctx->device) return;
   VkDevice dev = ctx->device;
   vkDeviceWaitIdle(dev);
+  free_post_sets();  // before their pool goes
   shutdown_gui();
   for (auto& [k, p] : pipelines) vkDestroyPipeline(dev, p, nullptr);
   for (auto& m : meshes) { destroy_buffer(*ctx, m.vertices); destroy_buffer(*ctx, m.indices); }
@@ -98,6 +100,9 @@ Renderer::Impl::~Impl() {
   for (auto& m : materials) { destroy_buffer(*ctx, m.ubo); destroy_buffer(*ctx, m.ext_ubo); }
   for (auto& s : slots) destroy_buffer(*ctx, s.ubo);
   for (auto& [k, m] : ext_modules) vkDestroyShaderModule(dev, m, nullptr);
+  for (VkShaderModule m : post_modules) vkDestroyShaderModule(dev, m, nullptr);
+  if (post_pipeline_layout) vkDestroyPipelineLayout(dev, post_pipeline_layout, nullptr);
+  if (post_set_layout) vkDestroyDescriptorSetLayout(dev, post_set_layout, nullptr);
   for (VkShaderModule m :
        {standard_vert, standard_frag, shadow_vert, depth_vert, sky_vert, sky_frag, gizmo_vert, gizmo_frag})
     if (m) vkDestroyShaderModule(dev, m, nullptr);
@@ -115,6 +120,7 @@ Renderer::Impl::~Impl() {
   destroy_targets();
   destroy_shadow_map();
   if (fence) vkDestroyFence(dev, fence, nullptr);
+  if (timestamps) vkDestroyQueryPool(dev, timestamps, nullptr);
   if (acquired) vkDestroySemaphore(dev, acquired, nullptr);
   if (finished) vkDestroySemaphore(dev, finished, nullptr);
   destroy_swapchain();
@@ -135,7 +141,8 @@ std::expected<void, std::string> Renderer::Impl::init() {
   if (!made) return std::unexpected(made.error());
   ctx = std::move(*made);
   VkDevice dev = ctx->device;
-  samples = sample_count(*ctx, quality.msaa);
+  cpu_device = ctx->properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+  choose_samples();
 
   VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 4096},
                                   {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 8192}};
@@ -160,7 +167,7 @@ std::expected<void, std::string> Renderer::Impl::init() {
     ENGINE_VK(vkCreateDescriptorSetLayout(dev, &li, nullptr, &l));
     return l;
   };
-  frame_layout = layout(2);  // frame record, shadow map, scene depth
+  frame_layout = layout(4);  // frame record, shadow map, scene depth, occlusion, transmission
   material_layout = layout(3);
   VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, k_push_constant_size};
   VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
@@ -191,6 +198,12 @@ std::expected<void, std::string> Renderer::Impl::init() {
   sci.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
   ENGINE_VK(vkCreateSampler(dev, &sci, nullptr, &shadow_sampler));
 
+  if (ctx->properties.limits.timestampComputeAndGraphics) {
+    VkQueryPoolCreateInfo qi{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
+    qi.queryType = VK_QUERY_TYPE_TIMESTAMP;
+    qi.queryCount = 64;
+    if (vkCreateQueryPool(dev, &qi, nullptr, &timestamps) != VK_SUCCESS) timestamps = VK_NULL_HANDLE;
+  }
   VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
   ENGINE_VK(vkCreateFence(dev, &fci, nullptr, &fence));
   VkSemaphoreCreateInfo sem{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
@@ -217,6 +230,30 @@ std::expected<void, std::string> Renderer::Impl::init() {
   if (config.gui)
     if (auto r = init_gui(); !r) return r;
   return {};
+}
+
+void Renderer::Impl::choose_samples() {
+  samples = sample_count(*ctx, quality.msaa);
+  post_aa = quality.smaa;
+  if (quality.taa) {
+    // No temporal anti-aliasing in this renderer yet: the post-process pass
+    // stands in for it.
+    if (!told_taa_missing)
+      note(true, "anticrénelage temporel indisponible : anticrénelage en post-traitement à la place");
+    told_taa_missing = true;
+    post_aa = true;
+  }
+  if (cpu_device && quality.msaa > 1) {
+    // A software rasteriser shades every sample: multisampling there costs
+    // more than the rest of the frame (or is not offered at the preset's
+    // count), so the preset's anti-aliasing comes from the post-process pass.
+    if (!told_msaa_replaced)
+      note(false, "périphérique logiciel : anticrénelage multi-échantillons remplacé par l'anticrénelage en "
+                  "post-traitement");
+    told_msaa_replaced = true;
+    samples = VK_SAMPLE_COUNT_1_BIT;
+    post_aa = true;
+  }
 }
 
 VkShaderModule Renderer::Impl::shader(std::span<const std::uint32_t> words) {
@@ -285,6 +322,12 @@ VkPipelineLayout Renderer::Impl::ext_pipeline_layout(std::uint32_t textures) {
 }
 
 VkPipeline Renderer::Impl::pipeline(const PipelineDesc& d) {
+  VkPipeline p = try_pipeline(d);
+  if (!p) ENGINE_VK(VK_ERROR_INITIALIZATION_FAILED);
+  return p;
+}
+
+VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   auto key = d.key();
   auto it = pipelines.find(key);
   if (it != pipelines.end()) return it->second;
@@ -344,6 +387,9 @@ VkPipeline Renderer::Impl::pipeline(const PipelineDesc& d) {
     att.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
     att.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
     att.alphaBlendOp = VK_BLEND_OP_ADD;
+    if (d.additive)
+      att.srcColorBlendFactor = att.dstColorBlendFactor = att.srcAlphaBlendFactor = att.dstAlphaBlendFactor =
+          VK_BLEND_FACTOR_ONE;
   }
   VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
   cb.attachmentCount = d.color ? 1 : 0;
@@ -354,11 +400,11 @@ VkPipeline Renderer::Impl::pipeline(const PipelineDesc& d) {
   VkPipelineDynamicStateCreateInfo dy{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
   dy.dynamicStateCount = static_cast<std::uint32_t>(dyn.size());
   dy.pDynamicStates = dyn.data();
-  VkFormat color_format = VK_FORMAT_R8G8B8A8_SRGB;
+  VkFormat color_format = d.color_format;
   VkPipelineRenderingCreateInfo ri{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
   ri.colorAttachmentCount = d.color ? 1 : 0;
   ri.pColorAttachmentFormats = &color_format;
-  ri.depthAttachmentFormat = VK_FORMAT_D32_SFLOAT;
+  ri.depthAttachmentFormat = d.depth_format;
   VkGraphicsPipelineCreateInfo gi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
   gi.pNext = &ri;
   gi.stageCount = static_cast<std::uint32_t>(stages.size());
@@ -372,8 +418,8 @@ VkPipeline Renderer::Impl::pipeline(const PipelineDesc& d) {
   gi.pColorBlendState = &cb;
   gi.pDynamicState = &dy;
   gi.layout = d.layout;
-  VkPipeline p;
-  ENGINE_VK(vkCreateGraphicsPipelines(ctx->device, VK_NULL_HANDLE, 1, &gi, nullptr, &p));
+  VkPipeline p = VK_NULL_HANDLE;
+  if (vkCreateGraphicsPipelines(ctx->device, VK_NULL_HANDLE, 1, &gi, nullptr, &p) != VK_SUCCESS) return VK_NULL_HANDLE;
   pipelines.emplace(key, p);
   return p;
 }
@@ -394,6 +440,11 @@ void Renderer::Impl::create_targets() {
   vci.format = VK_FORMAT_R8G8B8A8_UNORM;
   vci.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   ENGINE_VK(vkCreateImageView(ctx->device, &vci, nullptr, &color_unorm_view));
+  GpuImageDesc ld = cd;
+  ld.flags = 0;
+  ld.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+  ldr = create_image(*ctx, ld);
+  create_post_targets();
   GpuImageDesc dd;
   dd.format = VK_FORMAT_D32_SFLOAT;
   dd.width = width;
@@ -437,7 +488,10 @@ void Renderer::Impl::destroy_targets() {
   gui_framebuffer = VK_NULL_HANDLE;
   if (color_unorm_view) vkDestroyImageView(ctx->device, color_unorm_view, nullptr);
   color_unorm_view = VK_NULL_HANDLE;
+  free_post_sets();
   destroy_image(*ctx, color);
+  destroy_image(*ctx, ldr);
+  destroy_post_targets();
   destroy_image(*ctx, depth);
   destroy_image(*ctx, msaa_color);
   destroy_image(*ctx, msaa_depth);
@@ -452,11 +506,29 @@ void Renderer::Impl::destroy_shadow_map() {
 
 void Renderer::Impl::create_shadow_map() {
   destroy_shadow_map();
+  shadow_cache.invalidate();
   GpuImageDesc sd;
-  sd.format = VK_FORMAT_D32_SFLOAT;
-  // Without shadows a 1-texel map keeps the descriptor valid.
-  sd.width = sd.height = std::max(1u, quality.shadow_map_size);
   sd.layers = quality.shadow_map_size ? std::clamp(quality.shadow_cascades, 1u, k_max_shadow_cascades) : 1u;
+  // Without shadows a 1-texel map keeps the descriptor valid.
+  sd.width = sd.height = 1;
+  sd.format = VK_FORMAT_D32_SFLOAT;
+  if (quality.shadow_map_size) {
+    VkFormatProperties fp;
+    vkGetPhysicalDeviceFormatProperties(ctx->physical, VK_FORMAT_D16_UNORM, &fp);
+    const VkFormatFeatureFlags need = VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT |
+                                      VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT |
+                                      VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT;
+    VkDeviceSize heap = 0;
+    for (std::uint32_t i = 0; i < ctx->memory.memoryHeapCount; ++i)
+      if (ctx->memory.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT)
+        heap = std::max(heap, ctx->memory.memoryHeaps[i].size);
+    ShadowMapChoice choice = choose_shadow_map(quality.shadow_map_size, sd.layers, cpu_device,
+                                               (fp.optimalTilingFeatures & need) == need, heap);
+    sd.width = sd.height = choice.size;
+    sd.format = choice.depth16 ? VK_FORMAT_D16_UNORM : VK_FORMAT_D32_SFLOAT;
+    note(false, describe_shadow_map(choice, quality.shadow_map_size, sd.layers));
+  }
+  shadow_format = sd.format;
   sd.array_view = true;
   sd.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
   shadow = create_image(*ctx, sd);
@@ -499,7 +571,12 @@ void Renderer::Impl::write_frame_set(FrameSlot& s) {
   nearest.mag = nearest.min = nearest.mip = FilterMode::Nearest;
   nearest.address_u = nearest.address_v = AddressMode::ClampToEdge;
   VkDescriptorImageInfo di{sampler(nearest), scene_depth.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-  VkWriteDescriptorSet w[3] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET},
+  SamplerDesc clamp_linear;
+  clamp_linear.address_u = clamp_linear.address_v = AddressMode::ClampToEdge;
+  VkDescriptorImageInfo ai{sampler(clamp_linear), ssao.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  VkDescriptorImageInfo ti{sampler(clamp_linear), transmission.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  VkWriteDescriptorSet w[5] = {{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET},
+                               {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}, {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET},
                                {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET}};
   w[0].dstSet = s.set;
   w[0].dstBinding = 0;
@@ -514,14 +591,22 @@ void Renderer::Impl::write_frame_set(FrameSlot& s) {
   w[2] = w[1];
   w[2].dstBinding = 2;
   w[2].pImageInfo = &di;
-  vkUpdateDescriptorSets(ctx->device, scene_depth.view ? 3 : 2, w, 0, nullptr);
+  w[3] = w[1];
+  w[3].dstBinding = 3;
+  w[3].pImageInfo = &ai;
+  w[4] = w[1];
+  w[4].dstBinding = 4;
+  w[4].pImageInfo = &ti;
+  // Before the targets exist only the record and the shadow map are there.
+  vkUpdateDescriptorSets(ctx->device, scene_depth.view ? 5 : 2, w, 0, nullptr);
 }
 
 // --- assets -------------------------------------------------------------
 
-MeshHandle Renderer::add_mesh(Mesh mesh) {
-  Impl& r = *impl_;
-  GpuMesh g;
+namespace {
+
+// Writes `mesh` into `g`'s buffers (made or grown as needed).
+void upload_mesh(VkContext& ctx, GpuMesh& g, Mesh mesh) {
   std::size_t n = mesh.positions.size();
   std::vector<float> v(std::max<std::size_t>(n, 1) * 16, 0.0f);
   for (std::size_t i = 0; i < n; ++i) {
@@ -541,14 +626,48 @@ MeshHandle Renderer::add_mesh(Mesh mesh) {
   idx.erase(std::remove_if(idx.begin(), idx.end(), [&](std::uint32_t i) { return i >= n; }), idx.end());
   idx.resize(idx.size() / 3 * 3);
   g.index_count = static_cast<std::uint32_t>(idx.size());
+  g.lo = glm::vec3(0.0f);
+  g.hi = glm::vec3(0.0f);
+  if (n) {
+    g.lo = g.hi = mesh.positions[0];
+    for (const glm::vec3& p : mesh.positions) {
+      g.lo = glm::min(g.lo, p);
+      g.hi = glm::max(g.hi, p);
+    }
+  }
   // Host-visible buffers: meshes here are small and lavapipe shares memory.
-  g.vertices = create_buffer(*r.ctx, v.size() * sizeof(float), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true);
-  std::memcpy(g.vertices.mapped, v.data(), v.size() * sizeof(float));
-  g.indices = create_buffer(*r.ctx, std::max<std::size_t>(idx.size(), 1) * 4, VK_BUFFER_USAGE_INDEX_BUFFER_BIT, true);
-  if (!idx.empty()) std::memcpy(g.indices.mapped, idx.data(), idx.size() * 4);
+  // Buffers are reused when big enough (meshes rewritten every frame).
+  auto fill = [&](GpuBuffer& b, const void* data, std::size_t bytes, VkBufferUsageFlags usage) {
+    if (b.size < bytes) {
+      destroy_buffer(ctx, b);
+      b = create_buffer(ctx, bytes, usage, true);
+    }
+    if (bytes) std::memcpy(b.mapped, data, bytes);
+  };
+  fill(g.vertices, v.data(), v.size() * sizeof(float), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+  if (idx.empty()) idx.push_back(0);
+  fill(g.indices, idx.data(), idx.size() * 4, VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
+  ++g.version;
   if (mesh.keep_cpu_copy) g.cpu = std::move(mesh);
+  else g.cpu = Mesh{};
+}
+
+}  // namespace
+
+MeshHandle Renderer::add_mesh(Mesh mesh) {
+  Impl& r = *impl_;
+  GpuMesh g;
+  upload_mesh(*r.ctx, g, std::move(mesh));
   r.meshes.push_back(std::move(g));
   return MeshHandle{static_cast<std::uint32_t>(r.meshes.size())};
+}
+
+void Renderer::update_mesh(MeshHandle h, Mesh mesh) {
+  Impl& r = *impl_;
+  if (h.id == 0 || h.id > r.meshes.size()) return;
+  // One frame in flight and `render` waits for it: the buffers are free.
+  if (r.meshes[h.id - 1].cpu.keep_cpu_copy) mesh.keep_cpu_copy = true;
+  upload_mesh(*r.ctx, r.meshes[h.id - 1], std::move(mesh));
 }
 
 const Mesh* Renderer::mesh(MeshHandle h) const {
@@ -727,10 +846,12 @@ void Renderer::set_quality(const RenderQuality& q) {
   vkDeviceWaitIdle(r.ctx->device);
   bool shadow_changed =
       q.shadow_map_size != r.quality.shadow_map_size || q.shadow_cascades != r.quality.shadow_cascades;
+  VkSampleCountFlagBits before = r.samples;
+  const bool prepass_before = r.quality.depth_prepass;
   r.quality = q;
-  VkSampleCountFlagBits s = sample_count(*r.ctx, q.msaa);
-  if (s != r.samples) {
-    r.samples = s;
+  r.choose_samples();
+  // Without the prepass the scene depth must read "nothing" again.
+  if (r.samples != before || q.depth_prepass != prepass_before) {
     r.destroy_targets();
     r.create_targets();
   }
@@ -755,6 +876,7 @@ void Renderer::resize(std::uint32_t w, std::uint32_t h) {
 glm::uvec2 Renderer::size() const { return {impl_->width, impl_->height}; }
 RgbaImage Renderer::read_pixels() const { return impl_->captured; }
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+std::vector<RenderMessage> Renderer::take_messages() { return std::exchange(impl_->messages, {}); }
 VkContext& Renderer::context() { return *impl_->ctx; }
 std::string Renderer::device_name() const { return impl_->ctx->device_name; }
 bool Renderer::windowed() const { return impl_->window != nullptr; }

@@ -33,17 +33,30 @@ namespace engine {
 struct VkContext;
 struct VulkanHooks;
 
-// Quality switches set by the game's presets. Ambient occlusion and
-// transmission are accepted and have no effect (see engine/gfx/README.md).
+// Quality switches set by the game's presets (see engine/gfx/README.md).
 struct RenderQuality {
   std::uint32_t shadow_map_size = 2048;  // texels per side of each cascade; 0: no shadows
   // Most shadow cascades drawn (1…4); the light's CascadeShadowConfig::count
   // may ask for fewer.
   std::uint32_t shadow_cascades = 4;
-  std::uint32_t msaa = 1;  // 1, 2, 4 or 8; rounded down to what the device does
-  bool ambient_occlusion = false;
-  bool transmission = false;
+  // 1, 2, 4 or 8; rounded down to what the device does. A device of type CPU
+  // draws the post-process anti-aliasing instead (multisampling is slower
+  // there than everything it would save).
+  std::uint32_t msaa = 1;
+  bool smaa = false;               // post-process (morphological) anti-aliasing
+  bool taa = false;                // temporal anti-aliasing: not built, the post-process pass stands in (logged)
+  bool ambient_occlusion = false;  // screen-space, needs the depth prepass
+  bool ambient_occlusion_high = false;  // more samples
+  bool transmission = false;       // blended materials may read the opaque scene
+  bool depth_prepass = true;       // opaque depth drawn before each camera
   friend bool operator==(const RenderQuality&, const RenderQuality&) = default;
+};
+
+// A note for the application's log (French), e.g. an effect turned off
+// because its shader or a device feature is missing.
+struct RenderMessage {
+  bool warning = false;
+  std::string text;
 };
 
 enum class PresentMode : std::uint8_t { AutoVsync, AutoNoVsync, Fifo, Mailbox, Immediate };
@@ -90,7 +103,11 @@ struct FrameInput {
 // Timings of the last frame.
 struct RenderStats {
   double prepare_seconds = 0.0;  // our CPU work: uniforms, sorting, command recording
-  double submit_seconds = 0.0;   // queue submission until the GPU (or lavapipe) is done
+  double submit_seconds = 0.0;   // waiting for the window's image, then submission until the GPU (or lavapipe) is done
+  std::uint32_t shadow_cascades_drawn = 0;  // cascades redrawn this frame (the others were kept)
+  // Device time of each part of the frame (milliseconds, in frame order;
+  // empty when the device has no timestamps).
+  std::vector<std::pair<std::string, double>> passes;
 };
 
 // An image the main GUI context can show: pass `id` to ImGui::Image or
@@ -129,6 +146,9 @@ class Renderer {
   ~Renderer();
 
   MeshHandle add_mesh(Mesh mesh);
+  // Replaces a mesh's vertices and indices (a cloth, a deforming surface);
+  // the CPU copy is kept when the mesh had one. Unknown handles are ignored.
+  void update_mesh(MeshHandle h, Mesh mesh);
   // The CPU copy of a mesh added with `keep_cpu_copy` (else empty arrays).
   const Mesh* mesh(MeshHandle h) const;
   std::expected<ImageHandle, std::string> add_image(const Image& image);
@@ -187,6 +207,9 @@ class Renderer {
   // The last frame rendered with `capture` set (empty before).
   RgbaImage read_pixels() const;
   const RenderStats& stats() const;
+  // Notes gathered since the last call (shadow map, anti-aliasing choices,
+  // effects turned off), for the application's log.
+  std::vector<RenderMessage> take_messages();
 
   VkContext& context();
   std::string device_name() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -15,17 +16,18 @@ namespace {
 
 glm::vec3 forward_of(const glm::mat4& world) { return glm::normalize(glm::vec3(world * glm::vec4(0, 0, -1, 0))); }
 
-void set_viewport(VkCommandBuffer cmd, VkRect2D r) {
-  VkViewport vp{float(r.offset.x), float(r.offset.y), float(r.extent.width), float(r.extent.height), 0.0f, 1.0f};
-  vkCmdSetViewport(cmd, 0, 1, &vp);
-  vkCmdSetScissor(cmd, 0, 1, &r);
-}
-
 }  // namespace
+
+void Renderer::Impl::mark(const char* name) {
+  if (!timestamps || timestamp_names.size() >= 63) return;
+  timestamp_names.emplace_back(name);
+  vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, timestamps,
+                      std::uint32_t(timestamp_names.size()));
+}
 
 std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame) {
   VkDevice dev = ctx->device;
-  auto t0 = std::chrono::steady_clock::now();
+  auto t_acquire = std::chrono::steady_clock::now();
   std::uint32_t swap_index = 0;
   bool present = window && swapchain;
   if (present) {
@@ -39,6 +41,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     }
   }
 
+  // Waiting for the window's image is the driver's time, not ours.
+  auto t0 = std::chrono::steady_clock::now();
+  const double acquire_seconds = std::chrono::duration<double>(t0 - t_acquire).count();
+
   // Cameras in order; an empty list still clears the target.
   std::vector<const CameraView*> cams;
   for (const auto& c : frame.cameras)
@@ -47,8 +53,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                    [](const CameraView* a, const CameraView* b) { return a->camera.order < b->camera.order; });
 
   bool shadows = frame.sun && frame.sun->light.shadows_enabled && quality.shadow_map_size > 0;
-  // Cascades follow the first camera (the shadow map is drawn once a frame).
+  // Cascades follow the first camera (the shadow map is drawn once a frame);
+  // only those whose box moved or whose casters changed are drawn again.
   ShadowCascades cascades;
+  std::array<bool, k_max_shadow_cascades> redraw{};
   glm::vec3 shadow_eye(0.0f), shadow_forward(0, 0, -1);
   if (shadows) {
     std::uint32_t n = std::min({frame.sun->light.cascades.count, quality.shadow_cascades, shadow.layers});
@@ -56,24 +64,61 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       // No camera: one box around the origin.
       Camera3d c;
       cascades = fit_shadow_cascades(frame.sun->light.cascades, 1, forward_of(frame.sun->world), c,
-                                     glm::mat4(1.0f), 1.0f, quality.shadow_map_size);
+                                     glm::mat4(1.0f), 1.0f, shadow.width);
     } else {
       const CameraView& cv = *cams.front();
       glm::uvec2 vsize{width, height};
       if (cv.camera.viewport) vsize = glm::max(cv.camera.viewport->size, glm::uvec2(1));
       cascades = fit_shadow_cascades(frame.sun->light.cascades, std::max(n, 1u), forward_of(frame.sun->world),
-                                     cv.camera, cv.world, float(vsize.x) / float(vsize.y), quality.shadow_map_size);
+                                     cv.camera, cv.world, float(vsize.x) / float(vsize.y), shadow.width);
       shadow_eye = glm::vec3(cv.world[3]);
       shadow_forward = forward_of(cv.world);
     }
+    redraw = plan_shadow_cascades(shadow_cache, cascades, shadow_casters(frame));
+    // The shaders look each cascade up with the box its layer was drawn with.
+    for (std::uint32_t i = 0; i < cascades.count; ++i) {
+      cascades.cascades[i].view_proj = shadow_cache.view_proj[i];
+      cascades.cascades[i].texel_size = shadow_cache.texel[i];
+    }
+  } else {
+    shadow_cache.invalidate();
+    stats.shadow_cascades_drawn = 0;
   }
+
+  // Where each camera draws in the target.
+  auto area_of = [&](const CameraView* cv) {
+    VkRect2D area{{0, 0}, {width, height}};
+    if (cv && cv->camera.viewport) {
+      const auto& v = *cv->camera.viewport;
+      std::uint32_t x = std::min(v.position.x, width - 1), y = std::min(v.position.y, height - 1);
+      area = {{std::int32_t(x), std::int32_t(y)},
+              {std::max(1u, std::min(v.size.x, width - x)), std::max(1u, std::min(v.size.y, height - y))}};
+    }
+    return area;
+  };
+  // Screen effects of this frame. The first camera's bloom decides whether
+  // the cameras write scene light for the final pass (and its grading).
+  const bool msaa = samples != VK_SAMPLE_COUNT_1_BIT;
+  const bool aa = post_aa && aa_pipeline() != VK_NULL_HANDLE;
+  const bool hdr_on = !cams.empty() && cams.front()->camera.bloom > 0.0f && hdr_ready();
+  const bool ssao_on = quality.ambient_occlusion && quality.depth_prepass && ssao_ready();
+  const bool transmission_on = quality.transmission;
+  const GpuImage& scene_target = hdr_on ? hdr : (aa ? ldr : color);
+  const GpuImage& msaa_target = hdr_on ? msaa_hdr : msaa_color;
+  const VkFormat scene_format = scene_target.format;
+  const float seconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
 
   auto fill = [&](FrameSlot& s, const CameraView* cv) {
     FrameUniform u{};
     glm::uvec2 vsize{width, height};
     if (cv && cv->camera.viewport) vsize = glm::max(cv->camera.viewport->size, glm::uvec2(1));
+    const VkRect2D area = area_of(cv);
+    u.viewport_rect = {float(area.offset.x), float(area.offset.y), float(area.extent.width),
+                       float(area.extent.height)};
+    u.view_params = {cv ? cv->camera.near : 0.1f, cv ? cv->camera.far : 1000.0f, float(width), float(height)};
+    u.time = {seconds, 0.0f, 0.0f, 0.0f};
     if (cv) {
-      glm::mat4 vp = camera_projection(cv->camera, float(vsize.x) / float(vsize.y)) * glm::inverse(cv->world);
+      glm::mat4 vp = camera_projection_for(cv->camera, glm::vec2(vsize)) * glm::inverse(cv->world);
       u.view_proj = vp;
       u.inv_view_proj = glm::inverse(vp);
       u.camera_pos = glm::vec4(glm::vec3(cv->world[3]), 1.0f);
@@ -96,7 +141,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       const auto& l = frame.sun->light;
       u.light_dir = glm::vec4(forward_of(frame.sun->world), shadows ? 1.0f : 0.0f);
       u.light_color = glm::vec4(l.color * l.illuminance, 1.0f);
-      u.shadow_params = {l.shadow_depth_bias, l.shadow_normal_bias, 1.0f / float(std::max(1u, quality.shadow_map_size)),
+      u.shadow_params = {l.shadow_depth_bias, l.shadow_normal_bias, 1.0f / float(std::max(1u, shadow.width)),
                          float(cascades.count)};
     } else {
       u.light_dir = {0, -1, 0, 0};
@@ -108,6 +153,22 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       const auto& f = *cv->camera.fog;
       u.fog_color = f.color;
       u.fog_params = {f.start, f.end, exposure, float(int(tm))};
+      if (f.atmospheric) {
+        // Both reach 95 % at the visibility distance for a white colour:
+        // exp(−3) ≈ 0.05. Brighter extinction colours let more through.
+        const AtmosphericFalloff& a = *f.atmospheric;
+        float k = 3.0f / std::max(a.visibility, 1.0f);
+        auto per_metre = [&](glm::vec3 c) {
+          return glm::vec3(std::pow(std::max(c.r, 0.0f), 2.718f), std::pow(std::max(c.g, 0.0f), 2.718f),
+                           std::pow(std::max(c.b, 0.0f), 2.718f)) * k;
+        };
+        u.fog_extinction = glm::vec4(per_metre(glm::vec3(1.0f) - a.extinction), 1.0f);
+        u.fog_inscatter = glm::vec4(per_metre(a.inscattering), 0.0f);
+      }
+      if (frame.sun && f.sun_glow.a > 0.0f) {
+        const auto& l = frame.sun->light;
+        u.fog_glow = glm::vec4(glm::vec3(f.sun_glow) * f.sun_glow.a * l.color * l.illuminance, f.sun_glow_exponent);
+      }
     } else {
       u.fog_color = glm::vec4(0.0f);
       u.fog_params = {0, 1, exposure, float(int(tm))};
@@ -116,6 +177,12 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     u.sky_horizon = glm::vec4(frame.sky.horizon, frame.sky.sun_disk);
     u.sky_ground = glm::vec4(frame.sky.ground, frame.sky.brightness);
     u.clear_color = cv && cv->camera.clear_color ? *cv->camera.clear_color : frame.clear.color;
+    if (cv) {
+      const ColorGrading& g = cv->camera.grading;
+      u.grading = {g.temperature, g.contrast, g.saturation, g == ColorGrading{} ? 0.0f : 1.0f};
+      u.post = {hdr_on ? 1.0f : 0.0f, ssao_on ? 1.0f : 0.0f, transmission_on ? 1.0f : 0.0f,
+                frame.sky.enabled ? std::max(cv->camera.sky_light, 0.0f) : 0.0f};
+    }
     std::memcpy(s.ubo.mapped, &u, sizeof(u));
   };
   std::size_t n_slots = std::max<std::size_t>(cams.size(), 1);
@@ -153,6 +220,11 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   ENGINE_VK(vkBeginCommandBuffer(cmd, &bi));
+  timestamp_names.clear();
+  if (timestamps) {
+    vkCmdResetQueryPool(cmd, timestamps, 0, 64);
+    vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, timestamps, 0);
+  }
 
   auto draw_mesh = [&](const GpuMesh& m, const glm::mat4& model, VkPipelineLayout layout) {
     vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4),
@@ -205,93 +277,58 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                   VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
   };
 
-  // Shadow map: each cascade into its layer.
-  if (shadows) {
-    image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
-                  VK_IMAGE_ASPECT_DEPTH_BIT);
-    PipelineDesc pd;
-    pd.vert = shadow_vert;
-    pd.layout = frame_pipeline_layout;
-    pd.vertex = VertexKind::PositionOnly;
-    pd.cull = VK_CULL_MODE_NONE;
-    pd.color = false;
-    VkPipeline shadow_pipeline = pipeline(pd);
-    for (std::uint32_t ci = 0; ci < cascades.count; ++ci) {
-      VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-      da.imageView = shadow_layers[ci];
-      da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-      da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-      da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-      da.clearValue.depthStencil = {1.0f, 0};
-      VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
-      ri.renderArea = {{0, 0}, {shadow.width, shadow.height}};
-      ri.layerCount = 1;
-      ri.pDepthAttachment = &da;
-      vkCmdBeginRendering(cmd, &ri);
-      set_viewport(cmd, ri.renderArea);
-      vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, shadow_pipeline);
-      vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &slots[0].set, 0,
-                              nullptr);
-      vkCmdPushConstants(cmd, frame_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
-                         sizeof(glm::mat4), sizeof(std::uint32_t), &ci);
-      for (const auto& d : frame.items) {
-        const GpuMesh* m = mesh_of(d);
-        const GpuMaterial* mat = mat_of(d);
-        if (!m || !mat || !mat->material.standard.casts_shadows ||
-            mat->material.standard.alpha_mode == AlphaMode::Blend)
-          continue;
-        draw_mesh(*m, d.model, frame_pipeline_layout);
-      }
-      vkCmdEndRendering(cmd);
-    }
-    image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                  VK_IMAGE_ASPECT_DEPTH_BIT);
-  }
+  if (shadows) record_shadows(frame, redraw, slots[0].set);
+  mark("ombres");
 
-  bool msaa = samples != VK_SAMPLE_COUNT_1_BIT;
+  // The cameras draw into `scene_target`: the colour target itself, or
+  // `ldr` for the anti-aliasing pass, or `hdr` for bloom and the final pass.
   image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-  if (msaa) image_barrier(cmd, msaa_color.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  if (&scene_target != &color)
+    image_barrier(cmd, scene_target.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  if (aa && hdr_on) image_barrier(cmd, ldr.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  if (msaa) image_barrier(cmd, msaa_target.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   image_barrier(cmd, (msaa ? msaa_depth : depth).image, VK_IMAGE_LAYOUT_UNDEFINED,
                 VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
 
   for (std::size_t ci = 0; ci < n_slots; ++ci) {
     const CameraView* cv = cams.empty() ? nullptr : cams[ci];
-    VkRect2D area{{0, 0}, {width, height}};
-    if (cv && cv->camera.viewport) {
-      const auto& v = *cv->camera.viewport;
-      std::uint32_t x = std::min(v.position.x, width - 1), y = std::min(v.position.y, height - 1);
-      area = {{std::int32_t(x), std::int32_t(y)},
-              {std::max(1u, std::min(v.size.x, width - x)), std::max(1u, std::min(v.size.y, height - y))}};
-    }
+    const VkRect2D area = area_of(cv);
     VkDescriptorSet fset = slots[ci].set;
-    if (cv) record_depth_prepass(area, fset);
+    if (cv && quality.depth_prepass) record_depth_prepass(area, fset);
+    mark("prépasse de profondeur");
+    if (cv && ssao_on) record_ssao(fset);
+    mark("occlusion ambiante");
     glm::vec4 clear = cv && cv->camera.clear_color ? *cv->camera.clear_color : frame.clear.color;
     bool clear_color_now = ci == 0 || (cv && cv->camera.clear_color);
-    VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-    ca.imageView = msaa ? msaa_color.view : color.view;
-    ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    ca.loadOp = clear_color_now ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
-    ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    ca.clearValue.color = {{clear.r, clear.g, clear.b, clear.a}};
-    if (msaa) {
-      ca.resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
-      ca.resolveImageView = color.view;
-      ca.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    }
-    VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-    da.imageView = msaa ? msaa_depth.view : depth.view;
-    da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-    da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    da.clearValue.depthStencil = {1.0f, 0};
-    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
-    ri.renderArea = area;
-    ri.layerCount = 1;
-    ri.colorAttachmentCount = 1;
-    ri.pColorAttachments = &ca;
-    ri.pDepthAttachment = &da;
-    vkCmdBeginRendering(cmd, &ri);
-    set_viewport(cmd, area);
+    // The camera's pass; `resume` continues it after the transmission copy.
+    auto begin = [&](bool resume) {
+      VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+      ca.imageView = msaa ? msaa_target.view : scene_target.view;
+      ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+      ca.loadOp = clear_color_now && !resume ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+      ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+      ca.clearValue.color = {{clear.r, clear.g, clear.b, clear.a}};
+      if (msaa) {
+        ca.resolveMode = VK_RESOLVE_MODE_AVERAGE_BIT;
+        ca.resolveImageView = scene_target.view;
+        ca.resolveImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+      }
+      VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+      da.imageView = msaa ? msaa_depth.view : depth.view;
+      da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+      da.loadOp = resume ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_CLEAR;
+      da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+      da.clearValue.depthStencil = {1.0f, 0};
+      VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+      ri.renderArea = area;
+      ri.layerCount = 1;
+      ri.colorAttachmentCount = 1;
+      ri.pColorAttachments = &ca;
+      ri.pDepthAttachment = &da;
+      vkCmdBeginRendering(cmd, &ri);
+      set_viewport(cmd, area);
+    };
+    begin(false);
 
     if (cv) {
       if (frame.sky.enabled) {
@@ -303,6 +340,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         pd.cull = VK_CULL_MODE_NONE;
         pd.depth_test = pd.depth_write = false;
         pd.samples = samples;
+        pd.color_format = scene_format;
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(pd));
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &fset, 0, nullptr);
         vkCmdDraw(cmd, 3, 1, 0, 0);
@@ -318,10 +356,34 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       auto dist = [&](std::size_t i) { return glm::distance(eye, glm::vec3(frame.items[i].model[3])); };
       std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !blended(i); });
       auto first_blend = std::find_if(order.begin(), order.end(), blended);
+      // Opaque ones near to far: hidden fragments fail the depth test before
+      // they are shaded (the costliest part on a software rasteriser).
+      std::stable_sort(order.begin(), first_blend, [&](std::size_t a, std::size_t b) { return dist(a) < dist(b); });
       std::stable_sort(first_blend, order.end(), [&](std::size_t a, std::size_t b) { return dist(a) > dist(b); });
       VkPipeline bound = VK_NULL_HANDLE;
-      for (std::size_t i : order) {
-        const DrawItem& d = frame.items[i];
+      for (auto it = order.begin(); it != order.end(); ++it) {
+        if (it == first_blend) mark("ciel et opaques");
+        if (it == first_blend && transmission_on) {
+          // What lies behind the blended objects, for those that let it
+          // through (water): a copy of the opaque scene so far.
+          vkCmdEndRendering(cmd);
+          image_barrier(cmd, scene_target.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                        VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+          image_barrier(cmd, transmission.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+          VkImageBlit blit{};
+          blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+          blit.srcOffsets[1] = blit.dstOffsets[1] = {std::int32_t(width), std::int32_t(height), 1};
+          vkCmdBlitImage(cmd, scene_target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, transmission.image,
+                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
+          image_barrier(cmd, transmission.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+          image_barrier(cmd, scene_target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+          begin(true);
+          bound = VK_NULL_HANDLE;
+        }
+        const DrawItem& d = frame.items[*it];
         const GpuMesh* m = mesh_of(d);
         const GpuMaterial* mat = mat_of(d);
         if (!m || !mat) continue;
@@ -335,6 +397,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         pd.depth_write = !pd.blend;
         pd.samples = samples;
         pd.depth_bias = s.depth_bias != 0.0f;
+        pd.color_format = scene_format;
         VkPipeline p = pipeline(pd);
         if (p != bound) {
           vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
@@ -346,6 +409,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                                 nullptr);
         draw_mesh(*m, d.model, mat->layout);
       }
+      if (first_blend == order.end()) mark("ciel et opaques");
       if (gizmo_vertices) {
         PipelineDesc pd;
         pd.vert = gizmo_vert;
@@ -357,6 +421,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         pd.depth_write = false;
         pd.samples = samples;
         pd.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        pd.color_format = scene_format;
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(pd));
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &fset, 0, nullptr);
         VkDeviceSize off = 0;
@@ -376,7 +441,13 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     vkCmdEndRendering(cmd);
   }
 
+  mark("transparents et repères");
+  if (hdr_on) record_bloom_and_composite(cams.front()->camera, slots[0].set, aa ? ldr : color);
+  mark("bloom et tons");
+  if (aa) record_aa(slots[0].set);
+  mark("anticrénelage");
   if (frame.gui && gui_ready) record_gui(*this, frame.gui);
+  mark("interface");
 
   if (frame.capture || present) {
     image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
@@ -431,7 +502,23 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   }
   ENGINE_VK(vkWaitForFences(dev, 1, &fence, VK_TRUE, UINT64_MAX));
   stats.prepare_seconds = std::chrono::duration<double>(t1 - t0).count();
-  stats.submit_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  stats.submit_seconds =
+      acquire_seconds + std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  stats.passes.clear();
+  if (timestamps && !timestamp_names.empty()) {
+    std::vector<std::uint64_t> ticks(timestamp_names.size() + 1);
+    if (vkGetQueryPoolResults(dev, timestamps, 0, std::uint32_t(ticks.size()), ticks.size() * 8, ticks.data(), 8,
+                              VK_QUERY_RESULT_64_BIT) == VK_SUCCESS) {
+      const double ms_per_tick = double(ctx->properties.limits.timestampPeriod) * 1e-6;
+      for (std::size_t i = 0; i < timestamp_names.size(); ++i) {
+        double ms = double(ticks[i + 1] - ticks[i]) * ms_per_tick;
+        auto same = std::find_if(stats.passes.begin(), stats.passes.end(),
+                                 [&](const auto& p) { return p.first == timestamp_names[i]; });
+        if (same != stats.passes.end()) same->second += ms;
+        else stats.passes.emplace_back(timestamp_names[i], ms);
+      }
+    }
+  }
   if (frame.capture) {
     captured.width = width;
     captured.height = height;

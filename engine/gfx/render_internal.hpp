@@ -1,10 +1,13 @@
 #pragma once
 // Inside of the renderer, shared by its source files.
 
+#include <array>
+#include <chrono>
 #include <map>
 #include <tuple>
 
 #include "engine/gfx/render.hpp"
+#include "engine/gfx/shadow_cache.hpp"
 #include "engine/gfx/shadow_cascades.hpp"
 #include "engine/gfx/vk_context.hpp"
 
@@ -14,6 +17,8 @@ struct GpuMesh {
   GpuBuffer vertices, indices;
   std::uint32_t index_count = 0;
   Mesh cpu;  // attributes only when kept
+  glm::vec3 lo{0.0f}, hi{0.0f};  // bounds of the positions
+  std::uint32_t version = 0;     // counts updates (shadow caching)
 };
 
 struct GpuMaterial {
@@ -44,9 +49,12 @@ struct PipelineDesc {
   VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
   VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
   bool depth_bias = false;
+  VkFormat color_format = VK_FORMAT_R8G8B8A8_SRGB;
+  VkFormat depth_format = VK_FORMAT_D32_SFLOAT;  // UNDEFINED: no depth attachment
+  bool additive = false;  // blend: one + one (bloom's up-sampling)
   auto key() const {
     return std::tuple(vert, frag, layout, int(vertex), cull, blend, depth_test, depth_write, color, int(samples),
-                      int(topology), depth_bias);
+                      int(topology), depth_bias, int(color_format), int(depth_format), additive);
   }
 };
 
@@ -59,7 +67,8 @@ struct FrameUniform {
   glm::mat4 view_proj, inv_view_proj;
   glm::mat4 cascade_view_proj[4];
   glm::vec4 camera_pos, shadow_eye, shadow_forward, light_dir, light_color, ambient, fog_color, fog_params,
-      sky_zenith, sky_horizon, sky_ground, shadow_params, cascade_far, cascade_blend, cascade_texel, clear_color;
+      sky_zenith, sky_horizon, sky_ground, shadow_params, cascade_far, cascade_blend, cascade_texel, clear_color,
+      grading, post, view_params, viewport_rect, fog_extinction, fog_inscatter, fog_glow, time;
 };
 
 // std140 mirror of MaterialData.
@@ -84,6 +93,24 @@ struct ImageTargetsDeleter {
   void operator()(ImageTargets* targets) const;
 };
 
+// Viewport and scissor over `r`.
+inline void set_viewport(VkCommandBuffer cmd, VkRect2D r) {
+  VkViewport vp{float(r.offset.x), float(r.offset.y), float(r.extent.width), float(r.extent.height), 0.0f, 1.0f};
+  vkCmdSetViewport(cmd, 0, 1, &vp);
+  vkCmdSetScissor(cmd, 0, 1, &r);
+}
+
+// Inputs of a full-screen pass (set 0, bindings 0…3; null: unused).
+inline constexpr std::uint32_t k_post_inputs = 4;
+inline constexpr std::uint32_t k_post_push_size = 64;
+using PostInputs = std::array<VkImageView, k_post_inputs>;
+
+// A screen effect's fragment stage; `broken` once it could not be made.
+struct PostEffect {
+  VkShaderModule frag = VK_NULL_HANDLE;
+  bool broken = false;
+};
+
 struct Renderer::Impl {
   std::unique_ptr<VkContext> ctx;
   RendererConfig config;
@@ -99,6 +126,15 @@ struct Renderer::Impl {
   VkExtent2D swap_extent{};
   VkSemaphore acquired = VK_NULL_HANDLE, finished = VK_NULL_HANDLE;
 
+  // The device is a CPU rasteriser (lavapipe): multisampling is replaced by
+  // the post-process anti-aliasing there.
+  bool cpu_device = false;
+  bool post_aa = false;  // effective: the preset's, or instead of multisampling
+  bool told_msaa_replaced = false, told_taa_missing = false;
+  std::vector<RenderMessage> messages;
+  void note(bool warning, std::string text) { messages.push_back({warning, std::move(text)}); }
+  void choose_samples();
+
   // Targets.
   GpuImage color, depth, msaa_color, msaa_depth;
   // Cascaded shadow map: one layer per cascade the quality allows; `shadow`'s
@@ -106,10 +142,22 @@ struct Renderer::Impl {
   // the cascades are drawn into.
   GpuImage shadow;
   std::vector<VkImageView> shadow_layers;
+  VkFormat shadow_format = VK_FORMAT_D32_SFLOAT;
+  ShadowCacheState shadow_cache;
   // Depth of the opaque objects seen by the camera being drawn (prepass),
   // sampled by blended materials (water) at set 0, binding 2.
   GpuImage scene_depth;
   VkImageView color_unorm_view = VK_NULL_HANDLE;  // the GUI draws in display values
+  // Display image the cameras draw into before the post-process
+  // anti-aliasing writes `color`.
+  GpuImage ldr;
+  // Scene light (after exposure) when a later pass finishes the picture
+  // (bloom); its multisampled twin; the bloom's chain of ever smaller images.
+  GpuImage hdr, msaa_hdr;
+  std::vector<GpuImage> bloom;
+  // Ambient occlusion (raw, then blurred) and the opaque scene's colour for
+  // transmissive materials.
+  GpuImage ssao_raw, ssao, transmission;
   GpuBuffer readback;
   RgbaImage captured;
   RenderStats stats;
@@ -136,6 +184,11 @@ struct Renderer::Impl {
                  gizmo_frag = VK_NULL_HANDLE;
   std::map<decltype(PipelineDesc{}.key()), VkPipeline> pipelines;
 
+  // Device timestamps between the parts of the frame (RenderStats::passes).
+  VkQueryPool timestamps = VK_NULL_HANDLE;
+  std::vector<std::string> timestamp_names;
+  void mark(const char* name);
+
   GpuBuffer gizmo_buffer;
   VkCommandBuffer cmd = VK_NULL_HANDLE;
   VkFence fence = VK_NULL_HANDLE;
@@ -154,10 +207,44 @@ struct Renderer::Impl {
 
   std::unique_ptr<ImageTargets, ImageTargetsDeleter> image_targets;
 
+  // Full-screen passes (render_post.cpp).
+  bool post_ready = false;
+  VkShaderModule post_vert = VK_NULL_HANDLE;
+  VkDescriptorSetLayout post_set_layout = VK_NULL_HANDLE;
+  VkPipelineLayout post_pipeline_layout = VK_NULL_HANDLE;
+  std::vector<VkShaderModule> post_modules;
+  std::map<PostInputs, VkDescriptorSet> post_sets;
+  PostEffect aa_effect, composite_effect, bloom_down_effect, bloom_first_effect, bloom_up_effect, ssao_effect,
+      ssao_blur_effect;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
   ~Impl();
   std::expected<void, std::string> init();
   VkShaderModule shader(std::span<const std::uint32_t> words);
   VkPipeline pipeline(const PipelineDesc& d);
+  // As `pipeline`, but null instead of aborting when the driver refuses it.
+  VkPipeline try_pipeline(const PipelineDesc& d);
+  VkShaderModule try_shader(std::span<const std::uint32_t> words);
+  bool init_post();
+  void disable_effect(PostEffect& e, const std::string& name);
+  VkPipeline post_pipeline(PostEffect& e, const std::string& name, std::span<const std::uint32_t> frag,
+                           VkFormat format, bool additive);
+  VkDescriptorSet post_set(const PostInputs& inputs);
+  void free_post_sets();
+  // One full-screen triangle into `target` (colour attachment layout) with
+  // the inputs (shader-read layout) and the frame record as set 1.
+  void record_post(VkPipeline p, VkImageView target, VkExtent2D size, const PostInputs& inputs, const void* push,
+                   std::uint32_t push_size, VkDescriptorSet frame_set, bool load);
+  VkPipeline aa_pipeline();
+  void record_aa(VkDescriptorSet frame_set);
+  // Bloom and the final tone mapping of `hdr` into `target` (render_post.cpp).
+  bool hdr_ready();
+  void record_bloom_and_composite(const Camera3d& cam, VkDescriptorSet frame_set, const GpuImage& target);
+  // Ambient occlusion of one camera's viewport from its depth prepass.
+  bool ssao_ready();
+  void record_ssao(VkDescriptorSet frame_set);
+  void create_post_targets();
+  void destroy_post_targets();
   VkSampler sampler(const SamplerDesc& d);
   VkDescriptorSetLayout ext_layout(std::uint32_t textures);
   VkPipelineLayout ext_pipeline_layout(std::uint32_t textures);
@@ -174,6 +261,11 @@ struct Renderer::Impl {
   void create_gui_framebuffer();
   void shutdown_gui();
   std::expected<void, std::string> render(const FrameInput& frame);
+  // Shadow pass (render_shadow.cpp): this frame's casters, and the drawing
+  // of the cascades marked in `redraw` with the boxes of `shadow_cache`.
+  std::vector<ShadowCaster> shadow_casters(const FrameInput& frame) const;
+  void record_shadows(const FrameInput& frame, const std::array<bool, k_max_shadow_cascades>& redraw,
+                      VkDescriptorSet frame_set);
 };
 
 std::expected<ImageHandle, std::string> add_image_impl(Renderer::Impl& r, const Image& im);

@@ -144,6 +144,11 @@ void render_world(World& world) {
       if (const auto* log = world.try_resource<Log>()) log->error("image de caméra non rendue : " + drawn.error());
   }
   gizmos.clear();
+  if (const auto* log = world.try_resource<Log>())
+    for (const RenderMessage& m : r.take_messages()) {
+      if (m.warning) log->warn(m.text);
+      else log->info(m.text);
+    }
   if (!done) {
     if (const auto* log = world.try_resource<Log>()) log->error("image non rendue : " + done.error());
     for (auto& p : shots.pending) shots.results.push_back({p, std::unexpected(done.error())});

@@ -1,36 +1,22 @@
 // Descriptor sets shared by every scene shader.
 // Set 0: the frame (camera, light, sky, fog, tone mapping), the cascaded
-// shadow map (one array layer per cascade) and the scene depth.
+// shadow map (one array layer per cascade), the scene depth, the ambient
+// occlusion and the transmission texture.
 // Set 1: the standard material. Set 2: a material extension's own record
 // and textures. Push constant: the model matrix.
 
-layout(set = 0, binding = 0, std140) uniform FrameData {
-  mat4 view_proj;
-  mat4 inv_view_proj;
-  mat4 cascade_view_proj[4];  // world → light clip space of each shadow cascade
-  vec4 camera_pos;     // xyz
-  vec4 shadow_eye;     // xyz: position of the camera the cascades follow (the first one)
-  vec4 shadow_forward; // xyz: its unit view direction
-  vec4 light_dir;      // xyz: direction the light travels; w: 1 when it casts shadows
-  vec4 light_color;    // rgb: colour times illuminance; w: 1 when there is a light
-  vec4 ambient;        // rgb: colour times brightness
-  vec4 fog_color;      // rgb; a: amount (0: no fog)
-  vec4 fog_params;     // start, end, exposure, tone mapping (0 none, 1 ACES fitted, 2 neutral)
-  vec4 sky_zenith;     // rgb; w: 1 when the sky is drawn
-  vec4 sky_horizon;    // rgb; w: cosine of the sun disk radius
-  vec4 sky_ground;     // rgb; w: brightness
-  vec4 shadow_params;  // depth bias (m), normal bias (texels), 1 / map size, cascade count
-  vec4 cascade_far;    // view depth (m) where each cascade ends
-  vec4 cascade_blend;  // view depth where each cascade starts blending into the next
-  vec4 cascade_texel;  // world size (m) of one texel of each cascade
-  vec4 clear_color;
-} frame;
+#include "engine_frame.glsl"
 
 layout(set = 0, binding = 1) uniform sampler2DArrayShadow shadow_map;
 // Depth (0…1, as gl_FragCoord.z) of the opaque objects the current camera
 // sees, from the depth prepass, in pixels of the whole target; 1 where there
 // is none. For blended materials such as water; opaque ones must not read it.
 layout(set = 0, binding = 2) uniform sampler2D scene_depth;
+// Ambient occlusion of the opaque scene (1: open), when frame.post.y is 1.
+layout(set = 0, binding = 3) uniform sampler2D ssao_texture;
+// The opaque scene's colour as the target holds it, drawn before blended
+// objects, when frame.post.z is 1 (for transmissive materials such as water).
+layout(set = 0, binding = 4) uniform sampler2D transmission_texture;
 
 layout(set = 1, binding = 0, std140) uniform MaterialData {
   vec4 base_color;

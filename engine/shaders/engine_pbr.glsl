@@ -3,6 +3,7 @@
 // call what they need.
 #include "engine_bindings.glsl"
 #include "engine_tonemap.glsl"
+#include "engine_sky.glsl"
 
 layout(location = 0) in vec3 v_world_pos;
 layout(location = 1) in vec3 v_normal;
@@ -49,6 +50,18 @@ PbrInput pbr_input_standard() {
 // Depth of the opaque scene behind this fragment (1: nothing), to compare
 // with gl_FragCoord.z. For blended materials only.
 float scene_depth_here() { return texelFetch(scene_depth, ivec2(gl_FragCoord.xy), 0).r; }
+
+// Screen-space ambient occlusion here (1 when off).
+float ssao_here() {
+  if (frame.post.y < 0.5) return 1.0;
+  return textureLod(ssao_texture, gl_FragCoord.xy / frame.view_params.zw, 0.0).r;  // half size, filtered
+}
+
+// View distance (metres along the view axis) of a depth value 0…1.
+float view_distance_of(float depth) {
+  float n = frame.view_params.x, f = frame.view_params.y;
+  return n * f / max(f - depth * (f - n), 1e-6);
+}
 
 // One cascade's 3×3 percentage-closer filtered lookup; 1 outside its map.
 float shadow_cascade_sample(int i, vec3 world_pos, vec3 N, vec3 L) {
@@ -126,16 +139,40 @@ vec3 pbr_light(PbrInput p) {
     float shadow = (material.flags.x & MATERIAL_RECEIVES_SHADOWS) != 0u ? shadow_factor(p.world_pos, N) : 1.0;
     color += (diff + spec) * frame.light_color.rgb * NoL * shadow * PI;
   }
+  float occlusion = p.occlusion * ssao_here();
   vec3 ambient_spec = f0 * (1.0 - roughness) * 0.5;
-  color += (diffuse_color + ambient_spec) * frame.ambient.rgb * p.occlusion;
+  color += (diffuse_color + ambient_spec) * frame.ambient.rgb * occlusion;
+  if (frame.post.w > 0.0) {
+    // Light from the sky: diffuse from the hemisphere the surface faces,
+    // reflections of the sky along the mirrored view (rougher: blurrier,
+    // taken closer to the normal), with a Fresnel term.
+    vec3 R = reflect(-V, N);
+    vec3 Rb = normalize(mix(R, N, roughness * roughness));
+    vec3 F = f0 + (max(vec3(1.0 - roughness), f0) - f0) * pow(1.0 - NoV, 5.0);
+    float horizon = clamp(1.0 + dot(Rb, N), 0.0, 1.0);
+    color += (diffuse_color * sky_irradiance(N) + F * sky_radiance(Rb) * horizon * horizon) * frame.post.w *
+             occlusion;
+  }
   return color;
 }
 
 vec3 apply_fog(vec3 color, vec3 world_pos) {
   if (frame.fog_color.a <= 0.0) return color;
   float d = distance(world_pos, frame.camera_pos.xyz);
+  vec3 fog = frame.fog_color.rgb;
+  if (frame.fog_glow.w > 0.0 && frame.light_color.w > 0.5) {
+    vec3 view = normalize(world_pos - frame.camera_pos.xyz);
+    float s = max(dot(view, -normalize(frame.light_dir.xyz)), 0.0);
+    fog += frame.fog_glow.rgb * pow(s, frame.fog_glow.w);
+  }
+  if (frame.fog_extinction.w > 0.5) {
+    // Through the air: the scene fades per channel, the fog builds up.
+    vec3 kept = exp(-d * frame.fog_extinction.rgb);
+    vec3 gained = 1.0 - exp(-d * frame.fog_inscatter.rgb);
+    return mix(color, color * kept + fog * gained, frame.fog_color.a);
+  }
   float f = clamp((d - frame.fog_params.x) / max(frame.fog_params.y - frame.fog_params.x, 1e-3), 0.0, 1.0);
-  return mix(color, frame.fog_color.rgb, f * frame.fog_color.a);
+  return mix(color, fog, f * frame.fog_color.a);
 }
 
 // The finished fragment of a standard surface: lighting (or not), emissive,

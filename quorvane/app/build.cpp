@@ -56,6 +56,7 @@
 #include "quorvane/ui/hud.hpp"
 #include "quorvane/view/green_aids.hpp"
 #include "quorvane/view/plugin.hpp"
+#include "quorvane/view/screen.hpp"
 #include "quorvane/view/systems.hpp"
 #include "quorvane/vr/headset.hpp"
 #include "quorvane/vr/plugin.hpp"
@@ -202,7 +203,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
                               play::tracer_width, play::gizmos_system, view::green_aids, view::green_heatmap,
                               view::putt_preview, range_gizmos, &play::escape_to_menu<AppState>)));
   app.add_systems(Update, play::tick_toasts);
-  // GAP: view::screen_setup
+  app.add_systems(Update, view::screen_setup);
   app.add_plugins(view::ViewPlugin{});
   app.add_plugins(divots::DivotsPlugin{});
   app.add_plugins(impacts::ImpactsPlugin{(o.autoplay || o.capture_shots) && env("QUORVANE_IMPACT_SHOTS"), o.shots_dir});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/unicode_case.hpp"
+#include "engine/check.hpp"
 #include "engine/gfx/color.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/time.hpp"
@@ -129,9 +130,24 @@ void animate_flag(engine::World& world) {
   const auto* time = world.try_resource<engine::Time>();
   const ClothPose pose = cloth_pose(speed, from, time ? time->elapsed() : 0.0f);
   const glm::quat yaw(std::cos(pose.yaw / 2.0f), 0.0f, std::sin(pose.yaw / 2.0f), 0.0f);
-  // The renderer has no way yet to rewrite a mesh in place: the cloth turns
-  // with the wind, its wave (`pose.positions`) waits for that.
-  for (auto tf : world.query<engine::Transform, engine::With<FlagCloth>>()) tf->rotation = yaw;
+  std::vector<engine::MeshHandle> meshes;
+  for (auto [tf, mesh] : world.query<engine::Transform, const engine::Mesh3d, engine::With<FlagCloth>>()) {
+    tf->rotation = yaw;
+    if (std::find(meshes.begin(), meshes.end(), mesh.handle) == meshes.end()) meshes.push_back(mesh.handle);
+  }
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  if (!dev || !dev->renderer) return;
+  for (engine::MeshHandle h : meshes) {
+    const engine::Mesh* kept = dev->renderer->mesh(h);
+    // The cloth is always built with its CPU copy; one without it cannot be
+    // rewritten, which is a broken invariant.
+    engine::check(kept && kept->keep_cpu_copy && kept->positions.size() == pose.positions.size(),
+                  "la toile du drapeau n'a pas gardé sa copie en mémoire");
+    engine::Mesh cloth = *kept;
+    cloth.positions = pose.positions;
+    cloth.normals = pose.normals;
+    dev->renderer->update_mesh(h, std::move(cloth));
+  }
 }
 
 void spawn_tee_markers(engine::Commands& commands, engine::Renderer& renderer, const Course& course,

@@ -55,8 +55,12 @@ engine::RenderQuality render_quality(const QualityPreset& preset) {
   q.shadow_map_size = preset.shadow_map_size;
   q.shadow_cascades = preset.cascades.count;
   q.msaa = preset.msaa;
+  q.smaa = preset.smaa;
+  q.taa = preset.taa;
   q.ambient_occlusion = preset.ssao;
+  q.ambient_occlusion_high = preset.ssao_high;
   q.transmission = preset.transmission;
+  q.depth_prepass = preset.depth_prepass;
   return q;
 }
 

@@ -70,20 +70,32 @@ float exposure_ev100(const Lighting& l, const LookPreset& look, const SunState& 
 
 float exposure_factor(float ev100) { return 1.0f / (1.2f * std::exp2(ev100)); }
 
-engine::DistanceFog distance_fog(const Lighting& l, const SunState& sun) {
+engine::DistanceFog distance_fog(const Lighting& l, const SunState& sun, const LookPreset& look) {
   const float t = 0.8f * (1.0f - clamp01(std::clamp(sun.height, -0.1f, 1.0f) / 0.35f));
   const float k = 0.25f + 0.75f * sun.daylight;
   const glm::vec3 in = k * ((1.0f - t) * glm::vec3(0.66f, 0.76f, 0.88f) + t * glm::vec3(0.85f, 0.68f, 0.52f));
+  const glm::vec3 ext = k * ((1.0f - t) * glm::vec3(0.55f, 0.62f, 0.70f) + t * glm::vec3(0.70f, 0.55f, 0.45f));
   engine::DistanceFog fog;
   // The fog is mixed into lit colours: brought to the sky's luminance.
   fog.color = glm::vec4(in * k_sky_luminance, 1.0f);
   fog.start = 0.0f;
   fog.end = visibility_of(l.haze);
+  fog.atmospheric = engine::AtmosphericFalloff{visibility_of(l.haze), ext, in};
+  fog.sun_glow = glm::vec4(1.0f, 0.85f, 0.65f, look.glow * sun.daylight);
+  fog.sun_glow_exponent = 24.0f;
   return fog;
 }
 
 engine::Tonemapping tonemapping_of(ToneMapping tm) {
-  return tm == ToneMapping::AcesFitted ? engine::Tonemapping::AcesFitted : engine::Tonemapping::Neutral;
+  switch (tm) {
+    case ToneMapping::AcesFitted: return engine::Tonemapping::AcesFitted;
+    case ToneMapping::TonyMcMapface: return engine::Tonemapping::TonyMcMapface;
+    case ToneMapping::SomewhatBoringDisplayTransform: return engine::Tonemapping::SomewhatBoringDisplayTransform;
+    case ToneMapping::BlenderFilmic: return engine::Tonemapping::BlenderFilmic;
+    case ToneMapping::KhronosPbrNeutral: return engine::Tonemapping::Neutral;
+    case ToneMapping::AgX: return engine::Tonemapping::AgX;
+  }
+  return engine::Tonemapping::AgX;
 }
 
 void spawn(engine::Commands& commands) {
@@ -96,7 +108,14 @@ void spawn(engine::Commands& commands) {
   cam.far = 20000.0f;
   cam.exposure = exposure_factor(exposure_ev100(lighting, look, sun));
   cam.tonemapping = tonemapping_of(look.tm);
-  cam.fog = distance_fog(lighting, sun);
+  cam.grading.temperature = look.temp;
+  cam.grading.contrast = look.con;
+  cam.grading.saturation = look.sat;
+  cam.bloom = look.bloom;
+  // The sky's radiance is already at the renderer's scale; its light is
+  // brought to the sun's (lux over π) like the sun's.
+  cam.sky_light = look.sky * k_lux_to_light;
+  cam.fog = distance_fog(lighting, sun, look);
   commands.spawn(cam, engine::Transform::looking_at({0, 3, 8}, {0, 0, 0}));
 
   engine::DirectionalLight light;
@@ -150,7 +169,7 @@ void apply_lighting(engine::World& world) {
   const float ev = exposure_ev100(l, look, sun);
   for (auto cam : world.query<engine::Camera3d>()) {
     cam->exposure = exposure_factor(ev);
-    if (cam->fog) cam->fog = distance_fog(l, sun);
+    if (cam->fog) cam->fog = distance_fog(l, sun, look);
   }
   if (auto* ambient = world.try_resource_mut<engine::AmbientLight>()) ambient->brightness = look.amb * (0.3f + 0.7f * sun.daylight);
   if (auto* sky = world.try_resource_mut<engine::Sky>()) sky->brightness = k_sky_luminance * (0.25f + 0.75f * sun.daylight);

@@ -31,11 +31,12 @@ float exposure_ev100(const Lighting& lighting, const LookPreset& look, const Sun
 // The engine's exposure factor of an EV100 (1 / (1.2 · 2^ev)).
 float exposure_factor(float ev100);
 
-// Distance fog of the light state: colour from the sun's warmth and the
-// daylight, reaching full strength at the visibility distance given by the haze.
-engine::DistanceFog distance_fog(const Lighting& lighting, const SunState& sun);
+// Distance fog of the light state: in-scattering and extinction colours from
+// the sun's warmth and the daylight, falling off with the visibility
+// distance given by the haze, with the look's glow towards the sun.
+engine::DistanceFog distance_fog(const Lighting& lighting, const SunState& sun, const LookPreset& look);
 
-// The tone mapping the renderer offers closest to the look's.
+// The renderer's curve of the look's tone mapping.
 engine::Tonemapping tonemapping_of(ToneMapping tm);
 
 // Queues the camera, the sun and the ambient light and sky resources.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/gfx/camera.hpp"
+#include "engine/gfx/window.hpp"
+
 namespace quorvane::view {
 
 ScreenLayout screen_layout(const Settings& settings, std::uint32_t width, std::uint32_t height) {
@@ -33,6 +36,34 @@ bool apply_screen_layout(ScreenLayout& held, const ScreenLayout& wanted) {
     changed = true;
   }
   return changed;
+}
+
+void screen_setup(engine::World& world) {
+  const auto* settings = world.try_resource<Settings>();
+  const auto* window = world.try_resource<engine::Window>();
+  if (!settings || !window) return;
+  std::size_t cameras = 0;
+  for (const engine::Camera3d& cam : world.query<const engine::Camera3d>()) {
+    (void)cam;
+    ++cameras;
+  }
+  if (cameras != 1) return;
+  const ScreenLayout wanted = screen_layout(*settings, window->width, window->height);
+  for (const engine::Camera3d& cam : world.query<const engine::Camera3d>()) {
+    ScreenLayout held;
+    if (cam.viewport) held.viewport = ScreenViewport{cam.viewport->position, cam.viewport->size};
+    if (cam.sub_view) held.sub_view = SubView{cam.sub_view->full_size, cam.sub_view->offset, cam.sub_view->size};
+    if (!apply_screen_layout(held, wanted)) return;
+  }
+  // Something differs: only now is the camera borrowed for writing (which
+  // marks it changed).
+  for (auto cam : world.query<engine::Camera3d>()) {
+    if (wanted.viewport) cam->viewport = engine::Viewport{wanted.viewport->position, wanted.viewport->size};
+    else cam->viewport.reset();
+    if (wanted.sub_view)
+      cam->sub_view = engine::SubView{wanted.sub_view->full_size, wanted.sub_view->offset, wanted.sub_view->size};
+    else cam->sub_view.reset();
+  }
 }
 
 bool sync_lighting_values(scene::sky::Lighting& lighting, const Settings& settings,

@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/ecs.hpp"
 #include "quorvane/scene/lighting.hpp"
 #include "quorvane/settings/settings.hpp"
 
@@ -41,6 +42,11 @@ ScreenLayout screen_layout(const Settings& settings, std::uint32_t width, std::u
 // Writes `wanted` into `held` part by part, only where it differs; true
 // when anything was written.
 bool apply_screen_layout(ScreenLayout& held, const ScreenLayout& wanted);
+
+// Update: fits the single 3-D camera to the primary window (square 1:1
+// viewport, sideways shift), writing the camera only where it differs.
+// Nothing when there is not exactly one window or one 3-D camera.
+void screen_setup(engine::World& world);
 
 // Copies clouds, shadows and (unless QUORVANE_HOUR is set to valid text)
 // the hour into `lighting`, only where they differ; true when written.

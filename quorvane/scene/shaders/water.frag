@@ -1,9 +1,10 @@
 #version 450
 // Water surfaces: animated normals from five octaves of value noise, colour
 // and opacity from the depth carried in the vertex colour's alpha, and a
-// Fresnel term. The transmissive look with screen-space reflections needs
-// the renderer's transmission texture; until the renderer offers one every
-// level draws the alpha-blended water.
+// Fresnel term. At high quality (when the renderer offers the opaque scene
+// drawn so far) the water lets that scene through, refracted and filtered by
+// its colour, and mirrors it by a march of the reflected ray through the
+// depth prepass; the sky's reflection comes from the sky light.
 #include "engine_pbr.glsl"
 #include "scene_noise.glsl"
 
@@ -13,6 +14,65 @@ layout(set = 2, binding = 0, std140) uniform WaterData {
   vec4 waves;    // base frequency, normal strength, speed, depth range
   vec4 ssr;      // x: high quality; y: elapsed time (s)
 } ext;
+
+// Where the opaque scene is along the view at a target pixel, in metres.
+float scene_distance_at(vec2 pixel) {
+  ivec2 p = clamp(ivec2(pixel), ivec2(0), ivec2(frame.view_params.zw) - 1);
+  return view_distance_of(texelFetch(scene_depth, p, 0).r);
+}
+bool scene_at(vec2 pixel) {
+  ivec2 p = clamp(ivec2(pixel), ivec2(0), ivec2(frame.view_params.zw) - 1);
+  return texelFetch(scene_depth, p, 0).r < 1.0;
+}
+
+// Projects a world point: target pixel, screen uv of the camera's viewport,
+// view distance (w); w <= 0 behind the camera.
+vec4 project(vec3 p, out vec2 pixel) {
+  vec4 c = frame.view_proj * vec4(p, 1.0);
+  vec2 uv = c.xy / max(c.w, 1e-6) * 0.5 + 0.5;
+  pixel = frame.viewport_rect.xy + uv * frame.viewport_rect.zw;
+  return vec4(uv, 0.0, c.w);
+}
+
+// The reflected ray marched through the depth prepass: (colour, confidence).
+vec4 trace_reflection(vec3 origin, vec3 r) {
+  float ign = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+  float t = 0.25 + 0.25 * ign;
+  float prev = 0.0;
+  for (int i = 0; i < 40; ++i) {
+    vec2 pixel;
+    vec4 q = project(origin + r * t, pixel);
+    if (q.w <= 0.0 || any(lessThan(q.xy, vec2(0.0))) || any(greaterThan(q.xy, vec2(1.0)))) break;
+    if (scene_at(pixel) && q.w > scene_distance_at(pixel)) {
+      // Crossed behind the scene: narrow the crossing down.
+      float a = prev, b = t;
+      vec2 hit_uv = clamp(q.xy, 0.0, 0.999), hit_pixel = pixel;
+      float gap = q.w - scene_distance_at(pixel);
+      for (int k = 0; k < 6; ++k) {
+        float m = 0.5 * (a + b);
+        vec2 mp;
+        vec4 mq = project(origin + r * m, mp);
+        mq.xy = clamp(mq.xy, 0.0, 0.999);
+        mp = frame.viewport_rect.xy + mq.xy * frame.viewport_rect.zw;
+        if (scene_at(mp) && mq.w > scene_distance_at(mp)) {
+          b = m;
+          hit_uv = mq.xy;
+          hit_pixel = mp;
+          gap = mq.w - scene_distance_at(mp);
+        } else {
+          a = m;
+        }
+      }
+      if (gap >= 0.35 + 0.03 * b) return vec4(0.0);  // passed behind an object
+      float edge = min(min(hit_uv.x, 1.0 - hit_uv.x), min(hit_uv.y, 1.0 - hit_uv.y));
+      vec3 colour = textureLod(transmission_texture, hit_pixel / frame.view_params.zw, 0.0).rgb;
+      return vec4(colour, smoothstep(0.0, 0.08, edge) * (1.0 - smoothstep(120.0, 400.0, b)));
+    }
+    prev = t;
+    t *= 1.2;
+  }
+  return vec4(0.0);
+}
 
 void main() {
   PbrInput pin = pbr_input_standard();
@@ -38,6 +98,29 @@ void main() {
   float dw = smoothstep(0.0, 0.5 * ext.waves.w, depth);
   float fresnel = pow(1.0 - clamp(dot(N, V), 0.0, 1.0), 5.0);
   float shore = smoothstep(0.0, 0.03, depth);
+  if (ext.ssr.x > 0.5 && frame.post.z > 0.5) {
+    // Transmissive: the surface's own light is its reflections (the base
+    // colour filters what comes through instead of being lit).
+    vec3 filter_colour = mix(vec3(0.72, 0.80, 0.70), 3.0 * ext.deep.rgb, dw);
+    pin.base_color = vec4(0.0, 0.0, 0.0, 1.0);
+    pin.N = N;
+    vec3 lit = pbr_light(pin) + pin.emissive;
+    if ((material.flags.x & MATERIAL_FOG) != 0u) lit = apply_fog(lit, v_world_pos);
+    // The bed and banks behind, shifted by the waves where that still lies
+    // behind the water.
+    vec2 pixel = gl_FragCoord.xy + N.xz * 24.0 * dw;
+    if (!(texelFetch(scene_depth, ivec2(clamp(pixel, vec2(0.0), frame.view_params.zw - 1.0)), 0).r > gl_FragCoord.z))
+      pixel = gl_FragCoord.xy;
+    vec3 behind = textureLod(transmission_texture, pixel / frame.view_params.zw, 0.0).rgb;
+    vec3 colour = tonemap(lit) + behind * filter_colour * (1.0 - fresnel);
+    vec3 r = reflect(-V, N);
+    r.y = abs(r.y);
+    vec4 mirrored = trace_reflection(v_world_pos, normalize(r));
+    float f0 = 0.02 + 0.98 * fresnel;
+    colour = mix(colour, mirrored.rgb, clamp(mirrored.a * (0.45 + 0.55 * f0), 0.0, 1.0));
+    out_color = vec4(colour, shore);
+    return;
+  }
   vec3 rgb = mix(ext.shallow.rgb, ext.deep.rgb, dw);
   float alpha = mix(mix(ext.shallow.a, ext.deep.a, dw), 1.0, 0.85 * fresnel) * shore;
 

@@ -83,7 +83,18 @@ TEST(SceneRenderPresets, SunAtTheDefaultsAndAtNight) {
   EXPECT_NEAR(s.to_sun.z, 0.529f, 0.002f);
   EXPECT_FLOAT_EQ(s.daylight, 1.0f);
   EXPECT_NEAR(sky::exposure_ev100(l, {}, s), 12.5f, 1e-4f);
-  EXPECT_FLOAT_EQ(sky::distance_fog(l, s).end, 18300.0f);
+  const engine::DistanceFog fog = sky::distance_fog(l, s, {});
+  EXPECT_FLOAT_EQ(fog.end, 18300.0f);
+  ASSERT_TRUE(fog.atmospheric.has_value());
+  EXPECT_FLOAT_EQ(fog.atmospheric->visibility, 18300.0f);
+  EXPECT_NEAR(fog.atmospheric->extinction.r, 0.55f, 1e-5f);  // full day, high sun: no warmth
+  EXPECT_NEAR(fog.atmospheric->inscattering.b, 0.88f, 1e-5f);
+  EXPECT_NEAR(fog.sun_glow.a, 0.1f, 1e-6f);
+  EXPECT_FLOAT_EQ(fog.sun_glow_exponent, 24.0f);
+  // Every look's tone mapping has its own curve.
+  EXPECT_EQ(sky::tonemapping_of(sky::ToneMapping::TonyMcMapface), engine::Tonemapping::TonyMcMapface);
+  EXPECT_EQ(sky::tonemapping_of(sky::ToneMapping::AgX), engine::Tonemapping::AgX);
+  EXPECT_EQ(sky::tonemapping_of(sky::ToneMapping::BlenderFilmic), engine::Tonemapping::BlenderFilmic);
 
   l.hour = 12.0f;
   s = sky::sun_state(l);

@@ -2,6 +2,10 @@
 
 #include "quorvane/view/screen.hpp"
 
+#include "engine/gfx/camera.hpp"
+#include "engine/gfx/window.hpp"
+#include "engine/world.hpp"
+
 namespace quorvane::view {
 namespace {
 
@@ -66,6 +70,48 @@ TEST(ViewScreen, LightingSync) {
   EXPECT_FALSE(l.shadows);
   EXPECT_TRUE(sync_lighting_values(l, s, "7", std::nullopt));
   EXPECT_TRUE(l.shadows);
+}
+
+}  // namespace
+}  // namespace quorvane::view
+
+namespace quorvane::view {
+namespace {
+
+TEST(ViewScreen, SetupWritesTheSingleCameraOnlyWhenItDiffers) {
+  engine::World world;
+  Settings s;
+  s.narrow = true;
+  world.insert_resource(s);
+  engine::Window window;
+  window.width = 1920;
+  window.height = 1080;
+  world.insert_resource(window);
+  const engine::Entity cam = world.spawn(engine::Camera3d{});
+  screen_setup(world);
+  const engine::Camera3d* c = world.get<engine::Camera3d>(cam);
+  ASSERT_TRUE(c && c->viewport);
+  EXPECT_EQ(c->viewport->position, glm::uvec2(420, 0));
+  EXPECT_EQ(c->viewport->size, glm::uvec2(1080, 1080));
+  EXPECT_FALSE(c->sub_view);
+
+  s.narrow = false;
+  s.screen_width_mm = 3000.0f;
+  s.screen_offset_mm = 600.0f;
+  world.insert_resource(s);
+  screen_setup(world);
+  c = world.get<engine::Camera3d>(cam);
+  EXPECT_FALSE(c->viewport);
+  ASSERT_TRUE(c->sub_view);
+  EXPECT_FLOAT_EQ(c->sub_view->offset.x, -384.0f);
+  EXPECT_EQ(c->sub_view->full_size, glm::uvec2(1920, 1080));
+
+  // A second camera: nothing is touched.
+  world.spawn(engine::Camera3d{});
+  s.screen_offset_mm = 0.0f;
+  world.insert_resource(s);
+  screen_setup(world);
+  EXPECT_TRUE(world.get<engine::Camera3d>(cam)->sub_view);
 }
 
 }  // namespace

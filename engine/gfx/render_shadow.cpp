@@ -1,0 +1,106 @@
+// The shadow pass: the casters of the frame, which cascades must be drawn
+// again (the others keep their layer from an earlier frame), and the drawing
+// of those layers.
+#include <cstring>
+
+#include "engine/gfx/render_internal.hpp"
+
+namespace engine {
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h * 0xFF51AFD7ED558CCDull;
+}
+
+bool casts(const GpuMaterial& m) {
+  return m.material.standard.casts_shadows && m.material.standard.alpha_mode != AlphaMode::Blend;
+}
+
+}  // namespace
+
+std::vector<ShadowCaster> Renderer::Impl::shadow_casters(const FrameInput& frame) const {
+  std::vector<ShadowCaster> out;
+  out.reserve(frame.items.size());
+  for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
+    const DrawItem& d = frame.items[i];
+    if (!d.mesh.id || d.mesh.id > meshes.size() || !d.material.id || d.material.id > materials.size()) continue;
+    const GpuMesh& m = meshes[d.mesh.id - 1];
+    if (!m.index_count || !casts(materials[d.material.id - 1])) continue;
+    std::uint64_t h = mix(mix(0, d.mesh.id), m.version);
+    std::uint32_t words[16];
+    std::memcpy(words, &d.model, sizeof(words));
+    for (std::uint32_t w : words) h = mix(h, w);
+    ShadowCaster c;
+    c.key = h;
+    c.item = i;
+    c.lo = glm::vec3(1e30f);
+    c.hi = glm::vec3(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+      glm::vec3 p((i & 1) ? m.hi.x : m.lo.x, (i & 2) ? m.hi.y : m.lo.y, (i & 4) ? m.hi.z : m.lo.z);
+      glm::vec3 w(d.model * glm::vec4(p, 1.0f));
+      c.lo = glm::min(c.lo, w);
+      c.hi = glm::max(c.hi, w);
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+void Renderer::Impl::record_shadows(const FrameInput& frame, const std::array<bool, k_max_shadow_cascades>& redraw,
+                                    VkDescriptorSet frame_set) {
+  bool any = false;
+  for (bool r : redraw) any = any || r;
+  stats.shadow_cascades_drawn = 0;
+  if (!any) return;
+  // The old layout keeps the layers that are not drawn again.
+  image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                VK_IMAGE_ASPECT_DEPTH_BIT);
+  PipelineDesc pd;
+  pd.vert = shadow_vert;
+  pd.layout = frame_pipeline_layout;
+  pd.vertex = VertexKind::PositionOnly;
+  pd.cull = VK_CULL_MODE_NONE;
+  pd.color = false;
+  pd.depth_format = shadow_format;
+  VkPipeline shadow_pipeline = pipeline(pd);
+  for (std::uint32_t ci = 0; ci < k_max_shadow_cascades && ci < shadow_layers.size(); ++ci) {
+    if (!redraw[ci]) continue;
+    ++stats.shadow_cascades_drawn;
+    VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    da.imageView = shadow_layers[ci];
+    da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    da.clearValue.depthStencil = {1.0f, 0};
+    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    ri.renderArea = {{0, 0}, {shadow.width, shadow.height}};
+    ri.layerCount = 1;
+    ri.pDepthAttachment = &da;
+    vkCmdBeginRendering(cmd, &ri);
+    set_viewport(cmd, ri.renderArea);
+    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, shadow_pipeline);
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &frame_set, 0,
+                            nullptr);
+    vkCmdPushConstants(cmd, frame_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+                       sizeof(glm::mat4), sizeof(std::uint32_t), &ci);
+    for (const ShadowCaster& c : shadow_cache.casters) {
+      // Casters outside this cascade's box would only be clipped.
+      if (!box_in_cascade(shadow_cache.view_proj[ci], c.lo, c.hi)) continue;
+      const DrawItem& d = frame.items[c.item];
+      const GpuMesh& m = meshes[d.mesh.id - 1];
+      vkCmdPushConstants(cmd, frame_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                         sizeof(glm::mat4), &d.model);
+      VkDeviceSize off = 0;
+      vkCmdBindVertexBuffers(cmd, 0, 1, &m.vertices.buffer, &off);
+      vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
+      vkCmdDrawIndexed(cmd, m.index_count, 1, 0, 0, 0);
+    }
+    vkCmdEndRendering(cmd);
+  }
+  image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                VK_IMAGE_ASPECT_DEPTH_BIT);
+}
+
+}  // namespace engine

@@ -1,0 +1,89 @@
+#include "engine/gfx/shadow_cache.hpp"
+
+#include <algorithm>
+
+#include "common/format.hpp"
+
+namespace engine {
+
+bool box_in_cascade(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi) {
+  glm::vec3 mn(1e30f), mx(-1e30f);
+  for (int i = 0; i < 8; ++i) {
+    glm::vec3 p((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+    glm::vec4 c = view_proj * glm::vec4(p, 1.0f);  // orthographic: w stays 1
+    glm::vec3 q = glm::vec3(c) / (c.w != 0.0f ? c.w : 1.0f);
+    mn = glm::min(mn, q);
+    mx = glm::max(mx, q);
+  }
+  return mx.x >= -1.0f && mn.x <= 1.0f && mx.y >= -1.0f && mn.y <= 1.0f && mx.z >= 0.0f && mn.z <= 1.0f;
+}
+
+std::array<bool, k_max_shadow_cascades> plan_shadow_cascades(ShadowCacheState& state, const ShadowCascades& fresh,
+                                                             std::vector<ShadowCaster> casters) {
+  auto by_key = [](const ShadowCaster& a, const ShadowCaster& b) { return a.key < b.key; };
+  std::sort(casters.begin(), casters.end(), by_key);
+  // Casters in one list and not the other: the boxes where something changed.
+  std::vector<const ShadowCaster*> changed;
+  std::size_t i = 0, j = 0;
+  const auto& old = state.casters;
+  while (i < old.size() || j < casters.size()) {
+    if (j == casters.size() || (i < old.size() && old[i].key < casters[j].key)) changed.push_back(&old[i++]);
+    else if (i == old.size() || casters[j].key < old[i].key) changed.push_back(&casters[j++]);
+    else ++i, ++j;
+  }
+  std::array<bool, k_max_shadow_cascades> redraw{};
+  for (std::uint32_t c = 0; c < k_max_shadow_cascades; ++c) {
+    if (c >= fresh.count) {
+      state.valid[c] = false;
+      state.pending[c] = false;
+      continue;
+    }
+    const ShadowCascade& f = fresh.cascades[c];
+    const bool moved = !state.valid[c] || state.view_proj[c] != f.view_proj;
+    bool hit = false;
+    for (const ShadowCaster* k : changed)
+      if (box_in_cascade(state.view_proj[c], k->lo, k->hi)) {
+        hit = true;
+        break;
+      }
+    // Far cascades (the farther half, from the second on) catch up with a
+    // moving box or changing casters (a waving flag, a flying ball) on the
+    // slower cadence.
+    const bool far = c >= std::max(1u, fresh.count / 2);
+    const bool slow = far && state.valid[c] && state.frame - state.drawn_frame[c] < k_far_cascade_cadence;
+    if (hit && slow) state.pending[c] = true;  // a change waits for the cascade's turn
+    if (!((hit || moved || state.pending[c]) && !slow)) continue;
+    redraw[c] = true;
+    state.pending[c] = false;
+    state.view_proj[c] = f.view_proj;
+    state.texel[c] = f.texel_size;
+    state.valid[c] = true;
+    state.drawn_frame[c] = state.frame;
+  }
+  state.casters = std::move(casters);
+  ++state.frame;
+  return redraw;
+}
+
+ShadowMapChoice choose_shadow_map(std::uint32_t requested, std::uint32_t layers, bool cpu_device, bool depth16_ok,
+                                  std::uint64_t heap_bytes) {
+  constexpr std::uint32_t k_smallest_preset = 2048;
+  ShadowMapChoice c;
+  c.size = requested;
+  c.depth16 = cpu_device && depth16_ok;
+  if (cpu_device) c.size = std::min(c.size, k_smallest_preset);
+  auto bytes = [&] { return std::uint64_t(c.size) * c.size * layers * (c.depth16 ? 2u : 4u); };
+  while (c.size > k_smallest_preset && heap_bytes && bytes() > heap_bytes / 4) c.size /= 2;
+  c.bytes = bytes();
+  return c;
+}
+
+std::string describe_shadow_map(const ShadowMapChoice& choice, std::uint32_t requested, std::uint32_t layers) {
+  std::string s = common::format("ombres : {} cascade(s) de {} × {} texels, profondeur {} bits ({:.1} Mio)", layers,
+                                 choice.size, choice.size, choice.depth16 ? 16 : 32,
+                                 double(choice.bytes) / (1024.0 * 1024.0));
+  if (choice.size != requested) s += common::format(" ; {} demandés, réduits pour ce périphérique", requested);
+  return s;
+}
+
+}  // namespace engine

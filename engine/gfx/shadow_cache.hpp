@@ -1,0 +1,75 @@
+#pragma once
+// Shadow cascades are kept from frame to frame: a cascade's layer is drawn
+// again only when its snapped light box moved or a shadow caster inside that
+// box changed (appeared, went, moved, or its mesh was rewritten). The far
+// cascades follow such changes on a slower cadence; the shaders look
+// each cascade up with the box it was drawn with, so a kept layer is always
+// consistent. Also: how big the shadow map may be on a device.
+
+#include <glm/glm.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/shadow_cascades.hpp"
+
+namespace engine {
+
+// A shadow caster of this frame: a key naming what is drawn where (mesh,
+// its version, material, model matrix) and its box in world space.
+struct ShadowCaster {
+  std::uint64_t key = 0;
+  glm::vec3 lo{0.0f}, hi{0.0f};
+  std::uint32_t item = 0;  // the caller's index of what to draw
+};
+
+// Far cascades (the farther half of them, from the second on) whose box
+// moved or whose casters changed are drawn again at most every this many
+// frames.
+inline constexpr std::uint64_t k_far_cascade_cadence = 4;
+
+struct ShadowCacheState {
+  std::array<glm::mat4, k_max_shadow_cascades> view_proj{};  // as each layer was drawn
+  std::array<float, k_max_shadow_cascades> texel{};
+  std::array<bool, k_max_shadow_cascades> valid{};
+  std::array<std::uint64_t, k_max_shadow_cascades> drawn_frame{};
+  std::array<bool, k_max_shadow_cascades> pending{};  // a caster changed; drawn at the cascade's next turn
+  std::vector<ShadowCaster> casters;  // of the last frame, sorted by key
+  std::uint64_t frame = 0;
+  void invalidate() {
+    valid = {};
+    pending = {};
+    casters.clear();
+  }
+};
+
+// Decides which cascades of `fresh` (fitted to this frame's camera) are drawn
+// again, and records them in `state` (their boxes become the ones the shaders
+// use). `casters` need not be sorted.
+std::array<bool, k_max_shadow_cascades> plan_shadow_cascades(ShadowCacheState& state, const ShadowCascades& fresh,
+                                                             std::vector<ShadowCaster> casters);
+
+// True when the world box lo..hi reaches into the light box `view_proj`.
+bool box_in_cascade(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi);
+
+struct ShadowMapChoice {
+  std::uint32_t size = 0;     // texels per side
+  bool depth16 = false;       // 16-bit depth rather than 32-bit float
+  std::uint64_t bytes = 0;    // all layers
+};
+
+// The shadow map a device gets for `requested` texels per side and `layers`
+// cascades: a device of type CPU draws at most 2048 texels per side (the
+// smaller of the presets' sizes: its rasteriser's time grows with the
+// texels) in 16-bit depth when it can sample that; any device halves the
+// size (not below 2048) while the map would take more than a quarter of its
+// largest device-local memory heap.
+ShadowMapChoice choose_shadow_map(std::uint32_t requested, std::uint32_t layers, bool cpu_device, bool depth16_ok,
+                                  std::uint64_t heap_bytes);
+
+// The log line of a choice (French).
+std::string describe_shadow_map(const ShadowMapChoice& choice, std::uint32_t requested, std::uint32_t layers);
+
+}  // namespace engine

@@ -1,0 +1,169 @@
+// Kept shadow cascades: which layers are drawn again, the map a device gets,
+// and pictures with kept cascades equal to freshly drawn ones.
+#include "engine/gfx/shadow_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/gfx/render.hpp"
+#include "engine/gfx/render_test_scene.hpp"
+#include "engine/transform.hpp"
+
+namespace engine {
+namespace {
+
+ShadowCascades boxes(float shift) {
+  ShadowCascades c;
+  c.count = 4;
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    float r = 10.0f * float(1u << (2 * i));  // 10, 40, 160, 640 m
+    c.cascades[i].view_proj =
+        glm::orthoRH_ZO(-r + shift, r + shift, -r, r, -500.0f, 500.0f) *
+        glm::lookAtRH(glm::vec3(0.0f), glm::vec3(0, -1, 0), glm::vec3(0, 0, 1));
+    c.cascades[i].texel_size = r / 1024.0f;
+  }
+  return c;
+}
+
+ShadowCaster caster(std::uint64_t key, glm::vec3 at) { return {key, at - 0.5f, at + 0.5f, 0}; }
+
+TEST(ShadowCacheTest, LayersAreDrawnAgainOnlyWhereSomethingChanged) {
+  ShadowCacheState s;
+  std::vector<ShadowCaster> scene = {caster(1, {0, 0, 0}), caster(2, {100, 0, 0})};
+  auto all = plan_shadow_cascades(s, boxes(0), scene);
+  EXPECT_EQ(all, (std::array<bool, 4>{true, true, true, true})) << "first frame draws every layer";
+  auto none = plan_shadow_cascades(s, boxes(0), scene);
+  EXPECT_EQ(none, (std::array<bool, 4>{})) << "nothing changed";
+
+  // A caster near the camera moves: only the cascades reaching it... the
+  // far ones on their cadence (drawn on frame 0, so at frame 4).
+  scene[0] = caster(3, {1, 0, 0});
+  auto near = plan_shadow_cascades(s, boxes(0), scene);  // frame 2
+  EXPECT_EQ(near, (std::array<bool, 4>{true, true, false, false}));
+  plan_shadow_cascades(s, boxes(0), scene);  // frame 3: nothing new
+  auto later = plan_shadow_cascades(s, boxes(0), scene);  // frame 4: the far ones catch up
+  EXPECT_EQ(later, (std::array<bool, 4>{false, false, true, true}));
+  // A caster 100 m away moves: only the cascades reaching it (40 m and up),
+  // and those are far: at their next turn.
+  scene[1] = caster(4, {101, 0, 0});
+  int far_draws = 0;
+  for (std::uint64_t f = 0; f < k_far_cascade_cadence; ++f) {
+    auto r = plan_shadow_cascades(s, boxes(0), scene);
+    EXPECT_FALSE(r[0] || r[1]);
+    far_draws += r[2] + r[3];
+  }
+  EXPECT_EQ(far_draws, 2);
+}
+
+TEST(ShadowCacheTest, FarCascadesFollowAMovingCameraOnASlowerCadence) {
+  ShadowCacheState s;
+  std::vector<ShadowCaster> scene = {caster(1, {0, 0, 0})};
+  plan_shadow_cascades(s, boxes(0), scene);
+  int far_draws = 0, near_draws = 0;
+  for (int f = 1; f <= 8; ++f) {  // the camera moves every frame
+    auto r = plan_shadow_cascades(s, boxes(float(f)), scene);
+    near_draws += r[0] + r[1];
+    far_draws += r[2] + r[3];
+  }
+  EXPECT_EQ(near_draws, 16);
+  EXPECT_EQ(far_draws, 4) << "each far cascade every " << k_far_cascade_cadence << " frames";
+  // Stopped: the far cascades catch up within the cadence, then rest.
+  int catch_up = 0;
+  for (std::uint64_t f = 0; f < k_far_cascade_cadence; ++f) {
+    auto r = plan_shadow_cascades(s, boxes(8.0f), scene);
+    catch_up += r[2] + r[3];
+  }
+  EXPECT_LE(catch_up, 2);
+  EXPECT_EQ(s.view_proj[3], boxes(8.0f).cascades[3].view_proj);
+  EXPECT_EQ(plan_shadow_cascades(s, boxes(8.0f), scene), (std::array<bool, 4>{}));
+}
+
+TEST(ShadowCacheTest, MapFitsTheDevice) {
+  struct Row {
+    std::uint32_t requested;
+    bool cpu, d16_ok;
+    std::uint64_t heap;
+    std::uint32_t size;
+    bool d16;
+  };
+  const std::uint64_t gib = 1024ull * 1024 * 1024;
+  const Row rows[] = {
+      {4096, false, true, 8 * gib, 4096, false},   // a GPU keeps the preset
+      {4096, true, true, 24 * gib, 2048, true},    // software: 2048, 16 bits
+      {2048, true, false, 24 * gib, 2048, false},  // no 16-bit sampling
+      {4096, false, true, gib / 2, 2048, false},   // small heap: halved
+      {2048, false, true, gib / 64, 2048, false},  // never below the smaller preset
+  };
+  for (const Row& r : rows) {
+    ShadowMapChoice c = choose_shadow_map(r.requested, 4, r.cpu, r.d16_ok, r.heap);
+    EXPECT_EQ(c.size, r.size);
+    EXPECT_EQ(c.depth16, r.d16);
+    EXPECT_EQ(c.bytes, std::uint64_t(c.size) * c.size * 4 * (c.depth16 ? 2 : 4));
+  }
+  EXPECT_EQ(describe_shadow_map(choose_shadow_map(4096, 4, true, true, 0), 4096, 4),
+            "ombres : 4 cascade(s) de 2048 × 2048 texels, profondeur 16 bits (32.0 Mio) ; 4096 demandés, réduits "
+            "pour ce périphérique");
+}
+
+// Renders the reference scene through `frames` and returns the last one.
+RgbaImage render_frames(Renderer& r, const std::vector<FrameInput>& frames) {
+  for (std::size_t i = 0; i + 1 < frames.size(); ++i) EXPECT_TRUE(r.render(frames[i]));
+  FrameInput last = frames.back();
+  last.capture = true;
+  EXPECT_TRUE(r.render(last));
+  return r.read_pixels();
+}
+
+std::optional<Renderer> make_renderer() {
+  RendererConfig c;
+  c.width = 256;
+  c.height = 160;
+  c.gui = false;
+  auto r = Renderer::create(c);
+  if (!r) return std::nullopt;
+  return std::move(*r);
+}
+
+TEST(ShadowCacheRenderTest, KeptCascadesLookLikeFreshOnes) {
+  auto cached = make_renderer();
+  if (!cached) GTEST_SKIP() << "pas de Vulkan";
+  auto scene = build_test_scene(*cached);
+  ASSERT_TRUE(scene);
+  FrameInput base = scene->frame;
+  auto at = [&](glm::vec3 eye, glm::vec3 sun_dir) {
+    FrameInput f = base;
+    f.cameras[0].world = Transform::looking_at(eye, {0, 0.5f, 0}).matrix();
+    f.sun->world = Transform::looking_at({0, 0, 0}, sun_dir, {0, 1, 0}).matrix();
+    return f;
+  };
+  const glm::vec3 sun1 = glm::normalize(glm::vec3(-0.4f, -1.0f, -0.3f));
+  const glm::vec3 sun2 = glm::normalize(glm::vec3(0.5f, -0.8f, 0.2f));
+  std::vector<FrameInput> moves;
+  for (int i = 0; i <= 6; ++i) moves.push_back(at({-6.0f + 2.0f * float(i), 4, 10}, sun1));
+  // Stopped: a few frames more, the last one still being drawn.
+  for (std::uint64_t i = 0; i < k_far_cascade_cadence; ++i) moves.push_back(at({6, 4, 10}, sun1));
+  RgbaImage kept = render_frames(*cached, moves);
+  EXPECT_TRUE(cached->render(moves.back()));
+  EXPECT_EQ(cached->stats().shadow_cascades_drawn, 0u) << "a still frame draws no shadow layer";
+
+  std::vector<FrameInput> sun_moves;
+  for (std::uint64_t i = 0; i <= k_far_cascade_cadence; ++i) sun_moves.push_back(at({6, 4, 10}, sun2));
+  RgbaImage kept_sun = render_frames(*cached, sun_moves);
+
+  auto fresh = make_renderer();
+  ASSERT_TRUE(fresh);
+  ASSERT_TRUE(build_test_scene(*fresh));
+  RgbaImage once = render_frames(*fresh, {moves.back()});
+  auto fresh2 = make_renderer();
+  ASSERT_TRUE(fresh2);
+  ASSERT_TRUE(build_test_scene(*fresh2));
+  RgbaImage once_sun = render_frames(*fresh2, {sun_moves.back()});
+  ASSERT_EQ(kept.pixels.size(), once.pixels.size());
+  EXPECT_TRUE(kept.pixels == once.pixels) << "after the camera moved and stopped";
+  EXPECT_TRUE(kept_sun.pixels == once_sun.pixels) << "after the sun changed";
+  EXPECT_FALSE(kept.pixels == kept_sun.pixels) << "the sun's change shows";
+}
+
+}  // namespace
+}  // namespace engine
