@@ -1,7 +1,8 @@
 // Cameras that draw into images of their own: a headset's swapchain images
 // and the bench's eye images. The frame's code draws one camera into them by
 // standing in, for that one frame, targets of the image's size for the
-// window-sized ones (colour, depth, multisampling and the depth prepass).
+// window-sized ones (colour, depth, multisampling, the depth prepass and the
+// screen effects' images).
 #include <algorithm>
 #include <cstring>
 #include <set>
@@ -18,6 +19,10 @@ struct TargetSet {
   std::uint32_t width = 0, height = 0;
   VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
   GpuImage depth, msaa_color, msaa_depth, scene_depth;
+  // The screen effects' images (display image, scene light, occlusion,
+  // transmission, bloom chain).
+  GpuImage ldr, hdr, msaa_hdr, transmission, ssao_raw, ssao;
+  std::vector<GpuImage> bloom;
 };
 
 }  // namespace
@@ -31,9 +36,12 @@ struct ImageTargets {
 void ImageTargetsDeleter::operator()(ImageTargets* t) const {
   if (t->ctx && t->ctx->device) {
     vkDeviceWaitIdle(t->ctx->device);
-    for (auto& s : t->sets)
-      for (GpuImage* g : {&s.depth, &s.msaa_color, &s.msaa_depth, &s.scene_depth})
+    for (auto& s : t->sets) {
+      for (GpuImage* g : {&s.depth, &s.msaa_color, &s.msaa_depth, &s.scene_depth, &s.ldr, &s.hdr, &s.msaa_hdr,
+                          &s.transmission, &s.ssao_raw, &s.ssao})
         if (g->image) destroy_image(*t->ctx, *g);
+      for (GpuImage& g : s.bloom) destroy_image(*t->ctx, g);
+    }
   }
   delete t;
 }
@@ -77,6 +85,31 @@ TargetSet& target_set(Renderer::Impl& r, std::uint32_t width, std::uint32_t heig
     md.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
     s.msaa_depth = create_image(*r.ctx, md);
   }
+  // The screen effects' images of this size, made by the frame's own code
+  // with the size stood in for a moment.
+  {
+    const std::uint32_t window_width = std::exchange(r.width, width);
+    const std::uint32_t window_height = std::exchange(r.height, height);
+    GpuImage window_hdr = r.hdr, window_msaa_hdr = r.msaa_hdr, window_transmission = r.transmission,
+             window_ssao_raw = r.ssao_raw, window_ssao = r.ssao;
+    std::vector<GpuImage> window_bloom = std::exchange(r.bloom, {});
+    r.msaa_hdr = GpuImage{};
+    r.create_post_targets();
+    s.hdr = std::exchange(r.hdr, window_hdr);
+    s.msaa_hdr = std::exchange(r.msaa_hdr, window_msaa_hdr);
+    s.transmission = std::exchange(r.transmission, window_transmission);
+    s.ssao_raw = std::exchange(r.ssao_raw, window_ssao_raw);
+    s.ssao = std::exchange(r.ssao, window_ssao);
+    s.bloom = std::exchange(r.bloom, std::move(window_bloom));
+    r.width = window_width;
+    r.height = window_height;
+    GpuImageDesc ld;
+    ld.format = VK_FORMAT_R8G8B8A8_SRGB;
+    ld.width = width;
+    ld.height = height;
+    ld.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    s.ldr = create_image(*r.ctx, ld);
+  }
   // The frame expects the prepass depth ready for sampling.
   submit_now(*r.ctx, [&](VkCommandBuffer c) {
     image_barrier(c, s.scene_depth.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
@@ -116,6 +149,13 @@ std::expected<void, std::string> draw_camera_into(Renderer::Impl& r, const Frame
     std::swap(r.msaa_color, set.msaa_color);
     std::swap(r.msaa_depth, set.msaa_depth);
     std::swap(r.scene_depth, set.scene_depth);
+    std::swap(r.ldr, set.ldr);
+    std::swap(r.hdr, set.hdr);
+    std::swap(r.msaa_hdr, set.msaa_hdr);
+    std::swap(r.transmission, set.transmission);
+    std::swap(r.ssao_raw, set.ssao_raw);
+    std::swap(r.ssao, set.ssao);
+    std::swap(r.bloom, set.bloom);
     for (auto& s : r.slots) r.write_frame_set(s);
   };
   FrameInput one;

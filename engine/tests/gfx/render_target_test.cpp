@@ -80,6 +80,40 @@ TEST_F(RenderTargetTest, AnImageOfTheWindowsSizeGetsTheWindowsPicture) {
   EXPECT_GT(ground[1], ground[2]);
 }
 
+// An image of another size than the window's gets the picture a window of
+// that size would show: every image of the frame (depth, screen effects) is
+// one of the image's size, not the window's.
+TEST_F(RenderTargetTest, AnImageOfAnotherSizeGetsThatSizesPicture) {
+  RenderQuality effects;
+  effects.smaa = true;
+  effects.ambient_occlusion = true;
+  effects.transmission = true;
+  renderer->set_quality(effects);
+  scene->frame.cameras[0].camera.bloom = 0.3f;
+  RendererConfig c;
+  c.width = 80;
+  c.height = 60;
+  c.gui = false;
+  c.quality = effects;
+  auto other = Renderer::create(c);
+  ASSERT_TRUE(other) << other.error();
+  auto other_scene = build_test_scene(*other);
+  ASSERT_TRUE(other_scene) << other_scene.error();
+  other_scene->frame.cameras[0].camera.bloom = 0.3f;
+  other_scene->frame.capture = true;
+  ASSERT_TRUE(other->render(other_scene->frame));
+  const RgbaImage want = other->read_pixels();
+
+  auto small = renderer->add_render_image(80, 60, glm::vec4(0, 0, 0, 1));
+  ASSERT_TRUE(small);
+  ASSERT_TRUE(renderer->render_camera_to_image(scene->frame, scene->frame.cameras[0], *small));
+  const RgbaImage drawn = renderer->read_render_image(*small);
+  ASSERT_EQ(drawn.pixels.size(), want.pixels.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < drawn.pixels.size(); ++i) differing += drawn.pixels[i] != want.pixels[i];
+  EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(RenderTargetTest, BadTargetsAreRefusedWithAText) {
   auto made = renderer->add_render_image(0, 10, glm::vec4(0));
   ASSERT_FALSE(made);
