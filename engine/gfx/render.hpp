@@ -58,6 +58,8 @@ struct DrawItem {
   MeshHandle mesh;
   MaterialHandle material;
   glm::mat4 model{1.0f};
+  bool casts_shadows = true;  // and the material's own flag
+  bool frustum_cull = true;   // false: drawn even when its box looks outside the view
 };
 
 struct CameraView {
@@ -80,6 +82,8 @@ struct FrameInput {
   const Gizmos* gizmos = nullptr;
   ImDrawData* gui = nullptr;  // drawn over everything, after the cameras
   bool capture = false;       // keep the frame for `read_pixels`
+  float time = 0.0f;          // elapsed seconds, for shaders that animate (frame.globals.x)
+  float delta = 0.0f;         // last frame's duration (frame.globals.y)
 };
 
 // Timings of the last frame.

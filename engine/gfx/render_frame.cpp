@@ -116,6 +116,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     u.sky_horizon = glm::vec4(frame.sky.horizon, frame.sky.sun_disk);
     u.sky_ground = glm::vec4(frame.sky.ground, frame.sky.brightness);
     u.clear_color = cv && cv->camera.clear_color ? *cv->camera.clear_color : frame.clear.color;
+    u.globals = {frame.time, frame.delta, 0.0f, 0.0f};
     std::memcpy(s.ubo.mapped, &u, sizeof(u));
   };
   std::size_t n_slots = std::max<std::size_t>(cams.size(), 1);
@@ -237,7 +238,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       for (const auto& d : frame.items) {
         const GpuMesh* m = mesh_of(d);
         const GpuMaterial* mat = mat_of(d);
-        if (!m || !mat || !mat->material.standard.casts_shadows ||
+        if (!m || !mat || !d.casts_shadows || !mat->material.standard.casts_shadows ||
             mat->material.standard.alpha_mode == AlphaMode::Blend)
           continue;
         draw_mesh(*m, d.model, frame_pipeline_layout);
@@ -319,12 +320,17 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !blended(i); });
       auto first_blend = std::find_if(order.begin(), order.end(), blended);
       std::stable_sort(first_blend, order.end(), [&](std::size_t a, std::size_t b) { return dist(a) > dist(b); });
+      glm::uvec2 vsize{width, height};
+      if (cv->camera.viewport) vsize = glm::max(cv->camera.viewport->size, glm::uvec2(1));
+      const Frustum view_frustum = frustum_of(camera_projection(cv->camera, float(vsize.x) / float(vsize.y)) *
+                                              glm::inverse(cv->world));
       VkPipeline bound = VK_NULL_HANDLE;
       for (std::size_t i : order) {
         const DrawItem& d = frame.items[i];
         const GpuMesh* m = mesh_of(d);
         const GpuMaterial* mat = mat_of(d);
         if (!m || !mat) continue;
+        if (d.frustum_cull && !sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model))) continue;
         const StandardMaterial& s = mat->material.standard;
         PipelineDesc pd;
         pd.vert = mat->vert;

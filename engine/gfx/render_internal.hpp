@@ -4,15 +4,21 @@
 #include <map>
 #include <tuple>
 
+#include "engine/gfx/culling.hpp"
 #include "engine/gfx/render.hpp"
 #include "engine/gfx/shadow_cascades.hpp"
 #include "engine/gfx/vk_context.hpp"
 
 namespace engine {
 
+// Floats per vertex of the scene meshes: position, normal, UV, tangent,
+// colour, second UV.
+inline constexpr std::uint32_t k_vertex_floats = 18;
+
 struct GpuMesh {
   GpuBuffer vertices, indices;
   std::uint32_t index_count = 0;
+  BoundingSphere bounds;  // for view-frustum culling
   Mesh cpu;  // attributes only when kept
 };
 
@@ -60,6 +66,7 @@ struct FrameUniform {
   glm::mat4 cascade_view_proj[4];
   glm::vec4 camera_pos, shadow_eye, shadow_forward, light_dir, light_color, ambient, fog_color, fog_params,
       sky_zenith, sky_horizon, sky_ground, shadow_params, cascade_far, cascade_blend, cascade_texel, clear_color;
+  glm::vec4 globals;  // elapsed seconds, frame delta
 };
 
 // std140 mirror of MaterialData.

@@ -24,6 +24,7 @@ layout(set = 0, binding = 0, std140) uniform FrameData {
   vec4 cascade_blend;  // view depth where each cascade starts blending into the next
   vec4 cascade_texel;  // world size (m) of one texel of each cascade
   vec4 clear_color;
+  vec4 globals;        // x: elapsed seconds (the app's clock), y: last frame's duration
 } frame;
 
 layout(set = 0, binding = 1) uniform sampler2DArrayShadow shadow_map;

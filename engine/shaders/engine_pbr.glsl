@@ -37,7 +37,11 @@ PbrInput pbr_input_standard() {
   if ((material.flags.x & MATERIAL_NORMAL_MAP) != 0u) {
     vec3 T = normalize(v_tangent.xyz - N * dot(N, v_tangent.xyz));
     vec3 B = cross(N, T) * v_tangent.w;
-    vec3 t = texture(normal_map_texture, v_uv).xyz * 2.0 - 1.0;
+    // z rebuilt from x and y: two-channel maps (RG8) have no blue, and
+    // normal-height maps keep a height there.
+    vec3 t;
+    t.xy = texture(normal_map_texture, v_uv).xy * 2.0 - 1.0;
+    t.z = sqrt(max(1.0 - dot(t.xy, t.xy), 0.0));
     N = normalize(mat3(T, B, N) * t);
   }
   p.N = N;

@@ -1,0 +1,186 @@
+// Headless renders (lavapipe) of the demo course with its vegetation: a
+// tree that stops the ball is a tree the player sees, and every quality
+// preset draws the demo course and a course of several thousand trees.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/ecs.hpp"
+#include "engine/gfx/camera.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "engine/gfx/screenshot.hpp"
+#include "engine/gfx/visibility_range.hpp"
+#include "engine/headless.hpp"
+#include "engine/transform.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/scene/grass_tiles.hpp"
+#include "quorvane/scene/plugin.hpp"
+#include "quorvane/scene/sky.hpp"
+#include "quorvane/scene/spawn.hpp"
+#include "quorvane/scene/tree_kits.hpp"
+#include "quorvane/scene/tree_setup.hpp"
+#include "quorvane/settings/settings.hpp"
+
+namespace quorvane::scene {
+namespace {
+
+constexpr std::uint32_t k_width = 320, k_height = 180;
+
+glm::vec3 to_scene(const Origin& o, double x, double y, double z) {
+  return {static_cast<float>(x - o.x), static_cast<float>(z - o.z), static_cast<float>(-(y - o.y))};
+}
+
+Course demo_course() {
+  auto loaded = course::load_course(std::filesystem::path(QUORVANE_SOURCE_DIR) / "assets/courses/trois-chenes");
+  EXPECT_TRUE(loaded) << loaded.error().detailed();
+  return std::move(*loaded);
+}
+
+// The demo course with `count` more trees scattered over its grid.
+Course forest_course(std::size_t count) {
+  Course c = demo_course();
+  std::uint64_t s = 12345;
+  auto unit = [&] {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(s >> 11) / 9007199254740992.0;
+  };
+  const double w = c.width * c.cell_size, h = c.height * c.cell_size;
+  for (std::size_t i = 0; i < count; ++i) {
+    vask::TreeInstance t;
+    t.position.x = c.west + unit() * w;
+    t.position.y = c.north - unit() * h;
+    t.position.z = c.height_at(t.position.x, t.position.y);
+    t.height = 8.0 + unit() * 14.0;
+    t.crown_radius = 2.5 + unit() * 3.5;
+    c.trees.push_back(t);
+  }
+  return c;
+}
+
+struct Shot {
+  engine::RgbaImage image;
+  std::size_t tree_entities = 0;
+  std::size_t grass_tiles = 0;
+  bool ok = false;
+};
+
+// Renders `course` at `level` from `eye` towards `target` (two frames: the
+// grass follows the camera of the first).
+Shot render(Course course, std::uint8_t level, glm::vec3 eye, glm::vec3 target) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("QUORVANE_ASSETS", "/nonexistent-quorvane-assets", 1);
+  Shot out;
+  engine::App app;
+  engine::RenderPlugin rp;
+  rp.window.headless = true;
+  rp.window.width = k_width;
+  rp.window.height = k_height;
+  rp.gui = false;
+  Settings settings;
+  settings.graphics = static_cast<GraphicsQuality>(level);
+  app.insert_resource(settings);
+  app.add_plugins(engine::HeadlessPlugins{}, rp, ScenePlugin{});
+  if (!app.world().resource<engine::RenderDevice>().renderer) return out;
+  auto c = std::make_shared<Course>(std::move(course));
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("quorvane_veg_" + std::to_string(level) + ".png");
+  app.add_systems(engine::Startup,
+                  engine::SystemConfig([c, level](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
+                    sky::spawn(cmd);
+                    setup_scene_assets(cmd, *dev->renderer);
+                    spawn_course(cmd, *dev->renderer, *c, course_origin(*c), level, nullptr, 1.0f);
+                  }).after(trees::setup_trees));
+  app.add_systems(engine::Update, [eye, target](engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams) {
+    for (auto tf : cams) *tf = engine::Transform::looking_at(eye, target);
+  });
+  if (app.run_frames(1)) return out;
+  app.world().resource_mut<engine::Screenshots>().save_to_disk(path);
+  if (app.run_frames(1)) return out;
+  const auto& shots = app.world().resource<engine::Screenshots>();
+  if (shots.results.size() != 1 || !shots.results[0].outcome) return out;
+  auto im = engine::read_png(path);
+  if (!im) return out;
+  out.image = std::move(*im);
+  for (const engine::VisibilityRange& r : app.world().query<const engine::VisibilityRange>()) {
+    (void)r;
+    ++out.tree_entities;
+  }
+  for (const grass::GrassTile& t : app.world().query<const grass::GrassTile>()) {
+    (void)t;
+    ++out.grass_tiles;
+  }
+  out.ok = true;
+  return out;
+}
+
+bool has_vulkan() {
+  engine::App app;
+  engine::RenderPlugin rp;
+  rp.window.headless = true;
+  rp.window.width = 16;
+  rp.window.height = 16;
+  rp.gui = false;
+  app.add_plugins(engine::HeadlessPlugins{}, rp);
+  return app.world().resource<engine::RenderDevice>().renderer.has_value();
+}
+
+TEST(VegRenderTest, ATreeThatStopsTheBallIsATreeThePlayerSees) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  Course course = demo_course();
+  ASSERT_EQ(course.trees.size(), 29u);
+  const Origin o = course_origin(course);
+  // The first tree of the vegetation file, seen from 30 m, a little below
+  // its crown so that the sky lies behind it.
+  const vask::TreeInstance& tree = course.trees.front();
+  const glm::vec3 foot = to_scene(o, tree.position.x, tree.position.y, tree.position.z);
+  const glm::vec3 crown = foot + glm::vec3(0.0f, 0.62f * static_cast<float>(tree.height), 0.0f);
+  const glm::vec3 eye = foot + glm::vec3(30.0f, 1.6f, 0.0f);
+  const Shot with = render(course, 1, eye, crown);
+  ASSERT_TRUE(with.ok);
+  EXPECT_GT(with.tree_entities, 29u * 4) << "feuilles, branches, feuilles réduites et imposteur par arbre";
+  EXPECT_EQ(with.grass_tiles, 81u) << "9 × 9 tuiles d'herbe en Moyen";
+  Course bare_course = course;
+  bare_course.trees.clear();
+  const Shot bare = render(bare_course, 1, eye, crown);
+  ASSERT_TRUE(bare.ok);
+
+  engine::Camera3d cam;
+  const glm::mat4 world = engine::Transform::looking_at(eye, crown).matrix();
+  auto p = engine::world_to_viewport(cam, world, {float(k_width), float(k_height)}, crown);
+  ASSERT_TRUE(p);
+  const auto cx = static_cast<std::uint32_t>(p->x), cy = static_cast<std::uint32_t>(p->y);
+  int leafy = 0, changed = 0, total = 0;
+  for (std::uint32_t y = cy - 6; y <= cy + 6; ++y)
+    for (std::uint32_t x = cx - 6; x <= cx + 6; ++x) {
+      const std::uint8_t* a = with.image.at(x, y);
+      const std::uint8_t* b = bare.image.at(x, y);
+      ++total;
+      if (a[1] >= a[2] && a[1] + 4 >= a[0]) ++leafy;  // green over blue: leaves, not sky
+      if (std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2])) > 30)
+        ++changed;
+    }
+  EXPECT_GT(leafy, total * 2 / 3) << "feuillage vert à la place de l'arbre";
+  EXPECT_GT(changed, total * 2 / 3) << "l'arbre change l'image";
+}
+
+TEST(VegRenderTest, EveryPresetDrawsTheDemoCourseAndAThickForest) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  const Course demo = demo_course();
+  const Course forest = forest_course(5000);
+  const Origin o = course_origin(demo);
+  const auto& hole = demo.package.holes.at(0);
+  const glm::vec3 tee = to_scene(o, hole.tees.at(0).position.x, hole.tees.at(0).position.y, hole.tees.at(0).position.z);
+  const glm::vec3 green = to_scene(o, hole.green.centroid.x, hole.green.centroid.y, hole.green.centroid.z);
+  const glm::vec3 eye = tee + glm::vec3(0.0f, 12.0f, 0.0f);
+  for (std::uint8_t level = 0; level < 4; ++level) {
+    const Shot a = render(demo, level, eye, green);
+    EXPECT_TRUE(a.ok) << "parcours de démonstration, niveau " << int(level);
+    const Shot b = render(forest, level, eye, green);
+    EXPECT_TRUE(b.ok) << "forêt de 5 000 arbres, niveau " << int(level);
+    EXPECT_GT(b.tree_entities, 5000u * 2) << "niveau " << int(level);
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::scene
