@@ -1,6 +1,8 @@
 #include "quorvane/scene/gfx_load.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <thread>

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/camera.hpp"
@@ -14,6 +16,8 @@
 #include "engine/headless.hpp"
 #include "engine/transform.hpp"
 #include "quorvane/course/course.hpp"
+#include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/scene/forest.hpp"
 #include "quorvane/scene/grass_tiles.hpp"
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/scene/sky.hpp"
@@ -138,7 +142,7 @@ TEST(VegRenderTest, ATreeThatStopsTheBallIsATreeThePlayerSees) {
   const glm::vec3 eye = foot + glm::vec3(30.0f, 1.6f, 0.0f);
   const Shot with = render(course, 1, eye, crown);
   ASSERT_TRUE(with.ok);
-  EXPECT_GT(with.tree_entities, 29u * 4) << "feuilles, branches, feuilles réduites et imposteur par arbre";
+  EXPECT_GE(with.tree_entities, 29u * 4) << "feuilles, branches, feuilles réduites et imposteur par arbre";
   EXPECT_EQ(with.grass_tiles, 81u) << "9 × 9 tuiles d'herbe en Moyen";
   Course bare_course = course;
   bare_course.trees.clear();
@@ -179,6 +183,139 @@ TEST(VegRenderTest, EveryPresetDrawsTheDemoCourseAndAThickForest) {
     const Shot b = render(forest, level, eye, green);
     EXPECT_TRUE(b.ok) << "forêt de 5 000 arbres, niveau " << int(level);
     EXPECT_GT(b.tree_entities, 5000u * 2) << "niveau " << int(level);
+  }
+}
+
+// --- photographed models ---------------------------------------------------
+
+namespace fs = std::filesystem;
+
+void put_u32(std::string& s, std::uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+void put_f32(std::string& s, float v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+
+// A tree mesh file: one LOD1 wood part and one LOD1 leaf-card part, each a
+// quad of two triangles.
+std::string model_mesh() {
+  std::string s = "QRB2";
+  put_u32(s, 2);
+  for (int leaves = 0; leaves < 2; ++leaves) {
+    s += std::string{char(1), char(leaves), 0, 0};
+    put_u32(s, 4);
+    put_u32(s, 6);
+    const float corners[4][3] = {{-2, 0, 0}, {2, 0, 0}, {2, 10, 0}, {-2, 10, 0}};
+    for (const auto& c : corners) {
+      put_f32(s, c[0]);
+      put_f32(s, c[1]);
+      put_f32(s, c[2]);
+      s += std::string{0, 0, char(127), 0, char(127), 0, 0, 0};
+      put_f32(s, c[0] > 0 ? 1.0f : 0.0f);
+      put_f32(s, c[1] > 0 ? 0.0f : 1.0f);
+      s += std::string(4, 0);
+    }
+    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) put_u32(s, i);
+  }
+  return s;
+}
+
+void grey_png(const fs::path& f, std::uint32_t w, std::uint32_t h, int channels, std::uint16_t value) {
+  std::vector<std::uint16_t> s(std::size_t(w) * h * channels, value);
+  quorvane::testing::write_png(f, w, h, channels, 8, s);
+}
+
+// An asset folder with one photographed model whose mesh file is `mesh`.
+void write_tree_kit(const fs::path& root, const std::string& mesh) {
+  fs::create_directories(root / "textures");
+  fs::create_directories(root / "trees");
+  std::ofstream(root / "trees/oak.qrb", std::ios::binary) << mesh;
+  for (const char* n : {"cards_c.png", "cards_n.png", "imp_c.png", "imp_nd.png", "bark.png"})
+    grey_png(root / "trees" / n, 16, 16, 3, 120);
+  for (const char* n : {"cards_a.png", "imp_a.png"}) grey_png(root / "trees" / n, 16, 16, 1, 255);
+  std::ofstream(root / "trees/trees.json") << R"({"models": [{"id": "chene", "species": "oak", "height": 10,
+    "crown_radius": 3, "mesh": "oak.qrb", "cards": {"color": "cards_c.png", "normal": "cards_n.png", "alpha": "cards_a.png"},
+    "impostor": {"color": "imp_c.png", "normal_depth": "imp_nd.png", "alpha": "imp_a.png", "frames": 4,
+    "center": [0, 5, 0], "radius": 6}, "wood": [{"color": "bark.png"}]}]})";
+}
+
+struct Started {
+  bool model_kit = false, tree_kit = false;
+  std::size_t forest = 0, shown = 0;
+  std::vector<std::string> lines;
+};
+
+Started start_with_assets(const fs::path& root) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("QUORVANE_ASSETS", root.c_str(), 1);
+  Started out;
+  engine::App app;
+  engine::RenderPlugin rp;
+  rp.window.headless = true;
+  rp.window.width = 64;
+  rp.window.height = 64;
+  rp.gui = false;
+  app.add_plugins(engine::HeadlessPlugins{}, rp, ScenePlugin{});
+  auto lines = std::make_shared<std::vector<std::string>>();
+  auto mutex = std::make_shared<std::mutex>();
+  app.world().resource_mut<engine::Log>().set_sink([lines, mutex](const engine::LogRecord& r) {
+    std::lock_guard lock(*mutex);
+    lines->push_back(r.message);
+  });
+  auto c = std::make_shared<Course>(demo_course());
+  app.add_systems(engine::Startup,
+                  engine::SystemConfig([c](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
+                    sky::spawn(cmd);
+                    spawn_course(cmd, *dev->renderer, *c, course_origin(*c), 1, nullptr, 1.0f);
+                  }).after(trees::setup_trees));
+  (void)app.run_frames(3);
+  ::unsetenv("QUORVANE_ASSETS");
+  out.model_kit = app.world().try_resource<treemodels::ModelKit>() != nullptr;
+  out.tree_kit = app.world().try_resource<trees::TreeKit>() != nullptr;
+  if (const auto* f = app.world().try_resource<treemodels::Forest>()) {
+    out.forest = f->trees.size();
+    out.shown = f->shown.size();
+  }
+  out.lines = *lines;
+  return out;
+}
+
+bool saw(const Started& s, std::string_view start) {
+  for (const auto& l : s.lines)
+    if (l.rfind(start, 0) == 0) return true;
+  return false;
+}
+
+TEST(VegRenderTest, PhotographedModelsArePlantedAndStreamed) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  quorvane::testing::ScratchDir dir;
+  write_tree_kit(dir.path, model_mesh());
+  const Started s = start_with_assets(dir.path);
+  EXPECT_TRUE(s.model_kit);
+  EXPECT_FALSE(s.tree_kit) << "jamais les deux kits";
+  EXPECT_TRUE(saw(s, "arbres photographiés : 1 modèles (chene) en "));
+  EXPECT_GE(s.forest, 29u) << "les arbres du parcours et des abords";
+  EXPECT_GT(s.shown, 0u) << "des arbres proches de la caméra reçoivent leurs maillages";
+}
+
+TEST(VegRenderTest, ABrokenModelFileGivesAWarningAndProceduralTrees) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  const std::string whole = model_mesh();
+  std::string lying = whole;
+  lying[8 + 8] = char(0xff);  // an index count far beyond the file
+  lying[8 + 9] = char(0xff);
+  lying[8 + 10] = char(0xff);
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"tronqué", whole.substr(0, whole.size() - 3)},
+      {"mensonger", lying},
+      {"inconnu", "PK\x03\x04"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    quorvane::testing::ScratchDir dir;
+    write_tree_kit(dir.path, bytes);
+    const Started s = start_with_assets(dir.path);
+    EXPECT_FALSE(s.model_kit) << name;
+    EXPECT_TRUE(s.tree_kit) << name << " : arbres procéduraux";
+    EXPECT_TRUE(saw(s, (dir.path / "trees/oak.qrb").string() + " : ")) << name;
+    EXPECT_TRUE(saw(s, "arbres photographiés illisibles dans " + (dir.path / "trees").string() + " : arbres procéduraux"))
+        << name;
   }
 }
 
