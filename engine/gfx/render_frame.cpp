@@ -235,12 +235,15 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                               nullptr);
       vkCmdPushConstants(cmd, frame_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
                          sizeof(glm::mat4), sizeof(std::uint32_t), &ci);
+      // Casters outside this cascade's light box draw nothing into it.
+      const Frustum cascade_box = frustum_of(cascades.cascades[ci].view_proj);
       for (const auto& d : frame.items) {
         const GpuMesh* m = mesh_of(d);
         const GpuMaterial* mat = mat_of(d);
         if (!m || !mat || !d.casts_shadows || !mat->material.standard.casts_shadows ||
             mat->material.standard.alpha_mode == AlphaMode::Blend)
           continue;
+        if (d.frustum_cull && !sphere_in_frustum(cascade_box, transform_sphere(m->bounds, d.model))) continue;
         draw_mesh(*m, d.model, frame_pipeline_layout);
       }
       vkCmdEndRendering(cmd);
