@@ -23,6 +23,7 @@
 #include "quorvane/scene/grass_tiles.hpp"
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/scene/sky.hpp"
+#include "quorvane/scene/tests/veg_fixture.hpp"
 #include "quorvane/scene/spawn.hpp"
 #include "quorvane/scene/tree_kits.hpp"
 #include "quorvane/scene/tree_setup.hpp"
@@ -32,35 +33,9 @@ namespace {
 
 using namespace quorvane;
 
-Course load_demo() {
-  auto loaded = course::load_course(std::filesystem::path(QUORVANE_SOURCE_DIR) / "assets/courses/trois-chenes");
-  if (!loaded) std::abort();
-  return std::move(*loaded);
-}
-
-Course with_trees(std::size_t count) {
-  Course c = load_demo();
-  std::uint64_t s = 12345;
-  auto unit = [&] {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(s >> 11) / 9007199254740992.0;
-  };
-  const double w = c.width * c.cell_size, h = c.height * c.cell_size;
-  for (std::size_t i = 0; i < count; ++i) {
-    vask::TreeInstance t;
-    t.position.x = c.west + unit() * w;
-    t.position.y = c.north - unit() * h;
-    t.position.z = c.height_at(t.position.x, t.position.y);
-    t.height = 8.0 + unit() * 14.0;
-    t.crown_radius = 2.5 + unit() * 3.5;
-    c.trees.push_back(t);
-  }
-  return c;
-}
-
-glm::vec3 to_scene(const Origin& o, double x, double y, double z) {
-  return {static_cast<float>(x - o.x), static_cast<float>(z - o.z), static_cast<float>(-(y - o.y))};
-}
+using vegtest::demo_course;
+using vegtest::forest_course;
+using vegtest::to_scene;
 
 // Every tree and grass entity: drawn with a tree kit's material, or a grass tile.
 void remove_vegetation(engine::World& w) {
@@ -84,7 +59,7 @@ void BM_VegetationFrame(benchmark::State& state) {
   const auto level = static_cast<std::uint8_t>(state.range(1));
   const bool vegetation = state.range(2) != 0;
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  auto course = std::make_shared<Course>(which == 0 ? load_demo() : with_trees(5000));
+  auto course = std::make_shared<Course>(which == 0 ? demo_course() : forest_course(5000));
   engine::App app;
   engine::RenderPlugin rp;
   rp.window.headless = true;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/gfx/material.hpp"
@@ -60,6 +61,10 @@ struct Quality {
 };
 
 inline std::uint8_t level_of(GraphicsQuality q) { return static_cast<std::uint8_t>(q); }
+
+// Whether QUORVANE_DEBUG holds `word` (plain substring search; an unset
+// variable or one that is not valid text holds none).
+bool debug_word(std::string_view word);
 
 // A layer array of one 1 x 1 layer holding (128, 128, 255, 255): the
 // placeholder of the photo layer arrays.

@@ -43,11 +43,6 @@ Texture chain_texture(engine::ImageFormat format, std::uint32_t w, std::uint32_t
   return t;
 }
 
-bool debug_has(std::string_view word) {
-  const char* v = std::getenv("QUORVANE_DEBUG");
-  return v && common::is_valid_utf8(v) && std::string_view(v).find(word) != std::string_view::npos;
-}
-
 std::optional<std::uint64_t> non_negative(const json::Value* v) {
   if (!v || v->kind() != json::Kind::unsigned_integer) return std::nullopt;
   return v->as_u64();
@@ -285,7 +280,7 @@ void load_assets(engine::World& world) {
   auto& quality = world.init_resource<Quality>();
   if (const auto* settings = world.try_resource<Settings>()) quality.level = level_of(settings->graphics);
   const auto* log = world.try_resource<engine::Log>();
-  if (debug_has("noassets")) {
+  if (debug_word("noassets")) {
     if (log) log->info("textures photo désactivées (QUORVANE_DEBUG=noassets)");
     world.insert_resource(GfxAssets{});
     return;

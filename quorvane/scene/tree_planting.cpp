@@ -20,11 +20,6 @@ namespace quorvane::scene {
 
 namespace {
 
-bool debug_has(std::string_view word) {
-  const char* v = std::getenv("QUORVANE_DEBUG");
-  return v && common::is_valid_utf8(v) && std::string_view(v).find(word) != std::string_view::npos;
-}
-
 std::uint8_t current_level(const engine::World& world) {
   const auto* q = world.try_resource<gfx::Quality>();
   const std::uint8_t level = q ? q->level : 2;
@@ -78,7 +73,7 @@ void plant_models(engine::World& world, const treemodels::ModelKit& kit, std::sp
   const std::vector<treemodels::ModelFit> fits = fits_of(kit);
   auto& forest = world.init_resource<treemodels::Forest>();
   treemodels::PlantResult result =
-      treemodels::plant_forest(forest, fits, specs, high_latitude, replace || forest.trees.empty(), debug_has("noimp"));
+      treemodels::plant_forest(forest, fits, specs, high_latitude, replace || forest.trees.empty(), gfx::debug_word("noimp"));
   const std::size_t total = forest.trees.size();
   for (treemodels::ImpostorBlock& b : result.blocks) {
     engine::Mesh mesh;
@@ -163,7 +158,7 @@ void stream(engine::World& world) {
     for (engine::Entity e : forest->shown[index]) world.despawn(e);
     forest->shown.erase(index);
   }
-  const bool no_lod0 = debug_has("nolod0");
+  const bool no_lod0 = gfx::debug_word("nolod0");
   for (std::uint32_t index : gather_trees(*forest, *eye, d.reach())) {
     const ForestTree& tree = forest->trees[index];
     const TreeModel& model = kit->models[tree.model];

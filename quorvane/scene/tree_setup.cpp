@@ -32,6 +32,19 @@ engine::MaterialHandle add(engine::Renderer& r, const engine::Material& m) {
   return *h;
 }
 
+// The alpha-tested, double-sided surface of leaf cards and impostor quads.
+engine::StandardMaterial masked(glm::vec4 base, const engine::Texture& texture, float roughness, float reflectance) {
+  engine::StandardMaterial m;
+  m.base_color = base;
+  m.base_color_texture = texture;
+  m.alpha_mode = engine::AlphaMode::Mask;
+  m.alpha_cutoff = 0.5f;
+  m.perceptual_roughness = roughness;
+  m.reflectance = reflectance;
+  m.double_sided = true;
+  return m;
+}
+
 course::RgbaImage as_course_image(const engine::RgbaImage& im) { return {im.width, im.height, im.pixels}; }
 
 }  // namespace
@@ -76,15 +89,7 @@ TreeKit build_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const 
     const engine::Texture leaf_tex =
         assets.leaves[s] ? *assets.leaves[s] : (species_info(species).conifer ? conifer_tex : broad_tex);
     for (const glm::vec3& c : colours.leaves) {
-      engine::StandardMaterial leaf;
-      leaf.base_color = srgb_colour(c);
-      leaf.base_color_texture = leaf_tex;
-      leaf.alpha_mode = engine::AlphaMode::Mask;
-      leaf.alpha_cutoff = 0.5f;
-      leaf.perceptual_roughness = 0.75f;
-      leaf.reflectance = 0.3f;
-      leaf.double_sided = true;
-      kit.leaf_materials[s].push_back(add(r, foliage_material(leaf, 1.0f)));
+      kit.leaf_materials[s].push_back(add(r, foliage_material(masked(srgb_colour(c), leaf_tex, 0.75f, 0.3f), 1.0f)));
     }
     engine::StandardMaterial bark;
     bark.base_color = srgb_colour(colours.bark);
@@ -97,14 +102,7 @@ TreeKit build_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const 
     kit.bark_materials[s] = add(r, foliage_material(bark, 0.6f));
     plain.push_back(engine::Material{bark, std::nullopt});
   }
-  engine::StandardMaterial imp;
-  imp.base_color_texture = impostor_atlas;
-  imp.alpha_mode = engine::AlphaMode::Mask;
-  imp.alpha_cutoff = 0.5f;
-  imp.perceptual_roughness = 0.85f;
-  imp.reflectance = 0.25f;
-  imp.double_sided = true;
-  kit.impostor_material = add(r, foliage_material(imp, 1.0f));
+  kit.impostor_material = add(r, foliage_material(masked(glm::vec4(1.0f), impostor_atlas, 0.85f, 0.25f), 1.0f));
   for (std::size_t s = 0; s < species_count; ++s) kit.bark_plain_materials[s] = add(r, plain[s]);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (log) log->info(kit_log_line(kit.shapes.size(), pics.impostor_atlas.width, pics.impostor_atlas.height, ms));

@@ -40,11 +40,6 @@ glm::vec3 snorm3(const char* p, glm::vec3 fallback) {
   return std::isfinite(v.x + v.y + v.z) ? v : fallback;
 }
 
-bool debug_has(std::string_view word) {
-  const char* v = std::getenv("QUORVANE_DEBUG");
-  return v && common::is_valid_utf8(v) && std::string_view(v).find(word) != std::string_view::npos;
-}
-
 engine::Texture uploaded(engine::Renderer& r, const Texture& t) {
   auto h = r.add_image(t.image);
   engine::check(h.has_value(), "image d'un arbre photographié refusée");
@@ -150,7 +145,7 @@ ImpostorParams impostor_params(const ModelDesc& desc, std::uint32_t atlas_width,
 }
 
 std::optional<ModelKit> load_models(engine::World& world) {
-  if (debug_has("noassets") || debug_has("proctrees")) return std::nullopt;
+  if (gfx::debug_word("noassets") || gfx::debug_word("proctrees")) return std::nullopt;
   const auto start = std::chrono::steady_clock::now();
   const auto root = gfx::asset_root();
   if (!root) return std::nullopt;
@@ -171,7 +166,7 @@ std::optional<ModelKit> load_models(engine::World& world) {
   ImageOptions options;
   options.downscale = level <= 1 ? 2 : 1;
   options.keep_large_atlases = level == 3;
-  options.compress = r.context().bc_textures && !debug_has("nobc");
+  options.compress = r.context().bc_textures && !gfx::debug_word("nobc");
 
   // A model whose `frames` is below 2 cannot be drawn by the impostor
   // shader: it is left out like an unreadable one.

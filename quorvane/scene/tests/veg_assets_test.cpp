@@ -10,6 +10,7 @@
 
 #include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/scene/gfx_load.hpp"
+#include "quorvane/scene/tests/veg_fixture.hpp"
 #include "quorvane/scene/treemodels_loader.hpp"
 
 namespace quorvane::scene {
@@ -18,29 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using quorvane::testing::ScratchDir;
 
-void png(const fs::path& f, std::uint32_t w, std::uint32_t h, int channels, std::uint16_t seed = 0) {
-  fs::create_directories(f.parent_path());
-  std::vector<std::uint16_t> s(std::size_t(w) * h * channels);
-  for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint16_t>((i * 37 + seed) % 256);
-  quorvane::testing::write_png(f, w, h, channels, 8, s);
-}
-
-struct Collect {
-  engine::Log log;
-  std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
-  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
-  Collect() {
-    log.set_sink([lines = lines, mutex = mutex](const engine::LogRecord& r) {
-      std::lock_guard lock(*mutex);
-      lines->push_back(r.message);
-    });
-  }
-  bool saw(std::string_view start) const {
-    for (const auto& l : *lines)
-      if (l.rfind(start, 0) == 0) return true;
-    return false;
-  }
-};
+using vegtest::Collect;
+using vegtest::png;
 
 // Every file of the asset table, small (the loader brings each to its size;
 // JPEG names hold PNG data, which the decoder reads by content).

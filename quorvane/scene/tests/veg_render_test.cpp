@@ -18,6 +18,7 @@
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/scene/forest.hpp"
+#include "quorvane/scene/tests/veg_fixture.hpp"
 #include "quorvane/scene/grass_tiles.hpp"
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/scene/sky.hpp"
@@ -31,35 +32,17 @@ namespace {
 
 constexpr std::uint32_t k_width = 320, k_height = 180;
 
-glm::vec3 to_scene(const Origin& o, double x, double y, double z) {
-  return {static_cast<float>(x - o.x), static_cast<float>(z - o.z), static_cast<float>(-(y - o.y))};
-}
+using vegtest::demo_course;
+using vegtest::forest_course;
+using vegtest::to_scene;
 
-Course demo_course() {
-  auto loaded = course::load_course(std::filesystem::path(QUORVANE_SOURCE_DIR) / "assets/courses/trois-chenes");
-  EXPECT_TRUE(loaded) << loaded.error().detailed();
-  return std::move(*loaded);
-}
-
-// The demo course with `count` more trees scattered over its grid.
-Course forest_course(std::size_t count) {
-  Course c = demo_course();
-  std::uint64_t s = 12345;
-  auto unit = [&] {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(s >> 11) / 9007199254740992.0;
-  };
-  const double w = c.width * c.cell_size, h = c.height * c.cell_size;
-  for (std::size_t i = 0; i < count; ++i) {
-    vask::TreeInstance t;
-    t.position.x = c.west + unit() * w;
-    t.position.y = c.north - unit() * h;
-    t.position.z = c.height_at(t.position.x, t.position.y);
-    t.height = 8.0 + unit() * 14.0;
-    t.crown_radius = 2.5 + unit() * 3.5;
-    c.trees.push_back(t);
-  }
-  return c;
+engine::RenderPlugin headless(std::uint32_t w, std::uint32_t h) {
+  engine::RenderPlugin rp;
+  rp.window.headless = true;
+  rp.window.width = w;
+  rp.window.height = h;
+  rp.gui = false;
+  return rp;
 }
 
 struct Shot {
@@ -76,11 +59,7 @@ Shot render(Course course, std::uint8_t level, glm::vec3 eye, glm::vec3 target) 
   ::setenv("QUORVANE_ASSETS", "/nonexistent-quorvane-assets", 1);
   Shot out;
   engine::App app;
-  engine::RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = k_width;
-  rp.window.height = k_height;
-  rp.gui = false;
+  engine::RenderPlugin rp = headless(k_width, k_height);
   Settings settings;
   settings.graphics = static_cast<GraphicsQuality>(level);
   app.insert_resource(settings);
@@ -120,12 +99,7 @@ Shot render(Course course, std::uint8_t level, glm::vec3 eye, glm::vec3 target) 
 
 bool has_vulkan() {
   engine::App app;
-  engine::RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = 16;
-  rp.window.height = 16;
-  rp.gui = false;
-  app.add_plugins(engine::HeadlessPlugins{}, rp);
+  app.add_plugins(engine::HeadlessPlugins{}, headless(16, 16));
   return app.world().resource<engine::RenderDevice>().renderer.has_value();
 }
 
@@ -247,18 +221,9 @@ Started start_with_assets(const fs::path& root) {
   ::setenv("QUORVANE_ASSETS", root.c_str(), 1);
   Started out;
   engine::App app;
-  engine::RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = 64;
-  rp.window.height = 64;
-  rp.gui = false;
-  app.add_plugins(engine::HeadlessPlugins{}, rp, ScenePlugin{});
-  auto lines = std::make_shared<std::vector<std::string>>();
-  auto mutex = std::make_shared<std::mutex>();
-  app.world().resource_mut<engine::Log>().set_sink([lines, mutex](const engine::LogRecord& r) {
-    std::lock_guard lock(*mutex);
-    lines->push_back(r.message);
-  });
+  app.add_plugins(engine::HeadlessPlugins{}, headless(64, 64), ScenePlugin{});
+  vegtest::Collect collect;
+  collect.attach(app.world().resource_mut<engine::Log>());
   auto c = std::make_shared<Course>(demo_course());
   app.add_systems(engine::Startup,
                   engine::SystemConfig([c](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
@@ -273,7 +238,7 @@ Started start_with_assets(const fs::path& root) {
     out.forest = f->trees.size();
     out.shown = f->shown.size();
   }
-  out.lines = *lines;
+  out.lines = *collect.lines;
   return out;
 }
 
