@@ -166,7 +166,8 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
 
   // Depth prepass of one camera: the opaque objects' depth, which blended
   // materials (water) read through `scene_depth`. Masked and blended
-  // objects are left out; vertex stages of extensions are not applied.
+  // objects, and those whose extension replaces the vertex stage, are left
+  // out.
   auto record_depth_prepass = [&](VkRect2D area, VkDescriptorSet fset) {
     image_barrier(cmd, scene_depth.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                   VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
@@ -188,6 +189,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       const GpuMesh* m = mesh_of(d);
       const GpuMaterial* mat = mat_of(d);
       if (!m || !mat || mat->material.standard.alpha_mode != AlphaMode::Opaque) continue;
+      // A replaced vertex stage puts the vertices elsewhere than the
+      // standard transform would (grass, swaying trees): left out.
+      if (mat->material.extension && !mat->material.extension->vertex_spirv.empty()) continue;
       PipelineDesc pd;
       pd.vert = depth_vert;
       pd.layout = frame_pipeline_layout;
