@@ -60,6 +60,9 @@ struct DrawItem {
   glm::mat4 model{1.0f};
   bool casts_shadows = true;  // and the material's own flag
   bool frustum_cull = true;   // false: drawn even when its box looks outside the view
+  // Distance fade in ordered-dither steps: 0 whole, −16…−1 fading in, 1…15
+  // fading out (see `visibility_range_dither`).
+  std::int32_t dither = 0;
 };
 
 struct CameraView {

@@ -155,9 +155,11 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   ENGINE_VK(vkBeginCommandBuffer(cmd, &bi));
 
-  auto draw_mesh = [&](const GpuMesh& m, const glm::mat4& model, VkPipelineLayout layout) {
+  auto draw_mesh = [&](const GpuMesh& m, const glm::mat4& model, VkPipelineLayout layout, std::int32_t dither = 0) {
     vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4),
                        &model);
+    vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+                       sizeof(glm::mat4) + 4, sizeof(std::int32_t), &dither);
     VkDeviceSize off = 0;
     vkCmdBindVertexBuffers(cmd, 0, 1, &m.vertices.buffer, &off);
     vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
@@ -357,7 +359,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         VkDescriptorSet sets[3] = {fset, mat->set, mat->ext_set};
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, mat->layout, 0, mat->ext_set ? 3 : 2, sets, 0,
                                 nullptr);
-        draw_mesh(*m, d.model, mat->layout);
+        draw_mesh(*m, d.model, mat->layout, d.dither);
       }
       if (gizmo_vertices) {
         PipelineDesc pd;

@@ -122,8 +122,14 @@ void render_world(World& world) {
        world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, Opt<const InheritedVisibility>,
                    Opt<const VisibilityRange>, Opt<const NotShadowCaster>, Opt<const NoFrustumCulling>>()) {
     if (vis && !vis->visible) continue;
-    if (range && lod_eye && !in_visibility_range(*range, glm::distance(*lod_eye, glm::vec3(gt.matrix[3])))) continue;
+    std::int32_t dither = 0;
+    if (range && lod_eye) {
+      auto level = visibility_range_dither(*range, glm::distance(*lod_eye, glm::vec3(gt.matrix[3])));
+      if (!level || *level <= -16) continue;
+      dither = *level;
+    }
     DrawItem item{mesh.handle, mat.handle, gt.matrix};
+    item.dither = dither;
     item.casts_shadows = no_shadow == nullptr;
     item.frustum_cull = no_cull == nullptr;
     frame.items.push_back(item);

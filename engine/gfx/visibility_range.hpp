@@ -6,19 +6,29 @@
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
+#include <optional>
+
 namespace engine {
 
 // Drawn while the distance from the level-of-detail view position (the
 // first camera's) to the entity's origin lies in the range. Each end has a
-// fade margin (start..start_end, end..end_end); the switch happens at the
-// middle of each margin, so two ranges that share a margin hand over
-// without a gap or an overlap.
+// fade margin (start..start_end, end..end_end) over which the item is
+// dithered in or out, so two ranges that share a margin cross-fade.
+// `in_visibility_range` is the hard switch at the middle of each margin
+// (shadows and CPU-side decisions use it).
 struct VisibilityRange {
   float start = 0.0f, start_end = 0.0f;
   float end = 1.0e30f, end_end = 1.0e30f;
 };
 
 bool in_visibility_range(const VisibilityRange& range, float distance);
+
+// The item's distance fade as a dither level: none when it is not drawn at
+// this distance; 0 inside the range; −16 + 16·t over the start margin (t
+// from 0 to 1, fading in), 16·t over the end margin (fading out), rounded
+// half to even.
+std::optional<std::int32_t> visibility_range_dither(const VisibilityRange& range, float distance);
 
 // The mesh casts no shadow.
 struct NotShadowCaster {};
