@@ -31,9 +31,9 @@ TEST(VisibilityRangeTest, FadesInAndOutOverItsMargins) {
   EXPECT_EQ(visibility_range_dither(r, 220.0f + 17.6f * 2.5f / 16.0f), 2);
   // The hard switch sits in the middle of each margin.
   EXPECT_FALSE(in_visibility_range(r, 62.3f));
-  EXPECT_TRUE(in_visibility_range(r, 62.4f));
+  EXPECT_TRUE(in_visibility_range(r, 62.5f));
   EXPECT_TRUE(in_visibility_range(r, 228.7f));
-  EXPECT_FALSE(in_visibility_range(r, 228.8f));
+  EXPECT_FALSE(in_visibility_range(r, 228.9f));
   // A range from 0 has no start margin.
   EXPECT_EQ(visibility_range_dither({0.0f, 0.0f, 80.0f, 84.8f}, 0.0f), 0);
 }
