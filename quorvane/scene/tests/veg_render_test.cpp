@@ -142,23 +142,26 @@ TEST(VegRenderTest, ATreeThatStopsTheBallIsATreeThePlayerSees) {
   EXPECT_GT(changed, total * 2 / 3) << "l'arbre change l'image";
 }
 
-TEST(VegRenderTest, EveryPresetDrawsTheDemoCourseAndAThickForest) {
+// One test per preset, so that they run side by side.
+class VegPresetTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(VegPresetTest, DrawsTheDemoCourseAndAThickForest) {
   if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  const auto level = static_cast<std::uint8_t>(GetParam());
   const Course demo = demo_course();
-  const Course forest = forest_course(5000);
   const Origin o = course_origin(demo);
   const auto& hole = demo.package.holes.at(0);
   const glm::vec3 tee = to_scene(o, hole.tees.at(0).position.x, hole.tees.at(0).position.y, hole.tees.at(0).position.z);
   const glm::vec3 green = to_scene(o, hole.green.centroid.x, hole.green.centroid.y, hole.green.centroid.z);
   const glm::vec3 eye = tee + glm::vec3(0.0f, 12.0f, 0.0f);
-  for (std::uint8_t level = 0; level < 4; ++level) {
-    const Shot a = render(demo, level, eye, green);
-    EXPECT_TRUE(a.ok) << "parcours de démonstration, niveau " << int(level);
-    const Shot b = render(forest, level, eye, green);
-    EXPECT_TRUE(b.ok) << "forêt de 5 000 arbres, niveau " << int(level);
-    EXPECT_GT(b.tree_entities, 5000u * 2) << "niveau " << int(level);
-  }
+  const Shot a = render(demo, level, eye, green);
+  EXPECT_TRUE(a.ok) << "parcours de démonstration";
+  const Shot b = render(forest_course(5000), level, eye, green);
+  EXPECT_TRUE(b.ok) << "forêt de 5 000 arbres";
+  EXPECT_GT(b.tree_entities, 5000u * 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Presets, VegPresetTest, ::testing::Values(0, 1, 2, 3));
 
 // --- photographed models ---------------------------------------------------
 
