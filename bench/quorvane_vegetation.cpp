@@ -17,6 +17,7 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/render_plugin.hpp"
+#include "engine/gfx/screenshot.hpp"
 #include "engine/headless.hpp"
 #include "engine/transform.hpp"
 #include "quorvane/course/course.hpp"
@@ -91,6 +92,11 @@ void BM_VegetationFrame(benchmark::State& state) {
   (void)app.run_frames(2);
   if (!vegetation) remove_vegetation(app.world());
   (void)app.run_frames(2);  // pipelines made, caches warm
+  // The view measured, for a look.
+  app.world().resource_mut<engine::Screenshots>().save_to_disk(
+      std::filesystem::temp_directory_path() /
+      ("quorvane_veg_bench_" + std::to_string(which) + "_" + std::to_string(level) + "_" + std::to_string(vegetation) + ".png"));
+  (void)app.run_frames(1);
   std::vector<double> ms;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -107,7 +113,7 @@ void BM_VegetationFrame(benchmark::State& state) {
 BENCHMARK(BM_VegetationFrame)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}, {0, 1}})
     ->ArgNames({"forest", "level", "vegetation"})
-    ->Iterations(8)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -5,6 +5,8 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -46,5 +48,8 @@ Mesh mesh_capped_cylinder(float radius, float height, std::uint32_t segments = 3
 
 // Tangents from positions, normals, UVs and indices (needed by normal maps).
 void compute_tangents(Mesh& mesh);
+// The same, or a French error (mesh unchanged) when the normals or UVs do
+// not match the positions or an index lies past the vertices.
+std::expected<void, std::string> generate_tangents(Mesh& mesh);
 
 }  // namespace engine

@@ -38,15 +38,24 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
   auto height_handle = r.add_image(img);
   engine::check(height_handle.has_value(), "image des hauteurs de l'herbe refusée");
 
+  // The shader stands every blade on the terrain within its 4 m tile (tuft
+  // cards jitter up to 0.9 m out): that box lets the views skip tiles they
+  // cannot see, so tiles behind the camera cost nothing.
+  const auto [lo, hi_h] = std::minmax_element(hi.texels.begin(), hi.texels.end());
+  const engine::Aabb tile_box{{-1.0f, *lo - 1.0f, -1.0f}, {5.0f, *hi_h + 2.0f, 5.0f}};
+  auto boxed = [&](engine::Mesh m) {
+    m.bounds = tile_box;
+    return m;
+  };
   const LevelSettings s = level_settings(level);
-  const engine::MeshHandle inner = r.add_mesh(blade_mesh(s.inner_density, 1.0f, inner_seed));
+  const engine::MeshHandle inner = r.add_mesh(boxed(blade_mesh(s.inner_density, 1.0f, inner_seed)));
   std::optional<engine::MeshHandle> outer;
-  if (s.outer_density) outer = r.add_mesh(blade_mesh(*s.outer_density, 1.7f, outer_seed));
+  if (s.outer_density) outer = r.add_mesh(boxed(blade_mesh(*s.outer_density, 1.7f, outer_seed)));
   GridFrame frame{w, h, course.cell_size, course.west, course.north};
   const GrassParams params = initial_params(frame, origin, hi, std::max<std::uint32_t>(step, 1), s.zone_radius, false);
   GrassImages images{*height_handle, ground.surface.image, ground.colour.image, ground.colour.sampler};
 
-  commands.queue([params, images, inner, outer, s](engine::World& world) {
+  commands.queue([params, images, inner, outer, s, tile_box](engine::World& world) {
     auto& dev = world.resource_mut<engine::RenderDevice>();
     engine::check(dev.renderer.has_value(), "pas de rendu pour l'herbe");
     engine::Renderer& rr = *dev.renderer;
@@ -56,7 +65,9 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
       std::vector<TuftEntry> entries;
       for (const gfx::GrassCell& c : assets->grass_cells)
         entries.push_back({c.uv[0], c.uv[1], c.uv[2], c.uv[3], c.size, c.kind});
-      cards = rr.add_mesh(card_mesh(entries));
+      engine::Mesh m = card_mesh(entries);
+      m.bounds = tile_box;
+      cards = rr.add_mesh(std::move(m));
     }
     const engine::MaterialHandle blade_mat = add(rr, grass_material(params, images, nullptr));
     std::optional<engine::MaterialHandle> card_mat;
@@ -68,10 +79,10 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
     for (const TilePlan& t : tile_plan(s, outer.has_value(), cards.has_value())) {
       if (t.card) {
         world.spawn(engine::Mesh3d{*cards}, engine::MeshMaterial3d{*card_mat}, engine::Transform{}, t.tile,
-                    engine::NoFrustumCulling{}, engine::NotShadowCaster{}, CourseEntity{});
+                    engine::NotShadowCaster{}, CourseEntity{});
       } else {
         world.spawn(engine::Mesh3d{t.inner ? inner : *outer}, engine::MeshMaterial3d{blade_mat}, engine::Transform{},
-                    t.tile, engine::NoFrustumCulling{}, engine::NotShadowCaster{}, CourseEntity{});
+                    t.tile, engine::NotShadowCaster{}, CourseEntity{});
       }
     }
   });

@@ -61,7 +61,7 @@ TreeKit build_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const 
   TreeKit kit;
   const float atlas_h = static_cast<float>(pics.impostor_atlas.height);
   for (std::size_t i = 0; i < pics.shapes.size(); ++i) {
-    ShapeMeshes m = build_shape_meshes(pics.shapes[i], static_cast<std::uint32_t>(i), atlas_h);
+    ShapeMeshes m = build_shape_meshes(pics.shapes[i], static_cast<std::uint32_t>(i), atlas_h, log);
     TreeShapeMeshes s;
     s.branches = r.add_mesh(std::move(m.branches));
     s.leaves = r.add_mesh(std::move(m.leaves));
@@ -75,7 +75,7 @@ TreeKit build_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const 
     plan.stretch = m.stretch;
     kit.plan_shapes.push_back(std::move(plan));
   }
-  kit.flare_mesh = r.add_mesh(build_tree_mesh(flare_mesh(), true));
+  kit.flare_mesh = r.add_mesh(build_tree_mesh(flare_mesh(), true, log));
   const engine::Texture impostor_atlas{upload(r, impostor_tex), impostor_tex.sampler};
   const Texture broad = gfx::gpu_image_alpha(as_course_image(pics.broadleaf_atlas));
   const Texture conifer = gfx::gpu_image_alpha(as_course_image(pics.conifer_atlas));
@@ -96,6 +96,11 @@ TreeKit build_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const 
     if (assets.bark[s]) {
       bark.base_color_texture = assets.bark[s]->first;
       bark.normal_map_texture = assets.bark[s]->second;
+    } else {
+      // The tint is made to multiply a bark photo; without one it stands on
+      // the photo's default mean, as in the impostor bake, or the trunks
+      // would show nearly white.
+      bark.base_color *= glm::vec4(default_bark_mean, 1.0f);
     }
     bark.perceptual_roughness = 0.92f;
     bark.reflectance = 0.2f;

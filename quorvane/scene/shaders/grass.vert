@@ -75,7 +75,19 @@ struct Blade {
   vec3 color;
 };
 
-Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size) {
+// The zone fade and the ball clearing of a foot: cheap, so a blade they
+// remove costs no noise or texture reads.
+float zone_and_ball(vec2 xz) {
+  vec4 near_c = frame.inv_view_proj * vec4(0.0, 0.0, 0.0, 1.0);
+  vec4 far_c = frame.inv_view_proj * vec4(0.0, 0.0, 1.0, 1.0);
+  vec3 fwd = far_c.xyz / far_c.w - near_c.xyz / near_c.w;
+  vec2 fh = normalize(fwd.xz / max(length(fwd), 1e-6) + vec2(0.0001, 0.0));
+  vec2 focus = frame.camera_pos.xz + fh * grass.surf.z;
+  return (1.0 - smoothstep(grass.origin.z * 0.55, grass.origin.z, distance(xz, focus))) *
+         smoothstep(grass.ball.z * 0.45, grass.ball.z * 1.5, distance(xz, grass.ball.xy));
+}
+
+Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, float fade) {
   vec2 xz = base.xz;
   vec2 jitter = vec2(vnoise(xz * 0.9), vnoise(xz * 0.9 + vec2(37.1, 11.7))) * 0.45 +
                 vec2(vnoise(xz * 3.1 + 5.0), vnoise(xz * 3.1 - 9.0)) * 0.2;
@@ -106,14 +118,7 @@ Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size) 
     }
     hscale = shows ? min(hscale, 1.3) * (0.8 + 0.3 * deep) : 0.0;
   }
-  // Zone fade round the point ahead of the camera.
-  vec4 near_c = frame.inv_view_proj * vec4(0.0, 0.0, 0.0, 1.0);
-  vec4 far_c = frame.inv_view_proj * vec4(0.0, 0.0, 1.0, 1.0);
-  vec3 fwd = far_c.xyz / far_c.w - near_c.xyz / near_c.w;
-  vec2 fh = normalize(fwd.xz / max(length(fwd), 1e-6) + vec2(0.0001, 0.0));
-  vec2 focus = frame.camera_pos.xz + fh * grass.surf.z;
-  hscale *= 1.0 - smoothstep(grass.origin.z * 0.55, grass.origin.z, distance(xz, focus));
-  hscale *= smoothstep(grass.ball.z * 0.45, grass.ball.z * 1.5, distance(xz, grass.ball.xy));
+  hscale *= fade;  // zone fade round the point ahead of the camera, ball clearing
 
   float ground = terrain_height(xz);
   float angle = r.r * 6.2831853;
@@ -178,7 +183,19 @@ void main() {
     base += vec3(hash2(cell), 0.0, hash2(cell + ivec2(17, 5))) * 0.9;
     rnd = vec4(rnd.r, hash2(cell + ivec2(3, 11)) * 0.5 + 0.5, hash2(cell + ivec2(29, 7)) * 0.5 + 0.5, rnd.a);
   }
-  Blade b = blade(base, rnd, side, t, card, card_size);
+  // A blade that the zone fade or the ball clears is a degenerate point
+  // outside the view: its triangles draw nothing.
+  float fade = zone_and_ball(base.xz);
+  if (fade * 2.7 < 0.02) {  // 2.7: the largest height factor before the fade
+    gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
+    v_world_pos = base;
+    v_normal = vec3(0.0, 1.0, 0.0);
+    v_uv = in_uv;
+    v_tangent = vec4(1.0, 0.0, 0.0, 1.0);
+    v_color = vec4(0.0);
+    return;
+  }
+  Blade b = blade(base, rnd, side, t, card, card_size, fade);
   v_world_pos = b.p;
   v_normal = b.normal;
   v_uv = in_uv;

@@ -26,8 +26,9 @@ inline Course demo_course() {
   return std::move(*loaded);
 }
 
-// The demo course with `count` more trees, 8 to 22 m tall, scattered over
-// its grid by a fixed generator.
+// The demo course with `count` more trees, 8 to 22 m tall, scattered by a
+// fixed generator over its rough, woods and the land outside the holes (as
+// the course generator plants them: never on fairways, tees or greens).
 inline Course forest_course(std::size_t count) {
   Course c = demo_course();
   std::uint64_t s = 12345;
@@ -36,10 +37,15 @@ inline Course forest_course(std::size_t count) {
     return static_cast<double>(s >> 11) / 9007199254740992.0;
   };
   const double w = c.width * c.cell_size, h = c.height * c.cell_size;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count;) {
     vask::TreeInstance t;
     t.position.x = c.west + unit() * w;
     t.position.y = c.north - unit() * h;
+    const auto cell = c.cell_index(t.position.x, t.position.y);
+    if (!cell) continue;
+    const std::uint8_t code = c.surface[*cell];
+    if (code != 0 && code != 1 && code != 9) continue;
+    ++i;
     t.position.z = c.height_at(t.position.x, t.position.y);
     t.height = 8.0 + unit() * 14.0;
     t.crown_radius = 2.5 + unit() * 3.5;
