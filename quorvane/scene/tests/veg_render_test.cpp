@@ -3,7 +3,9 @@
 // preset draws the demo course and a course of several thousand trees.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -66,8 +68,9 @@ Shot render(Course course, std::uint8_t level, glm::vec3 eye, glm::vec3 target) 
   app.add_plugins(engine::HeadlessPlugins{}, rp, ScenePlugin{});
   if (!app.world().resource<engine::RenderDevice>().renderer) return out;
   auto c = std::make_shared<Course>(std::move(course));
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("quorvane_veg_" + std::to_string(level) + ".png");
+  static int taken = 0;
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("quorvane_veg_" + std::to_string(level) + "_" + std::to_string(taken++) + ".png");
   app.add_systems(engine::Startup,
                   engine::SystemConfig([c, level](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
                     sky::spawn(cmd);
@@ -109,11 +112,29 @@ TEST(VegRenderTest, ATreeThatStopsTheBallIsATreeThePlayerSees) {
   ASSERT_EQ(course.trees.size(), 29u);
   const Origin o = course_origin(course);
   // The first tree of the vegetation file, seen from 30 m, a little below
-  // its crown so that the sky lies behind it.
+  // its crown so that the sky lies behind it, from a side where no other
+  // tree stands in the way.
   const vask::TreeInstance& tree = course.trees.front();
   const glm::vec3 foot = to_scene(o, tree.position.x, tree.position.y, tree.position.z);
   const glm::vec3 crown = foot + glm::vec3(0.0f, 0.62f * static_cast<float>(tree.height), 0.0f);
-  const glm::vec3 eye = foot + glm::vec3(30.0f, 1.6f, 0.0f);
+  auto clear_from = [&](glm::vec2 dir) {
+    const glm::vec2 a(foot.x, foot.z), b = a + dir * 45.0f;
+    for (std::size_t i = 1; i < course.trees.size(); ++i) {
+      const vask::TreeInstance& t = course.trees[i];
+      const glm::vec3 p = to_scene(o, t.position.x, t.position.y, t.position.z);
+      const glm::vec2 q(p.x, p.z);
+      const float u = glm::clamp(glm::dot(q - a, b - a) / glm::dot(b - a, b - a), 0.0f, 1.0f);
+      if (glm::distance(q, a + u * (b - a)) < static_cast<float>(t.crown_radius) + 3.0f) return false;
+    }
+    return true;
+  };
+  std::optional<glm::vec2> side;
+  for (int k = 0; k < 16 && !side; ++k) {
+    const glm::vec2 dir(std::cos(k * 0.3926991f), std::sin(k * 0.3926991f));
+    if (clear_from(dir)) side = dir;
+  }
+  ASSERT_TRUE(side) << "un côté dégagé";
+  const glm::vec3 eye = foot + glm::vec3(side->x * 30.0f, 1.6f, side->y * 30.0f);
   const Shot with = render(course, 1, eye, crown);
   ASSERT_TRUE(with.ok);
   EXPECT_GE(with.tree_entities, 29u * 4) << "feuilles, branches, feuilles réduites et imposteur par arbre";
