@@ -177,9 +177,11 @@ TEST_P(VegPresetTest, DrawsTheDemoCourseAndAThickForest) {
   const glm::vec3 eye = tee + glm::vec3(0.0f, 12.0f, 0.0f);
   const Shot a = render(demo, level, eye, green);
   EXPECT_TRUE(a.ok) << "parcours de démonstration";
-  const Shot b = render(forest_course(5000), level, eye, green);
-  EXPECT_TRUE(b.ok) << "forêt de 5 000 arbres";
-  EXPECT_GT(b.tree_entities, 5000u * 2);
+  // Several thousand trees (the benchmark takes 5 000; this keeps the test
+  // short on a software rasteriser).
+  const Shot b = render(forest_course(3000), level, eye, green);
+  EXPECT_TRUE(b.ok) << "forêt de 3 000 arbres";
+  EXPECT_GT(b.tree_entities, 3000u * 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, VegPresetTest, ::testing::Values(0, 1, 2, 3));
