@@ -8,6 +8,7 @@ std::uint32_t image_format_unit_bytes(ImageFormat f) {
     case ImageFormat::Rgba8Unorm: return 4;
     case ImageFormat::Rg8Unorm: return 2;
     case ImageFormat::R8Unorm: return 1;
+    case ImageFormat::R32Sfloat: return 4;
     case ImageFormat::Bc1Srgb:
     case ImageFormat::Bc1Unorm: return 8;
     case ImageFormat::Bc3Srgb:

@@ -14,6 +14,7 @@ enum class ImageFormat : std::uint8_t {
   Rgba8Unorm,  // data textures (normal maps, masks)
   Rg8Unorm,
   R8Unorm,
+  R32Sfloat,   // one float per texel (heights read by vertex stages); no filtering
   Bc1Srgb,
   Bc1Unorm,
   Bc3Srgb,

@@ -158,6 +158,15 @@ Mesh mesh_capped_cylinder(float radius, float height, std::uint32_t segments) {
   return m;
 }
 
+std::expected<void, std::string> generate_tangents(Mesh& m) {
+  if (m.normals.size() != m.positions.size()) return std::unexpected(std::string("normales absentes ou incomplètes"));
+  if (m.uvs.size() != m.positions.size()) return std::unexpected(std::string("coordonnées de texture absentes ou incomplètes"));
+  for (std::uint32_t i : m.indices)
+    if (i >= m.positions.size()) return std::unexpected(std::string("indice hors des sommets"));
+  compute_tangents(m);
+  return {};
+}
+
 void compute_tangents(Mesh& m) {
   std::vector<glm::vec3> tan(m.positions.size(), glm::vec3(0)), bit(m.positions.size(), glm::vec3(0));
   if (m.uvs.size() != m.positions.size() || m.normals.size() != m.positions.size()) return;

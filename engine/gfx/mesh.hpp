@@ -5,9 +5,16 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <optional>
 #include <vector>
 
 namespace engine {
+
+struct Aabb {
+  glm::vec3 min{0.0f}, max{0.0f};
+};
 
 struct Mesh {
   std::vector<glm::vec3> positions;
@@ -15,10 +22,18 @@ struct Mesh {
   std::vector<glm::vec2> uvs;
   std::vector<glm::vec4> tangents;  // xyz tangent, w handedness
   std::vector<glm::vec4> colors;    // linear RGBA
+  // Second UV set (shader location 5); (0, 0) when absent. Material
+  // extensions read per-vertex data of their own from it (wind sway, tree
+  // scales).
+  std::vector<glm::vec2> uvs1;
   std::vector<std::uint32_t> indices;  // triangle list
   // Keep this copy after upload (terrain picking, physics); otherwise the
   // renderer frees the attribute arrays once the GPU has them.
   bool keep_cpu_copy = false;
+  // The box the drawn vertices stay in, for culling, when a vertex stage
+  // moves them away from the stored positions (billboards, grass); none:
+  // the stored positions' box.
+  std::optional<Aabb> bounds;
 };
 
 // Flat square in the xz plane, normal +y, centred on the origin, with
@@ -35,5 +50,8 @@ Mesh mesh_capped_cylinder(float radius, float height, std::uint32_t segments = 3
 
 // Tangents from positions, normals, UVs and indices (needed by normal maps).
 void compute_tangents(Mesh& mesh);
+// The same, or a French error (mesh unchanged) when the normals or UVs do
+// not match the positions or an index lies past the vertices.
+std::expected<void, std::string> generate_tangents(Mesh& mesh);
 
 }  // namespace engine

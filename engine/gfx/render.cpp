@@ -41,6 +41,7 @@ VkFormat vk_format(ImageFormat f) {
     case ImageFormat::Rgba8Unorm: return VK_FORMAT_R8G8B8A8_UNORM;
     case ImageFormat::Rg8Unorm: return VK_FORMAT_R8G8_UNORM;
     case ImageFormat::R8Unorm: return VK_FORMAT_R8_UNORM;
+    case ImageFormat::R32Sfloat: return VK_FORMAT_R32_SFLOAT;
     case ImageFormat::Bc1Srgb: return VK_FORMAT_BC1_RGBA_SRGB_BLOCK;
     case ImageFormat::Bc1Unorm: return VK_FORMAT_BC1_RGBA_UNORM_BLOCK;
     case ImageFormat::Bc3Srgb: return VK_FORMAT_BC3_SRGB_BLOCK;
@@ -342,13 +343,14 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   std::vector<VkVertexInputBindingDescription> bindings;
   std::vector<VkVertexInputAttributeDescription> attrs;
   if (d.vertex == VertexKind::Standard || d.vertex == VertexKind::PositionOnly) {
-    bindings.push_back({0, 16 * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX});
+    bindings.push_back({0, k_vertex_floats * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX});
     attrs.push_back({0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0});
     if (d.vertex == VertexKind::Standard) {
       attrs.push_back({1, 0, VK_FORMAT_R32G32B32_SFLOAT, 3 * sizeof(float)});
       attrs.push_back({2, 0, VK_FORMAT_R32G32_SFLOAT, 6 * sizeof(float)});
       attrs.push_back({3, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 8 * sizeof(float)});
       attrs.push_back({4, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 12 * sizeof(float)});
+      attrs.push_back({5, 0, VK_FORMAT_R32G32_SFLOAT, 16 * sizeof(float)});
     }
   } else if (d.vertex == VertexKind::Gizmo) {
     bindings.push_back({0, 7 * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX});
@@ -608,17 +610,20 @@ namespace {
 // Writes `mesh` into `g`'s buffers (made or grown as needed).
 void upload_mesh(VkContext& ctx, GpuMesh& g, Mesh mesh) {
   std::size_t n = mesh.positions.size();
-  std::vector<float> v(std::max<std::size_t>(n, 1) * 16, 0.0f);
+  std::vector<float> v(std::max<std::size_t>(n, 1) * k_vertex_floats, 0.0f);
   for (std::size_t i = 0; i < n; ++i) {
-    float* o = &v[i * 16];
+    float* o = &v[i * k_vertex_floats];
     glm::vec3 p = mesh.positions[i];
     glm::vec3 nn = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
     glm::vec2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : glm::vec2(0);
     glm::vec4 t = i < mesh.tangents.size() ? mesh.tangents[i] : glm::vec4(1, 0, 0, 1);
     glm::vec4 c = i < mesh.colors.size() ? mesh.colors[i] : glm::vec4(1);
-    float vals[16] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, t.x, t.y, t.z, t.w, c.x, c.y, c.z, c.w};
+    glm::vec2 uv1 = i < mesh.uvs1.size() ? mesh.uvs1[i] : glm::vec2(0);
+    float vals[k_vertex_floats] = {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y, t.x,  t.y,
+                                   t.z, t.w, c.x, c.y,  c.z,  c.w,  uv1.x, uv1.y};
     std::memcpy(o, vals, sizeof(vals));
   }
+  g.bounds = mesh_bounding_sphere(mesh);
   std::vector<std::uint32_t> idx = mesh.indices;
   if (idx.empty()) {  // no index list: the vertices in order
     for (std::uint32_t i = 0; i < n; ++i) idx.push_back(i);

@@ -76,6 +76,11 @@ struct DrawItem {
   MeshHandle mesh;
   MaterialHandle material;
   glm::mat4 model{1.0f};
+  bool casts_shadows = true;  // and the material's own flag
+  bool frustum_cull = true;   // false: drawn even when its box looks outside the view
+  // Distance fade in ordered-dither steps: 0 whole, −16…−1 fading in, 1…15
+  // fading out (see `visibility_range_dither`).
+  std::int32_t dither = 0;
 };
 
 struct CameraView {
@@ -98,6 +103,8 @@ struct FrameInput {
   const Gizmos* gizmos = nullptr;
   ImDrawData* gui = nullptr;  // drawn over everything, after the cameras
   bool capture = false;       // keep the frame for `read_pixels`
+  float time = 0.0f;          // elapsed seconds, for shaders that animate (frame.globals.x)
+  float delta = 0.0f;         // last frame's duration (frame.globals.y)
 };
 
 // Timings of the last frame.

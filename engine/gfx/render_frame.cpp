@@ -183,6 +183,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       u.post = {hdr_on ? 1.0f : 0.0f, ssao_on ? 1.0f : 0.0f, transmission_on ? 1.0f : 0.0f,
                 frame.sky.enabled ? std::max(cv->camera.sky_light, 0.0f) : 0.0f};
     }
+    u.globals = {frame.time, frame.delta, 0.0f, 0.0f};
     std::memcpy(s.ubo.mapped, &u, sizeof(u));
   };
   std::size_t n_slots = std::max<std::size_t>(cams.size(), 1);
@@ -226,9 +227,11 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, timestamps, 0);
   }
 
-  auto draw_mesh = [&](const GpuMesh& m, const glm::mat4& model, VkPipelineLayout layout) {
+  auto draw_mesh = [&](const GpuMesh& m, const glm::mat4& model, VkPipelineLayout layout, std::int32_t dither = 0) {
     vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4),
                        &model);
+    vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
+                       sizeof(glm::mat4) + 4, sizeof(std::int32_t), &dither);
     VkDeviceSize off = 0;
     vkCmdBindVertexBuffers(cmd, 0, 1, &m.vertices.buffer, &off);
     vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
@@ -237,7 +240,8 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
 
   // Depth prepass of one camera: the opaque objects' depth, which blended
   // materials (water) read through `scene_depth`. Masked and blended
-  // objects are left out; vertex stages of extensions are not applied.
+  // objects, and those whose extension replaces the vertex stage, are left
+  // out.
   auto record_depth_prepass = [&](VkRect2D area, VkDescriptorSet fset) {
     image_barrier(cmd, scene_depth.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                   VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
@@ -259,6 +263,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       const GpuMesh* m = mesh_of(d);
       const GpuMaterial* mat = mat_of(d);
       if (!m || !mat || mat->material.standard.alpha_mode != AlphaMode::Opaque) continue;
+      // A replaced vertex stage puts the vertices elsewhere than the
+      // standard transform would (grass, swaying trees): left out.
+      if (mat->material.extension && !mat->material.extension->vertex_spirv.empty()) continue;
       PipelineDesc pd;
       pd.vert = depth_vert;
       pd.layout = frame_pipeline_layout;
@@ -360,6 +367,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       // they are shaded (the costliest part on a software rasteriser).
       std::stable_sort(order.begin(), first_blend, [&](std::size_t a, std::size_t b) { return dist(a) < dist(b); });
       std::stable_sort(first_blend, order.end(), [&](std::size_t a, std::size_t b) { return dist(a) > dist(b); });
+      glm::uvec2 vsize{width, height};
+      if (cv->camera.viewport) vsize = glm::max(cv->camera.viewport->size, glm::uvec2(1));
+      const Frustum view_frustum = frustum_of(camera_projection(cv->camera, float(vsize.x) / float(vsize.y)) *
+                                              glm::inverse(cv->world));
       VkPipeline bound = VK_NULL_HANDLE;
       for (auto it = order.begin(); it != order.end(); ++it) {
         if (it == first_blend) mark("ciel et opaques");
@@ -387,6 +398,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         const GpuMesh* m = mesh_of(d);
         const GpuMaterial* mat = mat_of(d);
         if (!m || !mat) continue;
+        if (d.frustum_cull && !sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model))) continue;
         const StandardMaterial& s = mat->material.standard;
         PipelineDesc pd;
         pd.vert = mat->vert;
@@ -407,7 +419,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         VkDescriptorSet sets[3] = {fset, mat->set, mat->ext_set};
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, mat->layout, 0, mat->ext_set ? 3 : 2, sets, 0,
                                 nullptr);
-        draw_mesh(*m, d.model, mat->layout);
+        draw_mesh(*m, d.model, mat->layout, d.dither);
       }
       if (first_blend == order.end()) mark("ciel et opaques");
       if (gizmo_vertices) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "engine/gfx/culling.hpp"
 #include "engine/gfx/render.hpp"
 #include "engine/gfx/shadow_cache.hpp"
 #include "engine/gfx/shadow_cascades.hpp"
@@ -13,9 +14,14 @@
 
 namespace engine {
 
+// Floats per vertex of the scene meshes: position, normal, UV, tangent,
+// colour, second UV.
+inline constexpr std::uint32_t k_vertex_floats = 18;
+
 struct GpuMesh {
   GpuBuffer vertices, indices;
   std::uint32_t index_count = 0;
+  BoundingSphere bounds;  // for view-frustum culling
   Mesh cpu;  // attributes only when kept
   glm::vec3 lo{0.0f}, hi{0.0f};  // bounds of the positions
   std::uint32_t version = 0;     // counts updates (shadow caching)
@@ -69,6 +75,7 @@ struct FrameUniform {
   glm::vec4 camera_pos, shadow_eye, shadow_forward, light_dir, light_color, ambient, fog_color, fog_params,
       sky_zenith, sky_horizon, sky_ground, shadow_params, cascade_far, cascade_blend, cascade_texel, clear_color,
       grading, post, view_params, viewport_rect, fog_extinction, fog_inscatter, fog_glow, time;
+  glm::vec4 globals;  // elapsed seconds (the app's clock), frame delta
 };
 
 // std140 mirror of MaterialData.

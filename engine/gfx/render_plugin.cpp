@@ -11,6 +11,7 @@
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/gui_fonts.hpp"
 #include "engine/gfx/screenshot.hpp"
+#include "engine/gfx/visibility_range.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/time.hpp"
@@ -98,10 +99,34 @@ FrameInput scene_frame(World& world) {
     frame.sun = SunView{light, gt.matrix};
     break;
   }
-  for (auto [mesh, mat, gt, vis] :
-       world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, Opt<const InheritedVisibility>>()) {
+  // Distance ranges are measured from the first active camera in drawing
+  // order, for every view and the shadow map alike.
+  std::optional<glm::vec3> lod_eye;
+  int lod_order = 0;
+  for (const CameraView& c : frame.cameras)
+    if (c.camera.active && (!lod_eye || c.camera.order < lod_order)) {
+      lod_eye = glm::vec3(c.world[3]);
+      lod_order = c.camera.order;
+    }
+  for (auto [mesh, mat, gt, vis, range, no_shadow, no_cull] :
+       world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, Opt<const InheritedVisibility>,
+                   Opt<const VisibilityRange>, Opt<const NotShadowCaster>, Opt<const NoFrustumCulling>>()) {
     if (vis && !vis->visible) continue;
-    frame.items.push_back({mesh.handle, mat.handle, gt.matrix});
+    std::int32_t dither = 0;
+    if (range && lod_eye) {
+      auto level = visibility_range_dither(*range, glm::distance(*lod_eye, glm::vec3(gt.matrix[3])));
+      if (!level || *level <= -16) continue;
+      dither = *level;
+    }
+    DrawItem item{mesh.handle, mat.handle, gt.matrix};
+    item.dither = dither;
+    item.casts_shadows = no_shadow == nullptr;
+    item.frustum_cull = no_cull == nullptr;
+    frame.items.push_back(item);
+  }
+  if (const auto* t = world.try_resource<Time>()) {
+    frame.time = t->elapsed();
+    frame.delta = t->delta();
   }
   if (const auto* a = world.try_resource<AmbientLight>()) frame.ambient = *a;
   if (const auto* s = world.try_resource<Sky>()) frame.sky = *s;

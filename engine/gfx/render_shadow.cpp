@@ -25,6 +25,7 @@ std::vector<ShadowCaster> Renderer::Impl::shadow_casters(const FrameInput& frame
   out.reserve(frame.items.size());
   for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
     const DrawItem& d = frame.items[i];
+    if (!d.casts_shadows) continue;  // the entity is marked as casting none
     if (!d.mesh.id || d.mesh.id > meshes.size() || !d.material.id || d.material.id > materials.size()) continue;
     const GpuMesh& m = meshes[d.mesh.id - 1];
     if (!m.index_count || !casts(materials[d.material.id - 1])) continue;

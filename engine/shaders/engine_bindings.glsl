@@ -37,4 +37,7 @@ layout(set = 1, binding = 3) uniform sampler2D occlusion_texture;
 layout(push_constant) uniform DrawData {
   mat4 model;
   uint shadow_cascade;  // shadow pass only: the cascade being drawn
+  // Distance fade of the item (its visibility range): 0 whole; −16…−1
+  // fading in, 1…15 fading out, in 4 × 4 ordered-dither steps.
+  int dither;
 } draw;

@@ -33,4 +33,5 @@ layout(set = FRAME_SET, binding = 0, std140) uniform FrameData {
   vec4 fog_inscatter;  // rgb: per metre
   vec4 fog_glow;       // rgb: colour × alpha × light colour; w: exponent
   vec4 time;           // x: seconds since the renderer started
+  vec4 globals;        // x: elapsed seconds (the app's clock), y: last frame's duration
 } frame;

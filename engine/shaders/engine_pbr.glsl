@@ -38,7 +38,11 @@ PbrInput pbr_input_standard() {
   if ((material.flags.x & MATERIAL_NORMAL_MAP) != 0u) {
     vec3 T = normalize(v_tangent.xyz - N * dot(N, v_tangent.xyz));
     vec3 B = cross(N, T) * v_tangent.w;
-    vec3 t = texture(normal_map_texture, v_uv).xyz * 2.0 - 1.0;
+    // z rebuilt from x and y: two-channel maps (RG8) have no blue, and
+    // normal-height maps keep a height there.
+    vec3 t;
+    t.xy = texture(normal_map_texture, v_uv).xy * 2.0 - 1.0;
+    t.z = sqrt(max(1.0 - dot(t.xy, t.xy), 0.0));
     N = normalize(mat3(T, B, N) * t);
   }
   p.N = N;
@@ -175,9 +179,23 @@ vec3 apply_fog(vec3 color, vec3 world_pos) {
   return mix(color, fog, f * frame.fog_color.a);
 }
 
+// Whether the distance fade of the item drops this pixel (4 × 4 ordered
+// dither: an item fading out and the one fading in over the same margin
+// cover complementary pixels).
+bool dither_discards(int dither) {
+  if (dither == 0) return false;
+  if (dither <= -16 || dither >= 16) return true;
+  const int map[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
+  ivec2 px = ivec2(gl_FragCoord.xy) % 4;
+  int threshold = map[px.y * 4 + px.x];
+  if (dither > 0) return dither + threshold >= 16;
+  return 1 + dither + threshold <= 0;
+}
+
 // The finished fragment of a standard surface: lighting (or not), emissive,
 // fog, tone mapping, and the alpha mode.
 vec4 pbr_finish(PbrInput p) {
+  if (dither_discards(draw.dither)) discard;
   if (material.flags.y == 1u && p.base_color.a < material.params.w) discard;
   vec3 color = (material.flags.x & MATERIAL_UNLIT) != 0u ? p.base_color.rgb : pbr_light(p);
   color += p.emissive;

@@ -106,7 +106,8 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
                    engine::ResMut<ShotState> shot, engine::ResMut<Toasts> toasts,
                    engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<CamState> cam,
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
-                   engine::OptRes<Profiles> /*profiles*/, engine::Res<engine::Log> log) {
+                   engine::OptRes<Profiles> /*profiles*/, engine::Res<engine::Log> log,
+                   engine::OptRes<scene::gfx::GfxAssets> gfx_assets) {
   *cam = CamState{};
   *control = PracticeControl{};
 
@@ -155,7 +156,7 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
     log->info("parcours repris du fond du menu (déjà chargé)");
   } else if (device && device->renderer) {
     std::uint8_t quality = scene::gfx::level_of(working.graphics);
-    scene::spawn_course(commands, *device->renderer, course, origin, quality);
+    scene::spawn_course(commands, *device->renderer, course, origin, quality, gfx_assets ? &*gfx_assets : nullptr);
   }
   // Online rounds (the host's start message, the pending launch of the
   // lobby) join here once the online session's systems are in the app.

@@ -14,6 +14,7 @@
 #include "engine/gfx/render_plugin.hpp"
 #include "quorvane/app/build.hpp"
 #include "quorvane/app/cli.hpp"
+#include "quorvane/scene/gfx_assets.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/history/load.hpp"
@@ -73,7 +74,8 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
                    engine::ResMut<ShotState> shot, engine::ResMut<Toasts> toasts,
                    engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<CamState> cam,
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
-                   engine::OptRes<Profiles> profiles, engine::Res<engine::Log> log);
+                   engine::OptRes<Profiles> profiles, engine::Res<engine::Log> log,
+                   engine::OptRes<scene::gfx::GfxAssets> gfx_assets);
 
 // On leaving `Playing`: puts back the player's own settings kept during an
 // online round, despawns the course's entities and removes `RoundRes`,

@@ -22,6 +22,24 @@ std::vector<fs::path> asset_candidates() {
   return out;
 }
 
+std::vector<fs::path> texture_candidates() {
+  std::vector<fs::path> out;
+  if (const char* env = std::getenv("QUORVANE_ASSETS")) out.emplace_back(env);
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && exe.has_parent_path()) {
+    const fs::path dir = exe.parent_path();
+    out.push_back(dir / "assets");
+    if (dir.has_parent_path() && dir.parent_path().has_parent_path())
+      out.push_back(dir.parent_path().parent_path() / "assets");
+  }
+#ifdef QUORVANE_PACKAGE_ASSETS
+  out.emplace_back(QUORVANE_PACKAGE_ASSETS);
+#endif
+  out.emplace_back("assets");
+  return out;
+}
+
 bool is_folder(const fs::path& path) {
   std::error_code ec;
   return fs::is_directory(path, ec) && !ec;

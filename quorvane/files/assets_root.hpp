@@ -18,6 +18,13 @@ namespace quorvane::files {
 // names one).
 std::vector<std::filesystem::path> asset_candidates();
 
+// The candidates of the graphics asset folder, in order: QUORVANE_ASSETS
+// (when set), "assets" beside the executable, the source tree's "assets"
+// reached from the executable two folders up (a run from the build tree),
+// the package's "assets" fixed at build time (when the build names one),
+// and "assets" in the working folder.
+std::vector<std::filesystem::path> texture_candidates();
+
 // True when the path names an existing directory, links followed; a path
 // whose metadata cannot be read is no folder.
 bool is_folder(const std::filesystem::path& path);

@@ -109,7 +109,10 @@ std::optional<ProcTree> plan_procedural_tree(const TreeSpec& spec, std::span<con
   trunk.translation = spec.position;
   trunk.rotation = rot;
   trunk.scale = glm::vec3(t, h * (conifer ? 0.9f : 0.66f), t);
-  tree.entities.push_back({ProcPart::Trunk, trunk, std::nullopt});
+  // Beyond the impostor's start the baked view already shows the trunk:
+  // the flare is dropped there with the crown meshes, so thousands of far
+  // trees cost one small draw each, not two.
+  tree.entities.push_back({ProcPart::Trunk, trunk, Range{0.0f, 0.0f, d, 1.06f * d}});
   return tree;
 }
 

@@ -65,7 +65,7 @@ enum class ProcPart : std::uint8_t { Leaves, Branches, LeavesLod, Impostor, Trun
 struct ProcEntity {
   ProcPart part = ProcPart::Leaves;
   engine::Transform transform;
-  std::optional<Range> range;  // none: always drawn (the trunk)
+  std::optional<Range> range;  // none: always drawn
 };
 
 struct ProcTree {

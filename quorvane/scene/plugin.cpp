@@ -12,6 +12,10 @@
 #include "quorvane/files/assets_root.hpp"
 #include "quorvane/scene/clouds.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
+#include "quorvane/scene/gfx_load.hpp"
+#include "quorvane/scene/grass_spawn.hpp"
+#include "quorvane/scene/tree_planting.hpp"
+#include "quorvane/scene/tree_setup.hpp"
 #include "quorvane/scene/lighting.hpp"
 #include "quorvane/scene/materials.hpp"
 #include "quorvane/scene/props.hpp"
@@ -21,29 +25,6 @@
 
 namespace quorvane::scene {
 
-namespace gfx {
-
-void load_assets(engine::World& world) {
-  auto& quality = world.init_resource<Quality>();
-  if (const auto* settings = world.try_resource<Settings>()) quality.level = level_of(settings->graphics);
-  const auto* log = world.try_resource<engine::Log>();
-  const char* debug = std::getenv("QUORVANE_DEBUG");
-  if (debug && common::is_valid_utf8(debug) && std::string_view(debug).find("noassets") != std::string_view::npos) {
-    if (log) log->info("textures photo désactivées (QUORVANE_DEBUG=noassets)");
-    world.insert_resource(GfxAssets{});
-    return;
-  }
-  GfxAssets assets;
-  assets.root = files::first_passing(files::asset_candidates(), [](const std::filesystem::path& c) -> std::optional<std::filesystem::path> {
-    if (files::is_folder(c / "textures")) return c;
-    return std::nullopt;
-  });
-  if (!assets.root && log) log->warn("dossier assets/ introuvable : rendu procédural seul");
-  // The photo layers themselves are not loaded yet: the terrain stays procedural.
-  world.insert_resource(std::move(assets));
-}
-
-}  // namespace gfx
 
 std::optional<std::string> frame_stats_step(FrameStats& s, float delta) {
   // A broken clock reading (NaN) counts as a frame but adds no time.
@@ -75,11 +56,16 @@ void frame_stats(engine::World& world) {
 }
 
 void ScenePlugin::build(engine::App& app) {
-  app.add_systems(engine::Startup, gfx::load_assets);
+  app.add_systems(engine::Startup, engine::chain(gfx::load_assets, trees::setup_trees));
   app.add_systems(engine::Update, gfx::apply_quality);
+  app.add_systems(engine::Update, trees::update_wind);
+  app.add_systems(engine::Update, treemodels::update_wind);
+  app.add_systems(engine::Update, treemodels::stream);
   app.add_systems(engine::Update, props::animate_flag);
   app.add_systems(engine::Update, animate_water);
   app.add_systems(engine::PostUpdate, engine::SystemConfig(clouds::follow_camera).before(engine::propagate_transforms));
+  app.add_systems(engine::PostUpdate, engine::SystemConfig(grass::follow_camera).before(engine::propagate_transforms));
+  app.add_systems(engine::PostUpdate, engine::SystemConfig(grass::ball_clearing).after(engine::propagate_transforms));
   app.init_resource<gfx::Quality>();
   app.insert_resource(sky::default_lighting());
   app.add_systems(engine::Startup, sky::warn_unusable_hour);

@@ -16,11 +16,6 @@ struct ScenePlugin {
   void build(engine::App& app);
 };
 
-namespace gfx {
-// Startup: the graphics level from Settings and the procedural graphics
-// assets (photo layers are not loaded yet).
-void load_assets(engine::World& world);
-}  // namespace gfx
 
 // Frame statistics (with QUORVANE_FPS): state and one step, for tests.
 struct FrameStats {

@@ -15,7 +15,9 @@
 #include "quorvane/scene/lighting.hpp"
 #include "quorvane/scene/materials.hpp"
 #include "quorvane/scene/props.hpp"
+#include "quorvane/scene/grass_spawn.hpp"
 #include "quorvane/scene/surroundings.hpp"
+#include "quorvane/scene/tree_planting.hpp"
 #include "quorvane/scene/terrain_build.hpp"
 #include "quorvane/scene/water.hpp"
 
@@ -134,6 +136,10 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
     ++out.terrain_chunks;
   }
 
+  // Grass on the terrain's own heights and images.
+  grass::spawn(commands, r, course, origin, build.bed_heights, static_cast<std::uint32_t>(std::min<std::uint64_t>(step, 1u << 16)),
+               {{images.surface, build.surface.sampler}, {images.base, build.base.sampler}}, quality);
+
   // Water.
   std::vector<engine::Mesh> water_meshes = water::surface_meshes(course, origin, bodies, step);
   if (!water_meshes.empty()) {
@@ -154,6 +160,9 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
   commands.spawn(engine::Mesh3d{plane}, engine::MeshMaterial3d{add_material(r, ground)},
                  engine::Transform::from_xyz(0, -0.6f, 0), CourseEntity{});
 
+  // The course's trees.
+  trees::queue_trees(commands, course, origin);
+
   // Surroundings beyond the grid: the ring mesh coloured by its vertices.
   surroundings::Surroundings around = surroundings::build_surroundings(course, origin, build.colour_map, step);
   if (!around.mesh.indices.empty()) {
@@ -164,6 +173,8 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
     commands.spawn(engine::Mesh3d{h}, engine::MeshMaterial3d{add_material(r, ring)}, engine::Transform{},
                    CourseEntity{});
   }
+
+  trees::queue_surrounding_trees(commands, std::move(around.trees), around.high_latitude);
 
   // Tee markers.
   for (const auto& hole : course.package.holes) out.tee_markers += 2 * hole.tees.size();

@@ -288,10 +288,11 @@ std::string kit_log_line(std::size_t shapes, std::uint32_t atlas_width, std::uin
                         atlas_height, milliseconds);
 }
 
-ShapeMeshes build_shape_meshes(const TreeShape& shape, std::uint32_t index, float atlas_height) {
+ShapeMeshes build_shape_meshes(const TreeShape& shape, std::uint32_t index, float atlas_height,
+                               const engine::Log* log) {
   ShapeMeshes m;
   const bool conifer = species_info(shape.species).conifer;
-  m.branches = build_tree_mesh(branch_tube_mesh(shape), true);
+  m.branches = build_tree_mesh(branch_tube_mesh(shape), true, log);
   m.leaves = build_tree_mesh(leaf_card_mesh(shape, 1, 1.0f), false);
   m.leaves_lod = build_tree_mesh(leaf_card_mesh(shape, conifer ? 2 : 3, 1.45f), false);
   m.impostor = build_tree_mesh(impostor_quads(shape.stretch, index, atlas_height), false);

@@ -116,6 +116,7 @@ struct ShapeMeshes {
 std::string kit_log_line(std::size_t shapes, std::uint32_t atlas_width, std::uint32_t atlas_height,
                          double milliseconds);
 
-ShapeMeshes build_shape_meshes(const TreeShape& shape, std::uint32_t index, float atlas_height);
+ShapeMeshes build_shape_meshes(const TreeShape& shape, std::uint32_t index, float atlas_height,
+                               const engine::Log* log = nullptr);
 
 }  // namespace quorvane::scene::trees

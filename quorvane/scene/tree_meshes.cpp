@@ -160,14 +160,15 @@ TreeMeshData flare_mesh() {
   return m;
 }
 
-engine::Mesh build_tree_mesh(const TreeMeshData& data, bool with_tangents) {
+engine::Mesh build_tree_mesh(const TreeMeshData& data, bool with_tangents, const engine::Log* log) {
   engine::Mesh mesh;
   mesh.positions = data.positions;
   mesh.normals = data.normals;
   mesh.uvs = data.uvs;
   mesh.colors = data.colours;
   mesh.indices = data.indices;
-  if (with_tangents) engine::compute_tangents(mesh);
+  if (with_tangents)
+    if (auto done = engine::generate_tangents(mesh); !done && log) log->warn("tangentes des branches : " + done.error());
   return mesh;
 }
 

@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/gfx/mesh.hpp"
+#include "engine/log.hpp"
 #include "quorvane/scene/tree_shapes.hpp"
 
 namespace quorvane::scene::trees {
@@ -36,7 +37,9 @@ TreeMeshData impostor_quads(float stretch, std::uint32_t index, float atlas_heig
 // The flared lathe used as the trunk base of every procedural tree.
 TreeMeshData flare_mesh();
 
-// The engine mesh of the buffers; tangents computed when asked.
-engine::Mesh build_tree_mesh(const TreeMeshData& data, bool with_tangents);
+// The engine mesh of the buffers; tangents computed when asked. When they
+// cannot be, the warning "tangentes des branches : <error>" goes to `log`
+// and the mesh stays usable without them.
+engine::Mesh build_tree_mesh(const TreeMeshData& data, bool with_tangents, const engine::Log* log = nullptr);
 
 }  // namespace quorvane::scene::trees

@@ -41,16 +41,16 @@ bool known_extension(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<Decoded> read_image(const std::filesystem::path& path, const engine::Log* log) {
-  if (!known_extension(path)) return fail_read(path, "format d'image non pris en charge", log);
+std::expected<Decoded, std::string> decode_file(const std::filesystem::path& path) {
+  if (!known_extension(path)) return std::unexpected(std::string("format d'image non pris en charge"));
   auto bytes = files::read_file_whole(path);
-  if (!bytes) return fail_read(path, bytes.error(), log);
+  if (!bytes) return std::unexpected(bytes.error());
   if (bytes->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    return fail_read(path, "fichier trop grand", log);
+    return std::unexpected(std::string("fichier trop grand"));
   }
   auto image = common::decode_image_bytes(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), 0, 16384);
-  if (!image) return fail_read(path, image.error(), log);
+  if (!image) return std::unexpected(image.error());
   Decoded d;
   d.width = image->width;
   d.height = image->height;
@@ -58,6 +58,12 @@ std::optional<Decoded> read_image(const std::filesystem::path& path, const engin
   d.bit_depth = 8;
   d.samples8 = std::move(image->pixels);
   return d;
+}
+
+std::optional<Decoded> read_image(const std::filesystem::path& path, const engine::Log* log) {
+  auto d = decode_file(path);
+  if (!d) return fail_read(path, d.error(), log);
+  return std::move(*d);
 }
 
 std::optional<Rgba> combine_alpha(const std::filesystem::path& colour,

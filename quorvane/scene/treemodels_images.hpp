@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,6 +31,8 @@ using Rgba = course::RgbaImage;
 // On failure logs the warning "<path> : <error>" (when a log is given) and
 // gives nothing.
 std::optional<Decoded> read_image(const std::filesystem::path& path, const engine::Log* log);
+// The same without logging: the decoded image or the decoder's French error.
+std::expected<Decoded, std::string> decode_file(const std::filesystem::path& path);
 
 // The colour image as RGBA8 with the grey of the alpha image as alpha;
 // nothing when either fails to read or their sizes differ.

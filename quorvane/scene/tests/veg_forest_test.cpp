@@ -206,7 +206,8 @@ TEST(SceneVegForest, ProceduralTrees) {
   EXPECT_EQ(low->entities[0].part, trees::ProcPart::LeavesLod);
   EXPECT_EQ(low->entities[0].range->start_end, 0.0f);
   EXPECT_EQ(low->entities[1].range->start, 170.0f);
-  EXPECT_FALSE(low->entities[2].range.has_value());
+  ASSERT_TRUE(low->entities[2].range.has_value()) << "le tronc s'efface où l'imposteur le montre";
+  EXPECT_FLOAT_EQ(low->entities[2].range->end, 170.0f);
   auto high = trees::plan_procedural_tree(spec, shapes, leaves, 9, false);
   ASSERT_EQ(high->entities.size(), 5u);
   EXPECT_FLOAT_EQ(high->entities[0].range->end_end, 110.0f * 1.06f);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/scene/tests/veg_fixture.hpp"
 #include "quorvane/scene/treemodels_images.hpp"
 
 namespace quorvane::scene::treemodels {
@@ -14,23 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using quorvane::testing::ScratchDir;
 
-void png(const fs::path& f, std::uint32_t w, std::uint32_t h, int channels, std::uint16_t seed = 0) {
-  std::vector<std::uint16_t> s(std::size_t(w) * h * channels);
-  for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint16_t>((i * 37 + seed) % 256);
-  quorvane::testing::write_png(f, w, h, channels, 8, s);
-}
-
-struct Collect {
-  engine::Log log;
-  std::shared_ptr<std::vector<std::string>> lines = std::make_shared<std::vector<std::string>>();
-  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
-  Collect() {
-    log.set_sink([lines = lines, mutex = mutex](const engine::LogRecord& r) {
-      std::lock_guard lock(*mutex);
-      lines->push_back(r.message);
-    });
-  }
-};
+using vegtest::Collect;
+using vegtest::png;
 
 TEST(SceneVegImages, CombineAlphaAndReadFailures) {
   ScratchDir dir;

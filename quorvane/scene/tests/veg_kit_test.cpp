@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/gfx/color.hpp"
+#include "quorvane/scene/tests/veg_fixture.hpp"
 #include "quorvane/scene/tree_kit.hpp"
 
 namespace quorvane::scene::trees {
@@ -130,6 +131,29 @@ TEST(SceneVegKit, FullKitPictures) {
   EXPECT_FALSE(m.branches.tangents.empty());
   EXPECT_LT(m.leaves_lod.positions.size(), m.leaves.positions.size());
   EXPECT_EQ(m.impostor.positions.size(), 12u);
+}
+
+}  // namespace
+}  // namespace quorvane::scene::trees
+
+namespace quorvane::scene::trees {
+namespace {
+
+TEST(SceneVegKit, TangentFailureIsLoggedAndTheMeshStaysUsable) {
+  TreeMeshData broken;
+  broken.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  broken.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+  broken.uvs = {{0, 0}, {1, 0}};  // one short
+  broken.indices = {0, 1, 2};
+  vegtest::Collect c;
+  const engine::Mesh m = build_tree_mesh(broken, true, &c.log);
+  EXPECT_TRUE(m.tangents.empty());
+  EXPECT_EQ(m.indices.size(), 3u);
+  EXPECT_TRUE(c.saw("tangentes des branches : "));
+  TreeMeshData flare = flare_mesh();
+  const engine::Mesh good = build_tree_mesh(flare, true, &c.log);
+  EXPECT_EQ(good.tangents.size(), good.positions.size());
+  EXPECT_EQ(c.lines->size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+// Frame time of a course view with its vegetation (trees and grass) at each
+// graphics preset, headless at 1280×720 (lavapipe where there is no GPU),
+// for the demo course (29 trees) and for the demo course with 5 000 more
+// trees; each against the same view with the vegetation taken out, measured
+// in the same run. The ratios are printed at the end; the goal is at most
+// 1.5 for the 5 000-tree forest at Medium.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/ecs.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "engine/gfx/screenshot.hpp"
+#include "engine/headless.hpp"
+#include "engine/transform.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/scene/grass_tiles.hpp"
+#include "quorvane/scene/plugin.hpp"
+#include "quorvane/scene/sky.hpp"
+#include "quorvane/scene/tests/veg_fixture.hpp"
+#include "quorvane/scene/spawn.hpp"
+#include "quorvane/scene/tree_kits.hpp"
+#include "quorvane/scene/tree_setup.hpp"
+#include "quorvane/settings/settings.hpp"
+
+namespace {
+
+using namespace quorvane;
+
+using vegtest::demo_course;
+using vegtest::forest_course;
+using vegtest::to_scene;
+
+// Every tree and grass entity: drawn with a tree kit's material, or a grass tile.
+void remove_vegetation(engine::World& w) {
+  std::vector<engine::MaterialHandle> kit;
+  if (const auto* k = w.try_resource<scene::trees::TreeKit>()) {
+    for (const auto& l : k->leaf_materials) kit.insert(kit.end(), l.begin(), l.end());
+    kit.insert(kit.end(), k->bark_materials.begin(), k->bark_materials.end());
+    kit.insert(kit.end(), k->bark_plain_materials.begin(), k->bark_plain_materials.end());
+    kit.push_back(k->impostor_material);
+  }
+  std::vector<engine::Entity> gone;
+  for (auto [e, mat, tile] : w.query<engine::Entity, const engine::MeshMaterial3d, engine::Opt<const scene::grass::GrassTile>>())
+    if (tile || std::find(kit.begin(), kit.end(), mat.handle) != kit.end()) gone.push_back(e);
+  for (engine::Entity e : gone) w.despawn(e);
+}
+
+std::map<std::pair<int, int>, std::pair<double, double>> g_results;  // (course, level) → (bare, vegetation) ms
+
+void BM_VegetationFrame(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const auto level = static_cast<std::uint8_t>(state.range(1));
+  const bool vegetation = state.range(2) != 0;
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  auto course = std::make_shared<Course>(which == 0 ? demo_course() : forest_course(5000));
+  engine::App app;
+  engine::RenderPlugin rp;
+  rp.window.headless = true;
+  rp.window.width = 1280;
+  rp.window.height = 720;
+  rp.gui = false;
+  Settings settings;
+  settings.graphics = static_cast<GraphicsQuality>(level);
+  app.insert_resource(settings);
+  app.add_plugins(engine::HeadlessPlugins{}, rp, scene::ScenePlugin{});
+  if (!app.world().resource<engine::RenderDevice>().renderer) {
+    state.SkipWithError("pas de Vulkan");
+    return;
+  }
+  const Origin o = scene::course_origin(*course);
+  const auto& hole = course->package.holes.at(0);
+  const glm::vec3 tee = to_scene(o, hole.tees.at(0).position.x, hole.tees.at(0).position.y, hole.tees.at(0).position.z);
+  const glm::vec3 green = to_scene(o, hole.green.centroid.x, hole.green.centroid.y, hole.green.centroid.z);
+  const glm::vec3 eye = tee + glm::vec3(0.0f, 2.0f, 0.0f) + glm::normalize(tee - green) * 12.0f;
+  app.add_systems(engine::Startup,
+                  engine::SystemConfig([course, o, level](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
+                    scene::sky::spawn(cmd);
+                    scene::setup_scene_assets(cmd, *dev->renderer);
+                    scene::spawn_course(cmd, *dev->renderer, *course, o, level, nullptr, 1.0f);
+                  }).after(scene::trees::setup_trees));
+  app.add_systems(engine::Update, [eye, green](engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams) {
+    for (auto tf : cams) *tf = engine::Transform::looking_at(eye, green + glm::vec3(0, 2, 0));
+  });
+  (void)app.run_frames(2);
+  if (!vegetation) remove_vegetation(app.world());
+  (void)app.run_frames(2);  // pipelines made, caches warm
+  // The view measured, for a look.
+  app.world().resource_mut<engine::Screenshots>().save_to_disk(
+      std::filesystem::temp_directory_path() /
+      ("quorvane_veg_bench_" + std::to_string(which) + "_" + std::to_string(level) + "_" + std::to_string(vegetation) + ".png"));
+  (void)app.run_frames(1);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    (void)app.run_frames(1);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::nth_element(ms.begin(), ms.begin() + long(ms.size() / 2), ms.end());
+  const double median = ms[ms.size() / 2];
+  auto& r = g_results[{which, level}];
+  (vegetation ? r.second : r.first) = median;
+  state.counters["median_ms"] = median;
+}
+
+BENCHMARK(BM_VegetationFrame)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"forest", "level", "vegetation"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const char* names[4] = {"Bas", "Moyen", "Élevé", "Ultra"};
+  std::printf("\nrapport végétation / vue nue (médianes, ms)\n");
+  for (const auto& [key, v] : g_results) {
+    if (v.first <= 0.0 || v.second <= 0.0) continue;
+    std::printf("%-28s %-6s nu %8.1f  végétation %8.1f  rapport %.2f%s\n",
+                key.first == 0 ? "démo (29 arbres)" : "forêt (5 029 arbres)", names[key.second], v.first, v.second,
+                v.second / v.first, key.first == 1 && key.second == 1 ? (v.second / v.first <= 1.5 ? "  (but ≤ 1,5 : tenu)" : "  (but ≤ 1,5 : manqué)") : "");
+  }
+  return 0;
+}

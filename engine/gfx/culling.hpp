@@ -1,0 +1,35 @@
+#pragma once
+// View-frustum culling of draw items: each mesh keeps a bounding sphere,
+// each camera gives six planes, and an item whose transformed sphere lies
+// wholly outside one plane is not drawn by that camera.
+
+#include <glm/glm.hpp>
+
+#include <array>
+
+#include "engine/gfx/mesh.hpp"
+
+namespace engine {
+
+struct BoundingSphere {
+  glm::vec3 center{0.0f};
+  float radius = 0.0f;
+};
+
+// The sphere round the mesh's `bounds` when given, else round the box of
+// its positions. An empty mesh gives radius 0 at the origin.
+BoundingSphere mesh_bounding_sphere(const Mesh& mesh);
+
+// The sphere moved by a model matrix (radius scaled by its largest axis).
+BoundingSphere transform_sphere(const BoundingSphere& s, const glm::mat4& model);
+
+// Planes (xyz normal pointing inside, w offset) of a Vulkan clip transform
+// (depth 0…1).
+struct Frustum {
+  std::array<glm::vec4, 6> planes{};
+};
+Frustum frustum_of(const glm::mat4& view_proj);
+
+bool sphere_in_frustum(const Frustum& f, const BoundingSphere& s);
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+// Distance ranges, their dither levels, and view-frustum culling.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/gfx/camera.hpp"
+#include "engine/gfx/culling.hpp"
+#include "engine/gfx/visibility_range.hpp"
+
+namespace engine {
+namespace {
+
+TEST(VisibilityRangeTest, FadesInAndOutOverItsMargins) {
+  // A level of detail drawn from 60 m (whole from 64.8 m) to 220 m (gone at 237.6 m).
+  const VisibilityRange r{60.0f, 64.8f, 220.0f, 237.6f};
+  struct Case {
+    float distance;
+    std::optional<std::int32_t> level;
+  };
+  for (const Case& c : std::vector<Case>{{59.9f, std::nullopt},
+                                         {60.0f, -16},
+                                         {62.4f, -8},
+                                         {64.8f, 0},
+                                         {200.0f, 0},
+                                         {228.8f, 8},
+                                         {237.0f, 15},
+                                         {237.6f, std::nullopt}}) {
+    EXPECT_EQ(visibility_range_dither(r, c.distance), c.level) << c.distance;
+  }
+  // Halves round to the even neighbour: 2.5 / 16 of the margin is level 2.
+  EXPECT_EQ(visibility_range_dither(r, 220.0f + 17.6f * 2.5f / 16.0f), 2);
+  // The hard switch sits in the middle of each margin.
+  EXPECT_FALSE(in_visibility_range(r, 62.3f));
+  EXPECT_TRUE(in_visibility_range(r, 62.5f));
+  EXPECT_TRUE(in_visibility_range(r, 228.7f));
+  EXPECT_FALSE(in_visibility_range(r, 228.9f));
+  // A range from 0 has no start margin.
+  EXPECT_EQ(visibility_range_dither({0.0f, 0.0f, 80.0f, 84.8f}, 0.0f), 0);
+}
+
+TEST(CullingTest, SpheresAgainstACameraFrustum) {
+  Camera3d cam;
+  cam.near = 0.1f;
+  cam.far = 1000.0f;
+  const glm::mat4 world = glm::inverse(glm::lookAt(glm::vec3(0, 2, 0), glm::vec3(0, 2, -10), glm::vec3(0, 1, 0)));
+  const Frustum f = frustum_of(camera_projection(cam, 16.0f / 9.0f) * glm::inverse(world));
+  EXPECT_TRUE(sphere_in_frustum(f, {{0, 2, -50}, 1.0f})) << "devant";
+  EXPECT_FALSE(sphere_in_frustum(f, {{0, 2, 50}, 1.0f})) << "derrière";
+  EXPECT_TRUE(sphere_in_frustum(f, {{0, 2, 0.5f}, 1.0f})) << "à cheval sur le plan proche";
+  EXPECT_FALSE(sphere_in_frustum(f, {{500, 2, -10}, 5.0f})) << "loin sur le côté";
+  EXPECT_FALSE(sphere_in_frustum(f, {{0, 2, -1200}, 5.0f})) << "au-delà du plan lointain";
+  // A mesh's sphere moves and grows with its model matrix.
+  Mesh m;
+  m.positions = {{-1, 0, -1}, {1, 2, 1}};
+  const BoundingSphere s = transform_sphere(mesh_bounding_sphere(m),
+                                            glm::scale(glm::translate(glm::mat4(1.0f), {10, 0, 0}), {2, 2, 2}));
+  EXPECT_FLOAT_EQ(s.center.x, 10.0f);
+  EXPECT_FLOAT_EQ(s.center.y, 2.0f);
+  EXPECT_FLOAT_EQ(s.radius, 2.0f * std::sqrt(3.0f));
+  // Given bounds win over the positions (billboards that the vertex stage unfolds).
+  m.bounds = Aabb{{-5, 0, -5}, {5, 10, 5}};
+  EXPECT_FLOAT_EQ(mesh_bounding_sphere(m).center.y, 5.0f);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,72 @@
+// Loading the scene's photo textures at start-up: the asset root, one
+// worker thread per texture file, the GPU forms (mip chains, alpha-tested
+// mips that keep their coverage, two-channel normal maps, layer arrays),
+// the grass-tuft atlas and its cell table, and the `GfxAssets` resource.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ecs.hpp"
+#include "engine/gfx/material.hpp"
+#include "engine/log.hpp"
+#include "quorvane/course/image.hpp"
+#include "quorvane/scene/gfx_assets.hpp"
+#include "quorvane/scene/texture.hpp"
+
+namespace quorvane::scene::gfx {
+
+using Rgba = course::RgbaImage;
+
+// The first candidate asset folder holding a folder "textures".
+std::optional<std::filesystem::path> asset_root();
+
+// The image at `path` as RGBA8, resampled to size × size when it is not
+// already; nothing (and the warning "texture illisible <path> : <error>")
+// when it cannot be read or decoded.
+std::optional<Rgba> load_image(const std::filesystem::path& path, std::uint32_t size, const engine::Log* log);
+
+// One worker thread per file, all started before any is joined; results in
+// list order. A worker that fails costs only its own image.
+std::vector<std::optional<Rgba>> load_images(const std::filesystem::path& folder,
+                                             std::span<const std::string> relative, std::uint32_t size,
+                                             const engine::Log* log);
+
+// The mean linear colour of the image, over a 16 × 16 resampling.
+std::array<float, 3> mean_linear_colour(const Rgba& image);
+
+// Red and green of every RGBA pixel: (r0, g0, r1, g1, …).
+std::vector<std::uint8_t> rg_of_rgba(std::span<const std::uint8_t> rgba);
+
+// GPU forms. Every sampler filters linearly.
+Texture gpu_image(const Rgba& image, bool srgb, engine::AddressMode address);  // mip chain, anisotropy 8
+Texture gpu_image_rg(const Rgba& image);     // mip chain of the red and green bytes, repeat
+Texture gpu_image_alpha(const Rgba& image);  // coverage-keeping mips, sRGB, clamped
+// Equal-sized images as the layers of one 2-D array with mip chains;
+// anisotropy 16, repeat.
+Texture layer_array(std::span<const Rgba> images, bool srgb);
+
+// `grass/tufts_photo.json`: the cells of the photographed tuft atlas, or an
+// error when any value is wrong or the list is empty or odd.
+std::expected<std::vector<GrassCell>, std::string> parse_tuft_cells(std::string_view text);
+// The fallback atlas' eight cells (a 2 × 2 grid, each cell twice).
+std::vector<GrassCell> fallback_tuft_cells();
+
+// Everything below the asset root, loaded at the graphics level `level`;
+// images go to the GPU through `upload`.
+using Upload = std::function<engine::ImageHandle(const Texture&)>;
+GfxAssets load_from_root(const std::filesystem::path& root, std::uint8_t level, const engine::Log* log,
+                         const Upload& upload);
+
+// The start-up system.
+void load_assets(engine::World& world);
+
+}  // namespace quorvane::scene::gfx

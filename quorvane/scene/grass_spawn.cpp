@@ -1,0 +1,135 @@
+#include "quorvane/scene/grass_spawn.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/check.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "engine/gfx/visibility_range.hpp"
+#include "engine/transform.hpp"
+#include "quorvane/play/playback.hpp"
+#include "quorvane/scene/course_entity.hpp"
+#include "quorvane/scene/gfx_assets.hpp"
+#include "quorvane/scene/veg_materials.hpp"
+
+namespace quorvane::scene::grass {
+
+namespace {
+
+engine::MaterialHandle add(engine::Renderer& r, const engine::Material& m) {
+  auto h = r.add_material(m);
+  engine::check(h.has_value(), "matériau de l'herbe refusé");
+  return *h;
+}
+
+}  // namespace
+
+void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course, const Origin& origin,
+           std::span<const float> heights, std::uint32_t step, const GroundImages& ground, std::uint8_t level) {
+  const auto w = static_cast<std::uint32_t>(course.width), h = static_cast<std::uint32_t>(course.height);
+  engine::check(heights.size() >= std::size_t(w) * h && w > 0 && h > 0, "hauteurs du terrain incomplètes");
+  const HeightImage hi = height_image(heights, w, h, std::max<std::uint32_t>(step, 1), origin.z);
+  engine::Image img;
+  img.format = engine::ImageFormat::R32Sfloat;
+  img.width = hi.width;
+  img.height = hi.height;
+  img.levels.emplace_back(hi.texels.size() * sizeof(float));
+  std::memcpy(img.levels[0].data(), hi.texels.data(), img.levels[0].size());
+  auto height_handle = r.add_image(img);
+  engine::check(height_handle.has_value(), "image des hauteurs de l'herbe refusée");
+
+  // The shader stands every blade on the terrain within its 4 m tile (tuft
+  // cards jitter up to 0.9 m out): that box lets the views skip tiles they
+  // cannot see, so tiles behind the camera cost nothing.
+  const auto [lo, hi_h] = std::minmax_element(hi.texels.begin(), hi.texels.end());
+  const engine::Aabb tile_box{{-1.0f, *lo - 1.0f, -1.0f}, {5.0f, *hi_h + 2.0f, 5.0f}};
+  auto boxed = [&](engine::Mesh m) {
+    m.bounds = tile_box;
+    return m;
+  };
+  const LevelSettings s = level_settings(level);
+  const engine::MeshHandle inner = r.add_mesh(boxed(blade_mesh(s.inner_density, 1.0f, inner_seed)));
+  std::optional<engine::MeshHandle> outer;
+  if (s.outer_density) outer = r.add_mesh(boxed(blade_mesh(*s.outer_density, 1.7f, outer_seed)));
+  GridFrame frame{w, h, course.cell_size, course.west, course.north};
+  const GrassParams params = initial_params(frame, origin, hi, std::max<std::uint32_t>(step, 1), s.zone_radius, false);
+  GrassImages images{*height_handle, ground.surface.image, ground.colour.image, ground.colour.sampler};
+
+  commands.queue([params, images, inner, outer, s, tile_box](engine::World& world) {
+    auto& dev = world.resource_mut<engine::RenderDevice>();
+    engine::check(dev.renderer.has_value(), "pas de rendu pour l'herbe");
+    engine::Renderer& rr = *dev.renderer;
+    const gfx::GfxAssets* assets = world.try_resource<gfx::GfxAssets>();
+    std::optional<engine::MeshHandle> cards;
+    if (s.cards && assets && assets->grass_atlas && !assets->grass_cells.empty()) {
+      std::vector<TuftEntry> entries;
+      for (const gfx::GrassCell& c : assets->grass_cells)
+        entries.push_back({c.uv[0], c.uv[1], c.uv[2], c.uv[3], c.size, c.kind});
+      engine::Mesh m = card_mesh(entries);
+      m.bounds = tile_box;
+      cards = rr.add_mesh(std::move(m));
+    }
+    const engine::MaterialHandle blade_mat = add(rr, grass_material(params, images, nullptr));
+    std::optional<engine::MaterialHandle> card_mat;
+    if (cards) {
+      GrassParams p = params;
+      p.surf.w = 1.0f;
+      card_mat = add(rr, grass_material(p, images, &*assets->grass_atlas));
+    }
+    for (const TilePlan& t : tile_plan(s, outer.has_value(), cards.has_value())) {
+      if (t.card) {
+        world.spawn(engine::Mesh3d{*cards}, engine::MeshMaterial3d{*card_mat}, engine::Transform{}, t.tile,
+                    engine::NotShadowCaster{}, CourseEntity{});
+      } else {
+        world.spawn(engine::Mesh3d{t.inner ? inner : *outer}, engine::MeshMaterial3d{blade_mat}, engine::Transform{},
+                    t.tile, engine::NotShadowCaster{}, CourseEntity{});
+      }
+    }
+  });
+}
+
+void follow_camera(engine::World& world) {
+  std::optional<engine::GlobalTransform> cam;
+  for (auto [c, gt] : world.query<const engine::Camera3d, const engine::GlobalTransform>()) {
+    (void)c;
+    cam = gt;
+    break;
+  }
+  if (!cam) return;
+  const glm::ivec2 centre = grass_centre(glm::vec3(cam->matrix[3]), glm::vec3(cam->matrix[2]));
+  for (auto [tile, tf] : world.query<const GrassTile, engine::Transform>()) {
+    const glm::vec3 target = tile_translation(centre, tile);
+    if (tf->translation != target) tf->translation = target;
+  }
+}
+
+void ball_clearing(engine::World& world) {
+  std::optional<engine::GlobalTransform> ball;
+  int balls = 0;
+  for (auto [b, gt] : world.query<const Ball, const engine::GlobalTransform>()) {
+    (void)b;
+    ball = gt;
+    ++balls;
+  }
+  if (balls != 1) return;
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  if (!dev || !dev->renderer) return;
+  const float scale = glm::length(glm::vec3(ball->matrix[0])) * (glm::determinant(glm::mat3(ball->matrix)) < 0 ? -1.0f : 1.0f);
+  const glm::vec4 next = ball_clearing_value(glm::vec3(ball->matrix[3]), scale);
+  std::vector<engine::MaterialHandle> done;
+  for (auto [tile, mat] : world.query<const GrassTile, const engine::MeshMaterial3d>()) {
+    (void)tile;
+    if (std::find(done.begin(), done.end(), mat.handle) != done.end()) continue;
+    done.push_back(mat.handle);
+    const engine::Material* current = dev->renderer->material(mat.handle);
+    if (!current || !current->extension) continue;
+    GrassParams p = extension_record<GrassParams>(*current);
+    if (!ball_needs_write(p.ball, next)) continue;
+    p.ball = next;
+    engine::Material m = *current;
+    m.extension->set_uniform(p);
+    (void)dev->renderer->set_material(mat.handle, m);
+  }
+}
+
+}  // namespace quorvane::scene::grass

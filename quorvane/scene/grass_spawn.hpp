@@ -1,0 +1,44 @@
+// The grass of a course scene on the GPU: the height image, the shared
+// blade and tuft-card meshes, the blade and card materials and the square
+// of tiles round the camera; and the two per-frame systems that move the
+// tiles with the camera and open the grass round the ball.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/ecs.hpp"
+#include "engine/gfx/material.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/scene_data.hpp"
+#include "quorvane/scene/grass_tiles.hpp"
+
+namespace engine {
+class Renderer;
+}
+
+namespace quorvane::scene::grass {
+
+// The ground images the grass samples (the terrain's own).
+struct GroundImages {
+  engine::Texture surface;
+  engine::Texture colour;
+};
+
+// Builds the height image and blade meshes now and queues the command that
+// adds the materials (and the tuft cards when the graphics assets have an
+// atlas) and spawns the tiles. `heights` are the terrain's W × H vertex
+// heights in course metres; `step` the sampling step.
+void spawn(engine::Commands& commands, engine::Renderer& renderer, const Course& course, const Origin& origin,
+           std::span<const float> heights, std::uint32_t step, const GroundImages& ground, std::uint8_t level);
+
+
+// PostUpdate, before transform propagation: tiles follow the camera in 4 m
+// steps.
+void follow_camera(engine::World& world);
+
+// PostUpdate, after transform propagation: the grass materials learn where
+// the ball lies.
+void ball_clearing(engine::World& world);
+
+}  // namespace quorvane::scene::grass

@@ -1,0 +1,314 @@
+// Headless renders (lavapipe) of the demo course with its vegetation: a
+// tree that stops the ball is a tree the player sees, and every quality
+// preset draws the demo course and a course of several thousand trees.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "engine/ecs.hpp"
+#include "engine/gfx/camera.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "engine/gfx/screenshot.hpp"
+#include "engine/gfx/visibility_range.hpp"
+#include "engine/headless.hpp"
+#include "engine/transform.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/course/tests/test_util.hpp"
+#include "quorvane/scene/forest.hpp"
+#include "quorvane/scene/tests/veg_fixture.hpp"
+#include "quorvane/scene/grass_tiles.hpp"
+#include "quorvane/scene/plugin.hpp"
+#include "quorvane/scene/sky.hpp"
+#include "quorvane/scene/spawn.hpp"
+#include "quorvane/scene/tree_kits.hpp"
+#include "quorvane/scene/tree_setup.hpp"
+#include "quorvane/settings/settings.hpp"
+
+namespace quorvane::scene {
+namespace {
+
+constexpr std::uint32_t k_width = 320, k_height = 180;
+
+using vegtest::demo_course;
+using vegtest::forest_course;
+using vegtest::to_scene;
+
+engine::RenderPlugin headless(std::uint32_t w, std::uint32_t h) {
+  engine::RenderPlugin rp;
+  rp.window.headless = true;
+  rp.window.width = w;
+  rp.window.height = h;
+  rp.gui = false;
+  return rp;
+}
+
+struct Shot {
+  engine::RgbaImage image;
+  std::size_t tree_entities = 0;
+  std::size_t grass_tiles = 0;
+  bool ok = false;
+};
+
+// Renders `course` at `level` from `eye` towards `target` (two frames: the
+// grass follows the camera of the first).
+Shot render(Course course, std::uint8_t level, glm::vec3 eye, glm::vec3 target) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("QUORVANE_ASSETS", "/nonexistent-quorvane-assets", 1);
+  Shot out;
+  engine::App app;
+  engine::RenderPlugin rp = headless(k_width, k_height);
+  Settings settings;
+  settings.graphics = static_cast<GraphicsQuality>(level);
+  app.insert_resource(settings);
+  app.add_plugins(engine::HeadlessPlugins{}, rp, ScenePlugin{});
+  if (!app.world().resource<engine::RenderDevice>().renderer) return out;
+  auto c = std::make_shared<Course>(std::move(course));
+  static int taken = 0;
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("quorvane_veg_" + std::to_string(level) + "_" + std::to_string(taken++) + ".png");
+  app.add_systems(engine::Startup,
+                  engine::SystemConfig([c, level](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
+                    sky::spawn(cmd);
+                    setup_scene_assets(cmd, *dev->renderer);
+                    spawn_course(cmd, *dev->renderer, *c, course_origin(*c), level, nullptr, 1.0f);
+                  }).after(trees::setup_trees));
+  app.add_systems(engine::Update, [eye, target](engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams) {
+    for (auto tf : cams) *tf = engine::Transform::looking_at(eye, target);
+  });
+  if (app.run_frames(1)) return out;
+  app.world().resource_mut<engine::Screenshots>().save_to_disk(path);
+  if (app.run_frames(1)) return out;
+  const auto& shots = app.world().resource<engine::Screenshots>();
+  if (shots.results.size() != 1 || !shots.results[0].outcome) return out;
+  auto im = engine::read_png(path);
+  if (!im) return out;
+  out.image = std::move(*im);
+  for (const engine::VisibilityRange& r : app.world().query<const engine::VisibilityRange>()) {
+    (void)r;
+    ++out.tree_entities;
+  }
+  for (const grass::GrassTile& t : app.world().query<const grass::GrassTile>()) {
+    (void)t;
+    ++out.grass_tiles;
+  }
+  out.ok = true;
+  return out;
+}
+
+bool has_vulkan() {
+  engine::App app;
+  app.add_plugins(engine::HeadlessPlugins{}, headless(16, 16));
+  return app.world().resource<engine::RenderDevice>().renderer.has_value();
+}
+
+TEST(VegRenderTest, ATreeThatStopsTheBallIsATreeThePlayerSees) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  Course course = demo_course();
+  ASSERT_EQ(course.trees.size(), 29u);
+  const Origin o = course_origin(course);
+  // The first tree of the vegetation file, seen from 30 m, a little below
+  // its crown so that the sky lies behind it, from a side where no other
+  // tree stands in the way.
+  const vask::TreeInstance& tree = course.trees.front();
+  const glm::vec3 foot = to_scene(o, tree.position.x, tree.position.y, tree.position.z);
+  const glm::vec3 crown = foot + glm::vec3(0.0f, 0.62f * static_cast<float>(tree.height), 0.0f);
+  auto clear_from = [&](glm::vec2 dir) {
+    const glm::vec2 a(foot.x, foot.z), b = a + dir * 45.0f;
+    for (std::size_t i = 1; i < course.trees.size(); ++i) {
+      const vask::TreeInstance& t = course.trees[i];
+      const glm::vec3 p = to_scene(o, t.position.x, t.position.y, t.position.z);
+      const glm::vec2 q(p.x, p.z);
+      const float u = glm::clamp(glm::dot(q - a, b - a) / glm::dot(b - a, b - a), 0.0f, 1.0f);
+      if (glm::distance(q, a + u * (b - a)) < static_cast<float>(t.crown_radius) + 3.0f) return false;
+    }
+    return true;
+  };
+  std::optional<glm::vec2> side;
+  for (int k = 0; k < 16 && !side; ++k) {
+    const glm::vec2 dir(std::cos(k * 0.3926991f), std::sin(k * 0.3926991f));
+    if (clear_from(dir)) side = dir;
+  }
+  ASSERT_TRUE(side) << "un côté dégagé";
+  const glm::vec3 eye = foot + glm::vec3(side->x * 30.0f, 1.6f, side->y * 30.0f);
+  const Shot with = render(course, 1, eye, crown);
+  ASSERT_TRUE(with.ok);
+  EXPECT_GE(with.tree_entities, 29u * 4) << "feuilles, branches, feuilles réduites et imposteur par arbre";
+  EXPECT_EQ(with.grass_tiles, 81u) << "9 × 9 tuiles d'herbe en Moyen";
+  Course bare_course = course;
+  bare_course.trees.clear();
+  const Shot bare = render(bare_course, 1, eye, crown);
+  ASSERT_TRUE(bare.ok);
+
+  engine::Camera3d cam;
+  const glm::mat4 world = engine::Transform::looking_at(eye, crown).matrix();
+  auto p = engine::world_to_viewport(cam, world, {float(k_width), float(k_height)}, crown);
+  ASSERT_TRUE(p);
+  const auto cx = static_cast<std::uint32_t>(p->x), cy = static_cast<std::uint32_t>(p->y);
+  int leafy = 0, changed = 0, total = 0;
+  for (std::uint32_t y = cy - 6; y <= cy + 6; ++y)
+    for (std::uint32_t x = cx - 6; x <= cx + 6; ++x) {
+      const std::uint8_t* a = with.image.at(x, y);
+      const std::uint8_t* b = bare.image.at(x, y);
+      ++total;
+      if (a[1] >= a[2] && a[1] + 4 >= a[0]) ++leafy;  // green over blue: leaves, not sky
+      if (std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2])) > 30)
+        ++changed;
+    }
+  EXPECT_GT(leafy, total * 2 / 3) << "feuillage vert à la place de l'arbre";
+  EXPECT_GT(changed, total * 2 / 3) << "l'arbre change l'image";
+}
+
+// One test per preset, so that they run side by side.
+class VegPresetTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(VegPresetTest, DrawsTheDemoCourseAndAThickForest) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  const auto level = static_cast<std::uint8_t>(GetParam());
+  const Course demo = demo_course();
+  const Origin o = course_origin(demo);
+  const auto& hole = demo.package.holes.at(0);
+  const glm::vec3 tee = to_scene(o, hole.tees.at(0).position.x, hole.tees.at(0).position.y, hole.tees.at(0).position.z);
+  const glm::vec3 green = to_scene(o, hole.green.centroid.x, hole.green.centroid.y, hole.green.centroid.z);
+  const glm::vec3 eye = tee + glm::vec3(0.0f, 12.0f, 0.0f);
+  const Shot a = render(demo, level, eye, green);
+  EXPECT_TRUE(a.ok) << "parcours de démonstration";
+  // Several thousand trees (the benchmark takes 5 000; this keeps the test
+  // short on a software rasteriser).
+  const Shot b = render(forest_course(3000), level, eye, green);
+  EXPECT_TRUE(b.ok) << "forêt de 3 000 arbres";
+  EXPECT_GT(b.tree_entities, 3000u * 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, VegPresetTest, ::testing::Values(0, 1, 2, 3));
+
+// --- photographed models ---------------------------------------------------
+
+namespace fs = std::filesystem;
+
+void put_u32(std::string& s, std::uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+void put_f32(std::string& s, float v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+
+// A tree mesh file: one LOD1 wood part and one LOD1 leaf-card part, each a
+// quad of two triangles.
+std::string model_mesh() {
+  std::string s = "QRB2";
+  put_u32(s, 2);
+  for (int leaves = 0; leaves < 2; ++leaves) {
+    s += std::string{char(1), char(leaves), 0, 0};
+    put_u32(s, 4);
+    put_u32(s, 6);
+    const float corners[4][3] = {{-2, 0, 0}, {2, 0, 0}, {2, 10, 0}, {-2, 10, 0}};
+    for (const auto& c : corners) {
+      put_f32(s, c[0]);
+      put_f32(s, c[1]);
+      put_f32(s, c[2]);
+      s += std::string{0, 0, char(127), 0, char(127), 0, 0, 0};
+      put_f32(s, c[0] > 0 ? 1.0f : 0.0f);
+      put_f32(s, c[1] > 0 ? 0.0f : 1.0f);
+      s += std::string(4, 0);
+    }
+    for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) put_u32(s, i);
+  }
+  return s;
+}
+
+void grey_png(const fs::path& f, std::uint32_t w, std::uint32_t h, int channels, std::uint16_t value) {
+  std::vector<std::uint16_t> s(std::size_t(w) * h * channels, value);
+  quorvane::testing::write_png(f, w, h, channels, 8, s);
+}
+
+// An asset folder with one photographed model whose mesh file is `mesh`.
+void write_tree_kit(const fs::path& root, const std::string& mesh) {
+  fs::create_directories(root / "textures");
+  fs::create_directories(root / "trees");
+  std::ofstream(root / "trees/oak.qrb", std::ios::binary) << mesh;
+  for (const char* n : {"cards_c.png", "cards_n.png", "imp_c.png", "imp_nd.png", "bark.png"})
+    grey_png(root / "trees" / n, 16, 16, 3, 120);
+  for (const char* n : {"cards_a.png", "imp_a.png"}) grey_png(root / "trees" / n, 16, 16, 1, 255);
+  std::ofstream(root / "trees/trees.json") << R"({"models": [{"id": "chene", "species": "oak", "height": 10,
+    "crown_radius": 3, "mesh": "oak.qrb", "cards": {"color": "cards_c.png", "normal": "cards_n.png", "alpha": "cards_a.png"},
+    "impostor": {"color": "imp_c.png", "normal_depth": "imp_nd.png", "alpha": "imp_a.png", "frames": 4,
+    "center": [0, 5, 0], "radius": 6}, "wood": [{"color": "bark.png"}]}]})";
+}
+
+struct Started {
+  bool model_kit = false, tree_kit = false;
+  std::size_t forest = 0, shown = 0;
+  std::vector<std::string> lines;
+};
+
+Started start_with_assets(const fs::path& root) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("QUORVANE_ASSETS", root.c_str(), 1);
+  Started out;
+  engine::App app;
+  app.add_plugins(engine::HeadlessPlugins{}, headless(64, 64), ScenePlugin{});
+  vegtest::Collect collect;
+  collect.attach(app.world().resource_mut<engine::Log>());
+  auto c = std::make_shared<Course>(demo_course());
+  app.add_systems(engine::Startup,
+                  engine::SystemConfig([c](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
+                    sky::spawn(cmd);
+                    spawn_course(cmd, *dev->renderer, *c, course_origin(*c), 1, nullptr, 1.0f);
+                  }).after(trees::setup_trees));
+  (void)app.run_frames(3);
+  ::unsetenv("QUORVANE_ASSETS");
+  out.model_kit = app.world().try_resource<treemodels::ModelKit>() != nullptr;
+  out.tree_kit = app.world().try_resource<trees::TreeKit>() != nullptr;
+  if (const auto* f = app.world().try_resource<treemodels::Forest>()) {
+    out.forest = f->trees.size();
+    out.shown = f->shown.size();
+  }
+  out.lines = *collect.lines;
+  return out;
+}
+
+bool saw(const Started& s, std::string_view start) {
+  for (const auto& l : s.lines)
+    if (l.rfind(start, 0) == 0) return true;
+  return false;
+}
+
+TEST(VegRenderTest, PhotographedModelsArePlantedAndStreamed) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  quorvane::testing::ScratchDir dir;
+  write_tree_kit(dir.path, model_mesh());
+  const Started s = start_with_assets(dir.path);
+  EXPECT_TRUE(s.model_kit);
+  EXPECT_FALSE(s.tree_kit) << "jamais les deux kits";
+  EXPECT_TRUE(saw(s, "arbres photographiés : 1 modèles (chene) en "));
+  EXPECT_GE(s.forest, 29u) << "les arbres du parcours et des abords";
+  EXPECT_GT(s.shown, 0u) << "des arbres proches de la caméra reçoivent leurs maillages";
+}
+
+TEST(VegRenderTest, ABrokenModelFileGivesAWarningAndProceduralTrees) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  const std::string whole = model_mesh();
+  std::string lying = whole;
+  lying[8 + 8] = char(0xff);  // an index count far beyond the file
+  lying[8 + 9] = char(0xff);
+  lying[8 + 10] = char(0xff);
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"tronqué", whole.substr(0, whole.size() - 3)},
+      {"mensonger", lying},
+      {"inconnu", "PK\x03\x04"},
+  };
+  for (const auto& [name, bytes] : cases) {
+    quorvane::testing::ScratchDir dir;
+    write_tree_kit(dir.path, bytes);
+    const Started s = start_with_assets(dir.path);
+    EXPECT_FALSE(s.model_kit) << name;
+    EXPECT_TRUE(s.tree_kit) << name << " : arbres procéduraux";
+    EXPECT_TRUE(saw(s, (dir.path / "trees/oak.qrb").string() + " : ")) << name;
+    EXPECT_TRUE(saw(s, "arbres photographiés illisibles dans " + (dir.path / "trees").string() + " : arbres procéduraux"))
+        << name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvane::scene

@@ -1,0 +1,173 @@
+#include "quorvane/scene/tree_setup.hpp"
+
+#include <chrono>
+
+#include "engine/check.hpp"
+#include "engine/gfx/color.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "quorvane/rules/wind.hpp"
+#include "quorvane/scene/forest.hpp"
+#include "quorvane/scene/gfx_load.hpp"
+#include "quorvane/scene/tree_kit.hpp"
+#include "quorvane/scene/treemodels_loader.hpp"
+#include "quorvane/scene/veg_materials.hpp"
+
+namespace quorvane::scene::trees {
+
+namespace {
+
+glm::vec4 srgb_colour(glm::vec3 c) {
+  return {engine::srgb_to_linear(c.r), engine::srgb_to_linear(c.g), engine::srgb_to_linear(c.b), 1.0f};
+}
+
+engine::ImageHandle upload(engine::Renderer& r, const Texture& t) {
+  auto h = r.add_image(t.image);
+  engine::check(h.has_value(), "image du kit d'arbres refusée");
+  return *h;
+}
+
+engine::MaterialHandle add(engine::Renderer& r, const engine::Material& m) {
+  auto h = r.add_material(m);
+  engine::check(h.has_value(), "matériau du kit d'arbres refusé");
+  return *h;
+}
+
+// The alpha-tested, double-sided surface of leaf cards and impostor quads.
+engine::StandardMaterial masked(glm::vec4 base, const engine::Texture& texture, float roughness, float reflectance) {
+  engine::StandardMaterial m;
+  m.base_color = base;
+  m.base_color_texture = texture;
+  m.alpha_mode = engine::AlphaMode::Mask;
+  m.alpha_cutoff = 0.5f;
+  m.perceptual_roughness = roughness;
+  m.reflectance = reflectance;
+  m.double_sided = true;
+  return m;
+}
+
+course::RgbaImage as_course_image(const engine::RgbaImage& im) { return {im.width, im.height, im.pixels}; }
+
+}  // namespace
+
+TreeKit build_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const engine::Log* log) {
+  const auto start = std::chrono::steady_clock::now();
+  SpeciesPhotos photos;
+  for (std::size_t s = 0; s < species_count; ++s) {
+    photos.foliage[s] = assets.leaf_images[s].get();
+    if (assets.bark[s]) photos.bark_mean[s] = glm::vec3(assets.bark_tint[s][0], assets.bark_tint[s][1], assets.bark_tint[s][2]);
+  }
+  KitPictures pics = build_kit_pictures(photos);
+  const Texture impostor_tex = gfx::gpu_image_alpha(as_course_image(pics.impostor_atlas));
+  TreeKit kit;
+  const float atlas_h = static_cast<float>(pics.impostor_atlas.height);
+  for (std::size_t i = 0; i < pics.shapes.size(); ++i) {
+    ShapeMeshes m = build_shape_meshes(pics.shapes[i], static_cast<std::uint32_t>(i), atlas_h, log);
+    TreeShapeMeshes s;
+    s.branches = r.add_mesh(std::move(m.branches));
+    s.leaves = r.add_mesh(std::move(m.leaves));
+    s.leaves_lod = r.add_mesh(std::move(m.leaves_lod));
+    s.impostor = r.add_mesh(std::move(m.impostor));
+    s.stretch = m.stretch;
+    s.species = m.species;
+    kit.shapes.push_back(s);
+    TreeShape plan;
+    plan.species = m.species;
+    plan.stretch = m.stretch;
+    kit.plan_shapes.push_back(std::move(plan));
+  }
+  kit.flare_mesh = r.add_mesh(build_tree_mesh(flare_mesh(), true, log));
+  const engine::Texture impostor_atlas{upload(r, impostor_tex), impostor_tex.sampler};
+  const Texture broad = gfx::gpu_image_alpha(as_course_image(pics.broadleaf_atlas));
+  const Texture conifer = gfx::gpu_image_alpha(as_course_image(pics.conifer_atlas));
+  const engine::Texture broad_tex{upload(r, broad), broad.sampler};
+  const engine::Texture conifer_tex{upload(r, conifer), conifer.sampler};
+
+  std::vector<engine::Material> plain;
+  for (std::size_t s = 0; s < species_count; ++s) {
+    const auto species = static_cast<TreeSpecies>(s);
+    const SpeciesColours& colours = species_colours(species);
+    const engine::Texture leaf_tex =
+        assets.leaves[s] ? *assets.leaves[s] : (species_info(species).conifer ? conifer_tex : broad_tex);
+    for (const glm::vec3& c : colours.leaves) {
+      kit.leaf_materials[s].push_back(add(r, foliage_material(masked(srgb_colour(c), leaf_tex, 0.75f, 0.3f), 1.0f)));
+    }
+    engine::StandardMaterial bark;
+    bark.base_color = srgb_colour(colours.bark);
+    if (assets.bark[s]) {
+      bark.base_color_texture = assets.bark[s]->first;
+      bark.normal_map_texture = assets.bark[s]->second;
+    } else {
+      // The tint is made to multiply a bark photo; without one it stands on
+      // the photo's default mean, as in the impostor bake, or the trunks
+      // would show nearly white.
+      bark.base_color *= glm::vec4(default_bark_mean, 1.0f);
+    }
+    bark.perceptual_roughness = 0.92f;
+    bark.reflectance = 0.2f;
+    kit.bark_materials[s] = add(r, foliage_material(bark, 0.6f));
+    plain.push_back(engine::Material{bark, std::nullopt});
+  }
+  kit.impostor_material = add(r, foliage_material(masked(glm::vec4(1.0f), impostor_atlas, 0.85f, 0.25f), 1.0f));
+  for (std::size_t s = 0; s < species_count; ++s) kit.bark_plain_materials[s] = add(r, plain[s]);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (log) log->info(kit_log_line(kit.shapes.size(), pics.impostor_atlas.width, pics.impostor_atlas.height, ms));
+  return kit;
+}
+
+void setup_trees(engine::World& world) {
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  if (!dev || !dev->renderer) return;  // nothing to draw with: no kit
+  const auto* log = world.try_resource<engine::Log>();
+  if (auto models = treemodels::load_models(world)) {
+    world.insert_resource(std::move(*models));
+    return;
+  }
+  const gfx::GfxAssets* assets = world.try_resource<gfx::GfxAssets>();
+  TreeKit kit = build_tree_kit(*dev->renderer, assets ? *assets : gfx::GfxAssets{}, log);
+  world.insert_resource(std::move(kit));
+}
+
+void update_wind(engine::World& world) {
+  struct Seen {
+    std::optional<Wind> wind;
+    const void* tree_kit = nullptr;
+    const void* model_kit = nullptr;
+  };
+  auto& seen = world.init_resource<Seen>();
+  const Wind* wind = world.try_resource<Wind>();
+  if (!wind) return;
+  const auto* kit = world.try_resource<TreeKit>();
+  const auto* models = world.try_resource<treemodels::ModelKit>();
+  // A kit is rebuilt only at start-up: its address tells a new one.
+  if (seen.wind == *wind && seen.tree_kit == kit && seen.model_kit == models) return;
+  seen.wind = *wind;
+  seen.tree_kit = kit;
+  seen.model_kit = models;
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  if (!dev || !dev->renderer) return;
+  const glm::vec3 w = treemodels::wind_vector(wind->from_deg, wind->speed);
+  std::vector<engine::MaterialHandle> handles;
+  if (kit) {
+    for (const auto& list : kit->leaf_materials) handles.insert(handles.end(), list.begin(), list.end());
+    handles.insert(handles.end(), kit->bark_materials.begin(), kit->bark_materials.end());
+    handles.push_back(kit->impostor_material);
+  }
+  if (models)
+    for (const auto& m : models->models) {
+      handles.insert(handles.end(), m.wood_materials.begin(), m.wood_materials.end());
+      handles.insert(handles.end(), m.card_materials.begin(), m.card_materials.end());
+    }
+  for (engine::MaterialHandle h : handles) {
+    const engine::Material* current = dev->renderer->material(h);
+    if (!current || !current->extension) continue;
+    FoliageParams p = extension_record<FoliageParams>(*current);
+    auto next = treemodels::foliage_wind_update(p.wind, w);
+    if (!next) continue;
+    p.wind = *next;
+    engine::Material m = *current;
+    m.extension->set_uniform(p);
+    (void)dev->renderer->set_material(h, m);
+  }
+}
+
+}  // namespace quorvane::scene::trees

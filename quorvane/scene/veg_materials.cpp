@@ -1,0 +1,89 @@
+#include "quorvane/scene/veg_materials.hpp"
+
+namespace quorvane::scene {
+
+namespace {
+
+const std::uint32_t k_foliage_vert[] = {
+#include "shaders/foliage.vert.inc"
+};
+const std::uint32_t k_grass_vert[] = {
+#include "shaders/grass.vert.inc"
+};
+const std::uint32_t k_impostor_vert[] = {
+#include "shaders/impostor.vert.inc"
+};
+const std::uint32_t k_impostor_frag[] = {
+#include "shaders/impostor.frag.inc"
+};
+
+engine::SamplerDesc nearest_clamped() {
+  engine::SamplerDesc s;
+  s.mag = s.min = s.mip = engine::FilterMode::Nearest;
+  s.address_u = s.address_v = engine::AddressMode::ClampToEdge;
+  return s;
+}
+
+}  // namespace
+
+std::span<const std::uint32_t> foliage_vertex_spirv() { return k_foliage_vert; }
+std::span<const std::uint32_t> grass_vertex_spirv() { return k_grass_vert; }
+std::span<const std::uint32_t> impostor_vertex_spirv() { return k_impostor_vert; }
+std::span<const std::uint32_t> impostor_fragment_spirv() { return k_impostor_frag; }
+
+engine::Material foliage_material(const engine::StandardMaterial& standard, float softness, float mode) {
+  engine::Material m;
+  m.standard = standard;
+  engine::MaterialExtension ext;
+  ext.vertex_spirv = foliage_vertex_spirv();
+  FoliageParams p;
+  p.wind = {1.0f, 0.0f, 0.0f, softness};
+  p.mode = {mode, 0.0f, 0.0f, 0.0f};
+  ext.set_uniform(p);
+  m.extension = std::move(ext);
+  return m;
+}
+
+engine::Material grass_material(const grass::GrassParams& params, const GrassImages& images,
+                                const engine::Texture* tuft_atlas) {
+  engine::Material m;
+  m.standard.perceptual_roughness = 0.85f;
+  m.standard.double_sided = true;
+  m.standard.casts_shadows = false;
+  if (tuft_atlas) {
+    m.standard.base_color_texture = *tuft_atlas;
+    m.standard.alpha_mode = engine::AlphaMode::Mask;
+    m.standard.alpha_cutoff = 0.5f;
+    m.standard.reflectance = 0.15f;
+  } else {
+    // Blades receive no shadow: their few millimetres would only flicker
+    // in the shadow map's texels.
+    m.standard.reflectance = 0.25f;
+    m.standard.receives_shadows = false;
+  }
+  engine::MaterialExtension ext;
+  ext.vertex_spirv = grass_vertex_spirv();
+  ext.set_uniform(params);
+  ext.textures = {{images.height, nearest_clamped()},
+                  {images.surface, nearest_clamped()},
+                  {images.colour, images.colour_sampler}};
+  m.extension = std::move(ext);
+  return m;
+}
+
+engine::Material impostor_material(const engine::StandardMaterial& standard, const ImpostorParams& params,
+                                   const engine::Texture& colour, const engine::Texture& normal_depth) {
+  engine::Material m;
+  m.standard = standard;
+  engine::MaterialExtension ext;
+  ext.vertex_spirv = impostor_vertex_spirv();
+  ext.fragment_spirv = impostor_fragment_spirv();
+  ext.set_uniform(params);
+  engine::Texture nd = normal_depth;
+  nd.sampler = colour.sampler;  // one sampler serves both atlases
+  ext.textures = {colour, nd};
+  m.extension = std::move(ext);
+  return m;
+}
+
+}  // namespace quorvane::scene
