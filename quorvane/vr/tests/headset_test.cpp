@@ -94,8 +94,11 @@ TEST_F(HeadsetSession, PlaysTheDemoCourseInBothEyesFollowsTheHeadAndEndsCleanly)
   EXPECT_EQ(res<PanelMode>(), PanelMode::Card);
   keep_eyes("carte");
   ASSERT_FALSE(res<ShotState>().flight);
+  const std::size_t played = res<ShotState>().shots.size();
   press("/user/hand/left/input/x/click");
-  EXPECT_TRUE(res<ShotState>().pending || res<ShotState>().flight);
+  // Frames are long on the software driver: the shot may already be over.
+  const ShotState& shot = res<ShotState>();
+  EXPECT_TRUE(shot.pending || shot.flight || shot.shots.size() > played);
 
   // The user leaves VR from the runtime: the session stops, ends and the
   // game closes without error.
