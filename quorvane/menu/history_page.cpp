@@ -202,8 +202,12 @@ void saved_rounds_page(History& history, const Settings& settings, GhostChoice& 
         "Aucune partie terminée pour l'instant. Les cartes de score, statistiques et fantômes apparaîtront ici.");
     return;
   }
-  section_title(common::format("Parties enregistrées ({})", history.rounds.size()));
-  ImGui::SameLine();
+  // The title and the export button share one row.
+  ImGui::Dummy(ImVec2(1, 10 - ImGui::GetStyle().ItemSpacing.y));
+  ImGui::AlignTextToFramePadding();
+  theme::label(theme::bold_text(common::format("Parties enregistrées ({})", history.rounds.size()), 14,
+                                theme::opaque(theme::gold), 1.6f));
+  ImGui::SameLine(0, 16);
   if (ImGui::Button("Exporter en CSV")) history.status = export_message(export_csv(history.rounds));
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("parties.csv et coups.csv, lisibles dans un tableur");
   if (history.status) hint(*history.status);

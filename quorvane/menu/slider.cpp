@@ -25,7 +25,10 @@ double snap_to_step(double value, double lo, double step) {
 
 bool slider_f64(const char* label, double& value, double lo, double hi, const std::optional<std::string>& text,
                 double step) {
-  const std::string format = text ? verbatim_format(*text) : std::string(step >= 1.0 ? "%.0f" : "%.3f");
+  std::string format = "%.3f";
+  if (text) format = verbatim_format(*text);
+  else if (step >= 1.0) format = "%.0f";
+  else if (step > 0.0) format = "%.1f";
   double v = value;
   if (!ImGui::SliderScalar(label, ImGuiDataType_Double, &v, &lo, &hi, format.c_str(), ImGuiSliderFlags_AlwaysClamp)) {
     return false;
