@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 #include <string>
+#include <utility>
 
 namespace lindoveau::progress {
 
@@ -24,7 +25,15 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+thread_local const ThreadSink* current_sink = nullptr;
+
 }  // namespace
+
+ThreadSink::ThreadSink(std::function<void(std::string_view)> sink) : sink_(std::move(sink)), outer_(current_sink) {
+  current_sink = this;
+}
+
+ThreadSink::~ThreadSink() { current_sink = outer_; }
 
 bool write_line_to(int fd, std::string_view line) {
   std::string text(line);
@@ -52,6 +61,9 @@ bool write_line_to(int fd, std::string_view line) {
   return ok;
 }
 
-bool write_line(std::string_view line) { return write_line_to(STDERR_FILENO, line); }
+bool write_line(std::string_view line) {
+  if (current_sink != nullptr && current_sink->sink_) current_sink->sink_(line);
+  return write_line_to(STDERR_FILENO, line);
+}
 
 }  // namespace lindoveau::progress

@@ -9,6 +9,7 @@
 
 #include "common/format.hpp"
 #include "quorvane/gfxshots/gfxshots.hpp"
+#include "quorvane/menu/script.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -179,13 +180,7 @@ AutoplayFrame autoplay_step(Autoplay& run, const AutoplayView& v) {
   return out;
 }
 
-std::vector<std::string> screenshot_failures(const engine::Screenshots& shots) {
-  std::vector<std::string> lines;
-  for (const auto& r : shots.results) {
-    if (!r.outcome) lines.push_back(common::format("capture non écrite : {} : {}", r.path.string(), r.outcome.error()));
-  }
-  return lines;
-}
+std::vector<std::string> screenshot_failures(const engine::Screenshots& shots) { return menu::unwritten_captures(shots); }
 
 void run_autoplay(engine::Res<engine::Time> time, engine::ResMut<Autoplay> run, engine::ResMut<ShotState> shot,
                   engine::ResMut<Settings> settings, engine::ResMut<Rng> rng, engine::ResMut<UiFlags> flags,

@@ -30,6 +30,7 @@
 #include "quorvane/history/plugin.hpp"
 #include "quorvane/impacts/plugin.hpp"
 #include "quorvane/menu/library.hpp"
+#include "quorvane/menu/nav.hpp"
 #include "quorvane/menu/plugin.hpp"
 #include "quorvane/menu/script.hpp"
 #include "quorvane/menu/state.hpp"
@@ -251,10 +252,16 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   }
   if (auto script = menu::read_menu_script()) {
     app.insert_resource(std::move(*script));
-    // GAP: menu::run_script — not built yet.
+    app.add_systems(Update, SystemConfig(menu::run_script).after(menu::nav_input));
   }
   if (o.menu_captures) {
-    // GAP: MenuCaptures and menu::run_captures — not built yet.
+    menu::MenuCaptures captures;
+    captures.practice_mode = [](const World& w) -> std::optional<std::uint8_t> {
+      return w.resource<practice::PracticeSetup>().page;
+    };
+    captures.set_practice_mode = [](World& w, std::uint8_t mode) { w.resource_mut<practice::PracticeSetup>().page = mode; };
+    app.insert_resource(std::move(captures));
+    app.add_systems(Update, SystemConfig(menu::run_captures).run_if(in_state(AppState::Menu)));
   }
   if (s.capture) {
     app.insert_resource(Capture(*s.capture));

@@ -48,8 +48,12 @@ std::expected<RoundCourse, course::LoadError> load_fresh_course(const std::files
   return RoundCourse{std::move(*course), false};
 }
 
-std::expected<RoundCourse, course::LoadError> load_round_course(const std::filesystem::path& folder) {
-  // The menu backdrop's hand-over slot belongs here once the menu exists.
+std::expected<RoundCourse, course::LoadError> load_round_course(menu::Backdrop& backdrop,
+                                                                const std::filesystem::path& folder) {
+  // The slot is emptied whatever happens: a later start loads afresh.
+  std::optional<menu::BackdropCourse> slot = std::move(backdrop.handover);
+  backdrop.handover.reset();
+  if (slot && slot->folder == folder) return RoundCourse{std::move(slot->course), true};
   return load_fresh_course(folder);
 }
 
@@ -107,7 +111,7 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
                    engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<CamState> cam,
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
                    engine::OptRes<Profiles> /*profiles*/, engine::Res<engine::Log> log,
-                   engine::OptRes<scene::gfx::GfxAssets> gfx_assets) {
+                   engine::OptRes<scene::gfx::GfxAssets> gfx_assets, engine::ResMut<menu::Backdrop> backdrop) {
   *cam = CamState{};
   *control = PracticeControl{};
 
@@ -122,7 +126,7 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
   } else {
     // An Operation 36 course is loaded afresh: the menu backdrop hands over
     // only the course a round is started on.
-    auto loaded = range ? load_fresh_course(request.folder) : load_round_course(request.folder);
+    auto loaded = range ? load_fresh_course(request.folder) : load_round_course(*backdrop, request.folder);
     if (!loaded) {
       const std::string text = "Parcours illisible : " + loaded.error().detailed();
       log->error(text);  // also seen where no window shows the toast

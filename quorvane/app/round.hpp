@@ -18,6 +18,7 @@
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/history/load.hpp"
+#include "quorvane/menu/backdrop.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
@@ -46,9 +47,11 @@ struct RoundCourse {
   Course course;
   bool reused = false;  // taken over from the menu backdrop
 };
-// Loads the course of a folder. (The menu backdrop's hand-over is not
-// there yet: every start loads the folder.)
-std::expected<RoundCourse, course::LoadError> load_round_course(const std::filesystem::path& folder);
+// The course of a folder: the one the menu backdrop handed over when it is
+// the same folder (its scene is then already spawned), else loaded from
+// disk. The hand-over slot is emptied either way.
+std::expected<RoundCourse, course::LoadError> load_round_course(menu::Backdrop& backdrop,
+                                                                const std::filesystem::path& folder);
 
 // A course folder loaded from disk (an Operation 36 practice's course never
 // comes from the backdrop).
@@ -75,7 +78,7 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
                    engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<CamState> cam,
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
                    engine::OptRes<Profiles> profiles, engine::Res<engine::Log> log,
-                   engine::OptRes<scene::gfx::GfxAssets> gfx_assets);
+                   engine::OptRes<scene::gfx::GfxAssets> gfx_assets, engine::ResMut<menu::Backdrop> backdrop);
 
 // On leaving `Playing`: puts back the player's own settings kept during an
 // online round, despawns the course's entities and removes `RoundRes`,

@@ -48,6 +48,9 @@ std::vector<fs::path> list_subfolders(const fs::path& root) {
     if (ec) break;
     std::error_code type_ec;
     if (!it->is_directory(type_ec) || type_ec) continue;
+    // Hidden folders are never courses: the generator stages a course there
+    // until it is complete.
+    if (it->path().filename().native().starts_with('.')) continue;
     if (course_json_path(it->path())) out.push_back(it->path());
   }
   return out;

@@ -26,7 +26,8 @@ inline constexpr const char* public_names_switch = "QUORVANE_PUBLIC_NAMES";
 std::vector<CourseEntry> read_course_info(std::span<const std::filesystem::path> roots);
 
 // The subfolders of `root` holding a "course.json", in listing order; none
-// when the root cannot be listed.
+// when the root cannot be listed. Hidden folders (names beginning with '.')
+// are left out.
 std::vector<std::filesystem::path> list_subfolders(const std::filesystem::path& root);
 
 // True when folder/course.json exists.

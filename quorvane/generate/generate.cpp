@@ -11,6 +11,7 @@
 #include "lindoveau/features.hpp"
 #include "lindoveau/local_frame.hpp"
 #include "lindoveau/pipeline.hpp"
+#include "lindoveau/progress.hpp"
 #include "quorvane/settings/config.hpp"
 
 namespace quorvane::generate {
@@ -38,6 +39,7 @@ engine::Sender<JobMsg> begin_job(GenState& state, std::string_view status) {
   state.job.emplace(std::move(receiver));
   state.status = std::string(status);
   state.message.reset();
+  state.progress.clear();
   return std::move(sender);
 }
 
@@ -45,21 +47,23 @@ engine::Sender<JobMsg> begin_job(GenState& state, std::string_view status) {
 
 lindoveau::Result<http::HttpClient> cache_dir() { return http::http_client(config_dir() / "cache"); }
 
-Backend default_backend() {
+Backend backend_with(const lindoveau::build::ServiceEndpoints& endpoints, const fs::path& out_root) {
   Backend b;
   b.client = [] { return cache_dir(); };
-  b.search = [](const http::HttpClient& client, const std::string& text) {
-    return lindoveau::osm::nominatim_search(client, text);
+  b.search = [osm = endpoints.osm](const http::HttpClient& client, const std::string& text) {
+    return lindoveau::osm::nominatim_search(client, text, osm);
   };
-  b.fetch_golf = [](const http::HttpClient& client, const OsmRef& ref, double margin_m) {
-    return lindoveau::osm::fetch_golf(client, ref, margin_m);
+  b.fetch_golf = [osm = endpoints.osm](const http::HttpClient& client, const OsmRef& ref, double margin_m) {
+    return lindoveau::osm::fetch_golf(client, ref, margin_m, osm);
   };
-  b.build = [](const http::HttpClient& client, const lindoveau::build::BuildOptions& options) {
-    return lindoveau::build::build_course(client, options);
+  b.build = [endpoints](const http::HttpClient& client, const lindoveau::build::BuildOptions& options) {
+    return lindoveau::build::build_course(client, options, endpoints);
   };
-  b.out_root = config_dir() / "courses";
+  b.out_root = out_root;
   return b;
 }
+
+Backend default_backend() { return backend_with({}, config_dir() / "courses"); }
 
 lindoveau::build::BuildOptions build_options(const fs::path& out_root, const OsmRef& golf,
                                              const std::optional<std::string>& course) {
@@ -135,6 +139,8 @@ void inspect_worker(const engine::Sender<JobMsg>& sender, const Backend& backend
 
 void build_worker(const engine::Sender<JobMsg>& sender, const Backend& backend, const OsmRef& golf,
                   const std::optional<std::string>& course) {
+  const lindoveau::progress::ThreadSink lines(
+      [&sender](std::string_view line) { (void)sender.send(Progress{std::string(line)}); });
   (void)sender.send(BuildDone{generate_course(backend, golf, course)});
 }
 
@@ -197,6 +203,10 @@ std::optional<std::string> course_choice(std::string_view display_name) {
 void receive_job(GenState& state) {
   if (!state.job) return;
   std::optional<JobMsg> msg = state.job->try_recv();
+  for (; msg && std::holds_alternative<Progress>(*msg); msg = state.job->try_recv()) {
+    state.progress.push_back(std::move(std::get<Progress>(*msg).line));
+    if (state.progress.size() > kept_progress_lines) state.progress.erase(state.progress.begin());
+  }
   if (!msg) return;
   state.job.reset();
   state.status.reset();

@@ -21,6 +21,7 @@
 #include "lindoveau/golf.hpp"
 #include "lindoveau/http.hpp"
 #include "lindoveau/overpass.hpp"
+#include "lindoveau/pipeline.hpp"
 
 namespace quorvane::generate {
 
@@ -44,7 +45,14 @@ struct InspectDone {
 struct BuildDone {
   std::expected<std::string, std::string> result;  // the built course's name
 };
-using JobMsg = std::variant<SearchDone, InspectDone, BuildDone>;
+// A progress line of the generator while it builds; the job goes on.
+struct Progress {
+  std::string line;
+};
+using JobMsg = std::variant<SearchDone, InspectDone, BuildDone, Progress>;
+
+// Progress lines kept for the page while a build runs (the newest last).
+inline constexpr std::size_t kept_progress_lines = 6;
 
 // The state of in-game generation (resource, present from start-up).
 struct GenState {
@@ -56,6 +64,7 @@ struct GenState {
   std::optional<std::string> message;  // last result or error line
   std::optional<OsmRef> inspected;     // the golf whose courses are listed
   bool rescan = false;                 // a course was built: rescan the library
+  std::vector<std::string> progress;   // the running build's last progress lines
 };
 
 // Progress texts.
@@ -84,6 +93,9 @@ struct Backend {
 };
 // The generator with the data folder's "cache" and "courses" folders.
 Backend default_backend();
+// The same against other service addresses (tests point it at local
+// fixture servers).
+Backend backend_with(const lindoveau::build::ServiceEndpoints& endpoints, const std::filesystem::path& out_root);
 
 // The generator's HTTP client with the data folder's download cache.
 lindoveau::Result<lindoveau::http::HttpClient> cache_dir();
@@ -124,8 +136,9 @@ std::expected<void, std::string> start_from_osm_ref(GenState& state, const Backe
 // The course choice a course-list button passes: none for the unnamed label.
 std::optional<std::string> course_choice(std::string_view display_name);
 
-// Run at the start of every frame of the add-course page: takes the job's
-// answer when there is one and updates the state.
+// Run at the start of every frame of the add-course page: takes the
+// build's progress lines, then the job's answer when there is one, and
+// updates the state. Never waits.
 void receive_job(GenState& state);
 
 }  // namespace quorvane::generate

@@ -24,9 +24,17 @@ constexpr std::array<std::string_view, 9> lie_texts = {
 
 std::string_view lie_text(Lie lie) { return lie_texts[static_cast<std::size_t>(lie)]; }
 
-// Always quoted, inner double quotes doubled.
+// A spreadsheet runs a cell that begins with one of these as a formula.
+bool formula_lead(std::string_view s) {
+  return !s.empty() && std::string_view("=+-@\t\r").find(s.front()) != std::string_view::npos;
+}
+
+// Always quoted, inner double quotes doubled; a leading apostrophe keeps a
+// spreadsheet from running the text as a formula (names and course names
+// come from files anyone can edit).
 std::string csv_quoted(std::string_view s) {
   std::string out = "\"";
+  if (formula_lead(s)) out += '\'';
   for (char c : s) {
     if (c == '"') out += '"';
     out += c;
@@ -43,6 +51,13 @@ std::string decimal(double v, int decimals) {
 
 char flag(bool b) { return b ? '1' : '0'; }
 
+// The club code is written bare; one that could break the line or run as a
+// formula is quoted like text.
+std::string csv_club(std::string_view club) {
+  if (formula_lead(club) || club.find_first_of(";\"\n") != std::string_view::npos) return csv_quoted(club);
+  return std::string(club);
+}
+
 void append_party(std::string& out, const RoundRecord& r, const PlayerRecord& p) {
   const auto holes = std::count_if(p.scores.begin(), p.scores.end(), [](const auto& s) { return s.has_value(); });
   const PlayerStats& s = p.stats;
@@ -56,7 +71,7 @@ void append_shot(std::string& out, const RoundRecord& r, const PlayerRecord& p, 
   const std::uint64_t number = shot.hole < r.hole_numbers.size() ? r.hole_numbers[shot.hole] : shot.hole + 1;
   const std::string_view lie_after = shot.lie_after ? lie_text(*shot.lie_after) : std::string_view("-");
   out += common::format("{};{};{};{};{};{};{};{};{};{};{};{};{};{}\n", csv_quoted(r.date), csv_quoted(r.course),
-                        csv_quoted(p.name), number, shot.club, lie_text(shot.lie_before), lie_after, flag(shot.putt),
+                        csv_quoted(p.name), number, csv_club(shot.club), lie_text(shot.lie_before), lie_after, flag(shot.putt),
                         shot.penalty, flag(shot.holed), decimal(shot.ball_speed, 2), decimal(shot.carry, 1),
                         decimal(shot.total, 1), decimal(shot.offline, 1));
 }

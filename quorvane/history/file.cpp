@@ -196,10 +196,16 @@ json::Result<RoundRecord> read_round_record(std::string_view bytes) {
 }
 
 std::optional<RoundRecord> read_round_file(const std::filesystem::path& path) {
-  const auto bytes = files::read_file_whole(path);
-  if (!bytes) return std::nullopt;
-  auto record = read_round_record(*bytes);
+  auto record = read_round_file_checked(path);
   if (!record) return std::nullopt;
+  return std::move(*record);
+}
+
+std::expected<RoundRecord, std::string> read_round_file_checked(const std::filesystem::path& path) {
+  const auto bytes = files::read_file_whole(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto record = read_round_record(*bytes);
+  if (!record) return std::unexpected("contenu invalide (" + record.error().text() + ")");
   return std::move(*record);
 }
 

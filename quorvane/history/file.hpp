@@ -30,6 +30,8 @@ json::Result<RoundRecord> read_round_record(std::string_view bytes);
 // Reads the file at `path`; none when it cannot be read or does not hold a
 // round record.
 std::optional<RoundRecord> read_round_file(const std::filesystem::path& path);
+// The same, or the French text of why it cannot be used.
+std::expected<RoundRecord, std::string> read_round_file_checked(const std::filesystem::path& path);
 
 // Creates the file's folder (with its parents) and writes the record's text
 // to "<path>.tmp", then puts it in place of `path`: a crash or a full disk

@@ -10,6 +10,7 @@
 #include "common/format.hpp"
 #include "common/unicode_case.hpp"
 #include "common/unicode_space.hpp"
+#include "common/utf8.hpp"
 #include "quorvane/course/summary.hpp"
 #include "quorvane/menu/library_ui.hpp"
 #include "quorvane/menu/system.hpp"
@@ -24,20 +25,6 @@ constexpr theme::Color muted = theme::opaque(theme::muted);
 constexpr theme::Color gold = theme::opaque(theme::gold);
 
 std::uint8_t ch(float v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f)); }
-
-// A text field over a std::string.
-bool text_field(const char* id, std::string& text, const char* hint_text, float width) {
-  char buf[512];
-  const std::size_t n = std::min(text.size(), sizeof(buf) - 1);
-  std::copy_n(text.data(), n, buf);
-  buf[n] = 0;
-  ImGui::SetNextItemWidth(width);
-  if (ImGui::InputTextWithHint(id, hint_text, buf, sizeof(buf))) {
-    text = buf;
-    return true;
-  }
-  return false;
-}
 
 void chip(std::string_view text) {
   const theme::Text t = theme::bold_text_sized(text, 14);
@@ -142,14 +129,46 @@ void empty_detail() {
   ImGui::TextUnformatted("Choisissez un parcours dans la liste.");
 }
 
+// A folder whose course cannot be read: its name and the error, no picture,
+// nothing to click.
+void broken_card(ImDrawList* list, const library::CardRect& c, const library::BrokenFolder& broken) {
+  if (!ImGui::IsRectVisible(ImVec2(c.x, c.y), ImVec2(c.x + c.w, c.y + c.h))) return;
+  const ImVec2 min(c.x, c.y), max(c.x + c.w, c.y + c.h);
+  list->AddRectFilled(min, max, theme::pm(11, 17, 16, 214), 14);
+  const float ph = 0.56f * c.w;
+  const ImVec2 pic_max(max.x, min.y + ph);
+  list->AddRectFilled(min, pic_max, theme::pm(40, 14, 12, 127), 14, ImDrawFlags_RoundCornersTop);
+  const ImVec2 cc((min.x + max.x) / 2, min.y + ph / 2);
+  theme::icon(list, ImVec2(cc.x - 21, cc.y - 21), ImVec2(cc.x + 21, cc.y + 21), theme::Icon::Map, {120, 80, 74, 255});
+  theme::Text name = theme::display_text(common::decode_utf8_lossy(broken.folder.filename().string()), 26);
+  name.wrap = c.w - 28;
+  name.paint(list, ImVec2(min.x + 14, pic_max.y + 10));
+  theme::Text error = theme::plain_text(broken.error, 14, theme::opaque(theme::error));
+  error.wrap = c.w - 28;
+  list->PushClipRect(min, max, true);
+  error.paint(list, ImVec2(min.x + 14, std::min(pic_max.y + 14 + std::min(name.measure().y, 56.0f), max.y - 26)));
+  list->PopClipRect();
+  list->AddRect(min, max, theme::pm(120, 50, 44, 160), 14, 0, 1);
+}
+
 }  // namespace
 
 namespace library {
+
+std::vector<std::size_t> shown_broken(const Library& library, std::string_view needle) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < library.broken.size(); ++i) {
+    const std::string name = common::decode_utf8_lossy(library.broken[i].folder.filename().string());
+    if (needle.empty() || common::to_lower(name).find(needle) != std::string::npos) out.push_back(i);
+  }
+  return out;
+}
 
 void course_cards(MenuParams& p, const std::vector<std::size_t>& shown, const CardLayout& layout, bool scroll,
                   MenuRequest& request) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float area_w = ImGui::GetContentRegionAvail().x;
+  const std::vector<std::size_t> broken = shown_broken(p.lib, search_needle(p.state.search));
   if (shown.empty()) {
     const EmptyTexts texts = empty_texts(!p.lib.entries.empty());
     ImGui::Dummy(ImVec2(1, 30));
@@ -159,10 +178,15 @@ void course_cards(MenuParams& p, const std::vector<std::size_t>& shown, const Ca
     if (texts.add_golf_button && ImGui::Button("Ajouter un golf réel")) {
       request.go_to = MenuGoto{MenuScreen::AddCourse, 0};
     }
-    return;
+    if (broken.empty()) return;
+    ImGui::Dummy(ImVec2(1, 10));
   }
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(ImVec2(std::max(area_w - 14, 1.0f), std::max(grid_height(layout, shown.size()), 1.0f)));
+  ImGui::Dummy(ImVec2(std::max(area_w - 14, 1.0f),
+                      std::max(grid_height(layout, shown.size() + broken.size()), 1.0f)));
+  for (std::size_t j = 0; j < broken.size(); ++j) {
+    broken_card(list, card_rect(layout, shown.size() + j, origin.x, origin.y), p.lib.broken[broken[j]]);
+  }
   for (std::size_t k = 0; k < shown.size(); ++k) {
     const std::size_t index = shown[k];
     const CourseEntry& entry = p.lib.entries[index];

@@ -236,10 +236,7 @@ void bag_section(Settings& settings, History& history, Profiles& profiles) {
   if (ImGui::Button("Sac standard")) player.bag = standard_bag();
   ImGui::SameLine();
   if (ImGui::Button("D'après mes parties")) {
-    if (!history.loaded) {
-      history.rounds = load_rounds();
-      history.loaded = true;
-    }
+    ensure_loaded(history);
     const auto samples = history_club_samples(history.rounds, player.name);
     auto bag = ballflight::bag_from_history(samples);
     if (!bag.empty()) player.bag = from_ballflight(bag);

@@ -109,8 +109,14 @@ std::vector<TeeChoice> tee_choices(const vask::CoursePackage& package,
 }
 
 std::optional<CourseEntry> read_course_entry(const fs::path& folder) {
+  auto entry = read_course_entry_or_error(folder);
+  if (!entry) return std::nullopt;
+  return std::move(*entry);
+}
+
+std::expected<CourseEntry, std::string> read_course_entry_or_error(const fs::path& folder) {
   auto package = vask::load_package(folder);
-  if (!package) return std::nullopt;
+  if (!package) return std::unexpected("Parcours illisible : " + package.error().message());
   auto extensions = vask::load_extensions(folder);
   const std::vector<vask::TeeSet> no_sets;
   const std::vector<vask::TeeSet>& sets = extensions ? extensions->tee_sets : no_sets;
@@ -145,17 +151,25 @@ std::vector<CourseCopy> merge_entry(const CourseEntry& kept, const std::vector<C
 void scan_library(Library& library, const std::vector<fs::path>& roots) {
   // 1. Every readable course folder, in root order.
   std::vector<CourseEntry> raw;
+  std::vector<BrokenFolder> broken;
+  std::set<fs::path> broken_seen;
+  const auto read = [&](const fs::path& folder) {
+    if (auto entry = read_course_entry_or_error(folder)) {
+      raw.push_back(std::move(*entry));
+    } else if (broken_seen.insert(canonical_or_same(folder)).second) {
+      broken.push_back({folder, std::move(entry.error())});
+    }
+  };
   for (const fs::path& root : roots) {
     if (course::course_json_path(root)) {
-      if (auto entry = read_course_entry(root)) raw.push_back(std::move(*entry));
+      read(root);
       continue;
     }
     std::vector<fs::path> folders = course::list_subfolders(root);
     std::sort(folders.begin(), folders.end());
-    for (const fs::path& folder : folders) {
-      if (auto entry = read_course_entry(folder)) raw.push_back(std::move(*entry));
-    }
+    for (const fs::path& folder : folders) read(folder);
   }
+  library.broken = std::move(broken);
   // 2. A folder reached twice counts once.
   std::set<fs::path> seen;
   std::vector<CourseEntry> unique;

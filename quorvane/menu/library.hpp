@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -73,6 +74,14 @@ struct PreviewMsg {
   std::optional<course::RgbaImage> picture;  // none: could not be read
 };
 
+// A course folder whose package cannot be read: shown on its own card with
+// the French error, never playable.
+struct BrokenFolder {
+  std::filesystem::path folder;
+  std::string error;  // "Parcours illisible : …"
+  friend bool operator==(const BrokenFolder&, const BrokenFolder&) = default;
+};
+
 struct Library {
   Library() : Library(engine::channel<PreviewMsg>()) {}
 
@@ -80,6 +89,7 @@ struct Library {
   std::vector<CourseEntry> entries;
   // (name, folder of the first copy), one per entry.
   std::vector<std::pair<std::string, std::filesystem::path>> courses;
+  std::vector<BrokenFolder> broken;  // in scan order
   std::map<PreviewKey, PreviewTexture> ready;
   std::set<PreviewKey> pending;
   std::set<PreviewKey> failed;
@@ -95,10 +105,13 @@ struct Library {
 // ---- scan ----
 
 // Replaces the entries from the roots, in root order (subfolders by path),
-// one entry per course; leaves the preview cache alone. Never fails.
+// one entry per course; folders holding a course.json that cannot be read
+// go to `broken`. Leaves the preview cache alone. Never fails.
 void scan_library(Library& library, const std::vector<std::filesystem::path>& roots);
 // One folder's entry with its one copy; none when its package can't be read.
 std::optional<CourseEntry> read_course_entry(const std::filesystem::path& folder);
+// The same, or the French text of why the package cannot be read.
+std::expected<CourseEntry, std::string> read_course_entry_or_error(const std::filesystem::path& folder);
 // The incoming copies whose folder is not yet among the kept entry's copies.
 std::vector<CourseCopy> merge_entry(const CourseEntry& kept, const std::vector<CourseCopy>& incoming);
 

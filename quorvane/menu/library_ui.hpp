@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "quorvane/menu/library.hpp"
@@ -19,6 +20,10 @@ namespace quorvane::menu::library {
 // selected card into view.
 void course_cards(MenuParams& p, const std::vector<std::size_t>& shown, const CardLayout& layout, bool scroll,
                   MenuRequest& request);
+
+// The broken folders shown under the search needle (trimmed, lower-cased):
+// those whose folder name holds it, all when it is empty.
+std::vector<std::size_t> shown_broken(const Library& library, std::string_view needle);
 
 // The folders searched for courses, the field to add one, and a rescan.
 void folders_card(MenuParams& p, MenuRequest& request);

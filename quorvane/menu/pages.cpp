@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "quorvane/menu/settings_page.hpp"
 #include "quorvane/menu/system.hpp"
+#include "quorvane/play/sources.hpp"
 
 namespace quorvane::menu {
 
@@ -13,6 +15,15 @@ namespace {
 void card(MenuParams& p, MenuRequest& request, std::string_view id, Rect r, const CardContent& content) {
   if (!content) return;
   panel(id, r, 16, [&] { content(p, request); });
+}
+
+// Leaving the settings page by its back button: the file is saved, then a
+// changed launch-monitor port takes effect.
+void leave_settings(MenuParams& p) {
+  p.save();
+  if (Oc* oc = p.world.try_resource_mut<Oc>()) {
+    if (auto moved = apply_port_change(p.state, p.settings, *oc); !moved) push_toast_owned(p.toasts, moved.error());
+  }
 }
 
 }  // namespace
@@ -48,8 +59,9 @@ void page_frame(MenuParams& p, Rect page, MenuRequest& request) {
   const CardArea a = card_area(page);
   const float A = a.available();
   const bool settings = p.state.screen == MenuScreen::Settings;
+  if (settings) remember_port(p.state, p.settings);
   if (back_button(page.x0, page.y0, header.kicker, header.title) || p.nav.back) {
-    if (settings) p.save();
+    if (settings) leave_settings(p);
     request.go_to = MenuGoto{MenuScreen::Home, no_screen_byte};
   }
   if (header.pill && p.oc && launch_monitor_pill(a.right, page.y0 + 40, *p.oc).clicked) {
@@ -87,6 +99,7 @@ void page_frame(MenuParams& p, Rect page, MenuRequest& request) {
       break;
     }
     case MenuScreen::Settings: {
+      settings_rail(p, a, request);
       const std::string id = "settings_" + std::to_string(p.state.sub_page);
       const float stored = stored_panel_height(id).value_or(A);
       const float h = std::clamp(stored, settings_rail_height(a), std::max(settings_rail_height(a), A));

@@ -1,8 +1,11 @@
 #include "quorvane/menu/plugin.hpp"
 
+#include "quorvane/menu/add_course.hpp"
 #include "quorvane/menu/backdrop.hpp"
+#include "quorvane/menu/history_page.hpp"
 #include "quorvane/menu/library_ui.hpp"
 #include "quorvane/menu/nav.hpp"
+#include "quorvane/menu/settings_page.hpp"
 #include "quorvane/menu/system.hpp"
 #include "quorvane/shell/app_state.hpp"
 
@@ -16,8 +19,13 @@ void MenuPlugin::build(engine::App& app) const {
   app.init_resource<Backdrop>();
   app.init_resource<theme::ThemeState>();
   app.init_resource<OnlineStatus>();
+  // The generator's services; tests put their local servers in its place.
+  if (!app.world().has_resource<generate::Backend>()) app.insert_resource(generate::default_backend());
   PageContents contents;
   contents.add_course_folders = library::folders_card;
+  contents.add_course_gen = add_course_card;
+  contents.history = history_content;
+  contents.settings_tab = settings_card;
   app.insert_resource(std::move(contents));
 
   app.add_systems(Update, group(nav_input, backdrop_update).run_if(in_state(AppState::Menu)));

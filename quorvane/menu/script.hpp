@@ -7,11 +7,16 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/ecs.hpp"
+#include "engine/gfx/screenshot.hpp"
 #include "quorvane/menu/state.hpp"
+#include "quorvane/shell/app_state.hpp"
 
 namespace quorvane::menu {
 
@@ -61,5 +66,56 @@ const std::array<CaptureRow, capture_row_count>& capture_table();
 std::string capture_file(std::size_t row);
 // The practice mode a row needs: 3 (the ladder) for "defis", 0 otherwise.
 std::uint8_t capture_practice_mode(std::size_t row);
+
+// ---- the runs ----
+
+struct Backdrop;
+
+// The menu is ready when the backdrop loads nothing and shows (or has given
+// up on) the course it wants.
+bool menu_ready(const Backdrop& backdrop);
+
+// What one frame of the script does.
+struct ScriptFrame {
+  std::vector<std::string> captures;  // file names in "screenshots"
+  std::optional<NavWord> word;
+  std::optional<std::string> warning;
+  bool exit = false;
+};
+ScriptFrame script_step(MenuScript& script, AppState state, float dt, bool ready);
+
+// The capture run (resource, with --menu-captures).
+struct MenuCaptures {
+  std::uint64_t next_row = 0;
+  float page_seconds = 0.0f;
+  float first_wait = 0.0f;
+  // The practice page's chosen mode lives above the menus: the application
+  // hands in how to read and write it (none: the rows ignore it).
+  std::function<std::optional<std::uint8_t>(const engine::World&)> practice_mode;
+  std::function<void(engine::World&, std::uint8_t)> set_practice_mode;
+};
+
+struct CaptureView {
+  float dt = 0.0f;
+  bool settled = false;        // library scanned, no preview pending, backdrop ready and unveiled
+  bool previews_pending = false;
+  MenuScreen screen = MenuScreen::Home;
+  std::uint8_t sub_page = 0;
+  std::optional<std::uint8_t> practice_mode;
+};
+struct CaptureFrame {
+  std::optional<std::string> capture;      // file name in "screenshots"
+  std::optional<std::size_t> show_row;     // set the page (and practice mode) of this row
+  bool exit = false;
+};
+CaptureFrame capture_step(MenuCaptures& run, const CaptureView& view);
+
+// "capture non écrite : <path> : <error>" for every picture that failed.
+std::vector<std::string> unwritten_captures(const engine::Screenshots& shots);
+
+// Systems: the script every frame in every state (after the navigation
+// input), the capture run every frame of the menu.
+void run_script(engine::World& world);
+void run_captures(engine::World& world);
 
 }  // namespace quorvane::menu

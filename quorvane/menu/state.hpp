@@ -40,6 +40,9 @@ struct MenuState {
   bool online_host = false;
   bool scroll_to_selection = false;
   bool capture_mode = false;
+  // The launch-monitor port in force (the server's, or the last tried); set
+  // when the settings page first shows.
+  std::optional<std::uint16_t> port_in_force;
 };
 
 struct MenuGoto {

@@ -66,8 +66,17 @@ constexpr ImGuiWindowFlags bare_window = ImGuiWindowFlags_NoDecoration | ImGuiWi
 
 // ---- MenuParams ----
 
-void MenuParams::save() const {
-  save_config(settings, profiles.list, access, world.try_resource<engine::Log>());
+std::string save_failed_toast(std::string_view error) {
+  return "Réglages non enregistrés : " + std::string(error);
+}
+
+bool MenuParams::save() const {
+  auto saved = save_config(settings, profiles.list, access, world.try_resource<engine::Log>());
+  if (saved) return true;
+  // The previous file stays as it was; the player must know the change is
+  // not kept.
+  push_toast_owned(toasts, save_failed_toast(saved.error()));
+  return false;
 }
 
 void MenuParams::exit() const { world.resource_mut<engine::Messages<engine::AppExit>>().write(engine::AppExit::success()); }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/render_plugin.hpp"
@@ -65,8 +66,9 @@ struct MenuParams {
   const ConfigAccess& access;
   engine::RenderDevice* device;  // none without a renderer
 
-  // Writes the configuration file (settings and profiles); silent on failure.
-  void save() const;
+  // Writes the configuration file (settings and profiles); a failure keeps
+  // the previous file and shows a toast. True when saved.
+  bool save() const;
   // Asks the application to end.
   void exit() const;
   // The selected library entry, when `settings.course` names one.
@@ -90,9 +92,10 @@ struct PageContents {
   CardContent add_course_gen;   // "gen"
   CardContent add_course_folders;  // "folders"
   CardContent settings_tab;     // "settings_<tab>"
-  CardContent conditions_course;   // the wizard's conditions step, left panel
-  CardContent conditions_weather;  // and right panel
 };
+
+// "Réglages non enregistrés : …", the toast of a failed save.
+std::string save_failed_toast(std::string_view error);
 
 // The menu system (GUI pass, in the `Menu` state).
 void menu_ui(engine::World& world);

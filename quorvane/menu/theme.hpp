@@ -33,6 +33,7 @@ inline constexpr Rgb muted{150, 168, 160};    // hints, column headers, secondar
 inline constexpr Rgb warning{255, 184, 108};  // warnings inside a form
 inline constexpr Rgb text_light{236, 242, 239};
 inline constexpr Rgb green{52, 199, 118};
+inline constexpr Rgb error{240, 110, 100};     // errors: unreadable courses, unavailable sensor
 
 // Premultiplied 8-bit RGBA.
 struct Color {

@@ -161,3 +161,20 @@ void hint(std::string_view text) {
 }
 
 }  // namespace quorvane::menu
+
+namespace quorvane::menu {
+
+bool text_field(const char* id, std::string& text, const char* hint_text, float width) {
+  char buf[512];
+  const std::size_t n = std::min(text.size(), sizeof(buf) - 1);
+  std::copy_n(text.data(), n, buf);
+  buf[n] = 0;
+  ImGui::SetNextItemWidth(width);
+  if (ImGui::InputTextWithHint(id, hint_text, buf, sizeof(buf))) {
+    text = buf;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace quorvane::menu

@@ -79,6 +79,10 @@ float card_height(std::string_view id, float available, float minimum);
 
 // ---- form pieces ----
 
+// A single-line text field over a string (at most 511 bytes); true when the
+// text changed.
+bool text_field(const char* id, std::string& text, const char* hint_text, float width);
+
 // 10 points of space, the gold bold title (size 14, letter spacing 1.6),
 // 2 points of space.
 void section_title(std::string_view text);

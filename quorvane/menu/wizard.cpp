@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/format.hpp"
+#include "quorvane/menu/conditions.hpp"
 #include "quorvane/menu/forms.hpp"
 #include "quorvane/menu/forms_ui.hpp"
 #include "quorvane/menu/system.hpp"
@@ -166,24 +167,12 @@ void setup_screen(MenuParams& p, Rect page, std::uint8_t step, MenuRequest& requ
       break;
     }
     case 3: {
-      const PageContents* contents = p.world.try_resource<PageContents>();
       std::optional<Recommendation> rec;
       if (const auto i = p.selected_index(); i && *i < p.lib.courses.size()) {
         rec = read_recommendation(p.lib.courses[*i].second);
       }
-      two_panels(
-          p, content, step, "cond_course",
-          [&] {
-            if (contents && contents->conditions_course) contents->conditions_course(p, request);
-            if (rec) {
-              section_title("Conseillé par le parcours");
-              recommended_conditions_row(p.settings, *rec);
-            }
-          },
-          "cond_weather",
-          [&] {
-            if (contents && contents->conditions_weather) contents->conditions_weather(p, request);
-          });
+      two_panels(p, content, step, "cond_course", [&] { conditions_course_block(rec, p.settings); }, "cond_weather",
+                 [&] { conditions_weather_block(p.settings); });
       break;
     }
     default: launch_step(p, content, request); break;

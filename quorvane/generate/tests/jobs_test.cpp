@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "lindoveau/progress.hpp"
 #include "quorvane/generate/generate.hpp"
 
 namespace quorvane::generate {
@@ -162,6 +163,29 @@ TEST(GenerateJobs, BuildAndOnlineRequest) {
   EXPECT_EQ(busy.error(), "une génération est déjà en cours");
   wait_job(state);
   EXPECT_EQ(state.message, "« Golf entier » est prêt : il apparaît dans la liste des parcours.");
+}
+
+// The build's progress lines reach the page through the job's channel; only
+// the newest ones are kept, and a new job starts with none.
+TEST(GenerateJobs, BuildProgressLines) {
+  Backend backend = fake_backend();
+  backend.build = [](const http::HttpClient&, const lindoveau::build::BuildOptions&)
+      -> lindoveau::Result<lindoveau::build::BuildOutput> {
+    for (int i = 0; i < 8; ++i) lindoveau::progress::write_line("étape " + std::to_string(i));
+    lindoveau::build::BuildOutput out;
+    out.package.course.name = "Lac";
+    return out;
+  };
+  GenState state;
+  state.progress = {"ancienne"};
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(start_build(state, backend, {OsmKind::Way, 42}, std::nullopt));
+  EXPECT_TRUE(state.progress.empty());
+  wait_job(state);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("étape 7"), std::string::npos);  // still on the error stream too
+  EXPECT_EQ(state.progress, (std::vector<std::string>{"étape 2", "étape 3", "étape 4", "étape 5", "étape 6", "étape 7"}));
+  EXPECT_EQ(state.message, "« Lac » est prêt : il apparaît dans la liste des parcours.");
 }
 
 TEST(GenerateJobs, ClientFailureIsPlainText) {

@@ -98,6 +98,35 @@ TEST(HistoryCsv, FormatNamesAndLieTexts) {
   }
 }
 
+// Text a spreadsheet would run as a formula gets a leading apostrophe inside
+// its quotes; the numbers the export writes itself stay bare numbers.
+TEST(HistoryCsv, FormulaTextIsDefused) {
+  RoundRecord r;
+  r.date = "@SUM(1+1)";
+  r.course = "=HYPERLINK(\"http://x\")";
+  PlayerRecord p;
+  p.name = "+33 6";
+  p.to_par = -3;
+  p.handicap = -1.5;
+  PlayerRecord tab;
+  tab.name = "\tTab";
+  PlayerRecord cr;
+  cr.name = "\rCr";
+  PlayerRecord minus;
+  minus.name = "-Moins";
+  r.players = {p, tab, cr, minus};
+  r.shots = {shot_log(0, 0, "=1+1", Lie::Tee, Lie::Fairway), shot_log(0, 1, "DR", Lie::Tee, Lie::Fairway)};
+  const HistoryCsv csv = history_csv_texts(std::vector<SavedRound>{SavedRound{"x.json", r}});
+  EXPECT_NE(csv.parties.find("\"'@SUM(1+1)\";\"'=HYPERLINK(\"\"http://x\"\")\";\"Stroke play\";\"'+33 6\";-1,5;0;0;-3;"),
+            std::string::npos)
+      << csv.parties;
+  for (const char* name : {"\"'\tTab\"", "\"'\rCr\"", "\"'-Moins\""}) {
+    EXPECT_NE(csv.parties.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(csv.coups.find(";1;\"'=1+1\";départ;"), std::string::npos) << csv.coups;
+  EXPECT_NE(csv.coups.find(";1;DR;départ;"), std::string::npos) << csv.coups;
+}
+
 class HistoryExport : public testing::TempHomeTest {};
 
 TEST_F(HistoryExport, WritesBothFilesWhole) {
@@ -162,6 +191,14 @@ TEST_F(HistoryLoad, ListsReadableRoundFilesInPathOrder) {
   EXPECT_EQ(rounds[1].path, rounds_dir() / "1700000500_b.json");
   EXPECT_EQ(rounds[1].record.course, "B");
   EXPECT_EQ(rounds[2].path, rounds_dir() / "1700000600_blanks.json");
+
+  // The page shows the files it cannot use as damaged, beside the others.
+  const RoundsRead read = read_rounds();
+  EXPECT_EQ(read.rounds, rounds);
+  ASSERT_EQ(read.damaged.size(), 2u);
+  EXPECT_EQ(read.damaged[0].path, rounds_dir() / "1700000100_truncated.json");
+  EXPECT_EQ(read.damaged[1].path, rounds_dir() / "1700000200_trailing.json");
+  EXPECT_TRUE(read.damaged[0].error.starts_with("contenu invalide")) << read.damaged[0].error;
 
   write_bytes(data_dir() / "elsewhere" / "rounds", "file");
   EXPECT_TRUE(load_rounds_from(data_dir() / "elsewhere" / "rounds").empty());  // not a folder

@@ -57,6 +57,10 @@ TEST(LibraryScan, RootOrderDuplicatesAndMerging) {
   fs::create_directories(lib / "empty");
   fs::create_directories(lib / "broken");
   std::ofstream(lib / "broken" / "course.json") << "{";
+  // A course the generator is still writing: never listed, not even as broken.
+  write_course(lib / ".golf.tmp-12-34", "Staged");
+  fs::create_directories(lib / ".half.tmp-12-35");
+  std::ofstream(lib / ".half.tmp-12-35" / "course.json") << "{";
   set_time(lib / "aa", 100);
   set_time(lib / "cc", 10);
 
@@ -79,6 +83,11 @@ TEST(LibraryScan, RootOrderDuplicatesAndMerging) {
 
   ASSERT_EQ(library.courses.size(), 5u);
   EXPECT_EQ(library.courses[2], (std::pair<std::string, fs::path>{"Alpha", lib / "cc"}));
+
+  // The folder that cannot be read is shown once, with its error.
+  ASSERT_EQ(library.broken.size(), 1u);
+  EXPECT_EQ(library.broken[0].folder, lib / "broken");
+  EXPECT_TRUE(library.broken[0].error.starts_with("Parcours illisible : JSON : ")) << library.broken[0].error;
 }
 
 TEST(LibraryScan, MergeEntryDropsKnownFolders) {

@@ -153,14 +153,16 @@ TEST_F(ConfigFileTest, UnattendedRunsNeverWriteTheUsersFile) {
   EXPECT_FALSE(normal.config.settings.metric);
 }
 
-TEST_F(ConfigFileTest, FailedSaveIsSilentAndKeepsThePreviousFile) {
-  save_config(Settings{}, {}, ConfigAccess{});
+TEST_F(ConfigFileTest, FailedSaveKeepsThePreviousFileAndSaysWhy) {
+  ASSERT_TRUE(save_config(Settings{}, {}, ConfigAccess{}).has_value());
   const std::string before = read_bytes(file());
   // The temporary file's place is taken by a folder: the write cannot happen.
   fs::create_directories(dir() / "config.json.tmp");
   Settings changed;
   changed.metric = false;
-  save_config(changed, {}, ConfigAccess{});
+  const auto saved = save_config(changed, {}, ConfigAccess{});
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_NE(saved.error().find("impossible"), std::string::npos) << saved.error();
   EXPECT_EQ(read_bytes(file()), before);
 }
 
