@@ -4,12 +4,17 @@
 
 namespace engine {
 
+double real_frame_delta(double measured) {
+  if (!(measured > 0.0)) return 0.0;
+  return measured < max_real_frame_delta ? measured : max_real_frame_delta;
+}
+
 void update_time(ResMut<Time> time, Res<TimeUpdate> how,
                  Local<std::optional<std::chrono::steady_clock::time_point>> last) {
   switch (how->mode) {
     case TimeUpdate::Mode::Real: {
       auto now = std::chrono::steady_clock::now();
-      double dt = last->has_value() ? std::chrono::duration<double>(now - **last).count() : 0.0;
+      double dt = last->has_value() ? real_frame_delta(std::chrono::duration<double>(now - **last).count()) : 0.0;
       *last = now;
       time->advance(dt);
       break;

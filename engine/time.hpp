@@ -38,8 +38,17 @@ struct TimeUpdate {
   static TimeUpdate manual() { return {Mode::Manual, 0.0}; }
 };
 
-// First: advances `Time` by the real frame duration (0 for the first frame),
-// by the fixed step, or not at all.
+// The longest step a real frame moves the game's clock: a frame that took
+// longer (a stall, a slow software renderer, a window being dragged) moves it
+// by this much only, so that animations and the shot's playback slow down
+// instead of jumping past what they show.
+inline constexpr double max_real_frame_delta = 0.25;
+
+// The clock's step for a real frame that lasted `measured` seconds.
+double real_frame_delta(double measured);
+
+// First: advances `Time` by the real frame duration (0 for the first frame,
+// at most `max_real_frame_delta`), by the fixed step, or not at all.
 void update_time(ResMut<Time> time, Res<TimeUpdate> how,
                  Local<std::optional<std::chrono::steady_clock::time_point>> last);
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -47,6 +49,15 @@ TEST(Time, RealClockStartsWithAZeroDelta) {
   EXPECT_EQ(app.world().resource<Time>().delta_seconds, 0.0);
   app.update();
   EXPECT_GE(app.world().resource<Time>().delta_seconds, 0.0);
+}
+
+// A long real frame moves the game by a quarter of a second at most; a
+// clock that goes backwards or is not a number moves it not at all.
+TEST(Time, LongRealFramesAreCapped) {
+  EXPECT_EQ(real_frame_delta(0.016), 0.016);
+  EXPECT_EQ(real_frame_delta(3.0), max_real_frame_delta);
+  EXPECT_EQ(real_frame_delta(-1.0), 0.0);
+  EXPECT_EQ(real_frame_delta(std::numeric_limits<double>::quiet_NaN()), 0.0);
 }
 
 struct KeySeen {
