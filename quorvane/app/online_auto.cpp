@@ -30,8 +30,13 @@ bool room_ready(const online::Net& net) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> selected_course(const menu::library::Library& library, const Settings& settings) {
+  if (!settings.course || *settings.course >= library.courses.size()) return std::nullopt;
+  return library.courses[static_cast<std::size_t>(*settings.course)].second;
+}
+
 OnlineAutoFrame online_auto_step(OnlineAuto& run, online::Net& net, Settings& settings, PendingStart& pending,
-                                 AppState state, float dt) {
+                                 AppState state, float dt, const std::optional<std::filesystem::path>& selected) {
   OnlineAutoFrame out;
   run.timer += dt;
   switch (run.phase) {
@@ -73,7 +78,9 @@ OnlineAutoFrame online_auto_step(OnlineAuto& run, online::Net& net, Settings& se
       if (!net.saved_settings) net.saved_settings = settings;
       settings.game.players = std::move(players);
       net.host_launch = std::pair{settings.game, std::move(owners)};
-      if (run.course) pending.request = PendingStart::CourseFolder{*run.course};
+      // Without a course the start would play the practice range alone and
+      // leave the room waiting: the library's selected course serves then.
+      if (const auto course = run.course ? run.course : selected) pending.request = PendingStart::CourseFolder{*course};
       else pending.request = std::monostate{};
       out.play = out.acted = true;
       run.phase = 3;
@@ -88,11 +95,12 @@ OnlineAutoFrame online_auto_step(OnlineAuto& run, online::Net& net, Settings& se
 void run_online_auto(engine::Res<engine::Time> time, engine::Res<engine::State<AppState>> state,
                      engine::ResMut<OnlineAuto> run, engine::ResMut<online::Net> net,
                      engine::ResMut<Settings> settings, engine::ResMut<PendingStart> pending,
-                     engine::ResMut<engine::NextState<AppState>> next) {
+                     engine::ResMut<engine::NextState<AppState>> next, engine::Res<menu::library::Library> library) {
   // Only what the run writes marks the session and the settings changed.
   const OnlineAutoFrame frame = online_auto_step(run.bypass_change_detection(), net.bypass_change_detection(),
                                                  settings.bypass_change_detection(),
-                                                 pending.bypass_change_detection(), state->current, time->delta());
+                                                 pending.bypass_change_detection(), state->current, time->delta(),
+                                                 selected_course(*library, settings.read()));
   if (frame.acted) {
     net.set_changed();
     settings.set_changed();

@@ -23,8 +23,9 @@ struct AutoRun {
     run.course = "/parcours/lac";
     settings.game.players = {testing::net_player("Alice"), testing::net_player(" ")};
   }
+  std::optional<std::filesystem::path> selected;
   OnlineAutoFrame step(float dt, AppState state = AppState::Menu) {
-    return online_auto_step(run, net, settings, pending, state, dt);
+    return online_auto_step(run, net, settings, pending, state, dt, selected);
   }
 };
 
@@ -65,6 +66,32 @@ TEST(OnlineAuto, HostConnectsCreatesTheRoomAndLaunchesWhenEveryoneIsKnown) {
   EXPECT_EQ(r.pending.request, PendingStart{PendingStart::CourseFolder{"/parcours/lac"}}.request);
   EXPECT_EQ(r.run.phase, 3u);
   EXPECT_FALSE(r.step(5.0f).play);  // once
+}
+
+// Without --course the host plays the course selected in the library: an
+// online start on the range would leave the room waiting.
+TEST(OnlineAuto, WithoutACourseTheLibrarysSelectionIsPlayed) {
+  AutoRun r(true);
+  r.run.course.reset();
+  r.run.phase = 2;
+  r.net.connected = true;
+  r.net.my_id = 1;
+  r.net.room = "Salon";
+  r.net.peers = {{1, "Alice"}, {2, "Bruno"}};
+  r.net.remote_players[2] = {testing::net_player("Bruno")};
+  r.selected = "/parcours/pins";
+  ASSERT_TRUE(r.step(0.1f).play);
+  EXPECT_EQ(r.pending.request, PendingStart{PendingStart::CourseFolder{"/parcours/pins"}}.request);
+
+  menu::library::Library lib;
+  lib.courses = {{"Lac", "/parcours/lac"}, {"Pins", "/parcours/pins"}};
+  Settings s;
+  s.course = 1;
+  EXPECT_EQ(selected_course(lib, s), std::filesystem::path("/parcours/pins"));
+  s.course = 2;
+  EXPECT_FALSE(selected_course(lib, s));
+  s.course.reset();
+  EXPECT_FALSE(selected_course(lib, s));
 }
 
 TEST(OnlineAuto, GuestJoinsAndWaitsForTheHost) {

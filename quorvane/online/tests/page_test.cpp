@@ -177,6 +177,7 @@ TEST(OnlinePage, DrawsEveryLayout) {
 
   online::Net offline;
   offline.status = "déconnecté";
+  offline.local_relay = relay::Endpoint(boost::asio::ip::make_address("127.0.0.1"), 7921);  // with its notice
   gui.frame([&] { EXPECT_FALSE(online_panel(offline, settings, course, gen)); });
 
   online::Net lobby;
