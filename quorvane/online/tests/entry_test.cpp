@@ -101,7 +101,9 @@ TEST(OnlineEntry, LeavingKeepsTheRoomOnlyAfterAFinishedRound) {
     EXPECT_EQ(net.room.has_value(), over);
     EXPECT_EQ(sent.take().size(), over ? 0u : 2u);  // leave, then list
     EXPECT_EQ(toasts.list.size(), over ? 0u : 1u);
-    if (!over) EXPECT_EQ(toasts.list[0].text, left_online_round_text);
+    if (!over) {
+      EXPECT_EQ(toasts.list[0].text, left_online_round_text);
+    }
   }
 }
 
