@@ -21,6 +21,7 @@
 
 #include "common/format.hpp"
 #include "quorvane/online/systems.hpp"
+#include "quorvane/online/tests/online_test_util.hpp"
 #include "relay/server.hpp"
 
 namespace {
@@ -89,25 +90,14 @@ void spin_until(F done) {
   }
 }
 
+// A tee shot of about 6 s whose trajectory travels thinned to 121 points.
 online::NetShot tee_shot() {
-  online::NetShot s;
-  s.from = {0.0, 0.0, 0.0};
-  for (int i = 0; i <= 120; ++i) {  // a thinned flight of about 6 s
+  online::NetShot s = testing::online_shot(0, 0);
+  s.pts.clear();
+  for (int i = 0; i <= 120; ++i) {
     const float t = 0.05f * static_cast<float>(i);
     s.pts.push_back({t, 0.0f, 40.0f * t, 30.0f * t - 5.0f * t * t, i < 100 ? 0.0f : 2.0f});
   }
-  s.final_pos = {0.0, 240.0, 0.0};
-  s.first_landing = ballflight::Point3{0.0, 220.0, 0.0};
-  s.carry = 220.0;
-  s.total = 240.0;
-  s.apex = 45.0;
-  s.flight_time = 6.0;
-  s.descent = 40.0;
-  s.end = ballflight::RestEnd{{0.0, 240.0, 0.0}, ballflight::Lie::Fairway};
-  s.label = "sur le fairway";
-  s.club = "DR";
-  s.launch = {70.0, 12.0, 0.0, 2600.0, 0.0};
-  s.carry_raw = 222.0;
   s.device = "LM-bench";
   return s;
 }
