@@ -15,6 +15,7 @@
 #include "engine/gfx/window.hpp"
 #include "engine/headless.hpp"
 #include "quorvane/app/autoplay.hpp"
+#include "quorvane/app/online_auto.hpp"
 #include "quorvane/app/round.hpp"
 #include "quorvane/app/unattended.hpp"
 #include "quorvane/audio/bank.hpp"
@@ -39,6 +40,7 @@
 #include "quorvane/online/hud.hpp"
 #include "quorvane/online/plugin.hpp"
 #include "quorvane/online/session.hpp"
+#include "quorvane/online/systems.hpp"
 #include "quorvane/play/actions.hpp"
 #include "quorvane/play/gizmos.hpp"
 #include "quorvane/play/keyboard.hpp"
@@ -179,12 +181,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.init_resource<online::Net>();
   app.init_resource<ActionQueue>();
   app.add_plugins(ghost::GhostPlugin{s.ghost, enter_playing});
-  {
-    auto online = online::OnlinePlugin::for_states(AppState::Menu);
-    online.in_round = Condition(in_game);
-    online.hud_shown = Condition([] { return hud_shown(); });
-    app.add_plugins(std::move(online));
-  }
+  app.add_plugins(online::OnlinePlugin{});
 
   // Start-up, the automatic start, entering and leaving a round.
   app.add_systems(engine::Startup, setup);
@@ -197,8 +194,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.add_systems(Update, play::poll_launch_monitor);
   app.add_systems(Update, make_in_game_condition(chain(
                               play::refresh_wind, play::keyboard, view::click_aim, play::run_actions,
-                              // GAP: online::net_process
-                              view::view_input, play::start_shot, play::animate_shot, view::replay_system,
+                              online::net_process, view::view_input, play::start_shot, play::animate_shot, view::replay_system,
                               play::apply_practice_control, history::log_shots, play::update_markers,
                               chain(travel::travel_update, travel::travel_apply, view::camera),
                               play::tracer_width, play::gizmos_system, view::green_aids, view::green_heatmap,
@@ -217,8 +213,10 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.add_plugins(minimap::MinimapPlugin{});
   app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(
                                SystemConfig(travel::hud).after(minimap::minimap_ui).before(online::net_hud))));
-  app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(
-                               SystemConfig(ghost::hud).after(ui::hud_ui).after(travel::hud))));
+  app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(SystemConfig(ghost::hud)
+                                                                               .after(ui::hud_ui)
+                                                                               .after(travel::hud)
+                                                                               .after(online::net_hud))));
 
   // Virtual reality, last.
   if (o.vr != VrMode::Off) {
@@ -248,7 +246,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   }
   if (s.online) {
     app.insert_resource(OnlineAuto(*s.online));
-    // GAP: run_online_auto — needs the online session's systems.
+    app.add_systems(Update, SystemConfig(run_online_auto).after(online::net_poll));
   }
   if (auto script = menu::read_menu_script()) {
     app.insert_resource(std::move(*script));

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ballflight/launch_adjust.hpp"
 #include "common/unicode_space.hpp"
 #include "quorvane/course/range.hpp"
 #include "quorvane/history/save.hpp"
+#include "quorvane/online/entry.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/practice/plugin.hpp"
 #include "quorvane/rules/wind.hpp"
@@ -111,7 +113,8 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
                    engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<CamState> cam,
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
                    engine::OptRes<Profiles> /*profiles*/, engine::Res<engine::Log> log,
-                   engine::OptRes<scene::gfx::GfxAssets> gfx_assets, engine::ResMut<menu::Backdrop> backdrop) {
+                   engine::OptRes<scene::gfx::GfxAssets> gfx_assets, engine::ResMut<menu::Backdrop> backdrop,
+                   engine::OptResMut<online::Net> net) {
   *cam = CamState{};
   *control = PracticeControl{};
 
@@ -132,6 +135,7 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
       log->error(text);  // also seen where no window shows the toast
       push_toast_owned(*toasts, text);
       next->set(AppState::Menu);
+      if (net && request.kind == Requested::Kind::Course) net->host_launch.reset();
       return;
     }
     course = std::move(loaded->course);
@@ -148,11 +152,15 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
   const double altitude = working.elevation_override ? *working.elevation_override : course_elevation(course);
   ClubTable clubs{carry_table(ballflight::make_environment(altitude, working.temperature_c, 0.5))};
 
-  auto round = new_round(round_holes(course, working), working.game);
+  // An online start plays the host's holes and game set-up, caught up with
+  // the moves already made; without an online game it is a local round.
+  const bool guest = request.kind == Requested::Kind::Online && net && net.read().game;
+  auto round = guest ? online::join_online_round(*net) : new_round(round_holes(course, working), working.game);
   if (!round) {
     log->error("Parcours illisible : " + round.error());
     push_toast_owned(*toasts, "Parcours illisible : " + round.error());
     next->set(AppState::Menu);
+    if (net && request.kind == Requested::Kind::Course) net->host_launch.reset();
     return;
   }
 
@@ -162,8 +170,14 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
     std::uint8_t quality = scene::gfx::level_of(working.graphics);
     scene::spawn_course(commands, *device->renderer, course, origin, quality, gfx_assets ? &*gfx_assets : nullptr);
   }
-  // Online rounds (the host's start message, the pending launch of the
-  // lobby) join here once the online session's systems are in the app.
+  // The host's pending launch (from the online page or the unattended
+  // host) starts the online round on a course; any other start drops it.
+  if (net && request.kind != Requested::Kind::Online && net.read().host_launch) {
+    auto launch = std::exchange(net->host_launch, std::nullopt);
+    if (request.kind == Requested::Kind::Course) {
+      online::host_online_round(*net, course, *round, std::move(launch->second), working);
+    }
+  }
 
   Aim aim;
   aim.dir = {0.0, 1.0};
@@ -187,11 +201,14 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
 
 void exit_playing(engine::Commands commands, engine::Query<engine::Entity, engine::With<scene::CourseEntity>> entities,
                   engine::ResMut<ShotState> shot, engine::ResMut<History> history, engine::OptResMut<online::Net> net,
-                  engine::ResMut<Settings> settings) {
+                  engine::ResMut<Settings> settings, engine::OptRes<RoundRes> round, engine::ResMut<Toasts> toasts) {
   history->loaded = false;
-  // Leaving an online round's room joins here with the online session's
-  // systems. The host's settings served the online round only: the
-  // player's own come back.
+  // A finished online round keeps the room; an abandoned one leaves it. The
+  // host's settings served the online round only: the player's own come
+  // back.
+  if (net && net.read().game && net.read().game->active) {
+    online::leave_online_round(*net, round && round->over, *toasts);
+  }
   if (net && net.read().saved_settings) {
     *settings = std::move(*net->saved_settings);
     net->saved_settings.reset();

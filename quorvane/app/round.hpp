@@ -69,7 +69,8 @@ Settings round_settings(const Settings& settings, bool range);
 std::string round_toast(const Course& course, std::size_t holes);
 
 // On entering `Playing`: takes `PendingStart`, loads the course, builds the
-// round and inserts `ClubTable`, `Origin`, `Mode`, `Aim`, `RoundRes`,
+// round (a guest's online round from the host's start record, caught up;
+// the host's pending launch sends the start record to the room) and inserts `ClubTable`, `Origin`, `Mode`, `Aim`, `RoundRes`,
 // `Course`, `Wind` and `RoundLog`. A course that cannot be read sends the
 // player back to the menu with "Parcours illisible : …".
 void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pending,
@@ -78,14 +79,16 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
                    engine::ResMut<engine::NextState<AppState>> next, engine::ResMut<CamState> cam,
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
                    engine::OptRes<Profiles> profiles, engine::Res<engine::Log> log,
-                   engine::OptRes<scene::gfx::GfxAssets> gfx_assets, engine::ResMut<menu::Backdrop> backdrop);
+                   engine::OptRes<scene::gfx::GfxAssets> gfx_assets, engine::ResMut<menu::Backdrop> backdrop,
+                   engine::OptResMut<online::Net> net);
 
-// On leaving `Playing`: puts back the player's own settings kept during an
+// On leaving `Playing`: leaves the online room when an online round is
+// abandoned unfinished, puts back the player's own settings kept during an
 // online round, despawns the course's entities and removes `RoundRes`,
 // `Course`, `Aim` and `Origin`.
 void exit_playing(engine::Commands commands, engine::Query<engine::Entity, engine::With<scene::CourseEntity>> entities,
                   engine::ResMut<ShotState> shot, engine::ResMut<History> history, engine::OptResMut<online::Net> net,
-                  engine::ResMut<Settings> settings);
+                  engine::ResMut<Settings> settings, engine::OptRes<RoundRes> round, engine::ResMut<Toasts> toasts);
 
 // The practice range's target circles (built-in range only).
 void range_gizmos(engine::ResMut<engine::Gizmos> gizmos, engine::Res<Mode> mode, engine::Res<Origin> origin,

@@ -30,6 +30,47 @@ void keep_early(Net& net, LogEntry entry) {
   if (net.room && net.early_moves.size() < max_early_moves) net.early_moves.push_back(std::move(entry));
 }
 
+// What the relay and the peers send is shown and logged only once cleaned:
+// control characters out, lengths cut as the relay cuts names.
+void clean_shot(NetShot& shot) {
+  shot.label = clean_text(shot.label, max_shot_label_chars);
+  if (shot.device) shot.device = clean_text(*shot.device, max_device_chars);
+}
+
+void clean_move(NetMsg& message) {
+  if (auto* shot = std::get_if<msg::Shot>(&message.kind)) clean_shot(shot->shot);
+}
+
+void clean_start(StartMsg& start) {
+  start.course = clean_text(start.course, max_course_name_chars);
+  start.build = clean_text(start.build, max_build_chars);
+  if (start.osm_ref) start.osm_ref = clean_text(*start.osm_ref, max_course_name_chars);
+  if (start.osm_course) start.osm_course = clean_text(*start.osm_course, max_course_name_chars);
+  for (PlayerSetup& p : start.game.players) p.name = clean_text(p.name, max_online_name_chars);
+}
+
+void clean_peers(std::vector<PeerInfo>& peers) {
+  for (PeerInfo& p : peers) p.name = clean_text(p.name, max_peer_name_chars);
+}
+
+// The round's log is full: this peer leaves the room rather than keep
+// growing it (the local round goes on without the room).
+void drop_room_log_full(Net& net, Toasts& toasts) {
+  leave_room(net);
+  net.status = log_full_text;
+  push_toast(toasts, log_full_text);
+}
+
+// Appends to the round's log; false (and the room dropped) when it is full.
+bool log_move(Net& net, const LogEntry& entry, Toasts& toasts) {
+  if (net.game->log.size() >= max_log_entries) {
+    drop_room_log_full(net, toasts);
+    return false;
+  }
+  net.game->log.push_back(entry);
+  return true;
+}
+
 // A copy of the log with every shot's point list emptied.
 std::vector<LogEntry> log_without_points(const std::vector<LogEntry>& log) {
   std::vector<LogEntry> out = log;
@@ -58,8 +99,9 @@ void on_closed(Net& net, std::string text, Toasts& toasts) {
 }
 
 void on_peer_joined(Net& net, const relay::ServerMsg::PeerJoined& m, std::span<const PlayerSetup> local_players) {
-  net.chat.push_back(common::format("— {} rejoint le salon", m.name));
-  net.peers.push_back(PeerInfo{m.id, m.name});
+  const std::string name = clean_text(m.name, max_peer_name_chars);
+  net.chat.push_back(common::format("— {} rejoint le salon", name));
+  net.peers.push_back(PeerInfo{m.id, name});
   send_roster(net, local_players);
   if (!net.room || !is_host(net)) return;
   if (net.lobby) send_game(net, NetMsg{msg::Lobby{net.lobby->first, net.lobby->second}}, m.id);
@@ -81,7 +123,7 @@ void on_peer_left(Net& net, PeerId id, Toasts& toasts) {
     return;
   }
   if (!net.game->confirmed) return;
-  net.game->log.push_back(entry);
+  if (!log_move(net, entry, toasts)) return;
   if (net.game->active) {
     net.queue.push_back(std::move(entry));
     if (std::find(net.game->owners.begin(), net.game->owners.end(), id) != net.game->owners.end()) {
@@ -94,7 +136,8 @@ void on_peer_left(Net& net, PeerId id, Toasts& toasts) {
 void on_start(Net& net, PeerId sender, const StartMsg& start, Toasts& toasts) {
   if (start.protocol != NET_PROTOCOL) {
     const std::string text = common::format(
-        "Partie lancée avec une autre version de Quorvane ({}) : mettez à jour pour jouer ensemble.", start.build);
+        "Partie lancée avec une autre version de Quorvane ({}) : mettez à jour pour jouer ensemble.",
+        clean_text(start.build, max_build_chars));
     net.status = text;
     push_toast(toasts, text);
     return;
@@ -115,6 +158,7 @@ void on_start(Net& net, PeerId sender, const StartMsg& start, Toasts& toasts) {
   }
   if (!net.game || !net.game->active || net.game->finished) {
     StartMsg record = start;
+    clean_start(record);
     remap_absent_owners(record.owners, present, fallback);
     net.game = OnlineGame::from_start(std::move(record));
     net.queue.clear();
@@ -127,31 +171,39 @@ void on_start(Net& net, PeerId sender, const StartMsg& start, Toasts& toasts) {
 void on_sync(Net& net, PeerId sender, const msg::Sync& sync, Toasts& toasts) {
   if (sender != net.host_id || sync.to != net.my_id || net.game || sync.start.protocol != NET_PROTOCOL) return;
   if (validate_start(sync.start)) return;
+  if (sync.log.size() + net.early_moves.size() > max_log_entries) {
+    drop_room_log_full(net, toasts);
+    return;
+  }
   std::vector<LogEntry> log = sync.log;
+  for (auto& e : log) clean_move(e.msg);
   for (auto& e : net.early_moves) log.push_back(std::move(e));
   net.early_moves.clear();
-  net.game = OnlineGame::from_start(sync.start, std::move(log));
+  StartMsg record = sync.start;
+  clean_start(record);
+  net.game = OnlineGame::from_start(std::move(record), std::move(log));
   net.start_pending = true;
   push_toast(toasts, "Partie en cours : vous la rejoignez en spectateur");
 }
 
-void on_move(Net& net, PeerId sender, NetMsg message) {
+void on_move(Net& net, PeerId sender, NetMsg message, Toasts& toasts) {
   if (std::holds_alternative<msg::Shot>(message.kind) && sender == net.my_id) {
     net.shot_pending = false;
     net.shot_sent_at.reset();
   }
+  clean_move(message);
   LogEntry entry{sender, std::move(message)};
   if (!net.game) {
     keep_early(net, std::move(entry));
     return;
   }
-  net.game->log.push_back(entry);
+  if (!log_move(net, entry, toasts)) return;
   if (net.game->active) net.queue.push_back(std::move(entry));
 }
 
 void on_chat(Net& net, PeerId sender, const std::string& text, Toasts& toasts) {
   const std::string line =
-      common::format("{} : {}", peer_name(net, sender), first_chars(strip_controls(text), max_chat_chars));
+      common::format("{} : {}", peer_name(net, sender), clean_text(text, max_chat_chars));
   if (net.chat.size() >= max_chat_lines) net.chat.erase(net.chat.begin());
   net.chat.push_back(line);
   if (sender != net.my_id && !net.window_open) push_toast(toasts, line);
@@ -168,19 +220,20 @@ void on_game_msg(Net& net, PeerId sender, NetMsg message, Toasts& toasts) {
           }
           net.protocols[sender] = m.protocol;
           if (m.players.size() > max_online_players) m.players.resize(max_online_players);
+          for (PlayerSetup& p : m.players) p.name = clean_text(p.name, max_online_name_chars);
           net.remote_players[sender] = std::move(m.players);
         } else if constexpr (std::is_same_v<T, msg::Lobby>) {
           if (sender != net.host_id) return;
-          net.lobby = std::pair{first_chars(m.course, max_lobby_course_chars),
-                                first_chars(m.format, max_lobby_format_chars)};
+          net.lobby = std::pair{clean_text(m.course, max_lobby_course_chars),
+                                clean_text(m.format, max_lobby_format_chars)};
         } else if constexpr (std::is_same_v<T, msg::Start>) {
           if (sender != net.host_id) return;
           on_start(net, sender, m.start, toasts);
         } else if constexpr (std::is_same_v<T, msg::Shot> || std::is_same_v<T, msg::Act>) {
-          on_move(net, sender, std::move(message));
+          on_move(net, sender, std::move(message), toasts);
         } else if constexpr (std::is_same_v<T, msg::Reassign>) {
           if (sender != net.host_id) return;
-          on_move(net, sender, std::move(message));
+          on_move(net, sender, std::move(message), toasts);
         } else if constexpr (std::is_same_v<T, msg::Chat>) {
           on_chat(net, sender, m.text, toasts);
         } else if constexpr (std::is_same_v<T, msg::Left>) {
@@ -200,16 +253,19 @@ void on_server(Net& net, relay::ServerMsg server, std::span<const PlayerSetup> l
           net.my_id = m.id;
         } else if constexpr (std::is_same_v<T, relay::ServerMsg::Rooms>) {
           net.rooms = std::move(m.rooms);
+          for (RoomInfo& r : net.rooms) r.name = clean_text(r.name, max_room_name_chars);
         } else if constexpr (std::is_same_v<T, relay::ServerMsg::Joined>) {
           net.my_id = m.you;
           net.host_id = m.host;
           net.peers = std::move(m.peers);
+          clean_peers(net.peers);
           net.remote_players.clear();
           net.protocols.clear();
           net.early_moves.clear();
           net.chat.clear();
-          net.status = common::format("dans le salon « {} »", m.room);
-          net.room = std::move(m.room);
+          std::string room = clean_text(m.room, max_room_name_chars);
+          net.status = common::format("dans le salon « {} »", room);
+          net.room = std::move(room);
           send_roster(net, local_players);
         } else if constexpr (std::is_same_v<T, relay::ServerMsg::PeerJoined>) {
           on_peer_joined(net, m, local_players);
@@ -221,8 +277,9 @@ void on_server(Net& net, relay::ServerMsg server, std::span<const PlayerSetup> l
           auto parsed = NetMsg::parse(m.data);
           if (parsed) on_game_msg(net, m.from, std::move(*parsed), toasts);
         } else {
-          net.status = m.msg;
-          push_toast(toasts, m.msg);
+          std::string text = clean_text(m.msg, max_relay_error_chars);
+          push_toast(toasts, text);
+          net.status = std::move(text);
         }
       },
       server.kind);

@@ -1,7 +1,5 @@
 #include "quorvane/online/page.hpp"
 
-#include "quorvane/settings/units.hpp"
-
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -11,8 +9,12 @@
 
 #include "common/format.hpp"
 #include "common/unicode_space.hpp"
+#include "quorvane/menu/theme.hpp"
+#include "quorvane/menu/widgets.hpp"
 #include "quorvane/online/authority.hpp"
+#include "quorvane/online/rows.hpp"
 #include "quorvane/online/text.hpp"
+#include "quorvane/settings/units.hpp"
 
 namespace quorvane::online {
 
@@ -20,43 +22,22 @@ namespace {
 
 constexpr float relay_field_width = 360.0f;
 constexpr float short_field_width = 220.0f;
-constexpr float team_box_width = 90.0f;
 constexpr float page_chat_height = 140.0f;
 constexpr float launch_text_size = 18.0f;
-constexpr float small_scale = 0.85f;
 
 const ImVec4 relay_blue{150 / 255.0f, 210 / 255.0f, 1.0f, 1.0f};
 const ImVec4 outdated_orange{1.0f, 160 / 255.0f, 120 / 255.0f, 1.0f};
 const ImVec4 amber{1.0f, 200 / 255.0f, 120 / 255.0f, 1.0f};
-const ImVec4 title_gold{242 / 255.0f, 193 / 255.0f, 78 / 255.0f, 1.0f};
 
 void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
 
-// Bold headings: the theme's bold face is the menu's; here the heading is set
-// apart by the full text colour.
-void bold(std::string_view s) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
-  text(s);
-  ImGui::PopStyleColor();
-}
-
-void small(std::string_view s) {
-  ImGui::SetWindowFontScale(small_scale);
-  ImGui::TextWrapped("%.*s", static_cast<int>(s.size()), s.data());
-  ImGui::SetWindowFontScale(1.0f);
-}
+// Bold headings in the menu theme's bold face.
+void bold(std::string_view s) { menu::theme::label(menu::theme::bold_text_sized(s, ImGui::GetFontSize())); }
 
 void coloured(const ImVec4& colour, std::string_view s) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   text(s);
   ImGui::PopStyleColor();
-}
-
-// The form section title of the menu theme: space, gold heading, space.
-void section_title(std::string_view s) {
-  ImGui::Dummy(ImVec2(0.0f, 10.0f));
-  coloured(title_gold, s);
-  ImGui::Dummy(ImVec2(0.0f, 2.0f));
 }
 
 bool button(const char* label, bool enabled) {
@@ -108,15 +89,6 @@ std::string connected_line(const online::Net& net) {
   return common::format("Connecté au relais · vous : {}", online::peer_name(net, net.my_id));
 }
 
-std::vector<std::string> outdated_names(const online::Net& net) {
-  std::vector<std::string> out;
-  for (const auto& p : net.peers) {
-    auto it = net.protocols.find(p.id);
-    if (it != net.protocols.end() && it->second != online::NET_PROTOCOL) out.push_back(p.name);
-  }
-  return out;
-}
-
 bool can_join_listed(const online::RoomInfo& room) { return room.peers < online_max_players; }
 
 std::optional<std::string> typed_room_name(std::string_view input) {
@@ -146,9 +118,7 @@ void disconnect_clicked(online::Net& net) {
 }
 
 void leave_room_clicked(online::Net& net) {
-  online::send(net, relay::ClientMsg{relay::ClientMsg::Leave{}});
-  online::clear_room(net);
-  online::send(net, relay::ClientMsg{relay::ClientMsg::List{}});
+  online::leave_room(net);
 }
 
 bool send_chat_if_any(online::Net& net) {
@@ -274,7 +244,7 @@ void draw_lobby(online::Net& net) {
   ImGui::Checkbox("visible dans la liste", &net.public_room);
   ImGui::SameLine();
   const bool create = button("Créer", typed.has_value());
-  small("Le mot de passe saisi plus haut protège le salon créé.");
+  menu::hint("Le mot de passe saisi plus haut protège le salon créé.");
   if (net.status) text(*net.status);
   if (join) online::join_room(net, *join);
   else if (create) online::create_room(net);
@@ -293,33 +263,12 @@ void draw_participants(online::Net& net, const Settings& settings, std::span<con
     text(member_label(net, peer));
     ImGui::TableNextColumn();
     std::uint64_t index = 0;  // among this member's players
-    bool any = false;
     for (std::size_t i = 0; i < participants.size() && i < owners.size(); ++i) {
       if (owners[i] != peer.id) continue;
-      const PlayerSetup& p = participants[i];
-      any = true;
-      text(common::format("{} · index {:.1}", p.name, p.handicap));
-      if (teams_on) {
-        ImGui::SameLine();
-        const std::string label = common::format("équipe {}", p.team + 1);
-        if (host) {
-          ImGui::PushID(static_cast<int>(index));
-          ImGui::SetNextItemWidth(team_box_width);
-          if (ImGui::BeginCombo("##team", label.c_str())) {
-            for (std::uint32_t t = 0; t < page_teams_offered; ++t) {
-              const std::string option = common::format("équipe {}", t + 1);
-              if (ImGui::Selectable(option.c_str(), p.team == t)) net.teams[{peer.id, index}] = t;
-            }
-            ImGui::EndCombo();
-          }
-          ImGui::PopID();
-        } else {
-          text(label);
-        }
-      }
+      lobby_player_row(participants[i], host, teams_on, peer, index, net.teams);
       ++index;
     }
-    if (!any) ImGui::TextDisabled("(spectateur)");
+    if (index == 0) ImGui::TextDisabled("(spectateur)");
     ImGui::PopID();
   }
   ImGui::EndTable();
@@ -336,7 +285,7 @@ std::optional<StartRequest> draw_host_part(online::Net& net, Settings& settings,
     text(common::format("Parcours : {} · {} · {}", course->name, format, holes_label(settings.holes)));
     update_lobby(net, course->name, format);
   }
-  const std::vector<std::string> outdated = outdated_names(net);
+  const std::vector<std::string> outdated = collect_listed_names(net.peers, net);
   if (!outdated.empty()) {
     std::string names;
     for (std::size_t i = 0; i < outdated.size(); ++i) names += (i ? ", " : "") + outdated[i];
@@ -347,7 +296,7 @@ std::optional<StartRequest> draw_host_part(online::Net& net, Settings& settings,
       button("  Lancer la partie en ligne  ", can_launch(net, course.has_value(), participants.size(), !outdated.empty()));
   ImGui::SetWindowFontScale(1.0f);
   if (launch && course) request = launch_online(net, settings, *course, std::move(participants), std::move(owners));
-  small("Parcours, format, règles et conditions : bouton « Parcours et règles de la partie » (ce sont ceux de la partie).");
+  menu::hint("Parcours, format, règles et conditions : bouton « Parcours et règles de la partie » (ce sont ceux de la partie).");
   return request;
 }
 
@@ -383,11 +332,11 @@ std::optional<StartRequest> draw_room(online::Net& net, Settings& settings, cons
   }
   auto [participants, owners] = online::start_players(net, settings.game.players);
   draw_participants(net, settings, participants, owners);
-  if (participants.size() == online_max_players) small("8 joueurs au maximum : les suivants regardent.");
+  if (participants.size() == online_max_players) menu::hint("8 joueurs au maximum : les suivants regardent.");
   ImGui::Separator();
   if (is_room_host(net)) request = draw_host_part(net, settings, course, participants, owners);
   else draw_guest_part(net, gen);
-  if (net.status) small(*net.status);
+  if (net.status) menu::hint(*net.status);
   ImGui::Separator();
   bold("Chat");
   chat_list(net, "chat_menu", page_chat_lines, page_chat_height);
@@ -399,7 +348,7 @@ std::optional<StartRequest> draw_room(online::Net& net, Settings& settings, cons
 
 std::optional<StartRequest> online_panel(online::Net& net, Settings& settings,
                                          const std::optional<SelectedCourse>& course, generate::GenState& gen) {
-  section_title("Parties en ligne");
+  menu::section_title("Parties en ligne");
   ImGui::TextWrapped(
       "Jusqu'à 8 joueurs, chacun avec son launch monitor. Les conditions et règles de l'hôte s'appliquent à tous.");
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
@@ -408,7 +357,8 @@ std::optional<StartRequest> online_panel(online::Net& net, Settings& settings,
     const std::optional<std::string> ip = online::local_ip();
     coloured(relay_blue, common::format("Relais hébergé sur ce PC (port {}) : vos amis se connectent à {}:{}", port,
                                         ip ? *ip : std::string("?"), port));
-    small("Réseau local : rien à faire. Par Internet : redirigez le port TCP 7921 de votre box vers ce PC.");
+    menu::hint("Réseau local : rien à faire. Par Internet : redirigez le port TCP 7921 de votre box vers ce PC.");
+    coloured(outdated_orange, hosted_relay_clear_text);
   }
   if (!net.connected) {
     draw_not_connected(net, settings);

@@ -25,7 +25,10 @@ namespace quorvane::online {
 inline constexpr std::size_t online_max_players = 8;
 inline constexpr std::size_t page_chat_lines = 60;
 inline constexpr std::size_t overlay_chat_lines = 30;
-inline constexpr std::uint32_t page_teams_offered = 4;
+// The relay hosted on this PC speaks raw TCP: whoever is on the path reads
+// the room (names, chat, shots).
+inline constexpr const char* hosted_relay_clear_text =
+    "Connexion non chiffrée : sur Internet, le salon (noms, chat, coups) circule en clair.";
 
 // The course chosen in the library, as the menu hands it to the page.
 struct SelectedCourse {
@@ -53,8 +56,6 @@ bool is_room_host(const online::Net& net);
 std::string member_label(const online::Net& net, const online::PeerInfo& peer);
 // "Connecté au relais · vous : {}".
 std::string connected_line(const online::Net& net);
-// The names, in room order, of the members that announced another protocol.
-std::vector<std::string> outdated_names(const online::Net& net);
 // A room of the list can be joined while it has fewer than 8 members.
 bool can_join_listed(const online::RoomInfo& room);
 // The typed room name trimmed of white space; none when blank.

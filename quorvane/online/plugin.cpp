@@ -1,39 +1,55 @@
 #include "quorvane/online/plugin.hpp"
 
+#include "quorvane/menu/launch.hpp"
 #include "quorvane/online/hud.hpp"
+#include "quorvane/online/page.hpp"
+#include "quorvane/online/systems.hpp"
 #include "quorvane/play/actions.hpp"
 #include "quorvane/play/keyboard.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/start.hpp"
+#include "quorvane/shell/app_state.hpp"
 
 namespace quorvane::online {
 
-bool round_present(engine::OptRes<RoundRes> round) { return static_cast<bool>(round); }
+void online_main_card(menu::MenuParams& p, menu::MenuRequest& request) {
+  std::optional<SelectedCourse> course;
+  if (const auto index = p.selected_index(); index && *index < p.lib.courses.size()) {
+    const auto& [name, folder] = p.lib.courses[*index];
+    course = SelectedCourse{name, folder, 0};
+  }
+  if (auto start = online_panel(p.world.resource_mut<Net>(), p.settings, course, p.gen)) {
+    request.online_start = PendingStart{PendingStart::CourseFolder{start->folder}};
+  }
+}
 
-void OnlinePlugin::build(engine::App& app) {
-  app.init_resource<online::Net>();
+void online_side_card(menu::MenuParams& p, menu::MenuRequest& request) {
+  if (!menu::online_game_card(p, p.online.hosting)) return;
+  p.state.online_host = true;
+  request.go_to = menu::MenuGoto{menu::MenuScreen::Setup, 0};
+}
+
+void OnlinePlugin::build(engine::App& app) const {
+  using namespace engine;
+  app.init_resource<Net>();
   app.init_resource<PlayOnline>();
-  const engine::Condition round_cond = in_round ? *in_round : engine::Condition(&round_present);
-  const engine::Condition hud_cond = hud_shown ? round_cond && *hud_shown : round_cond;
 
-  app.add_systems(engine::Update, &net_poll);
+  app.add_systems(Update, &net_poll);
   // The shot sources and the shot start read the session's view; it is
   // refreshed once the relay's events are in.
-  app.add_systems(engine::Update, engine::SystemConfig(&sync_play_online)
-                                      .after(&net_poll)
-                                      .before(&play::poll_launch_monitor)
-                                      .before(&play::keyboard)
-                                      .before(&play::run_actions)
-                                      .before(&play::start_shot));
-  if (start_system) app.add_systems(engine::Update, *start_system);
-  // Received moves are judged after the local actions went out and before a
-  // new local shot may start.
-  app.add_systems(engine::Update, engine::SystemConfig(&net_process)
-                                      .run_if(round_cond)
-                                      .after(&sync_play_online)
-                                      .after(&play::run_actions)
-                                      .before(&play::start_shot));
-  app.add_systems(engine::GuiPass, engine::SystemConfig(&net_hud).run_if(hud_cond));
+  app.add_systems(Update, SystemConfig(&sync_play_online)
+                              .after(&net_poll)
+                              .before(&play::poll_launch_monitor)
+                              .before(&play::keyboard)
+                              .before(&play::run_actions)
+                              .before(&play::start_shot));
+  app.add_systems(Update, SystemConfig(&net_start).run_if(in_state(AppState::Menu)).after(&net_poll));
+  app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(SystemConfig(&net_hud))));
+
+  if (auto* contents = app.world().try_resource_mut<menu::PageContents>()) {
+    contents->online_main = online_main_card;
+    contents->online_side = online_side_card;
+  }
 }
 
 }  // namespace quorvane::online

@@ -1,36 +1,23 @@
-// The online systems as one plugin: the session resource, the shot
-// pipeline's view of it, and the systems that poll the relay, take up a
-// start from the host, play the online round and draw the overlay.
+// The online systems as one plugin: the session resource and the shot
+// pipeline's view of it, the systems that poll the relay, take up a start
+// from the host while in the menu and draw the in-round overlay, and the
+// online page's two cards on the menu. The round's own system
+// (`net_process`) sits in the application's in-round chain.
 #pragma once
 
-#include <optional>
-
 #include "engine/ecs.hpp"
-#include "quorvane/online/systems.hpp"
+#include "quorvane/menu/system.hpp"
 
 namespace quorvane::online {
 
 struct OnlinePlugin {
-  // Condition of the in-round systems (default: a `RoundRes` exists).
-  std::optional<engine::Condition> in_round;
-  // Condition of the overlay besides `in_round` (default: always).
-  std::optional<engine::Condition> hud_shown;
-  // The start system for the application's state type, run while in the
-  // menu; set by `for_states`. Without it no online start is taken up.
-  std::optional<engine::SystemConfig> start_system;
-
-  // `net_start<S>` run while the state is `menu`, requesting `S::Playing`.
-  template <class S>
-  static OnlinePlugin for_states(S menu) {
-    OnlinePlugin p;
-    p.start_system = engine::SystemConfig(&net_start<S>).run_if(engine::in_state(menu)).after(&net_poll);
-    return p;
-  }
-
-  void build(engine::App& app);
+  void build(engine::App& app) const;
 };
 
-// The default round condition.
-bool round_present(engine::OptRes<RoundRes> round);
+// The online page's cards: the page itself (its launch becomes the menu's
+// start request, made without saving) and the game card beside it (which
+// opens the host's set-up).
+void online_main_card(menu::MenuParams& p, menu::MenuRequest& request);
+void online_side_card(menu::MenuParams& p, menu::MenuRequest& request);
 
 }  // namespace quorvane::online

@@ -80,6 +80,12 @@ void clear_room(Net& net) {
   net.start_pending = false;
 }
 
+void leave_room(Net& net) {
+  send(net, relay::ClientMsg{relay::ClientMsg::Leave{}});
+  clear_room(net);
+  send(net, relay::ClientMsg{relay::ClientMsg::List{}});
+}
+
 void send(Net& net, const relay::ClientMsg& msg) {
   bool sent = false;
   if (net.link) sent = net.link->tx.send(msg.to_json() + "\n");
@@ -149,7 +155,7 @@ void sync_roster(Net& net, std::span<const PlayerSetup> local_players) {
 }
 
 void send_chat(Net& net) {
-  const std::string text = first_chars(strip_controls(common::trim(net.chat_input)), max_chat_chars);
+  const std::string text = clean_text(common::trim(net.chat_input), max_chat_chars);
   net.chat_input.clear();
   if (!text.empty()) send_game(net, NetMsg{msg::Chat{text}});
 }

@@ -43,6 +43,18 @@ inline constexpr std::size_t max_lobby_course_chars = 80;
 inline constexpr std::size_t max_lobby_format_chars = 40;
 inline constexpr std::size_t max_online_players = 8;
 inline constexpr std::size_t max_online_name_chars = 24;
+// Texts from the relay and the peers are cut as the relay cuts names.
+inline constexpr std::size_t max_peer_name_chars = 32;
+inline constexpr std::size_t max_room_name_chars = 40;
+inline constexpr std::size_t max_relay_error_chars = 300;
+inline constexpr std::size_t max_course_name_chars = 200;
+inline constexpr std::size_t max_build_chars = 40;
+inline constexpr std::size_t max_shot_label_chars = 80;
+inline constexpr std::size_t max_device_chars = 40;
+// The moves kept for late joiners: a round that outgrows it is dropped.
+inline constexpr std::size_t max_log_entries = 20'000;
+inline constexpr const char* log_full_text =
+    "Partie en ligne abandonnée : plus de 20 000 coups dans son journal. Vous avez quitté le salon.";
 
 // What a connection thread hands to the session.
 struct RelayEvent {
@@ -135,6 +147,9 @@ void connect(Net& net, std::string_view address);
 void disconnect(Net& net);
 // Forgets the room, its members and the online round.
 void clear_room(Net& net);
+// Leaves the room: `leave` to the relay, the room forgotten, and the room
+// list asked for again.
+void leave_room(Net& net);
 // Queues one relay message as a JSON line.
 void send(Net& net, const relay::ClientMsg& msg);
 // Sends a game message to the whole room (no recipient) or to one peer.

@@ -8,6 +8,7 @@
 #include "common/format.hpp"
 #include "quorvane/online/authority.hpp"
 #include "quorvane/play/actions.hpp"
+#include "quorvane/settings/ranges.hpp"
 
 namespace quorvane::online {
 
@@ -45,6 +46,9 @@ void adopt_host_settings(Settings& local, const Settings& host) {
   local.curvature = host.curvature;
   local.putt_forgiveness = host.putt_forgiveness;
   local.putt_assist = host.putt_assist;
+  // Another game's values are played only within the ranges this game's
+  // own pages offer.
+  keep_conditions_in_range(local);
 }
 
 bool take_online_start(online::Net& net, const CourseRoots& roots, Settings& settings, PendingStart& pending,
@@ -236,6 +240,13 @@ void net_process(engine::ResMut<online::Net> net, engine::ResMut<RoundRes> round
                 [&] { shot_target_distance(*course, r, clubs->rows, *aim, *oc); });
   // The shot pipeline runs next: it sees the queue as it is now.
   if (online) refresh_play_online(online.bypass_change_detection(), &net.bypass_change_detection());
+}
+
+void net_start(engine::ResMut<online::Net> net, engine::Res<CourseRoots> roots, engine::ResMut<Settings> settings,
+               engine::ResMut<PendingStart> pending, engine::ResMut<engine::NextState<AppState>> next,
+               engine::ResMut<Toasts> toasts) {
+  if (!net.read().start_pending) return;  // nothing to do: no change marks
+  if (take_online_start(*net, *roots, *settings, *pending, *toasts)) next->set(AppState::Playing);
 }
 
 void sync_play_online(engine::OptResMut<online::Net> net, engine::ResMut<PlayOnline> online) {

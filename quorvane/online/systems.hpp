@@ -21,6 +21,7 @@
 #include "quorvane/rules/round.hpp"
 #include "quorvane/rules/toasts.hpp"
 #include "quorvane/settings/settings.hpp"
+#include "quorvane/shell/app_state.hpp"
 #include "quorvane/shell/start.hpp"
 
 namespace quorvane::online {
@@ -43,7 +44,8 @@ void poll_session(online::Net& net, const Settings& settings, Toasts& toasts,
 // ---- net_start ----------------------------------------------------------------
 
 // Copies into `local` the host's round conditions and rules (and nothing of
-// the display, sound, graphics, units, relay or launch-monitor settings).
+// the display, sound, graphics, units, relay or launch-monitor settings),
+// brought into the ranges of this game's settings pages.
 void adopt_host_settings(Settings& local, const Settings& host);
 
 // Takes up a start received from the host. True when the round should start
@@ -78,15 +80,10 @@ void refresh_play_online(PlayOnline& online, online::Net* net);
 
 void net_poll(engine::ResMut<online::Net> net, engine::Res<Settings> settings, engine::ResMut<Toasts> toasts);
 
-// Runs while the application state is the menu; requests `S::Playing` when
-// the start is taken up.
-template <class S>
+// Runs while in the menu; requests `Playing` when the start is taken up.
 void net_start(engine::ResMut<online::Net> net, engine::Res<CourseRoots> roots, engine::ResMut<Settings> settings,
-               engine::ResMut<PendingStart> pending, engine::ResMut<engine::NextState<S>> next,
-               engine::ResMut<Toasts> toasts) {
-  if (!net.read().start_pending) return;  // nothing to do: no change marks
-  if (take_online_start(*net, *roots, *settings, *pending, *toasts)) next->set(S::Playing);
-}
+               engine::ResMut<PendingStart> pending, engine::ResMut<engine::NextState<AppState>> next,
+               engine::ResMut<Toasts> toasts);
 
 void net_process(engine::ResMut<online::Net> net, engine::ResMut<RoundRes> round, engine::ResMut<ShotState> state,
                  engine::ResMut<history::RoundLog> log, engine::ResMut<Toasts> toasts, engine::Res<Course> course,

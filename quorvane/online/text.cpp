@@ -2,6 +2,7 @@
 
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace quorvane::online {
 
@@ -15,19 +16,7 @@ std::string first_chars(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, pos));
 }
 
-std::string strip_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto step = common::decode_utf8_at(text, pos);
-    const char32_t c = step.code_point;
-    const bool control = c < 32 || (c >= 127 && c <= 159);
-    if (!control) out.append(text.substr(pos, step.length));
-    pos += step.length;
-  }
-  return out;
-}
+std::string clean_text(std::string_view text, std::size_t n) { return common::keep_first_chars(text, n); }
 
 bool is_blank(std::string_view text) { return common::trim(text).empty(); }
 

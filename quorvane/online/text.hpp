@@ -1,6 +1,6 @@
 // Small text helpers of the online session: cutting texts to a number of
-// characters (never inside a multi-byte character) and removing control
-// characters from texts that peers send.
+// characters (never inside a multi-byte character) and cleaning the texts
+// that peers and the relay send before they are shown or logged.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,9 @@ namespace quorvane::online {
 // The first `n` characters (code points) of a UTF-8 text.
 std::string first_chars(std::string_view text, std::size_t n);
 
-// The text without its control characters (code points below 32 and from
-// 127 to 159).
-std::string strip_controls(std::string_view text);
+// A text received from the network, cleaned as the relay cleans names: the
+// control characters out, then its first `n` characters.
+std::string clean_text(std::string_view text, std::size_t n);
 
 // True when the text is empty or made of white space only.
 bool is_blank(std::string_view text);

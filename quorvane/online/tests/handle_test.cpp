@@ -426,3 +426,85 @@ TEST(NetSession, DisconnectForgetsTheRoomButKeepsChatAndStatus) {
 
 }  // namespace
 }  // namespace quorvane::online
+
+namespace quorvane::online {
+namespace {
+
+// What the relay and the peers send reaches the page, the HUD and the log
+// only cleaned: control characters out, lengths cut as the relay cuts names.
+TEST(NetHandle, TextsFromPeersAreCleaned) {
+  Net net;
+  auto thread = fake_link(net);
+  Toasts toasts;
+  const std::vector<PlayerSetup> players = {net_player("Alice")};
+  const std::string bell = "\x07";
+  thread.events.send(RelayEvent{RelayEvent::Connected{}});
+  thread.server(SM::Rooms{{{"Sal\x1bon" + std::string(60, 'r'), 1, false}}});
+  thread.server(SM::Joined{"sa\nlon", 2, 1, {{1, "Hô\ate" + std::string(40, 'h')}, {2, "Bea"}}});
+  thread.server(SM::PeerJoined{3, "C\u0085id"});
+  thread.server(SM::Error{"relais\r\n" + std::string(400, 'e')});
+  handle_incoming(net, players, toasts);
+  EXPECT_EQ(net.rooms[0].name, "Salon" + std::string(35, 'r'));
+  EXPECT_EQ(net.room, "salon");
+  EXPECT_EQ(net.peers[0].name, "Hôte" + std::string(28, 'h'));
+  EXPECT_EQ(net.peers[2].name, "Cid");
+  EXPECT_EQ(net.chat.back(), "— Cid rejoint le salon");
+  EXPECT_EQ(net.status, "relais" + std::string(294, 'e'));
+
+  PlayerSetup named = net_player("B" + bell + "ob" + std::string(30, 'b'));
+  thread.game(3, NetMsg{msg::Roster{{named}, NET_PROTOCOL}});
+  StartMsg start = testing::sample_start(1, {1});
+  start.course = "Golf\tdu Lac";
+  start.game.players[0].name = "Ana\x1b[31m";
+  thread.game(1, NetMsg{msg::Start{start}});
+  NetShot shot;
+  shot.label = "dans\x07 le trou" + std::string(100, '!');
+  shot.device = std::string("LM\n") + std::string(50, 'd');
+  thread.game(3, NetMsg{msg::Shot{0, shot}});
+  handle_incoming(net, players, toasts);
+  EXPECT_EQ(net.remote_players[3][0].name, "Bob" + std::string(21, 'b'));
+  ASSERT_TRUE(net.game);
+  EXPECT_EQ(net.game->start.course, "Golfdu Lac");
+  EXPECT_EQ(net.game->start.game.players[0].name, "Ana[31m");
+  ASSERT_EQ(net.game->log.size(), 1u);
+  const NetShot& logged = std::get<msg::Shot>(net.game->log[0].msg.kind).shot;
+  EXPECT_EQ(logged.label, "dans le trou" + std::string(68, '!'));
+  EXPECT_EQ(logged.device, "LM" + std::string(38, 'd'));
+}
+
+// The round's log stops at 20,000 moves: past it this peer leaves the room
+// with a French message instead of growing the log for ever.
+TEST(NetHandle, AFullMoveLogDropsTheRoom) {
+  Room r;
+  r.net.game = OnlineGame::from_start(testing::sample_start(1, {1}));
+  r.net.game->active = true;
+  r.net.game->log.resize(max_log_entries - 1, LogEntry{1, NetMsg{msg::Chat{"x"}}});
+  r.thread.game(1, NetMsg{msg::Act{0, action::Concede{}}});
+  r.poll();
+  EXPECT_EQ(r.net.game->log.size(), max_log_entries);
+  EXPECT_EQ(r.net.queue.size(), 1u);
+  r.thread.game(1, NetMsg{msg::Act{1, action::Concede{}}});
+  r.thread.game(1, NetMsg{msg::Act{2, action::Concede{}}});
+  r.poll();
+  EXPECT_FALSE(r.net.game);
+  EXPECT_FALSE(r.net.room);
+  EXPECT_TRUE(r.net.queue.empty());
+  EXPECT_EQ(r.net.status, log_full_text);
+  EXPECT_EQ(r.toast_texts(), (std::vector<std::string>{log_full_text}));
+  const auto lines = r.thread.sent();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "{\"t\":\"leave\"}\n");
+  EXPECT_EQ(lines[1], "{\"t\":\"list\"}\n");
+
+  // A late joiner's catch-up that is already too long is refused the same way.
+  Room late;
+  std::vector<LogEntry> log(max_log_entries + 1, LogEntry{1, NetMsg{msg::Chat{"x"}}});
+  late.thread.game(1, NetMsg{msg::Sync{2, testing::sample_start(1, {1}), std::move(log)}});
+  late.poll();
+  EXPECT_FALSE(late.net.game);
+  EXPECT_FALSE(late.net.room);
+  EXPECT_EQ(late.net.status, log_full_text);
+}
+
+}  // namespace
+}  // namespace quorvane::online

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvane/online/page.hpp"
+#include "quorvane/online/rows.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
 #include "quorvane/online/tests/online_test_util.hpp"
 
@@ -77,7 +78,7 @@ TEST(OnlinePage, OutdatedMembersBlockTheLaunch) {
   net.protocols[2] = 1;
   net.protocols[1] = 2;
   // Chloé has announced nothing: she does not block.
-  EXPECT_EQ(outdated_names(net), (std::vector<std::string>{"Bruno"}));
+  EXPECT_EQ(collect_listed_names(net.peers, net), (std::vector<std::string>{"Bruno"}));
   EXPECT_FALSE(can_launch(net, true, 2, true));
   EXPECT_TRUE(can_launch(net, true, 2, false));
   EXPECT_FALSE(can_launch(net, false, 2, false));
@@ -176,6 +177,7 @@ TEST(OnlinePage, DrawsEveryLayout) {
 
   online::Net offline;
   offline.status = "déconnecté";
+  offline.local_relay = relay::Endpoint(boost::asio::ip::make_address("127.0.0.1"), 7921);  // with its notice
   gui.frame([&] { EXPECT_FALSE(online_panel(offline, settings, course, gen)); });
 
   online::Net lobby;

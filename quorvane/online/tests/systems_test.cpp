@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <unistd.h>
 
@@ -52,6 +53,40 @@ TEST(OnlineStart, AdoptsTheHostsRulesAndConditionsOnly) {
   EXPECT_EQ(out.relay, "ws://192.168.1.5:7921");
   EXPECT_FALSE(out.metric);
   EXPECT_EQ(out.skill, 0.5);
+}
+
+// A host's values beyond what this game's pages offer are brought to the
+// nearest end; a value that is not a number takes the default.
+TEST(OnlineStart, HostValuesAreKeptInThePagesRanges) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Settings host;
+  host.stimp = 40.0;
+  host.green_firmness = 9;
+  host.fairway_firmness = 3;
+  host.elevation_override = -200.0;
+  host.temperature_c = nan;
+  host.wind_mps = 1e9;
+  host.wind_from_deg = -10.0;
+  host.hour = 25.0f;
+  host.clouds = std::numeric_limits<float>::infinity();
+  host.curvature = 0.4;
+  host.putt_forgiveness = 7;
+  Settings out;
+  adopt_host_settings(out, host);
+  EXPECT_EQ(out.stimp, 14.0);
+  EXPECT_EQ(out.green_firmness, 4u);
+  EXPECT_EQ(out.fairway_firmness, 3u);
+  EXPECT_EQ(out.elevation_override, 0.0);
+  EXPECT_EQ(out.temperature_c, Settings{}.temperature_c);
+  EXPECT_EQ(out.wind_mps, 15.0);
+  EXPECT_EQ(out.wind_from_deg, 0.0);
+  EXPECT_EQ(out.hour, 20.5f);
+  EXPECT_EQ(out.clouds, 1.0f);
+  EXPECT_EQ(out.curvature, 0.4);
+  EXPECT_EQ(out.putt_forgiveness, 2u);
+  host.elevation_override = nan;
+  adopt_host_settings(out, host);
+  EXPECT_FALSE(out.elevation_override);
 }
 
 class OnlineStartCourses : public ::testing::Test {
@@ -133,7 +168,7 @@ TEST_F(OnlineStartCourses, DifferentFileWarnsAndStartsAnyway) {
 }
 
 TEST_F(OnlineStartCourses, SystemRequestsPlayingOnlyWhenAStartIsTaken) {
-  enum class St { Menu, Playing };
+  using St = AppState;
   course("a", "Lac");
   engine::App app;
   app.add_plugins(engine::HeadlessPlugins{});
@@ -143,8 +178,7 @@ TEST_F(OnlineStartCourses, SystemRequestsPlayingOnlyWhenAStartIsTaken) {
   app.insert_resource(CourseRoots(roots));
   app.init_resource<PendingStart>();
   app.init_resource<Toasts>();
-  OnlinePlugin plugin = OnlinePlugin::for_states(St::Menu);
-  app.add_plugins(std::move(plugin));
+  app.add_plugins(OnlinePlugin{});
   app.update();
   EXPECT_EQ(app.world().resource<engine::State<St>>().current, St::Menu);  // applied next frame
   app.update();
