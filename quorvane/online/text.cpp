@@ -2,7 +2,6 @@
 
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
-#include "common/utf8.hpp"
 
 namespace quorvane::online {
 
