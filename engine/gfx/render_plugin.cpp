@@ -244,10 +244,14 @@ void RenderPlugin::build(App& app) {
     // The windowed loop: events in, one frame, until an exit is asked for
     // or the window is closed.
     app.set_runner([](App& a) {
+      GuiKeyFeed keys;
       for (;;) {
+        for (SDL_Event& held : keys.begin_frame()) {
+          if (ImGui::GetCurrentContext()) ImGui_ImplSDL2_ProcessEvent(&held);
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-          if (ImGui::GetCurrentContext()) ImGui_ImplSDL2_ProcessEvent(&e);
+          if (ImGui::GetCurrentContext() && keys.pass_now(e)) ImGui_ImplSDL2_ProcessEvent(&e);
           handle_sdl_event(a.world(), e);
         }
         a.update();

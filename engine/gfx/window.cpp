@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/input.hpp"
 #include "engine/world.hpp"
@@ -34,6 +35,24 @@ std::expected<SDL_Window*, std::string> open_sdl_window(Window& s) {
   s.width = width;
   s.height = height;
   return w;
+}
+
+std::vector<SDL_Event> GuiKeyFeed::begin_frame() {
+  down_this_frame.clear();
+  return std::exchange(held, {});
+}
+
+bool GuiKeyFeed::pass_now(const SDL_Event& e) {
+  if (e.type == SDL_KEYDOWN) {
+    down_this_frame.push_back(e.key.keysym.scancode);
+    return true;
+  }
+  if (e.type == SDL_KEYUP &&
+      std::find(down_this_frame.begin(), down_this_frame.end(), e.key.keysym.scancode) != down_this_frame.end()) {
+    held.push_back(e);
+    return false;
+  }
+  return true;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/gfx/render.hpp"
 
@@ -43,6 +44,19 @@ std::pair<std::uint32_t, std::uint32_t> fit_to_display(std::uint32_t width, std:
 // display; the size it really got is written back into `settings`. Fails
 // with a French text (no display, no Vulkan-capable video driver).
 std::expected<SDL_Window*, std::string> open_sdl_window(Window& settings);
+
+// Key events for the GUI toolkit, which reads key states once a frame: a key
+// pressed and released between two frames (a quick tap on a slow frame, or a
+// scripted key) would never be seen down. Its release is held back to the
+// next frame. `now` gets what the toolkit reads this frame.
+struct GuiKeyFeed {
+  std::vector<SDL_Event> held;               // releases for the next frame
+  std::vector<std::int32_t> down_this_frame;  // scancodes pressed since the last frame
+  // Starts a frame's events: last frame's held releases come first.
+  std::vector<SDL_Event> begin_frame();
+  // Whether the toolkit gets `event` now (else it is held for the next frame).
+  bool pass_now(const SDL_Event& event);
+};
 
 // Feeds one SDL event into the input resources and the Window resource.
 void handle_sdl_event(World& world, const SDL_Event& event);

@@ -19,6 +19,31 @@
 namespace engine {
 namespace {
 
+// A key pressed and released between two GUI frames reaches the GUI down in
+// one frame and up in the next; other events pass at once.
+TEST(GuiKeyFeed, ATapShorterThanAFrameIsSeenDown) {
+  auto key = [](Uint32 type, SDL_Scancode sc) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = sc;
+    return e;
+  };
+  GuiKeyFeed feed;
+  EXPECT_TRUE(feed.begin_frame().empty());
+  EXPECT_TRUE(feed.pass_now(key(SDL_KEYUP, SDL_SCANCODE_A)));  // pressed in an earlier frame
+  EXPECT_TRUE(feed.pass_now(key(SDL_KEYDOWN, SDL_SCANCODE_RETURN)));
+  EXPECT_FALSE(feed.pass_now(key(SDL_KEYUP, SDL_SCANCODE_RETURN)));
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  EXPECT_TRUE(feed.pass_now(motion));
+  const auto next = feed.begin_frame();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].type, SDL_KEYUP);
+  EXPECT_EQ(next[0].key.keysym.scancode, SDL_SCANCODE_RETURN);
+  EXPECT_TRUE(feed.pass_now(key(SDL_KEYUP, SDL_SCANCODE_RETURN)));  // held last frame, passes now
+  EXPECT_TRUE(feed.begin_frame().empty());
+}
+
 TEST(WindowFit, KeepsWhatFitsAndShrinksTheRestKeepingItsShape) {
   struct Case {
     std::uint32_t w, h, uw, uh, want_w, want_h;
