@@ -19,6 +19,15 @@ void ensure_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::string file_safe_keyword(std::string_view raw) {
+  std::string out;
+  for (const char c : raw) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (keep) out.push_back(c);
+  }
+  return out.empty() ? std::string("range") : out;
+}
+
 std::string driver_shot_name(const AutoDriver& driver, std::string_view name) {
   return common::format("drill_{}_{:03}_{}.png", driver.drill_keyword, driver.captures, name);
 }
@@ -90,7 +99,7 @@ bool drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& 
   return false;
 }
 
-bool menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup, engine::Screenshots* screenshots,
+bool menu_frame(MenuShots& run, menu::MenuState& menu, engine::Screenshots* screenshots,
                 const std::filesystem::path& folder, float dt) {
   if (menu.screen != menu::MenuScreen::Practice) {
     menu.screen = menu::MenuScreen::Practice;
@@ -101,7 +110,7 @@ bool menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup, eng
   if (run.timer < 1.0f) return false;
   run.timer = 0.0f;
   if (run.page >= 10) return true;
-  setup.page = menu_run_page(run.page);
+  menu.practice_mode = menu_run_page(run.page);
   ensure_folder(folder);
   if (screenshots) screenshots->save_to_disk(folder / menu_shot_name(run.page));
   run.page += 1;
@@ -124,9 +133,8 @@ void auto_driver(engine::Commands, engine::Res<engine::Time> time, engine::Res<C
 }
 
 void menu_shots(engine::Res<engine::Time> time, engine::ResMut<MenuShots> run, engine::ResMut<menu::MenuState> menu,
-                engine::ResMut<PracticeSetup> setup, engine::OptResMut<engine::Screenshots> screenshots,
-                engine::MessageWriter<engine::AppExit> exit) {
-  if (menu_frame(*run, *menu, *setup, screenshots ? &*screenshots : nullptr, "screenshots", time->delta()))
+                engine::OptResMut<engine::Screenshots> screenshots, engine::MessageWriter<engine::AppExit> exit) {
+  if (menu_frame(*run, *menu, screenshots ? &*screenshots : nullptr, "screenshots", time->delta()))
     exit.write(engine::AppExit::success());
 }
 

@@ -40,6 +40,11 @@ struct MenuShots {
   float timer = 0.0f;
 };
 
+// The drill keyword as it may appear in a file name: only its ASCII
+// letters, digits, "-" and "_" (the value comes from the environment);
+// "range" when nothing is left.
+std::string file_safe_keyword(std::string_view raw);
+
 // "drill_<keyword>_<captures, 3 digits at least>_<name>.png".
 std::string driver_shot_name(const AutoDriver& driver, std::string_view name);
 // "menu_practice_<page + 1, 2 digits>.png".
@@ -71,7 +76,7 @@ struct DriverFrame {
 bool drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& launch);
 
 // One frame of the menu run; true when the program must quit.
-bool menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup, engine::Screenshots* screenshots,
+bool menu_frame(MenuShots& run, menu::MenuState& menu, engine::Screenshots* screenshots,
                 const std::filesystem::path& folder, float dt);
 
 void auto_driver(engine::Commands commands, engine::Res<engine::Time> time, engine::Res<Course> course,
@@ -82,7 +87,7 @@ void auto_driver(engine::Commands commands, engine::Res<engine::Time> time, engi
                  engine::OptResMut<engine::Screenshots> screenshots, engine::MessageWriter<engine::AppExit> exit);
 
 void menu_shots(engine::Res<engine::Time> time, engine::ResMut<MenuShots> run, engine::ResMut<menu::MenuState> menu,
-                engine::ResMut<PracticeSetup> setup, engine::OptResMut<engine::Screenshots> screenshots,
+                engine::OptResMut<engine::Screenshots> screenshots,
                 engine::MessageWriter<engine::AppExit> exit);
 
 }  // namespace quorvane::practice

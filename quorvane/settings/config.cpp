@@ -71,16 +71,16 @@ StartupConfig startup_config(bool unattended) {
   return {load_config(), ConfigAccess{.may_save = true}};
 }
 
-void save_config(const Settings& settings, const std::vector<Profile>& profiles,
-                 const ConfigAccess& access, const engine::Log* log) {
-  if (!access.may_save) return;
+std::expected<void, std::string> save_config(const Settings& settings, const std::vector<Profile>& profiles,
+                                             const ConfigAccess& access, const engine::Log* log) {
+  if (!access.may_save) return std::unexpected(std::string("enregistrement désactivé pour cette session"));
   const fs::path dir = config_dir();
   std::error_code ec;
   fs::create_directories(dir, ec);  // a failure shows in the write below
   const fs::path file = dir / "config.json";
   keep_unreadable_aside(file, log != nullptr ? *log : engine::Log{});
   const std::string text = write_config_text(Config{settings, profiles});
-  (void)common::write_file_atomic(file, text);  // failures are silent by design
+  return common::write_file_atomic(file, text);
 }
 
 }  // namespace quorvane::settings

@@ -2,7 +2,9 @@
 // keeps the settings and the saved profiles between runs.
 #pragma once
 
+#include <expected>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/log.hpp"
@@ -40,12 +42,13 @@ StartupConfig startup_config(bool unattended);
 
 // Writes the settings and profiles to "config.json" in the data folder
 // (created with its parents when missing), through "config.json.tmp" renamed
-// over it. Failures are silent and leave the previous file in place. Does
-// nothing when `access` forbids saving. A present "config.json" that does not
+// over it. A failure leaves the previous file in place and is reported as a
+// French text (callers that save silently ignore it). Writes nothing when
+// `access` forbids saving, and says so, since nothing reached the disk. A present "config.json" that does not
 // read is first moved aside to "config.json.invalid" (unless that file
 // exists), with a warning on `log` (the standard error stream when none is
 // given), so that the user's profiles are not lost.
-void save_config(const Settings& settings, const std::vector<Profile>& profiles,
-                 const ConfigAccess& access, const engine::Log* log = nullptr);
+std::expected<void, std::string> save_config(const Settings& settings, const std::vector<Profile>& profiles,
+                                             const ConfigAccess& access, const engine::Log* log = nullptr);
 
 }  // namespace quorvane::settings

@@ -145,7 +145,8 @@ TEST_F(ConfigFileTest, UnattendedRunsNeverWriteTheUsersFile) {
   const StartupConfig unattended = startup_config(true);
   EXPECT_EQ(unattended.config, Config{});
   EXPECT_FALSE(unattended.access.may_save);
-  save_config(unattended.config.settings, unattended.config.profiles, unattended.access);
+  // Nothing reached the disk, and the caller is told so.
+  EXPECT_FALSE(save_config(unattended.config.settings, unattended.config.profiles, unattended.access));
   EXPECT_EQ(read_bytes(file()), mine);
 
   const StartupConfig normal = startup_config(false);
@@ -153,14 +154,16 @@ TEST_F(ConfigFileTest, UnattendedRunsNeverWriteTheUsersFile) {
   EXPECT_FALSE(normal.config.settings.metric);
 }
 
-TEST_F(ConfigFileTest, FailedSaveIsSilentAndKeepsThePreviousFile) {
-  save_config(Settings{}, {}, ConfigAccess{});
+TEST_F(ConfigFileTest, FailedSaveIsReportedAndKeepsThePreviousFile) {
+  EXPECT_TRUE(save_config(Settings{}, {}, ConfigAccess{}));
   const std::string before = read_bytes(file());
   // The temporary file's place is taken by a folder: the write cannot happen.
   fs::create_directories(dir() / "config.json.tmp");
   Settings changed;
   changed.metric = false;
-  save_config(changed, {}, ConfigAccess{});
+  const auto saved = save_config(changed, {}, ConfigAccess{});
+  ASSERT_FALSE(saved);
+  EXPECT_FALSE(saved.error().empty());
   EXPECT_EQ(read_bytes(file()), before);
 }
 
