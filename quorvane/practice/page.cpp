@@ -336,7 +336,7 @@ Launch distance_mode(PracticeSetup& s, const Settings& settings, bool go) {
     ImGui::TableNextRow();
     for (const char* head : {"défi", "lie", "meilleur", "", ""}) {
       ImGui::TableNextColumn();
-      theme::label(theme::bold_text_sized(head, ImGui::GetFontSize()));
+      view::cell_text(view::strong(head));
     }
     const auto& rows = distance_challenges();
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -419,7 +419,7 @@ Launch op36_mode(PracticeSetup& s, const Settings& settings, bool go) {
   if (s.course) ImGui::Checkbox("Jouer sur le practice intégré", &s.op36_on_range);
   const std::string shown =
       s.op36_level ? op36_level_text(*s.op36_level, settings.metric) : std::string("progression de chaque joueur");
-  ImGui::SetNextItemWidth(260.0f);
+  ImGui::SetNextItemWidth(320.0f);
   if (ImGui::BeginCombo("##op36_level", shown.c_str())) {
     if (ImGui::Selectable("progression de chaque joueur", !s.op36_level)) s.op36_level.reset();
     for (std::uint64_t level = 0; level <= 5; ++level)

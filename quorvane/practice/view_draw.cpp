@@ -47,6 +47,8 @@ class FontScope {
   bool scaled_ = false;
 };
 
+}  // namespace
+
 void cell_text(const Cell& cell) {
   FontScope font(cell.strong, cell.small ? small_scale * ImGui::GetFontSize() : 0.0f);
   const std::optional<Rgb> colour =
@@ -56,8 +58,6 @@ void cell_text(const Cell& cell) {
   ImGui::TextUnformatted(cell.text.data(), cell.text.data() + cell.text.size());
   if (colour || cell.small) ImGui::PopStyleColor();
 }
-
-}  // namespace
 
 ImU32 colour_u32(Rgb c, std::uint8_t alpha) { return IM_COL32(c.r, c.g, c.b, alpha); }
 
@@ -108,9 +108,12 @@ ImVec2 grid_size(const Rows& rows) {
 void scroll_grid(const char* area_id, const char* id, const Rows& rows, float max_height) {
   const ImVec2 size = grid_size(rows);
   const float scrollbar = size.y > max_height ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+  // The area is the window's own background, only scrolling.
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
   if (ImGui::BeginChild(area_id, ImVec2(size.x + scrollbar + 4.0f, std::min(size.y + 4.0f, max_height)), false))
     grid(id, rows);
   ImGui::EndChild();
+  ImGui::PopStyleColor();
 }
 
 bool distance_editor(const char* id, double& metres, bool yards, int lo, int hi) {

@@ -16,6 +16,9 @@ ImU32 colour_u32(Rgb c, std::uint8_t alpha = 255);
 void line(std::string_view text, const LineStyle& style = {});
 inline void line(const TextLine& l) { line(l.text, l.style); }
 
+// One cell's text at the cursor (no wrapping).
+void cell_text(const Cell& cell);
+
 // The rows as a table `id` (as many columns as the widest row); strong
 // cells in bold white, small cells smaller.
 void grid(const char* id, const Rows& rows, bool striped = true);
