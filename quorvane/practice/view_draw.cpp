@@ -93,8 +93,11 @@ ImVec2 grid_size(const Rows& rows) {
   std::vector<float> widths;
   for (const Row& row : rows)
     for (std::size_t c = 0; c < row.size(); ++c) {
-      float w = ImGui::CalcTextSize(row[c].text.c_str()).x;
-      if (row[c].strong) w *= 1.08f;  // the bold face runs a little wider
+      float w = 0.0f;
+      {
+        FontScope font(row[c].strong, row[c].small ? small_scale * ImGui::GetFontSize() : 0.0f);
+        w = ImGui::CalcTextSize(row[c].text.c_str()).x;
+      }
       if (widths.size() <= c) widths.resize(c + 1, 0.0f);
       widths[c] = std::max(widths[c], w);
     }

@@ -288,7 +288,20 @@ void results_window(const Settings& settings, const ActiveDrill& drill, const Pr
                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                   ImGuiWindowFlags_NoSavedSettings;
   const std::string title = "Résultats — " + window_title(&drill) + "###practice_results";
-  if (ImGui::Begin(title.c_str(), nullptr, wflags)) {
+  // The results sit over the main window at most screen sizes: opaque, so
+  // that the tables behind do not show through.
+  ImVec4 body = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+  body.w = 1.0f;
+  ImVec4 bar = ImGui::GetStyleColorVec4(ImGuiCol_TitleBgActive);
+  bar.w = 1.0f;
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, body);
+  ImGui::PushStyleColor(ImGuiCol_TitleBg, bar);
+  ImGui::PushStyleColor(ImGuiCol_TitleBgActive, bar);
+  const bool open = ImGui::Begin(title.c_str(), nullptr, wflags);
+  ImGui::PopStyleColor(3);
+  if (open) {
+    // And over the other windows, whichever had the focus.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     drill_results_ui(drill, settings, setup.store);
     if (button("  Rejouer  ", nullptr, 17.0f)) posted.push_back({RequestKind::RestartDrill});
     ImGui::SameLine();
