@@ -303,7 +303,11 @@ void results_window(const Settings& settings, const ActiveDrill& drill, const Pr
     // And over the other windows, whichever had the focus.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     drill_results_ui(drill, settings, setup.store);
-    if (button("  Rejouer  ", nullptr, 17.0f)) posted.push_back({RequestKind::RestartDrill});
+    // Replaying closes a window opened with Tab: the new drill starts in view.
+    if (button("  Rejouer  ", nullptr, 17.0f)) {
+      posted.push_back({RequestKind::RestartDrill});
+      flags.scorecard = false;
+    }
     ImGui::SameLine();
     if (button("  Menu  ", nullptr, 17.0f)) posted.push_back({RequestKind::BackToMenu});
     ImGui::SameLine();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "quorvane/app/build.hpp"
+#include "quorvane/app/tests/headless_game.hpp"
 #include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/menu/state.hpp"
 #include "quorvane/practice/plugin.hpp"
@@ -32,19 +33,7 @@ struct PracticeFlow : ::testing::Test {
   }
 
   void start() {
-    auto no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
-    auto prepared = prepare_startup(scan_command_line({}).options, no_env, std::nullopt, [] {
-      Config c;
-      c.settings.game.players = {PlayerSetup{.name = "Alice"}};
-      return c;
-    });
-    auto startup = std::get<Startup>(std::move(prepared));
-    startup.config.settings.port = 0;
-    startup.access.may_save = true;
-    app = std::make_unique<engine::App>();
-    build_app(*app, std::move(startup), AppPlatform::Headless, no_env);
-    app->insert_resource(engine::TimeUpdate::fixed(0.5));
-    app->run_frames(3);  // the first menu frame installs the fonts
+    app = testing::headless_game({});
   }
 
   engine::World& w() { return app->world(); }

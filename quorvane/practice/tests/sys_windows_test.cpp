@@ -185,9 +185,10 @@ TEST(PracticeSysWindows, EveryActionFromItsButtonAndFromItsKey) {
   ASSERT_TRUE(a.gui.click("###practice_results", "  Rejouer  "));
   EXPECT_FALSE(run_finished(a.res<ActiveDrill>().run));
   EXPECT_FALSE(a.res<PracticeView>().results_dismissed);
+  EXPECT_FALSE(a.res<UiFlags>().scorecard);
+  EXPECT_EQ(GuiDriver::window("###practice_results"), nullptr);
 
   // End stops the drill; the results window's Menu goes back to the menu.
-  a.res<UiFlags>().scorecard = false;
   a.gui.key(engine::KeyCode::End);
   EXPECT_TRUE(run_finished(a.res<ActiveDrill>().run));
   ASSERT_TRUE(a.gui.click("###practice_results", "  Menu  "));
