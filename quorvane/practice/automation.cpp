@@ -106,11 +106,13 @@ bool menu_frame(MenuShots& run, menu::MenuState& menu, engine::Screenshots* scre
     menu.entered_at = std::numeric_limits<double>::quiet_NaN();
   }
   menu.capture_mode = true;
+  // The page to photograph is shown for the whole second before its
+  // picture: a page photographed in its first frame is not laid out yet.
+  menu.practice_mode = menu_run_page(run.page);
   run.timer += dt;
   if (run.timer < 1.0f) return false;
   run.timer = 0.0f;
   if (run.page >= 10) return true;
-  menu.practice_mode = menu_run_page(run.page);
   ensure_folder(folder);
   if (screenshots) screenshots->save_to_disk(folder / menu_shot_name(run.page));
   run.page += 1;

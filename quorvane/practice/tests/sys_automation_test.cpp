@@ -127,9 +127,14 @@ TEST(PracticeSysAutomation, MenuRunShootsTenPages) {
   engine::Screenshots shots;
   int frames = 0;
   std::vector<std::uint8_t> pages;
+  std::uint8_t shown_before = 255;
   while (!menu_frame(run, menu, &shots, folder, 0.25f) && frames < 1000) {
     ++frames;
-    if (pages.size() < shots.pending.size()) pages.push_back(menu.practice_mode);
+    if (pages.size() < shots.pending.size()) {
+      pages.push_back(menu.practice_mode);
+      EXPECT_EQ(shown_before, menu.practice_mode);  // each page settles before its picture
+    }
+    shown_before = menu.practice_mode;
   }
   EXPECT_EQ(frames + 1, 44);  // quits with the eleventh tick, eleven seconds in
   EXPECT_EQ(menu.screen, menu::MenuScreen::Practice);
