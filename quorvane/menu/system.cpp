@@ -67,7 +67,7 @@ constexpr ImGuiWindowFlags bare_window = ImGuiWindowFlags_NoDecoration | ImGuiWi
 // ---- MenuParams ----
 
 void MenuParams::save() const {
-  (void)save_config(settings, profiles.list, access, world.try_resource<engine::Log>());  // silent by design
+  save_config(settings, profiles.list, access, world.try_resource<engine::Log>());
 }
 
 void MenuParams::exit() const { world.resource_mut<engine::Messages<engine::AppExit>>().write(engine::AppExit::success()); }

@@ -133,7 +133,11 @@ SaveContext records_save_context(const Settings& settings, Profiles& profiles, c
   const Settings* s = &settings;
   Profiles* p = &profiles;
   const ConfigAccess acc = access ? *access : ConfigAccess{};
-  ctx.save_config = [s, p, acc] { return save_config(*s, p->list, acc); };
+  ctx.save_config = [s, p, acc]() -> std::expected<void, std::string> {
+    // A run that may not write the file has not saved anything either.
+    if (!acc.may_save) return std::unexpected(std::string("enregistrement désactivé pour cette session"));
+    return save_config(*s, p->list, acc);
+  };
   ctx.store_damaged = &setup.store_damaged;
   return ctx;
 }

@@ -73,7 +73,7 @@ StartupConfig startup_config(bool unattended) {
 
 std::expected<void, std::string> save_config(const Settings& settings, const std::vector<Profile>& profiles,
                                              const ConfigAccess& access, const engine::Log* log) {
-  if (!access.may_save) return std::unexpected(std::string("enregistrement désactivé pour cette session"));
+  if (!access.may_save) return {};
   const fs::path dir = config_dir();
   std::error_code ec;
   fs::create_directories(dir, ec);  // a failure shows in the write below

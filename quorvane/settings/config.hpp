@@ -42,9 +42,9 @@ StartupConfig startup_config(bool unattended);
 
 // Writes the settings and profiles to "config.json" in the data folder
 // (created with its parents when missing), through "config.json.tmp" renamed
-// over it. A failure leaves the previous file in place and is reported as a
-// French text (callers that save silently ignore it). Writes nothing when
-// `access` forbids saving, and says so, since nothing reached the disk. A present "config.json" that does not
+// over it. A failure leaves the previous file in place and is returned as a
+// French text for the caller to show. Does nothing (and succeeds) when
+// `access` forbids saving. A present "config.json" that does not
 // read is first moved aside to "config.json.invalid" (unless that file
 // exists), with a warning on `log` (the standard error stream when none is
 // given), so that the user's profiles are not lost.

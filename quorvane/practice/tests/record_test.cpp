@@ -290,6 +290,19 @@ TEST_F(PracticeRecordTest, BagMeasure) {
   EXPECT_EQ(last_toast(), "Sac de Léa non enregistré dans son profil : disque plein");
 }
 
+TEST_F(PracticeRecordTest, TheGamesSaveTellsWhenNothingWasWritten) {
+  PracticeSetup setup;
+  const ConfigAccess unattended{false};
+  const SaveContext off = records_save_context(settings, profiles, &unattended, setup, 0);
+  EXPECT_FALSE(off.save_config());  // a run that may not write has saved nothing
+  EXPECT_FALSE(std::filesystem::exists(data_dir() / "config.json"));
+  const SaveContext on = records_save_context(settings, profiles, nullptr, setup, 0);
+  EXPECT_TRUE(on.save_config());
+  EXPECT_TRUE(std::filesystem::exists(data_dir() / "config.json"));
+  EXPECT_EQ(on.records_path, data_dir() / "challenges.json");
+  EXPECT_EQ(on.store_damaged, &setup.store_damaged);
+}
+
 TEST_F(PracticeRecordTest, DamagedRecordsAreKeptAsideNeverOverwritten) {
   std::filesystem::create_directories(data_dir());
   const auto file = data_dir() / "challenges.json";
