@@ -34,8 +34,8 @@ CardArea card_area(Rect page);
 // Practice: the rail of modes (left) and the body card.
 float practice_rail_width(const CardArea& a);
 
-// One row of the practice rail: the mode (`MenuState::practice_mode`, the
-// order of the practice start's modes), its title and subtitle.
+// One row of the practice rail: the mode (the practice set-up's chosen
+// mode, the order of the practice start's modes), its title and subtitle.
 struct PracticeRailItem {
   std::uint8_t mode;
   std::string_view title;

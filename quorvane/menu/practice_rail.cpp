@@ -52,10 +52,12 @@ std::uint8_t practice_rail_nav(std::uint8_t mode, bool up, bool down) {
 float practice_rail_row_height(float top, float bottom) { return std::clamp(((bottom - top) - 36 - 68) / 10, 40.0f, 62.0f); }
 
 void practice_rail(MenuParams& p, const CardArea& a, float page_bottom) {
+  const PageContents* contents = p.world.try_resource<PageContents>();
+  if (!contents || !contents->practice_mode) return;
+  std::uint8_t& chosen = contents->practice_mode(p.world);
   const float L = a.left, W = practice_rail_width(a), T = a.top;
   ImDrawList* list = ImGui::GetWindowDrawList();
   panel_frame(list, {L, T, L + W, page_bottom - 40}, 16);
-  std::uint8_t& chosen = p.state.practice_mode;
   chosen = practice_rail_nav(chosen, p.nav.up, p.nav.down);
 
   const float h = practice_rail_row_height(T, page_bottom - 40);

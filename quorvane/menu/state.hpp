@@ -36,9 +36,6 @@ struct MenuState {
   std::uint64_t home_focus = 0;
   MenuScreen screen = MenuScreen::Home;
   std::uint8_t sub_page = 0;
-  // The practice mode chosen in the practice page's rail (0-9, the order of
-  // `PracticeMode`); the practice module draws that mode's body.
-  std::uint8_t practice_mode = 0;
   bool quit_open = false;
   bool online_host = false;
   bool scroll_to_selection = false;

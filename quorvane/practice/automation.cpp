@@ -99,7 +99,7 @@ bool drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& 
   return false;
 }
 
-bool menu_frame(MenuShots& run, menu::MenuState& menu, engine::Screenshots* screenshots,
+bool menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup, engine::Screenshots* screenshots,
                 const std::filesystem::path& folder, float dt) {
   if (menu.screen != menu::MenuScreen::Practice) {
     menu.screen = menu::MenuScreen::Practice;
@@ -108,7 +108,7 @@ bool menu_frame(MenuShots& run, menu::MenuState& menu, engine::Screenshots* scre
   menu.capture_mode = true;
   // The page to photograph is shown for the whole second before its
   // picture: a page photographed in its first frame is not laid out yet.
-  menu.practice_mode = menu_run_page(run.page);
+  setup.page = menu_run_page(run.page);
   run.timer += dt;
   if (run.timer < 1.0f) return false;
   run.timer = 0.0f;
@@ -135,8 +135,9 @@ void auto_driver(engine::Commands, engine::Res<engine::Time> time, engine::Res<C
 }
 
 void menu_shots(engine::Res<engine::Time> time, engine::ResMut<MenuShots> run, engine::ResMut<menu::MenuState> menu,
-                engine::OptResMut<engine::Screenshots> screenshots, engine::MessageWriter<engine::AppExit> exit) {
-  if (menu_frame(*run, *menu, screenshots ? &*screenshots : nullptr, "screenshots", time->delta()))
+                engine::ResMut<PracticeSetup> setup, engine::OptResMut<engine::Screenshots> screenshots,
+                engine::MessageWriter<engine::AppExit> exit) {
+  if (menu_frame(*run, *menu, *setup, screenshots ? &*screenshots : nullptr, "screenshots", time->delta()))
     exit.write(engine::AppExit::success());
 }
 

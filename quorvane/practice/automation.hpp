@@ -76,7 +76,7 @@ struct DriverFrame {
 bool drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& launch);
 
 // One frame of the menu run; true when the program must quit.
-bool menu_frame(MenuShots& run, menu::MenuState& menu, engine::Screenshots* screenshots,
+bool menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup, engine::Screenshots* screenshots,
                 const std::filesystem::path& folder, float dt);
 
 void auto_driver(engine::Commands commands, engine::Res<engine::Time> time, engine::Res<Course> course,
@@ -87,7 +87,7 @@ void auto_driver(engine::Commands commands, engine::Res<engine::Time> time, engi
                  engine::OptResMut<engine::Screenshots> screenshots, engine::MessageWriter<engine::AppExit> exit);
 
 void menu_shots(engine::Res<engine::Time> time, engine::ResMut<MenuShots> run, engine::ResMut<menu::MenuState> menu,
-                engine::OptResMut<engine::Screenshots> screenshots,
+                engine::ResMut<PracticeSetup> setup, engine::OptResMut<engine::Screenshots> screenshots,
                 engine::MessageWriter<engine::AppExit> exit);
 
 }  // namespace quorvane::practice

@@ -544,12 +544,14 @@ void practice_body(menu::MenuParams& p, menu::MenuRequest& request) {
   auto* setup = p.world.try_resource_mut<PracticeSetup>();
   if (!setup) return;
   apply_units(*setup, p.settings.metric);
-  if (auto mode = practice_menu_page(*setup, p.settings, p.state.practice_mode, p.nav.confirm))
+  if (auto mode = practice_menu_page(*setup, p.settings, setup->page, p.nav.confirm))
     request.start = practice_start(std::move(*mode));
 }
 
 void register_practice_page(engine::OptResMut<menu::PageContents> contents) {
-  if (contents) contents->practice_body = practice_body;
+  if (!contents) return;
+  contents->practice_body = practice_body;
+  contents->practice_mode = [](engine::World& w) -> std::uint8_t& { return w.resource_mut<PracticeSetup>().page; };
 }
 
 }  // namespace quorvane::practice

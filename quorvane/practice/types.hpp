@@ -351,6 +351,7 @@ struct ChallengeStore {
 // ---- Practice set-up (the practice page's choices) ----------------------------------
 
 struct PracticeSetup {
+  std::uint8_t page = 0;  // the practice page's chosen mode, 0-9
   std::uint8_t units_applied = 2;  // 0 yards, 1 metres, 2 never re-based
   DynamicSetup dynamic;
   bool dynamic_builder = false;

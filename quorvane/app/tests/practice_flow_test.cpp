@@ -57,7 +57,7 @@ TEST_F(PracticeFlow, ADrillFromThePageRunsScoresShowsItsResultsAndItsRecord) {
   start();
   open_practice_page();
   tap(engine::KeyCode::ArrowDown);  // the rail: "Trous dynamiques"
-  ASSERT_EQ(w().resource<menu::MenuState>().practice_mode, 1);
+  ASSERT_EQ(w().resource<practice::PracticeSetup>().page, 1);
   // The builder with one target of one shot, as its fields would set it.
   auto& setup = w().resource_mut<practice::PracticeSetup>();
   setup.dynamic_builder = true;
@@ -96,7 +96,7 @@ TEST_F(PracticeFlow, ADrillFromThePageRunsScoresShowsItsResultsAndItsRecord) {
   // Next time: a new run reads the record and shows it on the page.
   app.reset();
   start();
-  w().resource_mut<menu::MenuState>().practice_mode = 1;
+  w().resource_mut<practice::PracticeSetup>().page = 1;
   w().resource_mut<practice::PracticeSetup>().dynamic_builder = true;
   open_practice_page();
   app->run_frames(1);

@@ -12,6 +12,7 @@ TEST(PracticeSetupUnits, RebaseToMetresAndBack) {
   s.ladder_preset = 3;
   s.ladder.name = "Personnalisé";
   s.op36_level = 2;
+  s.page = 4;
   apply_units(s, true);
   EXPECT_EQ(s.units_applied, 1);
   EXPECT_EQ(s.dynamic.min_m, 50);
@@ -27,6 +28,7 @@ TEST(PracticeSetupUnits, RebaseToMetresAndBack) {
   EXPECT_EQ(s.ladder.name, "Bridge");
   EXPECT_EQ(s.ladder_preset, 3u);
   EXPECT_EQ(s.op36_level, 2u);
+  EXPECT_EQ(s.page, 4);
 
   s.playground_shots = 7;
   s.sixty.first = 99;

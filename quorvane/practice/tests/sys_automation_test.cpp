@@ -124,17 +124,18 @@ TEST(PracticeSysAutomation, MenuRunShootsTenPages) {
   const fs::path folder = testing::fresh_data_dir("menu") / "screenshots";
   MenuShots run;
   menu::MenuState menu;
+  PracticeSetup setup;
   engine::Screenshots shots;
   int frames = 0;
   std::vector<std::uint8_t> pages;
   std::uint8_t shown_before = 255;
-  while (!menu_frame(run, menu, &shots, folder, 0.25f) && frames < 1000) {
+  while (!menu_frame(run, menu, setup, &shots, folder, 0.25f) && frames < 1000) {
     ++frames;
     if (pages.size() < shots.pending.size()) {
-      pages.push_back(menu.practice_mode);
-      EXPECT_EQ(shown_before, menu.practice_mode);  // each page settles before its picture
+      pages.push_back(setup.page);
+      EXPECT_EQ(shown_before, setup.page);  // each page settles before its picture
     }
-    shown_before = menu.practice_mode;
+    shown_before = setup.page;
   }
   EXPECT_EQ(frames + 1, 44);  // quits with the eleventh tick, eleven seconds in
   EXPECT_EQ(menu.screen, menu::MenuScreen::Practice);
