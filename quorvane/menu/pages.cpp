@@ -71,6 +71,7 @@ void page_frame(MenuParams& p, Rect page, MenuRequest& request) {
   if (!contents) return;
   switch (p.state.screen) {
     case MenuScreen::Practice: {
+      practice_rail(p, a, page.y1);
       const float x = a.left + practice_rail_width(a) + 24;
       card(p, request, "practice_body", {x, a.top, a.right, a.top + card_height("practice_body", A, 260)},
            contents->practice_body);

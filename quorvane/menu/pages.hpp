@@ -4,6 +4,8 @@
 // `PageContents`). Only the card geometry lives here.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "quorvane/menu/state.hpp"
@@ -31,6 +33,26 @@ CardArea card_area(Rect page);
 
 // Practice: the rail of modes (left) and the body card.
 float practice_rail_width(const CardArea& a);
+
+// One row of the practice rail: the mode (the practice set-up's chosen
+// mode, the order of the practice start's modes), its title and subtitle.
+struct PracticeRailItem {
+  std::uint8_t mode;
+  std::string_view title;
+  std::string_view subtitle;
+};
+// The practice group (0, 1, 2, 9), then the challenges (3 to 8).
+const std::array<PracticeRailItem, 10>& practice_rail_items();
+// Modes 3 to 8 are challenges.
+bool practice_mode_is_challenge(std::uint8_t mode);
+// The keyboard on the rail: Down moves one row on, then Up one row back
+// (Up wins when both are set); a mode the rail does not list counts as its
+// first row.
+std::uint8_t practice_rail_nav(std::uint8_t mode, bool up, bool down);
+// The row height of a rail from `top` down to `bottom`.
+float practice_rail_row_height(float top, float bottom);
+// The rail over the card area of a page whose bottom edge is `page_bottom`.
+void practice_rail(MenuParams& p, const CardArea& a, float page_bottom);
 // Online: the side card's width.
 float online_side_width(const CardArea& a);
 // History: the single card, at most 1300 wide, centred.

@@ -86,6 +86,9 @@ using CardContent = std::function<void(MenuParams&, MenuRequest&)>;
 // Resource: the card contents of the page frames.
 struct PageContents {
   CardContent practice_body;    // "practice_body"
+  // The practice page's chosen mode, kept by the practice module; the page's
+  // rail is drawn only when it is registered.
+  std::function<std::uint8_t&(engine::World&)> practice_mode;
   CardContent online_main;      // "online_tab"
   CardContent online_side;      // "online_side"
   CardContent history;          // "history"

@@ -139,12 +139,7 @@ void handle_actions(engine::Commands commands, engine::Res<RoundRes> round, engi
   ctx.exports_folder = dir / "exports";
   const std::uint64_t now = unix_now();
   if (now > 0) ctx.now = now;
-  ctx.save.records_path = dir / "challenges.json";
-  ctx.save.now = now;
-  const Settings* s = &*settings;
-  Profiles* p = &*profiles;
-  const ConfigAccess acc = access ? *access : ConfigAccess{};
-  ctx.save.save_config = [s, p, acc] { save_config(*s, p->list, acc); };
+  ctx.save = records_save_context(*settings, *profiles, access ? &*access : nullptr, *setup, now);
   ctx.log = &*log_out;
   ActiveDrill* d = drill ? &*drill : nullptr;
   ActionEffects fx = run_requests(*view, *log, d, *control, *canvas, *course, *round, *toasts, *setup, *profiles, ctx);

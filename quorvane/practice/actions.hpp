@@ -57,6 +57,7 @@ struct PracticeView {
   ShotMeasure dispersion_measure = ShotMeasure::Carry;
   bool show_ellipses = false;
   bool results_dismissed = false;
+  friend bool operator==(const PracticeView&, const PracticeView&) = default;
 };
 
 // What the requests need besides the practice resources.

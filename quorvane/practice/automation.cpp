@@ -19,6 +19,15 @@ void ensure_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::string file_safe_keyword(std::string_view raw) {
+  std::string out;
+  for (const char c : raw) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (keep) out.push_back(c);
+  }
+  return out.empty() ? std::string("range") : out;
+}
+
 std::string driver_shot_name(const AutoDriver& driver, std::string_view name) {
   return common::format("drill_{}_{:03}_{}.png", driver.drill_keyword, driver.captures, name);
 }
@@ -97,11 +106,13 @@ bool menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup, eng
     menu.entered_at = std::numeric_limits<double>::quiet_NaN();
   }
   menu.capture_mode = true;
+  // The page to photograph is shown for the whole second before its
+  // picture: a page photographed in its first frame is not laid out yet.
+  setup.page = menu_run_page(run.page);
   run.timer += dt;
   if (run.timer < 1.0f) return false;
   run.timer = 0.0f;
   if (run.page >= 10) return true;
-  setup.page = menu_run_page(run.page);
   ensure_folder(folder);
   if (screenshots) screenshots->save_to_disk(folder / menu_shot_name(run.page));
   run.page += 1;

@@ -40,6 +40,11 @@ struct MenuShots {
   float timer = 0.0f;
 };
 
+// The drill keyword as it may appear in a file name: only its ASCII
+// letters, digits, "-" and "_" (the value comes from the environment);
+// "range" when nothing is left.
+std::string file_safe_keyword(std::string_view raw);
+
 // "drill_<keyword>_<captures, 3 digits at least>_<name>.png".
 std::string driver_shot_name(const AutoDriver& driver, std::string_view name);
 // "menu_practice_<page + 1, 2 digits>.png".

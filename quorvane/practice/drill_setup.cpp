@@ -31,6 +31,12 @@ std::string key_distance(double metres, bool yards) {
   return s;
 }
 
+std::string dynamic_record_key(const DynamicSetup& s) {
+  if (s.builder) return common::format("builder:{}", key_distance(*s.builder, s.yards));
+  return common::format("dynamic:{}-{}:{}x{}", key_distance(s.min_m, s.yards), key_distance(s.max_m, s.yards),
+                        s.targets, s.shots_per_target);
+}
+
 const char* measure_word(ShotMeasure m) { return m == ShotMeasure::Carry ? "carry" : "total"; }
 
 std::string sixty_record_key(const SixtySetup& setup) {

@@ -24,6 +24,11 @@ std::string key_distance_text(double metres, bool yards);
 // The same without blanks: "50yd".
 std::string key_distance(double metres, bool yards);
 
+// The records key of the dynamic holes: "builder:<distance>" with a fixed
+// distance, else "dynamic:<min>-<max>:<targets>x<shots per target>"
+// (distances without blanks, "dynamic:50yd-150yd:9x3").
+std::string dynamic_record_key(const DynamicSetup& setup);
+
 // "sixty:random:<measure>" or "sixty:<first>:<step>:<measure>".
 std::string sixty_record_key(const SixtySetup& setup);
 const char* measure_word(ShotMeasure m);

@@ -73,15 +73,11 @@ struct Builder {
     s.seed = seed_or_fresh(s.seed, ctx);
     auto stations = dynamic_hole_targets(s);
     if (s.builder) {
-      const double d = *s.builder;
       return make_station_drill(StationDrillMode::Builder,
-                                common::format("Builder {}", key_distance_text(d, s.yards)),
-                                common::format("builder:{}", key_distance(d, s.yards)),
-                                drill_players(ctx.players, 4), std::move(stations));
+                                common::format("Builder {}", key_distance_text(*s.builder, s.yards)),
+                                dynamic_record_key(s), drill_players(ctx.players, 4), std::move(stations));
     }
-    return make_station_drill(StationDrillMode::DynamicHoles, "Trous dynamiques",
-                              common::format("dynamic:{}-{}:{}x{}", key_distance(s.min_m, s.yards),
-                                             key_distance(s.max_m, s.yards), s.shots_per_target, s.targets),
+    return make_station_drill(StationDrillMode::DynamicHoles, "Trous dynamiques", dynamic_record_key(s),
                               drill_players(ctx.players, 4), std::move(stations));
   }
 

@@ -15,8 +15,11 @@
 #include "quorvane/practice/custom_tests.hpp"
 #include "quorvane/practice/drill_setup.hpp"
 #include "quorvane/practice/gizmos.hpp"
+#include "quorvane/practice/keys.hpp"
 #include "quorvane/practice/modes.hpp"
+#include "quorvane/practice/page.hpp"
 #include "quorvane/practice/store.hpp"
+#include "quorvane/practice/view_windows.hpp"
 #include "quorvane/settings/config.hpp"
 
 namespace quorvane::practice {
@@ -156,7 +159,9 @@ bool practice_on(engine::OptRes<engine::State<AppState>> state, engine::OptRes<R
 
 void load_store(engine::ResMut<PracticeSetup> setup) {
   const std::filesystem::path dir = config_dir();
-  setup->store = practice::load_store(dir / "challenges.json");
+  StoreRead read = read_store(dir / "challenges.json");
+  setup->store = std::move(read.store);
+  setup->store_damaged = read.damaged;
   ensure_custom_tests(dir / "custom-tests");
 }
 
@@ -247,11 +252,7 @@ void record_shots(engine::MessageReader<ShotFinished> shots, engine::ResMut<Prac
   ctx.aim = aim->dir;
   if (r.hole < r.holes.size()) ctx.pin = {r.holes[r.hole].pin[0], r.holes[r.hole].pin[1]};
   ctx.settings = &*settings;
-  ctx.save.records_path = config_dir() / "challenges.json";
-  const Settings* s = &*settings;
-  Profiles* p = &*profiles;
-  const ConfigAccess acc = access ? *access : ConfigAccess{};
-  ctx.save.save_config = [s, p, acc] { save_config(*s, p->list, acc); };
+  ctx.save = records_save_context(*settings, *profiles, access ? &*access : nullptr, *setup, 0);
   ActiveDrill* d = drill ? &*drill : nullptr;
   for (const ShotFinished& m : shots.read()) {
     ctx.save.now = unix_now();
@@ -281,7 +282,10 @@ void PracticePlugin::build(engine::App& app) {
   app.add_systems(Update, chain(init_drill, track_landing, record_shots, handle_actions, apply_setup, rebuild_terrain)
                               .run_if(practice_on));
   app.add_systems(Update, SystemConfig(drill_gizmos).run_if(practice_on));
-  // The practice windows (GUI pass) join here once the practice views exist.
+  // The keys post the windows' requests, carried out in the same frame.
+  app.add_systems(Update, SystemConfig(practice_keys).before(handle_actions).run_if(practice_on));
+  app.add_systems(GuiPass, SystemConfig(view::windows).run_if(practice_on));
+  app.add_systems(engine::Startup, register_practice_page);
 
   std::optional<std::string> drill_value;
   if (env) drill_value = env("QUORVANE_DRILL");
@@ -296,7 +300,8 @@ void PracticePlugin::build(engine::App& app) {
   if (auto value = env ? env("QUORVANE_DRILL_AUTO") : std::nullopt) {
     if (auto n = env_auto_shots(*value)) {
       AutoDriver driver;
-      driver.drill_keyword = drill_value ? *drill_value : std::string("range");
+      // The keyword names the screenshot files: never a path of its own.
+      driver.drill_keyword = file_safe_keyword(drill_value ? *drill_value : std::string("range"));
       driver.shots = *n;
       app.insert_resource(std::move(driver));
       app.add_systems(Update, SystemConfig(auto_driver).after(record_shots).run_if(practice_on));

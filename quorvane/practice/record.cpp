@@ -270,7 +270,7 @@ RecordEffects record_shot(PracticeLog& log, ActiveDrill* drill, const FinishedSh
   if (run_finished(drill->run) && !drill->saved) {
     save_results(*drill, store, profiles, settings, toasts, c.save);
   } else if (challenge_scores) {
-    (void)save_store(store, c.save.records_path);  // written again with the next save on failure
+    (void)write_records(store, c.save, toasts);  // written again with the next save on failure
   }
   return fx;
 }

@@ -60,7 +60,7 @@ void save_op36(const Op36Run& run, const std::string& venue, ChallengeStore& sto
   }
 }
 
-void save_bag(const BagRun& run, ChallengeStore& store, Profiles& profiles, const Settings& settings,
+void save_bag(BagRun& run, ChallengeStore& store, Profiles& profiles, const Settings& settings,
               Toasts& toasts, const SaveContext& ctx, const std::string& date) {
   const auto averages = club_averages(run);
   if (averages.empty()) return;
@@ -86,22 +86,23 @@ void save_bag(const BagRun& run, ChallengeStore& store, Profiles& profiles, cons
   }
   std::stable_sort(it->bag.begin(), it->bag.end(),
                    [](const quorvane::BagClub& a, const quorvane::BagClub& b) { return a.carry > b.carry; });
-  if (ctx.save_config) ctx.save_config();
   record_bag(store, BagRecord{run.player, date, records});
-  push_toast_owned(toasts,
-                   common::format("Sac de {} enregistré dans son profil ({} clubs)", run.player, records.size()));
+  // The toast tells what reached the configuration file, not only memory.
+  auto saved = ctx.save_config ? ctx.save_config()
+                               : std::expected<void, std::string>(std::unexpected(std::string("aucun fichier")));
+  run.profile_saved = saved.has_value();
+  if (saved)
+    push_toast_owned(toasts,
+                     common::format("Sac de {} enregistré dans son profil ({} clubs)", run.player, records.size()));
+  else
+    push_toast_owned(toasts, common::format("Sac de {} non enregistré dans son profil : {}", run.player, saved.error()));
 }
 
 void save_stations(const ActiveDrill& drill, const StationDrill& run, ChallengeStore& store, Toasts& toasts,
                    const std::string& date) {
   if (drill.no_record || run.looping || run.mode == StationDrillMode::DistanceChallenges) return;
-  double max = 0.0;
-  for (const auto& st : run.stations) max += static_cast<double>(st.attempts) * 100.0;
-  for (std::size_t p = 0; p < run.players.size(); ++p) {
-    double score = 0.0;
-    for (const auto& st : run.attempts)
-      if (p < st.size())
-        for (const auto& a : st[p]) score += a.points;
+  const double max = drill_max_points(run);
+  for (const auto& [p, score] : player_points(run)) {
     if (record_best(store, BestScore{run.key, run.title, run.players[p], score, max, date}))
       push_toast_owned(toasts, common::format("{} : nouveau record personnel ({:.0} pts)", run.players[p], score));
   }
@@ -117,11 +118,39 @@ void save_results(ActiveDrill& drill, ChallengeStore& store, Profiles& profiles,
   if (const auto* l = std::get_if<LadderRun>(&drill.run)) save_ladder(*l, store, settings, date);
   else if (const auto* d = std::get_if<LongDriveRun>(&drill.run)) save_long_drive(*d, store, settings, toasts, date);
   else if (const auto* o = std::get_if<Op36Run>(&drill.run)) save_op36(*o, drill.venue, store, settings, toasts, date);
-  else if (const auto* b = std::get_if<BagRun>(&drill.run)) save_bag(*b, store, profiles, settings, toasts, ctx, date);
+  else if (auto* b = std::get_if<BagRun>(&drill.run)) save_bag(*b, store, profiles, settings, toasts, ctx, date);
   else if (const auto* s = std::get_if<StationDrill>(&drill.run)) save_stations(drill, *s, store, toasts, date);
 
-  if (auto r = save_store(store, ctx.records_path); !r)
+  if (auto r = write_records(store, ctx, toasts); !r)
     push_toast_owned(toasts, common::format("Records non enregistrés : {}", r.error()));
+}
+
+SaveContext records_save_context(const Settings& settings, Profiles& profiles, const ConfigAccess* access,
+                                 PracticeSetup& setup, std::uint64_t now) {
+  SaveContext ctx;
+  ctx.records_path = config_dir() / "challenges.json";
+  ctx.now = now;
+  const Settings* s = &settings;
+  Profiles* p = &profiles;
+  const ConfigAccess acc = access ? *access : ConfigAccess{};
+  ctx.save_config = [s, p, acc]() -> std::expected<void, std::string> {
+    // A run that may not write the file has not saved anything either.
+    if (!acc.may_save) return std::unexpected(std::string("enregistrement désactivé pour cette session"));
+    return save_config(*s, p->list, acc);
+  };
+  ctx.store_damaged = &setup.store_damaged;
+  return ctx;
+}
+
+std::expected<void, std::string> write_records(const ChallengeStore& store, const SaveContext& ctx, Toasts& toasts) {
+  if (ctx.store_damaged && *ctx.store_damaged) {
+    auto aside = keep_store_aside(ctx.records_path);
+    if (!aside) return std::unexpected(aside.error());
+    *ctx.store_damaged = false;
+    push_toast_owned(toasts, common::format("{} illisible : conservé sous {}", ctx.records_path.filename().string(),
+                                            aside->filename().string()));
+  }
+  return save_store(store, ctx.records_path);
 }
 
 }  // namespace quorvane::practice

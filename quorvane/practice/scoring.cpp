@@ -52,7 +52,13 @@ std::optional<DrillAttempt> proximity_points(StationDrill& drill, double miss, b
   return a;
 }
 
-std::vector<std::pair<std::size_t, double>> drill_ranking(const StationDrill& drill) {
+double drill_max_points(const StationDrill& drill) {
+  double max = 0.0;
+  for (const auto& st : drill.stations) max += static_cast<double>(st.attempts) * 100.0;
+  return max;
+}
+
+std::vector<std::pair<std::size_t, double>> player_points(const StationDrill& drill) {
   std::vector<std::pair<std::size_t, double>> out;
   for (std::size_t p = 0; p < drill.players.size(); ++p) {
     double total = 0.0;
@@ -61,6 +67,11 @@ std::vector<std::pair<std::size_t, double>> drill_ranking(const StationDrill& dr
         for (const auto& a : st[p]) total += a.points;
     out.emplace_back(p, total);
   }
+  return out;
+}
+
+std::vector<std::pair<std::size_t, double>> drill_ranking(const StationDrill& drill) {
+  auto out = player_points(drill);
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   return out;
 }

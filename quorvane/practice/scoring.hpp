@@ -19,6 +19,10 @@ namespace quorvane::practice {
 // is finished or past its last station.
 std::optional<DrillAttempt> proximity_points(StationDrill& drill, double miss, bool holed);
 
+// 100 points per try of every station (the most a player can score).
+double drill_max_points(const StationDrill& drill);
+// (player index, total points) in player order.
+std::vector<std::pair<std::size_t, double>> player_points(const StationDrill& drill);
 // (player index, total points), best first, ties in player order.
 std::vector<std::pair<std::size_t, double>> drill_ranking(const StationDrill& drill);
 

@@ -9,6 +9,11 @@
 
 namespace quorvane::practice {
 
+unsigned club_order_index(std::string_view club) {
+  const auto c = openconnect::ClubCode::parse(club);
+  return c ? c->index : 255u;
+}
+
 ValueStats value_stats(std::span<const double> values) {
   ValueStats s;
   if (values.empty()) return s;
@@ -68,12 +73,8 @@ std::vector<ClubStats> club_stats(std::span<const PracticeShot> shots) {
   std::vector<std::string> clubs;
   clubs.reserve(shots.size());
   for (const auto& s : shots) clubs.push_back(s.club);
-  const auto index = [](const std::string& t) -> unsigned {
-    const auto c = openconnect::ClubCode::parse(t);
-    return c ? c->index : 255u;
-  };
   std::stable_sort(clubs.begin(), clubs.end(), [&](const std::string& a, const std::string& b) {
-    const unsigned ia = index(a), ib = index(b);
+    const unsigned ia = club_order_index(a), ib = club_order_index(b);
     if (ia != ib) return ia < ib;
     return a < b;
   });

@@ -35,6 +35,10 @@ struct ClubStats {
   ValueStats smash;
 };
 
+// The bag-order position of a club text (0 "DR" … 26 "PT"), 255 for a text
+// that is no club code.
+unsigned club_order_index(std::string_view club);
+
 // Statistics of a list of numbers (zeros when empty).
 ValueStats value_stats(std::span<const double> values);
 

@@ -180,16 +180,35 @@ json::Result<ChallengeStore> store_from_json(const json::Value& v) {
 
 std::string store_text(const ChallengeStore& store) { return json::write_pretty(store_to_json(store)); }
 
-ChallengeStore load_store(const std::filesystem::path& path) {
+StoreRead read_store(const std::filesystem::path& path) {
+  std::error_code ec;
+  const bool present = std::filesystem::exists(path, ec) && !ec;
+  if (!present) return {};
+  const StoreRead damaged{{}, true};
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
+  if (!in) return damaged;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return {};
+  if (in.bad()) return damaged;
   auto parsed = json::parse(bytes);
-  if (!parsed) return {};
+  if (!parsed) return damaged;
   auto store = store_from_json(*parsed);
-  if (!store) return {};
-  return std::move(*store);
+  if (!store) return damaged;
+  return {std::move(*store), false};
+}
+
+ChallengeStore load_store(const std::filesystem::path& path) { return read_store(path).store; }
+
+std::expected<std::filesystem::path, std::string> keep_store_aside(const std::filesystem::path& path) {
+  for (int n = 1; n < 1000; ++n) {
+    std::filesystem::path aside = path;
+    aside += n == 1 ? std::string(".invalid") : common::format(".invalid.{}", n);
+    std::error_code ec;
+    if (std::filesystem::exists(aside, ec) || ec) continue;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) return std::unexpected(common::format("{} : {}", path.string(), ec.message()));
+    return aside;
+  }
+  return std::unexpected(common::format("{} : trop de copies illisibles déjà conservées", path.string()));
 }
 
 std::expected<void, std::string> save_store(const ChallengeStore& store, const std::filesystem::path& path) {

@@ -30,9 +30,21 @@ json::Result<ChallengeStore> store_from_json(const json::Value& v);
 // The file's text: pretty-printed, two-space indent, no final line break.
 std::string store_text(const ChallengeStore& store);
 
+// What reading the records file found: the records, and whether a file
+// was there that did not read (its records must not be written over).
+struct StoreRead {
+  ChallengeStore store;
+  bool damaged = false;
+};
 // Reads the records; a missing, unreadable or damaged file gives the empty
-// store. Never fails.
+// store (`damaged` tells the last two apart from a missing one). Never fails.
+StoreRead read_store(const std::filesystem::path& path);
 ChallengeStore load_store(const std::filesystem::path& path);
+
+// Moves a records file that did not read out of the way of the next save:
+// "<name>.invalid", or "<name>.invalid.2", ".3"… so that no earlier copy is
+// ever written over. The new path, or the French reason it stayed.
+std::expected<std::filesystem::path, std::string> keep_store_aside(const std::filesystem::path& path);
 
 // Creates the folder, writes "<name>.tmp" and renames it over the target.
 std::expected<void, std::string> save_store(const ChallengeStore& store, const std::filesystem::path& path);

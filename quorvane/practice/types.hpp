@@ -232,6 +232,7 @@ struct BagRun {
   std::size_t club = 0;
   std::uint32_t completed = 0;
   bool finished = false;
+  bool profile_saved = false;  // the measured carries reached the configuration file
 };
 
 // ---- Set-up records and custom tests (the records themselves are the
@@ -350,7 +351,7 @@ struct ChallengeStore {
 // ---- Practice set-up (the practice page's choices) ----------------------------------
 
 struct PracticeSetup {
-  std::uint8_t page = 0;
+  std::uint8_t page = 0;  // the practice page's chosen mode, 0-9
   std::uint8_t units_applied = 2;  // 0 yards, 1 metres, 2 never re-based
   DynamicSetup dynamic;
   bool dynamic_builder = false;
@@ -370,6 +371,7 @@ struct PracticeSetup {
   std::size_t custom_selected = 0;
   bool custom_loaded = false;
   ChallengeStore store;
+  bool store_damaged = false;  // the records file did not read: kept aside before it is written
 };
 
 }  // namespace quorvane::practice

@@ -16,6 +16,7 @@
 
 #include "engine/gfx/window.hpp"
 #include "quorvane/app/build.hpp"
+#include "quorvane/app/tests/headless_game.hpp"
 #include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/menu/home.hpp"
 #include "quorvane/menu/library.hpp"
@@ -36,21 +37,7 @@ struct MenuFlow : ::testing::Test {
   void SetUp() override {
     ::setenv("HOME", home.path.string().c_str(), 1);
     ::unsetenv("APPDATA");
-    const std::vector<std::string> args = {"--courses", std::string(QUORVANE_SOURCE_DIR) + "/assets/courses"};
-    const auto scan = scan_command_line(args);
-    auto no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
-    auto prepared = prepare_startup(scan.options, no_env, std::nullopt, [] {
-      Config c;
-      c.settings.game.players = {PlayerSetup{.name = "Alice"}};
-      return c;
-    });
-    auto startup = std::get<Startup>(std::move(prepared));
-    startup.config.settings.port = 0;
-    startup.access.may_save = true;
-    app = std::make_unique<engine::App>();
-    build_app(*app, std::move(startup), AppPlatform::Headless, no_env);
-    app->insert_resource(engine::TimeUpdate::fixed(0.5));
-    frames(3);  // the first menu frame installs the fonts
+    app = testing::headless_game({"--courses", std::string(QUORVANE_SOURCE_DIR) + "/assets/courses"});
   }
 
   std::optional<engine::AppExit> frames(std::size_t n) { return app->run_frames(n); }

@@ -9,43 +9,12 @@ set -euo pipefail
 game=$1
 src=$2
 out=$3
-rm -rf "$out"
-mkdir -p "$out/home"
-export HOME="$out/home"
-unset APPDATA || true
-export SDL_AUDIODRIVER=dummy
+. "$(dirname "$0")/window_session.sh"
 export QUORVANE_MENU_NO3D=1  # the preview picture behind the menu: a software GPU flies too slowly
 
-shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$out/$1.png"; }
-fail() {
-  echo "ÉCHEC : $1"
-  shot echec || true
-  kill "$pid" 2>/dev/null || true
-  echo "--- journal ---"
-  cat "$out/game.log"
-  exit 1
-}
-
-"$game" --courses "$src/assets/courses" > "$out/game.log" 2>&1 &
-pid=$!
-
-win=""
-for _ in $(seq 1 150); do
-  win=$(xdotool search --name "Quorvane" 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "$win" ] || fail "pas de fenêtre"
-xdotool windowfocus --sync "$win" || true
-sleep 4
+start_game "$game" --courses "$src/assets/courses"
+wait_window
 shot 1-accueil
-
-# One key at a time: a software GPU draws a few frames a second, and two
-# presses of one key within a frame count once.
-key() {
-  xdotool key "$1"
-  sleep 1.5
-}
 key Return           # "Jouer une partie"
 key Right            # the demo course
 shot 2-parcours
@@ -68,14 +37,8 @@ key Escape           # the quit dialog
 shot 8-quitter
 key Return           # quit
 
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 "$pid" 2>/dev/null && fail "le jeu ne s'est pas fermé"
-wait "$pid" || fail "code de sortie non nul"
+wait_exit
 [ -f "$HOME/.config/quorvane/config.json" ] || fail "config.json non enregistré en quittant"
 grep -q "MatchPlay" "$HOME/.config/quorvane/config.json" || fail "le format choisi n'est pas enregistré"
 grep -q "Joueur 2" "$HOME/.config/quorvane/config.json" || fail "le second joueur n'est pas enregistré"
-grep -qi "erreur\|rendu impossible" "$out/game.log" && fail "erreur dans le journal"
 echo "1 passed, 0 failed"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "quorvane/practice/drill_setup.hpp"
 #include "quorvane/practice/modes.hpp"
 
 namespace quorvane::practice {
@@ -51,7 +52,12 @@ TEST(PracticeModes, TitlesAndKeys) {
   const auto d = build_drill(dyn, ctx(p));
   const auto& run = std::get<StationDrill>(d->run);
   EXPECT_EQ(run.title, "Trous dynamiques");
-  EXPECT_EQ(run.key, "dynamic:50yd-150yd:3x9");
+  // Targets first, then shots per target (9 targets of 3 shots).
+  EXPECT_EQ(run.key, "dynamic:50yd-150yd:9x3");
+  DynamicSetup four = dyn;
+  four.targets = 4;
+  four.shots_per_target = 2;
+  EXPECT_EQ(dynamic_record_key(four), "dynamic:50yd-150yd:4x2");
   EXPECT_EQ(run.mode, StationDrillMode::DynamicHoles);
   dyn.builder = 91.44;
   const auto b = build_drill(dyn, ctx(p));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 
 #include "quorvane/practice/catalogue.hpp"
@@ -37,7 +38,11 @@ class PracticeRecordTest : public quorvane::testing::TempHomeTest {
     ctx.settings = &settings;
     ctx.save.records_path = data_dir() / "challenges.json";
     ctx.save.now = 1749891900;
-    ctx.save.save_config = [this] { ++config_saves; };
+    ctx.save.save_config = [this]() -> std::expected<void, std::string> {
+      ++config_saves;
+      if (config_fails) return std::unexpected(std::string("disque plein"));
+      return {};
+    };
   }
   ActiveDrill drill_of(DrillRun run) {
     ActiveDrill d;
@@ -59,6 +64,7 @@ class PracticeRecordTest : public quorvane::testing::TempHomeTest {
   Profiles profiles;
   Toasts toasts;
   int config_saves = 0;
+  bool config_fails = false;
 };
 
 TEST_F(PracticeRecordTest, LoggingWithoutDrill) {
@@ -273,6 +279,57 @@ TEST_F(PracticeRecordTest, BagMeasure) {
   EXPECT_EQ(profiles.list[1].bag, (std::vector<quorvane::BagClub>{{"DR", 230}, {"I7", 150}, {"PW", 100}}));
   EXPECT_EQ(store.bag.size(), 1u);
   EXPECT_EQ(store.bag[0].clubs.size(), 1u);
+  EXPECT_TRUE(std::get<BagRun>(again.run).profile_saved);
+
+  // A configuration file that could not be written is not announced as saved.
+  config_fails = true;
+  ActiveDrill failed = drill_of(make_bag_run("Léa", {13}, 1));
+  rec(&failed, rest_at(0, 160, 150));
+  EXPECT_TRUE(failed.saved);
+  EXPECT_FALSE(std::get<BagRun>(failed.run).profile_saved);
+  EXPECT_EQ(last_toast(), "Sac de Léa non enregistré dans son profil : disque plein");
+}
+
+TEST_F(PracticeRecordTest, TheGamesSaveTellsWhenNothingWasWritten) {
+  PracticeSetup setup;
+  const ConfigAccess unattended{false};
+  const SaveContext off = records_save_context(settings, profiles, &unattended, setup, 0);
+  EXPECT_FALSE(off.save_config());  // a run that may not write has saved nothing
+  EXPECT_FALSE(std::filesystem::exists(data_dir() / "config.json"));
+  const SaveContext on = records_save_context(settings, profiles, nullptr, setup, 0);
+  EXPECT_TRUE(on.save_config());
+  EXPECT_TRUE(std::filesystem::exists(data_dir() / "config.json"));
+  EXPECT_EQ(on.records_path, data_dir() / "challenges.json");
+  EXPECT_EQ(on.store_damaged, &setup.store_damaged);
+}
+
+TEST_F(PracticeRecordTest, DamagedRecordsAreKeptAsideNeverOverwritten) {
+  std::filesystem::create_directories(data_dir());
+  const auto file = data_dir() / "challenges.json";
+  const auto write = [](const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; };
+  const auto read = [](const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_FALSE(read_store(file).damaged);  // missing: empty records, nothing to keep
+  write(file, "{ pas du json");
+  write(data_dir() / "challenges.json.invalid", "copie plus ancienne");
+  StoreRead found = read_store(file);
+  EXPECT_TRUE(found.damaged);
+  EXPECT_EQ(found.store, ChallengeStore{});
+
+  bool damaged = found.damaged;
+  ctx.save.store_damaged = &damaged;
+  DrillStation st;
+  st.distance_m = 50;
+  ActiveDrill d = drill_of(make_station_drill(StationDrillMode::Custom, "T", "k", {"A"}, {st}));
+  save_results(d, store, profiles, settings, toasts, ctx.save);
+  EXPECT_EQ(last_toast(), "challenges.json illisible : conservé sous challenges.json.invalid.2");
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(read(data_dir() / "challenges.json.invalid"), "copie plus ancienne");
+  EXPECT_EQ(read(data_dir() / "challenges.json.invalid.2"), "{ pas du json");
+  EXPECT_FALSE(read_store(file).damaged);  // the new records read back
+  EXPECT_EQ(read_store(file).store.best.size(), 1u);
 }
 
 TEST_F(PracticeRecordTest, SaveResultsOnceAndNoRecord) {

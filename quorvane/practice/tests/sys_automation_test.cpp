@@ -20,6 +20,12 @@ TEST(PracticeSysAutomation, FileNames) {
   EXPECT_EQ(driver_shot_name(d, "resultats"), "drill_sixty_1234_resultats.png");
   EXPECT_EQ(menu_shot_name(0), "menu_practice_01.png");
   EXPECT_EQ(menu_shot_name(9), "menu_practice_10.png");
+  // The environment's value never reaches a file name unchecked.
+  EXPECT_EQ(file_safe_keyword("ladder-full"), "ladder-full");
+  EXPECT_EQ(file_safe_keyword(" sixty_random "), "sixty_random");
+  EXPECT_EQ(file_safe_keyword("../../etc/x"), "etcx");
+  EXPECT_EQ(file_safe_keyword("/\\.."), "range");
+  EXPECT_EQ(file_safe_keyword("défi"), "dfi");
 }
 
 // A stand-in for the shot pipeline: a pending launch flies for 0.5 s and
@@ -122,9 +128,14 @@ TEST(PracticeSysAutomation, MenuRunShootsTenPages) {
   engine::Screenshots shots;
   int frames = 0;
   std::vector<std::uint8_t> pages;
+  std::uint8_t shown_before = 255;
   while (!menu_frame(run, menu, setup, &shots, folder, 0.25f) && frames < 1000) {
     ++frames;
-    if (pages.size() < shots.pending.size()) pages.push_back(setup.page);
+    if (pages.size() < shots.pending.size()) {
+      pages.push_back(setup.page);
+      EXPECT_EQ(shown_before, setup.page);  // each page settles before its picture
+    }
+    shown_before = setup.page;
   }
   EXPECT_EQ(frames + 1, 44);  // quits with the eleventh tick, eleven seconds in
   EXPECT_EQ(menu.screen, menu::MenuScreen::Practice);

@@ -83,6 +83,11 @@ TEST(PracticeSysPlugin, EnvironmentStartsAndDriver) {
     EXPECT_TRUE(d.shot_taken);
     EXPECT_FALSE(a.world().has_resource<EnvStart>());
   }
+  {  // a keyword that is no file name is cut down to one
+    RangeApp a("envpath", env_of({{"QUORVANE_DRILL", "../../tmp/x y"}, {"QUORVANE_DRILL_AUTO", "2"}}));
+    a.app.update();
+    EXPECT_EQ(a.res<AutoDriver>().drill_keyword, "tmpxy");
+  }
   {  // a course from the command line stays
     RangeApp a("envcourse", env_of({{"QUORVANE_DRILL", "op36"}, {"QUORVANE_DRILL_AUTO", "-3"}}));
     a.res<PendingStart>().request = PendingStart::CourseFolder{"/some/course"};
