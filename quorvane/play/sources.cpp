@@ -269,14 +269,27 @@ void apply_practice_requests(PracticeControl& control, RoundRes& round, Aim& aim
 }
 
 void poll_launch_monitor(engine::ResMut<Oc> oc, engine::ResMut<ShotState> state, engine::ResMut<Toasts> toasts,
-                         engine::OptRes<PlayOnline> online, engine::OptRes<RoundRes> round) {
+                         engine::OptRes<PlayOnline> online, engine::OptRes<RoundRes> round,
+                         engine::OptRes<engine::Log> log) {
   Oc& o = oc.bypass_change_detection();
   if (!o.server) return;
   const auto events = o.server->poll_events();
   if (events.empty()) return;
   oc.set_changed();
   for (const auto& e : events) {
+    const bool had_launch = state->pending.has_value();
+    const std::size_t had_toasts = toasts->list.size();
     handle_lm_event(e, o, *state, *toasts, online ? &online.get() : nullptr, round ? &round.get() : nullptr);
+    // What became of each shot, for whoever follows a launch monitor's
+    // session from the console: played, or why not.
+    const auto* shot = std::get_if<openconnect::Event::Shot>(&e.value);
+    if (!log || !shot || !shot->message.ball) continue;
+    const std::uint64_t number = shot->message.ShotNumber;
+    if (!had_launch && state->pending) {
+      log->info(common::format("capteur : coup {} joué", number));
+    } else if (toasts->list.size() > had_toasts) {
+      log->info(common::format("capteur : coup {} non joué ({})", number, toasts->list.back().text));
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "ballflight/clubs.hpp"
 #include "engine/ecs.hpp"
+#include "engine/log.hpp"
 #include "openconnect/server.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/play/online.hpp"
@@ -100,8 +101,11 @@ bool aim_and_club(const RoundRes& round, std::span<const ballflight::ClubRow> ro
 void apply_practice_requests(PracticeControl& control, RoundRes& round, Aim& aim, Oc& oc, const Course& course,
                              const ShotState& state, std::span<const ballflight::ClubRow> rows, Mode mode);
 
+// Drains the launch monitor's events into the shot pipeline; the fate of
+// each shot (played, or why not) goes to the log.
 void poll_launch_monitor(engine::ResMut<Oc> oc, engine::ResMut<ShotState> state, engine::ResMut<Toasts> toasts,
-                         engine::OptRes<PlayOnline> online, engine::OptRes<RoundRes> round);
+                         engine::OptRes<PlayOnline> online, engine::OptRes<RoundRes> round,
+                         engine::OptRes<engine::Log> log);
 
 void apply_practice_control(engine::ResMut<PracticeControl> control, engine::ResMut<RoundRes> round,
                             engine::ResMut<Aim> aim, engine::ResMut<Oc> oc, engine::Res<Course> course,
