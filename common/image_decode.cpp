@@ -1,6 +1,5 @@
 #include "common/image_decode.hpp"
 
-#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -52,16 +51,17 @@ bool jpeg_huffman_tables_fit(std::span<const std::uint8_t> b) {
         if (marker == 0xD9 || i + 2 > b.size()) return true;
         const std::size_t length = std::size_t{b[i]} << 8 | b[i + 1];
         if (length < 2) return true;  // the decoder refuses it
-        const std::size_t end = std::min(b.size(), i + length);
         if (marker == 0xC4) {
-            for (std::size_t t = i + 2; t + 17 <= end;) {
+            // The decoder reads zeros past the end of a cut file.
+            const auto byte_at = [&](std::size_t k) -> std::size_t { return k < b.size() ? b[k] : 0; };
+            for (std::size_t t = i + 2; t < i + length;) {
                 std::size_t codes = 0;
-                for (std::size_t k = 1; k <= 16; ++k) codes += b[t + k];
+                for (std::size_t k = 1; k <= 16; ++k) codes += byte_at(t + k);
                 if (codes > 256) return false;
                 t += 17 + codes;
             }
         }
-        i = end;
+        i += length;
     }
     return true;
 }

@@ -64,7 +64,8 @@ std::vector<std::uint8_t> tiny_jpeg() {
 
 // A Huffman table of more than 256 codes overflowed the decoder's table (a
 // heap overflow from one crafted tile): refused, whether it comes before
-// the frame or, as in progressive files, after a scan.
+// the frame, after a scan (as in progressive files) or cut by the end of
+// the file (the decoder reads zeros there).
 TEST(ImageDecode, RefusesJpegHuffmanTablesTooLong) {
     const auto good = tiny_jpeg();
     auto decoded = common::decode_image_bytes(good, 1, 16);
@@ -75,11 +76,15 @@ TEST(ImageDecode, RefusesJpegHuffmanTablesTooLong) {
     table.insert(table.end(), 16, 32);                                // 16 × 32 = 512 codes
     table.insert(table.end(), 512, 0);
     const std::size_t eoi = good.size() - 2;
-    for (const std::size_t at : {std::size_t{2}, eoi}) {
-        auto bad = good;
-        bad.insert(bad.begin() + static_cast<std::ptrdiff_t>(at), table.begin(), table.end());
+    auto before_frame = good;
+    before_frame.insert(before_frame.begin() + 2, table.begin(), table.end());
+    auto after_scan = good;
+    after_scan.insert(after_scan.begin() + static_cast<std::ptrdiff_t>(eoi), table.begin(), table.end());
+    std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(eoi));
+    cut.insert(cut.end(), table.begin(), table.begin() + 15);  // ten counts: 320 codes
+    for (const auto& bad : {before_frame, after_scan, cut}) {
         const auto r = common::decode_image_bytes(bad, 3, 16);
-        ASSERT_FALSE(r) << at;
+        ASSERT_FALSE(r) << bad.size();
         EXPECT_EQ(r.error(), "format d'image non reconnu ou image corrompue (table de Huffman JPEG trop longue)");
     }
 }
