@@ -34,8 +34,11 @@ namespace {
 // it, as this check does before the decoder sees the file. Segments are
 // walked as the decoder walks them, scans of progressive files included.
 bool jpeg_huffman_tables_fit(std::span<const std::uint8_t> b) {
-    if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xD8) return true;
-    std::size_t i = 2;
+    // The start marker may follow any number of fill bytes.
+    std::size_t i = 0;
+    while (i < b.size() && b[i] == 0xFF) ++i;
+    if (i < 1 || i >= b.size() || b[i] != 0xD8) return true;
+    ++i;
     while (i + 1 < b.size()) {
         if (b[i] != 0xFF) {  // entropy-coded data between markers
             ++i;

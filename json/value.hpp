@@ -58,9 +58,8 @@ struct Value {
     std::uint32_t begin = no_offset;
     std::uint32_t end = no_offset;
 
-    // Defined after Member: building or destroying the variant needs every
-    // alternative complete, and some compilers check that where the
-    // constructor is declared.
+    // Defined after Member: clang builds the variant's members where a
+    // constructor is declared, and needs every alternative complete there.
     Value();
     Value(std::nullptr_t);
     Value(bool b);
@@ -75,11 +74,6 @@ struct Value {
     Value(Array a);
     Value(Object o);
     Value(Raw r);
-    Value(const Value&);
-    Value(Value&&) noexcept;
-    Value& operator=(const Value&);
-    Value& operator=(Value&&) noexcept;
-    ~Value();
 
     Kind kind() const { return static_cast<Kind>(data.index()); }
     bool is_null() const { return kind() == Kind::null; }
@@ -137,11 +131,6 @@ inline Value::Value(const char* s) : data(std::string(s)) {}
 inline Value::Value(Array a) : data(std::move(a)) {}
 inline Value::Value(Object o) : data(std::move(o)) {}
 inline Value::Value(Raw r) : data(std::move(r)) {}
-inline Value::Value(const Value&) = default;
-inline Value::Value(Value&&) noexcept = default;
-inline Value& Value::operator=(const Value&) = default;
-inline Value& Value::operator=(Value&&) noexcept = default;
-inline Value::~Value() = default;
 
 // Structural equality: kinds, contents, member order and the `single` flag are
 // compared; source positions are not. Numbers of different kinds are unequal

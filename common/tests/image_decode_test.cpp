@@ -65,7 +65,7 @@ std::vector<std::uint8_t> tiny_jpeg() {
 // A Huffman table of more than 256 codes overflowed the decoder's table (a
 // heap overflow from one crafted tile): refused, whether it comes before
 // the frame, after a scan (as in progressive files) or cut by the end of
-// the file (the decoder reads zeros there).
+// the file (the decoder reads zeros there), and after fill bytes.
 TEST(ImageDecode, RefusesJpegHuffmanTablesTooLong) {
     const auto good = tiny_jpeg();
     auto decoded = common::decode_image_bytes(good, 1, 16);
@@ -82,7 +82,9 @@ TEST(ImageDecode, RefusesJpegHuffmanTablesTooLong) {
     after_scan.insert(after_scan.begin() + static_cast<std::ptrdiff_t>(eoi), table.begin(), table.end());
     std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(eoi));
     cut.insert(cut.end(), table.begin(), table.begin() + 15);  // ten counts: 320 codes
-    for (const auto& bad : {before_frame, after_scan, cut}) {
+    auto filled = before_frame;  // fill bytes before the start marker
+    filled.insert(filled.begin(), 3, 0xFF);
+    for (const auto& bad : {before_frame, after_scan, cut, filled}) {
         const auto r = common::decode_image_bytes(bad, 3, 16);
         ASSERT_FALSE(r) << bad.size();
         EXPECT_EQ(r.error(), "format d'image non reconnu ou image corrompue (table de Huffman JPEG trop longue)");
