@@ -13,29 +13,10 @@
 #include "quorvane/history_save.hpp"
 #include "quorvane/net_session.hpp"
 #include "quorvane/online_systems.hpp"
+#include "quorvane/tests/net_test_util.hpp"
 
 namespace net = quorvane::net;
 using SM = relay::ServerMsg;
-
-namespace {
-
-std::vector<quorvane::HoleSetup> two_holes() {
-  std::vector<quorvane::HoleSetup> holes;
-  for (std::uint32_t n = 1; n <= 2; ++n) {
-    quorvane::HoleSetup h;
-    h.number = n;
-    h.par = 4;
-    h.handicap = n;
-    h.tee = {0.0, 0.0, 0.0};
-    h.tees = {h.tee, {0.0, -20.0, 0.0}};
-    h.pin = {0.0, 300.0, 0.0};
-    h.length = 300.0;
-    holes.push_back(h);
-  }
-  return holes;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   net::Net session;
@@ -47,19 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.link->rx = std::make_shared<net::ChanReceiver<net::RelayEvent>>(std::move(in_rx));
   auto server = [&](SM::Kind k) { in_tx.send(net::RelayEvent{net::RelayEvent::Server{SM{std::move(k)}}}); };
 
-  quorvane::GameSetup setup;
-  setup.players.resize(2);
-  setup.players[0].name = "Hôte";
-  setup.players[1].name = "Cid";
-  net::StartMsg start;
-  start.course = "Golf du Lac";
-  start.holes = two_holes();
-  start.game = setup;
-  start.owners = {1, 3};
-  auto round = quorvane::new_round(start.holes, setup);
+  const net::StartMsg start = quorvane::testing::sample_start(2, {1, 3});
+  auto round = quorvane::new_round(start.holes, start.game);
   if (!round) return 0;
 
-  const std::vector<quorvane::PlayerSetup> players(1, setup.players[0]);
+  const std::vector<quorvane::PlayerSetup> players(1, start.game.players[0]);
   quorvane::Toasts toasts;
   in_tx.send(net::RelayEvent{net::RelayEvent::Connected{}});
   server(SM::Welcome{2});
