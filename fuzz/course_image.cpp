@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "quorvane/course_image.hpp"
+#include "quorvane/course/image.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The decoder reads files: one per process in the temporary folder, which

@@ -10,35 +10,35 @@
 #include <string_view>
 #include <vector>
 
-#include "quorvane/history_save.hpp"
-#include "quorvane/net_session.hpp"
-#include "quorvane/online_systems.hpp"
-#include "quorvane/tests/net_test_util.hpp"
+#include "quorvane/history/save.hpp"
+#include "quorvane/online/session.hpp"
+#include "quorvane/online/systems.hpp"
+#include "quorvane/online/tests/net_test_util.hpp"
 
-namespace net = quorvane::net;
+namespace online = quorvane::online;
 using SM = relay::ServerMsg;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  net::Net session;
-  auto [out_tx, out_rx] = net::make_chan<std::string>();
-  auto [in_tx, in_rx] = net::make_chan<net::RelayEvent>();
+  online::Net session;
+  auto [out_tx, out_rx] = online::make_chan<std::string>();
+  auto [in_tx, in_rx] = online::make_chan<online::RelayEvent>();
   session.link.emplace();
   session.link->tx = std::move(out_tx);
-  session.link->socket = std::make_shared<net::SocketSlotState>();
-  session.link->rx = std::make_shared<net::ChanReceiver<net::RelayEvent>>(std::move(in_rx));
-  auto server = [&](SM::Kind k) { in_tx.send(net::RelayEvent{net::RelayEvent::Server{SM{std::move(k)}}}); };
+  session.link->socket = std::make_shared<online::SocketSlotState>();
+  session.link->rx = std::make_shared<online::ChanReceiver<online::RelayEvent>>(std::move(in_rx));
+  auto server = [&](SM::Kind k) { in_tx.send(online::RelayEvent{online::RelayEvent::Server{SM{std::move(k)}}}); };
 
-  const net::StartMsg start = quorvane::testing::sample_start(2, {1, 3});
+  const online::StartMsg start = quorvane::testing::sample_start(2, {1, 3});
   auto round = quorvane::new_round(start.holes, start.game);
   if (!round) return 0;
 
   const std::vector<quorvane::PlayerSetup> players(1, start.game.players[0]);
   quorvane::Toasts toasts;
-  in_tx.send(net::RelayEvent{net::RelayEvent::Connected{}});
+  in_tx.send(online::RelayEvent{online::RelayEvent::Connected{}});
   server(SM::Welcome{2});
   server(SM::Joined{"salon", 2, 1, {{1, "Hôte"}, {2, "Bea"}, {3, "Cid"}}});
-  net::handle_incoming(session, players, toasts);
-  session.game = net::OnlineGame::from_start(start);
+  online::handle_incoming(session, players, toasts);
+  session.game = online::OnlineGame::from_start(start);
   session.game->active = true;
 
   quorvane::ShotState state;
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       server(SM::Msg{turn % 2 == 0 ? 1u : 3u, std::string(line)});
     }
-    net::handle_incoming(session, players, toasts);
-    quorvane::online::process_moves(session, *round, state, log, toasts, nullptr);
+    online::handle_incoming(session, players, toasts);
+    online::process_moves(session, *round, state, log, toasts, nullptr);
     state.flight.reset();
     (void)out_rx.drain();
   }

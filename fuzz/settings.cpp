@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "json/parse.hpp"
-#include "quorvane/settings_json.hpp"
+#include "quorvane/settings/settings_json.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

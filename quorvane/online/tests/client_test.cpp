@@ -360,6 +360,19 @@ std::size_t connection_threads() {
   return n;
 }
 
+// True once no connection thread is listed. A joined thread may stay
+// listed for a moment: the kernel wakes its joiner before it takes the
+// thread out of the list. A thread that nobody stops stays listed: each case
+// below keeps it blocked (an open connection, a peer that never answers).
+bool connection_threads_gone() {
+  const auto deadline = Clock::now() + 1s;
+  while (connection_threads() != 0) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
 // Whether it is connected, still connecting or waiting for an answer that
 // never comes, a connection's threads end with the session: none may run on
 // into the program's exit, where the TLS library is torn down under them.
@@ -402,10 +415,10 @@ TEST(NetClient, EndingTheSessionEndsItsConnectionThreads) {
       EXPECT_GE(connection_threads(), 1u) << c.address;
       if (!c.drop_session) {
         disconnect(p.net);
-        EXPECT_EQ(connection_threads(), 0u) << c.address;
+        EXPECT_TRUE(connection_threads_gone()) << c.address;
       }
     }
-    EXPECT_EQ(connection_threads(), 0u) << c.address;
+    EXPECT_TRUE(connection_threads_gone()) << c.address;
   }
   ::close(silent);
 }
