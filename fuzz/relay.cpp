@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       id = registered->id;
     }
   }
-  std::array<relay::TokenBucket, 2> buckets;
+  std::array<relay::Session, 2> sessions;
   std::array<bool, 2> open{true, true};
   std::string_view input(reinterpret_cast<const char*>(data), size);
   for (std::size_t turn = 0; !input.empty() && (open[0] || open[1]); ++turn) {
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t who = turn % 2;
     if (!open[who]) continue;
     open[who] = line.size() <= relay.settings.limits.max_line && common::is_valid_utf8(line) &&
-                relay::handle_line(relay, ids[who], line, buckets[who]);
+                relay::handle_line(relay, ids[who], line, sessions[who]);
   }
   std::lock_guard lock(relay.lock);
   for (const auto id : ids) relay::unregister_peer(relay.state, id);
