@@ -26,10 +26,57 @@
 
 namespace common {
 
+namespace {
+
+// True unless the bytes are a JPEG with a Huffman table of more than 256
+// codes. The stb_image of Debian 12 writes such a table past the end of its
+// own (a crafted tile or photo overflows the heap); later versions refuse
+// it, as this check does before the decoder sees the file. Segments are
+// walked as the decoder walks them, scans of progressive files included.
+bool jpeg_huffman_tables_fit(std::span<const std::uint8_t> b) {
+    // The start marker may follow any number of fill bytes.
+    std::size_t i = 0;
+    while (i < b.size() && b[i] == 0xFF) ++i;
+    if (i < 1 || i >= b.size() || b[i] != 0xD8) return true;
+    ++i;
+    while (i + 1 < b.size()) {
+        if (b[i] != 0xFF) {  // entropy-coded data between markers
+            ++i;
+            continue;
+        }
+        const std::uint8_t marker = b[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
+        if (marker == 0xD9 || i + 2 > b.size()) return true;
+        const std::size_t length = std::size_t{b[i]} << 8 | b[i + 1];
+        if (length < 2) return true;  // the decoder refuses it
+        if (marker == 0xC4) {
+            // The decoder reads zeros past the end of a cut file.
+            const auto byte_at = [&](std::size_t k) -> std::size_t { return k < b.size() ? b[k] : 0; };
+            for (std::size_t t = i + 2; t < i + length;) {
+                std::size_t codes = 0;
+                for (std::size_t k = 1; k <= 16; ++k) codes += byte_at(t + k);
+                if (codes > 256) return false;
+                t += 17 + codes;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::expected<DecodedImage, std::string> decode_image_bytes(std::span<const std::uint8_t> bytes, int channels,
                                                             std::uint32_t max_side) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected("image vide ou trop grande");
     if (channels < 0 || channels > 4) return std::unexpected("nombre de canaux demandé invalide");
+    if (!jpeg_huffman_tables_fit(bytes))
+        return std::unexpected("format d'image non reconnu ou image corrompue (table de Huffman JPEG trop longue)");
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
     int w = 0, h = 0, n = 0;

@@ -58,23 +58,22 @@ struct Value {
     std::uint32_t begin = no_offset;
     std::uint32_t end = no_offset;
 
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(bool b) : data(b) {}
+    // Defined after Member: clang builds the variant's members where a
+    // constructor is declared, and needs every alternative complete there.
+    Value();
+    Value(std::nullptr_t);
+    Value(bool b);
     template <std::integral I>
         requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-    Value(I i) {
-        if constexpr (std::is_signed_v<I>) data = static_cast<std::int64_t>(i);
-        else data = static_cast<std::uint64_t>(i);
-    }
-    Value(double d) : data(d) {}
-    Value(float f) : data(static_cast<double>(f)), single(true) {}
-    Value(std::string s) : data(std::move(s)) {}
-    Value(std::string_view s) : data(std::string(s)) {}
-    Value(const char* s) : data(std::string(s)) {}
-    Value(Array a) : data(std::move(a)) {}
-    Value(Object o) : data(std::move(o)) {}
-    Value(Raw r) : data(std::move(r)) {}
+    Value(I i);
+    Value(double d);
+    Value(float f);
+    Value(std::string s);
+    Value(std::string_view s);
+    Value(const char* s);
+    Value(Array a);
+    Value(Object o);
+    Value(Raw r);
 
     Kind kind() const { return static_cast<Kind>(data.index()); }
     bool is_null() const { return kind() == Kind::null; }
@@ -114,6 +113,24 @@ struct Member {
     Member() = default;
     Member(std::string k, Value v) : key(std::move(k)), value(std::move(v)) {}
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : data(b) {}
+template <std::integral I>
+    requires(!std::same_as<I, bool> && !std::same_as<I, char>)
+Value::Value(I i) {
+    if constexpr (std::is_signed_v<I>) data = static_cast<std::int64_t>(i);
+    else data = static_cast<std::uint64_t>(i);
+}
+inline Value::Value(double d) : data(d) {}
+inline Value::Value(float f) : data(static_cast<double>(f)), single(true) {}
+inline Value::Value(std::string s) : data(std::move(s)) {}
+inline Value::Value(std::string_view s) : data(std::string(s)) {}
+inline Value::Value(const char* s) : data(std::string(s)) {}
+inline Value::Value(Array a) : data(std::move(a)) {}
+inline Value::Value(Object o) : data(std::move(o)) {}
+inline Value::Value(Raw r) : data(std::move(r)) {}
 
 // Structural equality: kinds, contents, member order and the `single` flag are
 // compared; source positions are not. Numbers of different kinds are unequal

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
 namespace {
 
 // A PNG signature and header chunk claiming the given size (no pixel data).
@@ -45,6 +49,46 @@ TEST(ImageDecode, RefusesBadOrHugeImagesBeforeDecoding) {
     const auto huge = png_header(20000, 1);
     EXPECT_EQ(common::decode_image_bytes(huge, 3, 16384).error(), "image trop grande (20000×1, au plus 16384 pixels de côté)");
     EXPECT_FALSE(common::decode_image_bytes(tiny_bmp(), 4, 1));  // wider than allowed
+}
+
+// A 4×4 grey JPEG.
+std::vector<std::uint8_t> tiny_jpeg() {
+    std::vector<std::uint8_t> out;
+    const std::vector<std::uint8_t> grey(16, 128);
+    stbi_write_jpg_to_func([](void* ctx, void* data, int size) {
+        auto* bytes = static_cast<std::uint8_t*>(data);
+        static_cast<std::vector<std::uint8_t>*>(ctx)->insert(static_cast<std::vector<std::uint8_t>*>(ctx)->end(), bytes, bytes + size);
+    }, &out, 4, 4, 1, grey.data(), 90);
+    return out;
+}
+
+// A Huffman table of more than 256 codes overflowed the decoder's table (a
+// heap overflow from one crafted tile): refused, whether it comes before
+// the frame, after a scan (as in progressive files) or cut by the end of
+// the file (the decoder reads zeros there), and after fill bytes.
+TEST(ImageDecode, RefusesJpegHuffmanTablesTooLong) {
+    const auto good = tiny_jpeg();
+    auto decoded = common::decode_image_bytes(good, 1, 16);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->width, 4u);
+
+    std::vector<std::uint8_t> table = {0xFF, 0xC4, 0x02, 0x13, 0x00};  // 2 + 1 + 16 + 512 bytes
+    table.insert(table.end(), 16, 32);                                // 16 × 32 = 512 codes
+    table.insert(table.end(), 512, 0);
+    const std::size_t eoi = good.size() - 2;
+    auto before_frame = good;
+    before_frame.insert(before_frame.begin() + 2, table.begin(), table.end());
+    auto after_scan = good;
+    after_scan.insert(after_scan.begin() + static_cast<std::ptrdiff_t>(eoi), table.begin(), table.end());
+    std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(eoi));
+    cut.insert(cut.end(), table.begin(), table.begin() + 15);  // ten counts: 320 codes
+    auto filled = before_frame;  // fill bytes before the start marker
+    filled.insert(filled.begin(), 3, 0xFF);
+    for (const auto& bad : {before_frame, after_scan, cut, filled}) {
+        const auto r = common::decode_image_bytes(bad, 3, 16);
+        ASSERT_FALSE(r) << bad.size();
+        EXPECT_EQ(r.error(), "format d'image non reconnu ou image corrompue (table de Huffman JPEG trop longue)");
+    }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct Vel {
 };
 struct Tag {};
 struct Hidden {};
+struct Never {};  // a component no entity ever gets
 
 TEST(World, EntityGenerationsMakeStaleIdsDead) {
   World w;
@@ -74,7 +75,7 @@ TEST(World, QueryFiltersTable) {
   EXPECT_EQ(ids(w.query<Entity, const Pos, With<Tag>>()), (std::vector{a, c}));
   EXPECT_EQ(ids(w.query<Entity, const Pos, With<Tag>, Without<Hidden>>()), (std::vector{a}));
   EXPECT_EQ(ids(w.query<Entity, Without<Pos>>()), (std::vector{d}));
-  EXPECT_EQ(ids(w.query<Entity, const Pos, With<struct Never>>()), (std::vector<Entity>{}));
+  EXPECT_EQ(ids(w.query<Entity, const Pos, With<Never>>()), (std::vector<Entity>{}));
   int with_vel = 0;
   for (auto [e, p, v] : w.query<Entity, const Pos, Opt<const Vel>>()) {
     if (v) ++with_vel;

@@ -5,16 +5,19 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -44,6 +47,10 @@ using tcp = asio::ip::tcp;
 
 std::string os_error(int err) { return std::system_category().message(err); }
 
+// How often a thread that waits to connect looks whether the session gave
+// the connection up: the session's end waits for it at most this long.
+constexpr std::chrono::milliseconds stop_poll{30};
+
 void send_closed(const ChanSender<RelayEvent>& events, std::string text) {
   events.send(RelayEvent{RelayEvent::Closed{std::move(text)}});
 }
@@ -69,8 +76,9 @@ std::expected<HostPort, std::string> split_host_port(std::string_view address) {
   return HostPort{std::string(host), std::string(port)};
 }
 
-// Connects to the first address the name resolves to, within 5 s.
-std::expected<int, std::string> tcp_connect(std::string_view address) {
+// Connects to the first address the name resolves to, within 5 s, or until
+// the session gives the connection up.
+std::expected<int, std::string> tcp_connect(std::string_view address, SocketSlotState& slot) {
   auto hp = split_host_port(address);
   if (!hp) return std::unexpected(hp.error());
   addrinfo hints{};
@@ -102,12 +110,13 @@ std::expected<int, std::string> tcp_connect(std::string_view address) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      n = ::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count())));
+      n = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, stop_poll.count())));
       if (n < 0 && errno == EINTR) continue;
+      if (n == 0 && left > stop_poll && !slot.stopping()) continue;
       break;
     }
     if (n <= 0) {
-      const int err = n == 0 ? ETIMEDOUT : errno;
+      const int err = n == 0 ? (slot.stopping() ? ECANCELED : ETIMEDOUT) : errno;
       ::close(fd);
       return std::unexpected(os_error(err));
     }
@@ -143,7 +152,11 @@ bool deliver_line(const ChanSender<RelayEvent>& events, std::string_view line) {
   return events.send(RelayEvent{RelayEvent::Server{std::move(*parsed)}});
 }
 
-void thread_failed() {
+// Named so that a debugger, `top -H` or a test can tell them apart (Linux
+// keeps 15 bytes of a name).
+void name_this_thread(const char* name) { (void)pthread_setname_np(pthread_self(), name); }
+
+[[noreturn]] void thread_failed() {
   std::fprintf(stderr, "%s:%d: impossible de créer un fil d'exécution\n", __FILE__, __LINE__);
   std::abort();
 }
@@ -308,16 +321,38 @@ void ws_loop(asio::io_context& ioc, Ws& ws, ChanSender<RelayEvent>& events, Chan
   }
 }
 
+// Runs the event loop until the operation started by `start` completes, or
+// until the session gives the connection up (operation_aborted then).
+template <class Ws, class Start>
+beast::error_code ws_step(asio::io_context& ioc, Ws& ws, const SocketSlot& slot, Start start) {
+  bool done = false;
+  beast::error_code ec;
+  start([&](beast::error_code e, auto&&...) {
+    done = true;
+    ec = e;
+  });
+  ioc.restart();
+  while (!done) {
+    if (slot->stopping()) {
+      beast::get_lowest_layer(ws).close();
+      return asio::error::operation_aborted;
+    }
+    ioc.run_for(stop_poll);
+    if (ioc.stopped()) ioc.restart();
+  }
+  return ec;
+}
+
 // One connection attempt: resolve, connect, TLS, upgrade. Fills `response`
 // with the server's answer to the upgrade request.
 template <class Ws>
-beast::error_code ws_attempt(asio::io_context& ioc, Ws& ws, const Url& url,
+beast::error_code ws_attempt(asio::io_context& ioc, Ws& ws, const Url& url, const SocketSlot& slot,
                              websocket::response_type& response) {
   beast::error_code ec;
   tcp::resolver resolver(ioc);
   auto results = resolver.resolve(url.host, url.port, ec);
   if (ec) return ec;
-  beast::get_lowest_layer(ws).connect(results, ec);
+  ec = ws_step(ioc, ws, slot, [&](auto handler) { beast::get_lowest_layer(ws).async_connect(results, handler); });
   if (ec) return ec;
   if constexpr (std::is_same_v<Ws, SecureWs>) {
     auto& stream = ws.next_layer();
@@ -325,16 +360,13 @@ beast::error_code ws_attempt(asio::io_context& ioc, Ws& ws, const Url& url,
       return beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category());
     }
     stream.set_verify_callback(ssl::host_name_verification(url.host));
-    stream.handshake(ssl::stream_base::client, ec);
+    ec = ws_step(ioc, ws, slot, [&](auto handler) { stream.async_handshake(ssl::stream_base::client, handler); });
     if (ec) return ec;
   }
   // The asynchronous form hands the server's answer back even when the
   // upgrade is declined, which the redirects need.
   const std::string host = host_header(url);
-  ws.async_handshake(response, host, url.target, [&](beast::error_code e) { ec = e; });
-  ioc.restart();
-  ioc.run();
-  return ec;
+  return ws_step(ioc, ws, slot, [&](auto handler) { ws.async_handshake(response, host, url.target, handler); });
 }
 
 template <class Ws>
@@ -359,7 +391,8 @@ bool is_ws_address(std::string_view address) {
 
 void relay_tcp_client(std::string address, ChanSender<RelayEvent> events, ChanReceiver<std::string> lines,
                       SocketSlot slot) {
-  auto connected = tcp_connect(address);
+  name_this_thread("relay-tcp");
+  auto connected = tcp_connect(address, *slot);
   if (!connected) {
     send_closed(events, common::format("connexion impossible à {} : {}", address, connected.error()));
     return;
@@ -377,8 +410,11 @@ void relay_tcp_client(std::string address, ChanSender<RelayEvent> events, ChanRe
     return;
   }
   slot->store(for_slot);
+  // Joined below: it ends once the session drops its queue of lines, or at
+  // its first failed write.
+  std::thread writer;
   try {
-    std::thread(relay_tcp_writer, std::move(lines), for_writer).detach();
+    writer = std::thread(relay_tcp_writer, std::move(lines), for_writer);
   } catch (const std::system_error&) {
     thread_failed();
   }
@@ -431,10 +467,15 @@ void relay_tcp_client(std::string address, ChanSender<RelayEvent> events, ChanRe
       break;
     }
   }
+  // Wakes a writer blocked on a full socket; one waiting for lines ends
+  // when the session lets the link go.
+  ::shutdown(fd, SHUT_RDWR);
   ::close(fd);
+  writer.join();
 }
 
 void relay_tcp_writer(ChanReceiver<std::string> lines, int fd) {
+  name_this_thread("relay-tcp-write");
   while (auto line = lines.recv()) {
     std::size_t done = 0;
     bool failed = false;
@@ -457,6 +498,7 @@ void relay_tcp_writer(ChanReceiver<std::string> lines, int fd) {
 
 void relay_ws_client(std::string url_text, ChanSender<RelayEvent> events, ChanReceiver<std::string> lines,
                      SocketSlot slot) {
+  name_this_thread("relay-ws");
   auto fail = [&](const std::string& why) {
     send_closed(events, common::format("connexion impossible à {} : {}", url_text, why));
   };
@@ -464,23 +506,28 @@ void relay_ws_client(std::string url_text, ChanSender<RelayEvent> events, ChanRe
   if (!url) return fail(url.error());
 
   asio::io_context ioc;
-  ssl::context tls(ssl::context::tls_client);
-  tls.set_default_verify_paths();
-  tls.set_verify_mode(ssl::verify_peer);
+  // Made for the first "wss://" address only: a plain address needs no TLS.
+  std::optional<ssl::context> tls;
 
   std::size_t redirects = 0;
   for (int attempt = 0; attempt < 4; ++attempt) {
     websocket::response_type response;
     beast::error_code ec;
     if (url->secure) {
-      SecureWs ws(ioc, tls);
-      ec = ws_attempt(ioc, ws, *url, response);
+      if (!tls) {
+        tls.emplace(ssl::context::tls_client);
+        tls->set_default_verify_paths();
+        tls->set_verify_mode(ssl::verify_peer);
+      }
+      SecureWs ws(ioc, *tls);
+      ec = ws_attempt(ioc, ws, *url, slot, response);
       if (!ec) return ws_run(ioc, ws, events, lines, slot);
     } else {
       PlainWs ws(ioc);
-      ec = ws_attempt(ioc, ws, *url, response);
+      ec = ws_attempt(ioc, ws, *url, slot, response);
       if (!ec) return ws_run(ioc, ws, events, lines, slot);
     }
+    if (slot->stopping()) return;  // the session is gone: nobody to tell
     const unsigned status = response.result_int();
     if (ec == websocket::error::upgrade_declined && status >= 300 && status <= 399) {
       if (redirects >= 3) return fail("trop de redirections");
@@ -500,16 +547,13 @@ void relay_ws_client(std::string url_text, ChanSender<RelayEvent> events, ChanRe
   fail("trop de redirections");
 }
 
-void start_connection_thread(std::string address, ChanSender<RelayEvent> events, ChanReceiver<std::string> lines,
-                             SocketSlot slot) {
+std::thread start_connection_thread(std::string address, ChanSender<RelayEvent> events,
+                                    ChanReceiver<std::string> lines, SocketSlot slot) {
   try {
     if (is_ws_address(address)) {
-      std::thread(relay_ws_client, std::move(address), std::move(events), std::move(lines), std::move(slot))
-          .detach();
-    } else {
-      std::thread(relay_tcp_client, std::move(address), std::move(events), std::move(lines), std::move(slot))
-          .detach();
+      return std::thread(relay_ws_client, std::move(address), std::move(events), std::move(lines), std::move(slot));
     }
+    return std::thread(relay_tcp_client, std::move(address), std::move(events), std::move(lines), std::move(slot));
   } catch (const std::system_error&) {
     thread_failed();
   }

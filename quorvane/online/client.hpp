@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 #include "quorvane/online/channel.hpp"
 #include "quorvane/online/session.hpp"
@@ -23,10 +24,11 @@ void relay_ws_client(std::string url, ChanSender<RelayEvent> events, ChanReceive
 // True for addresses that start with "ws://" or "wss://" (exact bytes).
 bool is_ws_address(std::string_view address);
 
-// Starts the right thread for the address, detached. Aborts when the system
+// Starts the right thread for the address; the caller joins it after
+// shutting `slot` down (a `LinkThread` does both). Aborts when the system
 // refuses to create a thread.
-void start_connection_thread(std::string address, ChanSender<RelayEvent> events,
-                             ChanReceiver<std::string> lines, SocketSlot slot);
+std::thread start_connection_thread(std::string address, ChanSender<RelayEvent> events,
+                                    ChanReceiver<std::string> lines, SocketSlot slot);
 
 // Longest line the TCP reader accepts before it drops the connection.
 inline constexpr std::size_t max_tcp_line = 16 * 1024 * 1024;

@@ -92,7 +92,7 @@ void on_closed(Net& net, std::string text, Toasts& toasts) {
   if (net.connected && net.game && net.game->active) {
     push_toast(toasts, "Connexion perdue : la partie continue hors ligne");
   }
-  net.link.reset();  // the socket slot is left to the thread
+  net.link.reset();  // joins the connection thread, which is ending
   net.connected = false;
   clear_room(net);
   net.status = std::move(text);

@@ -25,11 +25,37 @@ void SocketSlotState::store(int new_fd) {
   std::lock_guard lock(mutex);
   if (fd >= 0) ::close(fd);
   fd = new_fd;
+  if (stopped && fd >= 0) (void)::shutdown(fd, SHUT_RDWR);
 }
 
 void SocketSlotState::shutdown_both() {
   std::lock_guard lock(mutex);
+  stopped = true;
   if (fd >= 0) (void)::shutdown(fd, SHUT_RDWR);
+}
+
+bool SocketSlotState::stopping() {
+  std::lock_guard lock(mutex);
+  return stopped;
+}
+
+LinkThread::LinkThread(std::thread thread, SocketSlot slot) : thread_(std::move(thread)), slot_(std::move(slot)) {}
+
+LinkThread& LinkThread::operator=(LinkThread&& other) noexcept {
+  if (this != &other) {
+    stop();
+    thread_ = std::move(other.thread_);
+    slot_ = std::move(other.slot_);
+  }
+  return *this;
+}
+
+LinkThread::~LinkThread() { stop(); }
+
+void LinkThread::stop() {
+  if (!thread_.joinable()) return;
+  if (slot_) slot_->shutdown_both();
+  thread_.join();
 }
 
 OnlineGame OnlineGame::from_start(StartMsg start, std::vector<LogEntry> log) {
@@ -47,8 +73,8 @@ void connect(Net& net, std::string_view address) {
   auto [out_tx, out_rx] = make_chan<std::string>();
   auto [in_tx, in_rx] = make_chan<RelayEvent>();
   auto slot = std::make_shared<SocketSlotState>();
-  start_connection_thread(trimmed, std::move(in_tx), std::move(out_rx), slot);
   RelayLink link;
+  link.thread = LinkThread(start_connection_thread(trimmed, std::move(in_tx), std::move(out_rx), slot), slot);
   link.tx = std::move(out_tx);
   link.socket = std::move(slot);
   link.rx = std::make_shared<ChanReceiver<RelayEvent>>(std::move(in_rx));

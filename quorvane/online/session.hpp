@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -69,10 +70,13 @@ struct RelayEvent {
 };
 
 // The socket of the connection, shared with its thread: a duplicate handle
-// that the session shuts down to wake a blocked read.
+// that the session shuts down to wake a blocked read. Once shut down, the
+// slot also tells a thread still connecting to give up, and shuts down any
+// socket stored later.
 struct SocketSlotState {
   std::mutex mutex;
   int fd = -1;
+  bool stopped = false;
   SocketSlotState() = default;
   SocketSlotState(const SocketSlotState&) = delete;
   SocketSlotState& operator=(const SocketSlotState&) = delete;
@@ -81,10 +85,32 @@ struct SocketSlotState {
   void store(int new_fd);
   // Shuts the stored socket down in both directions; errors are ignored.
   void shutdown_both();
+  // True once the session has shut the connection down.
+  bool stopping();
 };
 using SocketSlot = std::shared_ptr<SocketSlotState>;
 
+// The connection thread, owned by its link. Letting the link go shuts the
+// socket down and joins the thread: a thread left running past the session
+// raced the TLS library's and the program's clean-up at exit.
+class LinkThread {
+ public:
+  LinkThread() = default;
+  LinkThread(std::thread thread, SocketSlot slot);
+  LinkThread(LinkThread&&) noexcept = default;
+  LinkThread& operator=(LinkThread&& other) noexcept;
+  ~LinkThread();
+
+ private:
+  void stop();
+  std::thread thread_;
+  SocketSlot slot_;
+};
+
 struct RelayLink {
+  // First, so that it goes last: by then `tx` is gone, which ends the TCP
+  // writer, and the join finds both threads finishing.
+  LinkThread thread;
   ChanSender<std::string> tx;
   SocketSlot socket;
   std::shared_ptr<std::mutex> rx_lock = std::make_shared<std::mutex>();

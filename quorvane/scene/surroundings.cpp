@@ -41,6 +41,11 @@ double outside_distance(const Rect& r, double x, double y, double& cx, double& c
 
 std::uint64_t round_to_u64(double v) { return common::saturating_round<std::uint64_t>(v); }
 
+// The next lattice cell. Far away the cell index saturates at the largest
+// one, where `i + 1` overflows: the lattice wraps around instead (the hash
+// only needs neighbours to differ).
+std::int64_t next_cell(std::int64_t i) { return static_cast<std::int64_t>(static_cast<std::uint64_t>(i) + 1u); }
+
 }  // namespace
 
 double lattice_hash(std::int64_t i, std::int64_t j, std::uint64_t seed) {
@@ -62,9 +67,9 @@ double value_noise(double u, double v, std::uint64_t seed) {
   const double su = f * f * (3.0 - 2.0 * f);
   const double sv = g * g * (3.0 - 2.0 * g);
   const double h00 = lattice_hash(i, j, seed);
-  const double h10 = lattice_hash(i + 1, j, seed);
-  const double h01 = lattice_hash(i, j + 1, seed);
-  const double h11 = lattice_hash(i + 1, j + 1, seed);
+  const double h10 = lattice_hash(next_cell(i), j, seed);
+  const double h01 = lattice_hash(i, next_cell(j), seed);
+  const double h11 = lattice_hash(next_cell(i), next_cell(j), seed);
   const double a = h00 + (h10 - h00) * su;
   const double b = h01 + (h11 - h01) * su;
   return a + (b - a) * sv;

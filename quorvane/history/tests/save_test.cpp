@@ -168,8 +168,9 @@ TEST_F(HistorySave, SavesOnceWhenOverThenAgainAfterAReplay) {
   save_finished_round(log, round, "Golf du Lac", t0 + 60, rounds_dir());
   EXPECT_FALSE(fs::exists(path));
 
-  // The last putt replayed: the same file is written again with a new date.
-  round = *round.undo.get();
+  // The last putt replayed (the round taken back from its undo, as the game
+  // does): the same file is written again with a new date.
+  round = *round.undo.take();
   note_action(log, action::Quorvane{});
   EXPECT_FALSE(log.saved);
   EXPECT_EQ(log.shots.size(), 1u);

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -343,6 +345,82 @@ TEST(NetClient, SecureWebSocketChecksTheCertificate) {
   EXPECT_NE(p.net.status->find("certificate verify failed"), std::string::npos) << *p.net.status;
   X509_free(cert);
   EVP_PKEY_free(key);
+}
+
+// Threads of this process whose name starts with "relay-": the session's
+// connection threads.
+std::size_t connection_threads() {
+  std::size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.starts_with("relay-")) ++n;
+  }
+  return n;
+}
+
+// True once no connection thread is listed. A joined thread may stay
+// listed for a moment: the kernel wakes its joiner before it takes the
+// thread out of the list. A thread that nobody stops stays listed: each case
+// below keeps it blocked (an open connection, a peer that never answers).
+bool connection_threads_gone() {
+  const auto deadline = Clock::now() + 1s;
+  while (connection_threads() != 0) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Whether it is connected, still connecting or waiting for an answer that
+// never comes, a connection's threads end with the session: none may run on
+// into the program's exit, where the TLS library is torn down under them.
+TEST(NetClient, EndingTheSessionEndsItsConnectionThreads) {
+  const auto relay = start_relay();
+  // Takes connections (in its listen queue) and never answers.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(::listen(silent, 8), 0);
+  socklen_t len = sizeof sa;
+  ::getsockname(silent, reinterpret_cast<sockaddr*>(&sa), &len);
+  const auto silent_port = ntohs(sa.sin_port);
+
+  struct Case {
+    std::string address;
+    bool connects;
+    bool drop_session;  // the whole session goes (the game quits) instead of a disconnection
+  };
+  const Case cases[] = {
+      {tcp_address(relay), true, false},
+      {ws_address(relay), true, true},
+      {common::format("127.0.0.1:{}", silent_port), true, false},
+      {common::format("ws://127.0.0.1:{}/", silent_port), false, false},
+      {common::format("wss://127.0.0.1:{}/", silent_port), false, true},
+  };
+  for (const Case& c : cases) {
+    {
+      Peer p("x");
+      connect(p.net, c.address);
+      if (c.connects) {
+        ASSERT_TRUE(p.until([&] { return p.net.connected; })) << c.address;
+      } else {
+        std::this_thread::sleep_for(100ms);
+        handle_incoming(p.net, p.players, p.toasts);
+        EXPECT_FALSE(p.net.connected) << c.address;
+      }
+      EXPECT_GE(connection_threads(), 1u) << c.address;
+      if (!c.drop_session) {
+        disconnect(p.net);
+        EXPECT_TRUE(connection_threads_gone()) << c.address;
+      }
+    }
+    EXPECT_TRUE(connection_threads_gone()) << c.address;
+  }
+  ::close(silent);
 }
 
 TEST(NetClient, HostsARelayOnThisPc) {

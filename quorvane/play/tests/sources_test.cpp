@@ -178,7 +178,7 @@ TEST(PlaySources, AutomaticShotsAreRepeatable) {
 TEST(PlaySources, TargetOfALongHole) {
   // A straight 480 m hole (no hole record on the course) and a 230 m driver.
   Course course = fixture();
-  const auto& tee = fixture().build_holes(0, vask::PinDay::Thursday)[0].tee;
+  const Point3 tee = course.build_holes(0, vask::PinDay::Thursday)[0].tee;  // a copy: the list is a temporary
   HoleSetup hole;
   hole.number = 99;
   hole.par = 5;

@@ -41,8 +41,11 @@ TEST(SceneSurroundings, NoiseStaysInRangeAndIsStable) {
   EXPECT_EQ(value_noise(3.0, 4.0, 5), lattice_hash(3, 4, 5));
   EXPECT_EQ(lattice_hash(0, 0, 0), lattice_hash(0, 0, 0));
   EXPECT_NE(lattice_hash(0, 0, 1), lattice_hash(0, 0, 2));
-  // Lattice coordinates saturate far out; NaN coordinates hash as 0.
+  // Lattice coordinates saturate far out, and the last cell's neighbour
+  // wraps around (the sanitizer run checks it never overflows); NaN
+  // coordinates hash as 0.
   EXPECT_TRUE(std::isfinite(value_noise(1e300, -1e300, 1)));
+  EXPECT_TRUE(std::isfinite(value_noise(-1e300, 1e300, 1)));
   EXPECT_EQ(lattice_hash(0, 0, 9), lattice_hash(0, 0, 9));
   EXPECT_EQ(trees_log_text(42), "\tabords : 42 arbres");
 }
