@@ -100,14 +100,21 @@ FrameInput scene_frame(World& world) {
     break;
   }
   // Distance ranges are measured from the first active camera in drawing
-  // order, for every view and the shadow map alike.
+  // order, for every view and the shadow map alike: a window's camera when
+  // there is one, else one that draws into an image (a headset's eye). The
+  // frame carries no camera yet, so they are looked up in the world.
   std::optional<glm::vec3> lod_eye;
   int lod_order = 0;
-  for (const CameraView& c : frame.cameras)
-    if (c.camera.active && (!lod_eye || c.camera.order < lod_order)) {
-      lod_eye = glm::vec3(c.world[3]);
-      lod_order = c.camera.order;
+  bool lod_window = false;
+  for (auto [cam, gt, target] : world.query<const Camera3d, const GlobalTransform, Opt<const CameraTarget>>()) {
+    const bool window = target == nullptr;
+    if (!cam.active || (lod_eye && (lod_window && !window))) continue;
+    if (!lod_eye || (window && !lod_window) || cam.order < lod_order) {
+      lod_eye = glm::vec3(gt.matrix[3]);
+      lod_order = cam.order;
+      lod_window = window;
     }
+  }
   for (auto [mesh, mat, gt, vis, range, no_shadow, no_cull] :
        world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, Opt<const InheritedVisibility>,
                    Opt<const VisibilityRange>, Opt<const NotShadowCaster>, Opt<const NoFrustumCulling>>()) {
