@@ -398,7 +398,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         const GpuMesh* m = mesh_of(d);
         const GpuMaterial* mat = mat_of(d);
         if (!m || !mat) continue;
-        if (d.frustum_cull && !sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model))) continue;
+        if (d.frustum_cull && (!sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model)) ||
+                               !box_in_frustum(view_frustum, m->lo, m->hi, d.model)))
+          continue;
         const StandardMaterial& s = mat->material.standard;
         PipelineDesc pd;
         pd.vert = mat->vert;

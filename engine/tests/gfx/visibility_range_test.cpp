@@ -103,6 +103,14 @@ TEST(CullingTest, SpheresAgainstACameraFrustum) {
   EXPECT_FLOAT_EQ(s.center.x, 10.0f);
   EXPECT_FLOAT_EQ(s.center.y, 2.0f);
   EXPECT_FLOAT_EQ(s.radius, 2.0f * std::sqrt(3.0f));
+  // A box as tall as a course's relief just behind the camera: its sphere
+  // reaches into the view, the box itself does not. Moved in front by its
+  // model matrix, it is seen.
+  const glm::vec3 lo(-3, -50, 4), hi(3, 50, 8);
+  EXPECT_TRUE(sphere_in_frustum(f, transform_sphere({(lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f}, glm::mat4(1.0f))));
+  EXPECT_FALSE(box_in_frustum(f, lo, hi, glm::mat4(1.0f))) << "derrière";
+  EXPECT_TRUE(box_in_frustum(f, lo, hi, glm::translate(glm::mat4(1.0f), {0, 0, -20}))) << "devant";
+  EXPECT_FALSE(box_in_frustum(f, lo, hi, glm::translate(glm::mat4(1.0f), {400, 0, -20}))) << "loin sur le côté";
   // Given bounds win over the positions (billboards that the vertex stage unfolds).
   m.bounds = Aabb{{-5, 0, -5}, {5, 10, 5}};
   EXPECT_FLOAT_EQ(mesh_bounding_sphere(m).center.y, 5.0f);
