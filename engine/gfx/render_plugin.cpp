@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/app.hpp"
 #include "engine/gfx/gui.hpp"
@@ -104,15 +105,12 @@ FrameInput scene_frame(World& world) {
   // there is one, else one that draws into an image (a headset's eye). The
   // frame carries no camera yet, so they are looked up in the world.
   std::optional<glm::vec3> lod_eye;
-  int lod_order = 0;
-  bool lod_window = false;
+  std::pair<int, int> lod_rank{};  // (0 window, 1 image; order): the least wins
   for (auto [cam, gt, target] : world.query<const Camera3d, const GlobalTransform, Opt<const CameraTarget>>()) {
-    const bool window = target == nullptr;
-    if (!cam.active || (lod_eye && (lod_window && !window))) continue;
-    if (!lod_eye || (window && !lod_window) || cam.order < lod_order) {
+    const std::pair<int, int> rank{target ? 1 : 0, cam.order};
+    if (cam.active && (!lod_eye || rank < lod_rank)) {
       lod_eye = glm::vec3(gt.matrix[3]);
-      lod_order = cam.order;
-      lod_window = window;
+      lod_rank = rank;
     }
   }
   for (auto [mesh, mat, gt, vis, range, no_shadow, no_cull] :
