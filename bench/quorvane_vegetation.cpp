@@ -55,13 +55,10 @@ void remove_vegetation(engine::World& w) {
 
 std::map<std::pair<int, int>, std::pair<double, double>> g_results;  // (course, level) → (bare, vegetation) ms
 
-void BM_VegetationFrame(benchmark::State& state) {
-  const int which = static_cast<int>(state.range(0));
-  const auto level = static_cast<std::uint8_t>(state.range(1));
-  const bool vegetation = state.range(2) != 0;
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  auto course = std::make_shared<Course>(which == 0 ? demo_course() : forest_course(5000));
-  engine::App app;
+// The tee of the first hole seen from 12 m behind and 2 m up, towards the
+// green, with or without the vegetation; null without Vulkan.
+std::unique_ptr<engine::App> course_view(std::shared_ptr<const Course> course, std::uint8_t level, bool vegetation) {
+  auto app = std::make_unique<engine::App>();
   engine::RenderPlugin rp;
   rp.window.headless = true;
   rp.window.width = 1280;
@@ -69,51 +66,76 @@ void BM_VegetationFrame(benchmark::State& state) {
   rp.gui = false;
   Settings settings;
   settings.graphics = static_cast<GraphicsQuality>(level);
-  app.insert_resource(settings);
-  app.add_plugins(engine::HeadlessPlugins{}, rp, scene::ScenePlugin{});
-  if (!app.world().resource<engine::RenderDevice>().renderer) {
-    state.SkipWithError("pas de Vulkan");
-    return;
-  }
+  app->insert_resource(settings);
+  app->add_plugins(engine::HeadlessPlugins{}, rp, scene::ScenePlugin{});
+  if (!app->world().resource<engine::RenderDevice>().renderer) return nullptr;
   const Origin o = scene::course_origin(*course);
   const auto& hole = course->package.holes.at(0);
   const glm::vec3 tee = to_scene(o, hole.tees.at(0).position.x, hole.tees.at(0).position.y, hole.tees.at(0).position.z);
   const glm::vec3 green = to_scene(o, hole.green.centroid.x, hole.green.centroid.y, hole.green.centroid.z);
   const glm::vec3 eye = tee + glm::vec3(0.0f, 2.0f, 0.0f) + glm::normalize(tee - green) * 12.0f;
-  app.add_systems(engine::Startup,
-                  engine::SystemConfig([course, o, level](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
-                    scene::sky::spawn(cmd);
-                    scene::setup_scene_assets(cmd, *dev->renderer);
-                    scene::spawn_course(cmd, *dev->renderer, *course, o, level, nullptr, 1.0f);
-                  }).after(scene::trees::setup_trees));
-  app.add_systems(engine::Update, [eye, green](engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams) {
+  app->add_systems(engine::Startup,
+                   engine::SystemConfig([course, o, level](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
+                     scene::sky::spawn(cmd);
+                     scene::setup_scene_assets(cmd, *dev->renderer);
+                     scene::spawn_course(cmd, *dev->renderer, *course, o, level, nullptr, 1.0f);
+                   }).after(scene::trees::setup_trees));
+  app->add_systems(engine::Update, [eye, green](engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams) {
     for (auto tf : cams) *tf = engine::Transform::looking_at(eye, green + glm::vec3(0, 2, 0));
   });
-  (void)app.run_frames(2);
-  if (!vegetation) remove_vegetation(app.world());
-  (void)app.run_frames(2);  // pipelines made, caches warm
-  // The view measured, for a look.
-  app.world().resource_mut<engine::Screenshots>().save_to_disk(
-      std::filesystem::temp_directory_path() /
-      ("quorvane_veg_bench_" + std::to_string(which) + "_" + std::to_string(level) + "_" + std::to_string(vegetation) + ".png"));
+  (void)app->run_frames(2);
+  if (!vegetation) remove_vegetation(app->world());
+  (void)app->run_frames(2);  // pipelines made, caches warm
+  return app;
+}
+
+double frame_ms(engine::App& app) {
+  const auto t0 = std::chrono::steady_clock::now();
   (void)app.run_frames(1);
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    (void)app.run_frames(1);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The bare view and the view with vegetation are both kept open and drawn
+// in turn, so that a machine whose load changes slows both alike.
+void BM_VegetationFrame(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const auto level = static_cast<std::uint8_t>(state.range(1));
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  auto course = std::make_shared<const Course>(which == 0 ? demo_course() : forest_course(5000));
+  auto bare = course_view(course, level, false);
+  auto with = course_view(course, level, true);
+  if (!bare || !with) {
+    state.SkipWithError("pas de Vulkan");
+    return;
   }
-  std::nth_element(ms.begin(), ms.begin() + long(ms.size() / 2), ms.end());
-  const double median = ms[ms.size() / 2];
-  auto& r = g_results[{which, level}];
-  (vegetation ? r.second : r.first) = median;
-  state.counters["median_ms"] = median;
+  // The views measured, for a look.
+  for (auto [app, tag] : {std::pair{bare.get(), 0}, std::pair{with.get(), 1}}) {
+    app->world().resource_mut<engine::Screenshots>().save_to_disk(
+        std::filesystem::temp_directory_path() /
+        ("quorvane_veg_bench_" + std::to_string(which) + "_" + std::to_string(level) + "_" + std::to_string(tag) + ".png"));
+    (void)app->run_frames(1);
+  }
+  std::vector<double> bare_ms, with_ms;
+  for (auto _ : state) {
+    bare_ms.push_back(frame_ms(*bare));
+    with_ms.push_back(frame_ms(*with));
+  }
+  const double b = median(bare_ms), v = median(with_ms);
+  g_results[{which, level}] = {b, v};
+  state.counters["bare_ms"] = b;
+  state.counters["vegetation_ms"] = v;
+  state.counters["ratio"] = v / b;
 }
 
 BENCHMARK(BM_VegetationFrame)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}, {0, 1}})
-    ->ArgNames({"forest", "level", "vegetation"})
-    ->Iterations(3)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
+    ->ArgNames({"forest", "level"})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -51,4 +51,17 @@ bool sphere_in_frustum(const Frustum& f, const BoundingSphere& s) {
   return true;
 }
 
+bool box_in_frustum(const Frustum& f, glm::vec3 lo, glm::vec3 hi, const glm::mat4& model) {
+  const glm::vec3 c(model * glm::vec4((lo + hi) * 0.5f, 1.0f));
+  const glm::vec3 e = (hi - lo) * 0.5f;
+  const glm::vec3 ax(model[0]), ay(model[1]), az(model[2]);
+  if (!std::isfinite(c.x + c.y + c.z + e.x + e.y + e.z)) return true;
+  for (const glm::vec4& p : f.planes) {
+    const glm::vec3 n(p);
+    const float reach = e.x * std::abs(glm::dot(n, ax)) + e.y * std::abs(glm::dot(n, ay)) + e.z * std::abs(glm::dot(n, az));
+    if (glm::dot(n, c) + p.w < -reach) return false;
+  }
+  return true;
+}
+
 }  // namespace engine

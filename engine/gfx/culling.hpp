@@ -32,4 +32,9 @@ Frustum frustum_of(const glm::mat4& view_proj);
 
 bool sphere_in_frustum(const Frustum& f, const BoundingSphere& s);
 
+// The box `lo`…`hi` moved by a model matrix: false when it lies wholly
+// outside one plane. Tighter than the sphere for long boxes (grass tiles
+// as tall as the course's relief, a trunk).
+bool box_in_frustum(const Frustum& f, glm::vec3 lo, glm::vec3 hi, const glm::mat4& model);
+
 }  // namespace engine

@@ -633,7 +633,12 @@ void upload_mesh(VkContext& ctx, GpuMesh& g, Mesh mesh) {
   g.index_count = static_cast<std::uint32_t>(idx.size());
   g.lo = glm::vec3(0.0f);
   g.hi = glm::vec3(0.0f);
-  if (n) {
+  if (mesh.bounds) {
+    // Given where the vertex stage puts the vertices (billboards, blocks of
+    // tree feet, grass on the terrain): the positions would say less.
+    g.lo = mesh.bounds->min;
+    g.hi = mesh.bounds->max;
+  } else if (n) {
     g.lo = g.hi = mesh.positions[0];
     for (const glm::vec3& p : mesh.positions) {
       g.lo = glm::min(g.lo, p);

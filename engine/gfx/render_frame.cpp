@@ -360,7 +360,12 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         const GpuMaterial* m = mat_of(frame.items[i]);
         return m && m->material.standard.alpha_mode == AlphaMode::Blend;
       };
-      auto dist = [&](std::size_t i) { return glm::distance(eye, glm::vec3(frame.items[i].model[3])); };
+      // Each distance once, not once per comparison (tens of thousands of
+      // trees in a forest).
+      std::vector<float> distances(frame.items.size());
+      for (std::size_t i = 0; i < frame.items.size(); ++i)
+        distances[i] = glm::distance(eye, glm::vec3(frame.items[i].model[3]));
+      auto dist = [&](std::size_t i) { return distances[i]; };
       std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !blended(i); });
       auto first_blend = std::find_if(order.begin(), order.end(), blended);
       // Opaque ones near to far: hidden fragments fail the depth test before
@@ -398,7 +403,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         const GpuMesh* m = mesh_of(d);
         const GpuMaterial* mat = mat_of(d);
         if (!m || !mat) continue;
-        if (d.frustum_cull && !sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model))) continue;
+        if (d.frustum_cull && (!sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model)) ||
+                               !box_in_frustum(view_frustum, m->lo, m->hi, d.model)))
+          continue;
         const StandardMaterial& s = mat->material.standard;
         PipelineDesc pd;
         pd.vert = mat->vert;

@@ -23,7 +23,7 @@ struct GpuMesh {
   std::uint32_t index_count = 0;
   BoundingSphere bounds;  // for view-frustum culling
   Mesh cpu;  // attributes only when kept
-  glm::vec3 lo{0.0f}, hi{0.0f};  // bounds of the positions
+  glm::vec3 lo{0.0f}, hi{0.0f};  // its box: the given bounds, else the positions'
   std::uint32_t version = 0;     // counts updates (shadow caching)
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/app.hpp"
 #include "engine/gfx/gui.hpp"
@@ -100,14 +101,18 @@ FrameInput scene_frame(World& world) {
     break;
   }
   // Distance ranges are measured from the first active camera in drawing
-  // order, for every view and the shadow map alike.
+  // order, for every view and the shadow map alike: a window's camera when
+  // there is one, else one that draws into an image (a headset's eye). The
+  // frame carries no camera yet, so they are looked up in the world.
   std::optional<glm::vec3> lod_eye;
-  int lod_order = 0;
-  for (const CameraView& c : frame.cameras)
-    if (c.camera.active && (!lod_eye || c.camera.order < lod_order)) {
-      lod_eye = glm::vec3(c.world[3]);
-      lod_order = c.camera.order;
+  std::pair<int, int> lod_rank{};  // (0 window, 1 image; order): the least wins
+  for (auto [cam, gt, target] : world.query<const Camera3d, const GlobalTransform, Opt<const CameraTarget>>()) {
+    const std::pair<int, int> rank{target ? 1 : 0, cam.order};
+    if (cam.active && (!lod_eye || rank < lod_rank)) {
+      lod_eye = glm::vec3(gt.matrix[3]);
+      lod_rank = rank;
     }
+  }
   for (auto [mesh, mat, gt, vis, range, no_shadow, no_cull] :
        world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, Opt<const InheritedVisibility>,
                    Opt<const VisibilityRange>, Opt<const NotShadowCaster>, Opt<const NoFrustumCulling>>()) {

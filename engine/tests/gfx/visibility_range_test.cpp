@@ -1,10 +1,16 @@
 // Distance ranges, their dither levels, and view-frustum culling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/gfx/camera.hpp"
 #include "engine/gfx/culling.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "engine/ecs.hpp"
+#include "engine/transform.hpp"
 #include "engine/gfx/visibility_range.hpp"
 
 namespace engine {
@@ -38,6 +44,46 @@ TEST(VisibilityRangeTest, FadesInAndOutOverItsMargins) {
   EXPECT_EQ(visibility_range_dither({0.0f, 0.0f, 80.0f, 84.8f}, 0.0f), 0);
 }
 
+// A frame leaves out the meshes whose range does not hold the camera's
+// distance, measured from the first window camera, or else from a camera
+// that draws into an image of its own (a headset's eye).
+TEST(VisibilityRangeTest, TheFrameKeepsOnlyTheMeshesInRangeOfTheCamera) {
+  auto at = [](glm::vec3 p) { return GlobalTransform{glm::translate(glm::mat4(1.0f), p)}; };
+  auto ranged_meshes = [&](World& w) {
+    // Near (0–80 m, fading out to 84.8 m), far (80–240 m) and always drawn.
+    for (float x : {50.0f, 82.4f, 150.0f}) {
+      w.spawn(Mesh3d{MeshHandle{1}}, MeshMaterial3d{MaterialHandle{1}}, at({x, 0, 0}),
+              VisibilityRange{0.0f, 0.0f, 80.0f, 84.8f});
+      w.spawn(Mesh3d{MeshHandle{2}}, MeshMaterial3d{MaterialHandle{1}}, at({x, 0, 0}),
+              VisibilityRange{80.0f, 84.8f, 240.0f, 254.4f});
+    }
+    w.spawn(Mesh3d{MeshHandle{3}}, MeshMaterial3d{MaterialHandle{1}}, at({500, 0, 0}));
+  };
+  auto drawn = [](const FrameInput& f) {
+    std::vector<std::pair<std::uint32_t, std::int32_t>> out;  // (mesh, dither)
+    for (const DrawItem& d : f.items) out.emplace_back(d.mesh.id, d.dither);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::pair<std::uint32_t, std::int32_t>> from_origin{{1, 0}, {1, 8}, {2, -8}, {2, 0}, {3, 0}};
+  {
+    World w;
+    ranged_meshes(w);
+    w.spawn(Camera3d{}, at({0, 0, 0}));
+    EXPECT_EQ(drawn(scene_frame(w)), from_origin);
+  }
+  {
+    // A headset eye at the origin; the window camera, when there is one, wins.
+    World w;
+    ranged_meshes(w);
+    w.spawn(Camera3d{}, at({0, 0, 0}), CameraTarget{});
+    EXPECT_EQ(drawn(scene_frame(w)), from_origin);
+    w.spawn(Camera3d{}, at({1000, 0, 0}));
+    const std::vector<std::pair<std::uint32_t, std::int32_t>> far_away{{3, 0}};
+    EXPECT_EQ(drawn(scene_frame(w)), far_away);
+  }
+}
+
 TEST(CullingTest, SpheresAgainstACameraFrustum) {
   Camera3d cam;
   cam.near = 0.1f;
@@ -57,6 +103,14 @@ TEST(CullingTest, SpheresAgainstACameraFrustum) {
   EXPECT_FLOAT_EQ(s.center.x, 10.0f);
   EXPECT_FLOAT_EQ(s.center.y, 2.0f);
   EXPECT_FLOAT_EQ(s.radius, 2.0f * std::sqrt(3.0f));
+  // A box as tall as a course's relief just behind the camera: its sphere
+  // reaches into the view, the box itself does not. Moved in front by its
+  // model matrix, it is seen.
+  const glm::vec3 lo(-3, -50, 4), hi(3, 50, 8);
+  EXPECT_TRUE(sphere_in_frustum(f, transform_sphere({(lo + hi) * 0.5f, glm::length(hi - lo) * 0.5f}, glm::mat4(1.0f))));
+  EXPECT_FALSE(box_in_frustum(f, lo, hi, glm::mat4(1.0f))) << "derrière";
+  EXPECT_TRUE(box_in_frustum(f, lo, hi, glm::translate(glm::mat4(1.0f), {0, 0, -20}))) << "devant";
+  EXPECT_FALSE(box_in_frustum(f, lo, hi, glm::translate(glm::mat4(1.0f), {400, 0, -20}))) << "loin sur le côté";
   // Given bounds win over the positions (billboards that the vertex stage unfolds).
   m.bounds = Aabb{{-5, 0, -5}, {5, 10, 5}};
   EXPECT_FLOAT_EQ(mesh_bounding_sphere(m).center.y, 5.0f);

@@ -3,6 +3,9 @@
 // preset draws the demo course and a course of several thousand trees.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -24,6 +27,8 @@
 #include "quorvane/scene/grass_tiles.hpp"
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/scene/sky.hpp"
+#include "quorvane/scene/surroundings.hpp"
+#include "quorvane/scene/tree_planting.hpp"
 #include "quorvane/scene/spawn.hpp"
 #include "quorvane/scene/tree_kits.hpp"
 #include "quorvane/scene/tree_setup.hpp"
@@ -54,50 +59,83 @@ struct Shot {
   bool ok = false;
 };
 
-// Renders `course` at `level` from `eye` towards `target` (two frames: the
-// grass follows the camera of the first).
-Shot render(Course course, std::uint8_t level, glm::vec3 eye, glm::vec3 target) {
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  ::setenv("QUORVANE_ASSETS", "/nonexistent-quorvane-assets", 1);
-  Shot out;
-  engine::App app;
-  engine::RenderPlugin rp = headless(k_width, k_height);
-  Settings settings;
-  settings.graphics = static_cast<GraphicsQuality>(level);
-  app.insert_resource(settings);
-  app.add_plugins(engine::HeadlessPlugins{}, rp, ScenePlugin{});
-  if (!app.world().resource<engine::RenderDevice>().renderer) return out;
-  auto c = std::make_shared<Course>(std::move(course));
-  static int taken = 0;
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("quorvane_veg_" + std::to_string(level) + "_" + std::to_string(taken++) + ".png");
-  app.add_systems(engine::Startup,
-                  engine::SystemConfig([c, level](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
-                    sky::spawn(cmd);
-                    setup_scene_assets(cmd, *dev->renderer);
-                    spawn_course(cmd, *dev->renderer, *c, course_origin(*c), level, nullptr, 1.0f);
-                  }).after(trees::setup_trees));
-  app.add_systems(engine::Update, [eye, target](engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams) {
-    for (auto tf : cams) *tf = engine::Transform::looking_at(eye, target);
-  });
-  if (app.run_frames(1)) return out;
-  app.world().resource_mut<engine::Screenshots>().save_to_disk(path);
-  if (app.run_frames(1)) return out;
-  const auto& shots = app.world().resource<engine::Screenshots>();
-  if (shots.results.size() != 1 || !shots.results[0].outcome) return out;
-  auto im = engine::read_png(path);
-  if (!im) return out;
-  out.image = std::move(*im);
-  for (const engine::VisibilityRange& r : app.world().query<const engine::VisibilityRange>()) {
-    (void)r;
-    ++out.tree_entities;
+// A course scene at `level`, drawn headless from `eye` towards `target`.
+// Several shots are taken of one scene, so that the tree kit, the terrain
+// and the pipelines are made once.
+class Scene {
+ public:
+  Scene(const Course& course, std::uint8_t level, glm::vec3 eye, glm::vec3 target) : level_(level) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ::setenv("QUORVANE_ASSETS", "/nonexistent-quorvane-assets", 1);
+    Settings settings;
+    settings.graphics = static_cast<GraphicsQuality>(level);
+    app_.insert_resource(settings);
+    app_.add_plugins(engine::HeadlessPlugins{}, headless(k_width, k_height), ScenePlugin{});
+    ready_ = app_.world().resource<engine::RenderDevice>().renderer.has_value();
+    if (!ready_) return;
+    auto c = std::make_shared<Course>(course);
+    app_.add_systems(engine::Startup,
+                     engine::SystemConfig([c, level](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
+                       sky::spawn(cmd);
+                       setup_scene_assets(cmd, *dev->renderer);
+                       spawn_course(cmd, *dev->renderer, *c, course_origin(*c), level, nullptr, 1.0f);
+                     }).after(trees::setup_trees));
+    app_.add_systems(engine::Update, [eye, target](engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams) {
+      for (auto tf : cams) *tf = engine::Transform::looking_at(eye, target);
+    });
   }
-  for (const grass::GrassTile& t : app.world().query<const grass::GrassTile>()) {
-    (void)t;
-    ++out.grass_tiles;
+
+  // Frames without a picture (the grass follows the camera of the frame
+  // before).
+  bool run(std::uint32_t frames) { return ready_ && !app_.run_frames(frames); }
+
+  // The next frame, as a picture.
+  Shot shot() {
+    Shot out;
+    if (!ready_) return out;
+    static int taken = 0;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("quorvane_veg_" + std::to_string(level_) + "_" + std::to_string(::getpid()) +
+                                        "_" + std::to_string(taken++) + ".png");
+    app_.world().resource_mut<engine::Screenshots>().save_to_disk(path);
+    if (app_.run_frames(1)) return out;
+    const auto& shots = app_.world().resource<engine::Screenshots>();
+    if (shots.results.empty() || !shots.results.back().outcome) return out;
+    auto im = engine::read_png(path);
+    std::filesystem::remove(path);
+    if (!im) return out;
+    out.image = std::move(*im);
+    for (const engine::VisibilityRange& r : app_.world().query<const engine::VisibilityRange>()) {
+      (void)r;
+      ++out.tree_entities;
+    }
+    for (const grass::GrassTile& t : app_.world().query<const grass::GrassTile>()) {
+      (void)t;
+      ++out.grass_tiles;
+    }
+    out.ok = true;
+    return out;
   }
-  out.ok = true;
-  return out;
+
+  engine::World& world() { return app_.world(); }
+
+ private:
+  engine::App app_;
+  std::uint8_t level_;
+  bool ready_ = false;
+};
+
+// Every entity drawn with a material of the tree kit.
+void remove_trees(engine::World& w) {
+  const auto& kit = w.resource<trees::TreeKit>();
+  std::vector<engine::MaterialHandle> mats{kit.impostor_material};
+  for (const auto& l : kit.leaf_materials) mats.insert(mats.end(), l.begin(), l.end());
+  mats.insert(mats.end(), kit.bark_materials.begin(), kit.bark_materials.end());
+  mats.insert(mats.end(), kit.bark_plain_materials.begin(), kit.bark_plain_materials.end());
+  std::vector<engine::Entity> gone;
+  for (auto [e, mat] : w.query<engine::Entity, const engine::MeshMaterial3d>())
+    if (std::find(mats.begin(), mats.end(), mat.handle) != mats.end()) gone.push_back(e);
+  for (engine::Entity e : gone) w.despawn(e);
 }
 
 bool has_vulkan() {
@@ -135,14 +173,17 @@ TEST(VegRenderTest, ATreeThatStopsTheBallIsATreeThePlayerSees) {
   }
   ASSERT_TRUE(side) << "un côté dégagé";
   const glm::vec3 eye = foot + glm::vec3(side->x * 30.0f, 1.6f, side->y * 30.0f);
-  const Shot with = render(course, 1, eye, crown);
+  // The same view with the trees and with every tree taken out again.
+  Scene scene(course, 1, eye, crown);
+  ASSERT_TRUE(scene.run(1));
+  const Shot with = scene.shot();
   ASSERT_TRUE(with.ok);
   EXPECT_GE(with.tree_entities, 29u * 4) << "feuilles, branches, feuilles réduites et imposteur par arbre";
   EXPECT_EQ(with.grass_tiles, 81u) << "9 × 9 tuiles d'herbe en Moyen";
-  Course bare_course = course;
-  bare_course.trees.clear();
-  const Shot bare = render(bare_course, 1, eye, crown);
+  remove_trees(scene.world());
+  const Shot bare = scene.shot();
   ASSERT_TRUE(bare.ok);
+  ASSERT_EQ(bare.tree_entities, 0u);
 
   engine::Camera3d cam;
   const glm::mat4 world = engine::Transform::looking_at(eye, crown).matrix();
@@ -175,11 +216,17 @@ TEST_P(VegPresetTest, DrawsTheDemoCourseAndAThickForest) {
   const glm::vec3 tee = to_scene(o, hole.tees.at(0).position.x, hole.tees.at(0).position.y, hole.tees.at(0).position.z);
   const glm::vec3 green = to_scene(o, hole.green.centroid.x, hole.green.centroid.y, hole.green.centroid.z);
   const glm::vec3 eye = tee + glm::vec3(0.0f, 12.0f, 0.0f);
-  const Shot a = render(demo, level, eye, green);
+  Scene scene(demo, level, eye, green);
+  const Shot a = scene.shot();
   EXPECT_TRUE(a.ok) << "parcours de démonstration";
-  // Several thousand trees (the benchmark takes 5 000; this keeps the test
-  // short on a software rasteriser).
-  const Shot b = render(forest_course(3000), level, eye, green);
+  // Then a course of several thousand trees: the same course with 3 000
+  // more planted as its own (the benchmark takes 5 000). Planting them into
+  // the scene already drawn spares a second kit and terrain.
+  const Course thick = forest_course(3000);
+  const std::vector<trees::TreeSpec> more = trees::tree_specs(
+      placement_instances(std::span(thick.trees).subspan(demo.trees.size()), o), true);
+  trees::plant_trees(scene.world(), more, surroundings::high_latitude(demo.package.frame.origin_lat), false);
+  const Shot b = scene.shot();
   EXPECT_TRUE(b.ok) << "forêt de 3 000 arbres";
   EXPECT_GT(b.tree_entities, 3000u * 2);
 }
@@ -242,7 +289,9 @@ struct Started {
   std::vector<std::string> lines;
 };
 
-Started start_with_assets(const fs::path& root) {
+// The kits set up from the asset folder `root`; with `course`, the demo
+// course planted and streamed.
+Started start_with_assets(const fs::path& root, bool course) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ::setenv("QUORVANE_ASSETS", root.c_str(), 1);
   Started out;
@@ -250,13 +299,15 @@ Started start_with_assets(const fs::path& root) {
   app.add_plugins(engine::HeadlessPlugins{}, headless(64, 64), ScenePlugin{});
   vegtest::Collect collect;
   collect.attach(app.world().resource_mut<engine::Log>());
-  auto c = std::make_shared<Course>(demo_course());
-  app.add_systems(engine::Startup,
-                  engine::SystemConfig([c](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
-                    sky::spawn(cmd);
-                    spawn_course(cmd, *dev->renderer, *c, course_origin(*c), 1, nullptr, 1.0f);
-                  }).after(trees::setup_trees));
-  (void)app.run_frames(3);
+  if (course) {
+    auto c = std::make_shared<Course>(demo_course());
+    app.add_systems(engine::Startup,
+                    engine::SystemConfig([c](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
+                      sky::spawn(cmd);
+                      spawn_course(cmd, *dev->renderer, *c, course_origin(*c), 1, nullptr, 1.0f);
+                    }).after(trees::setup_trees));
+  }
+  (void)app.run_frames(course ? 3 : 1);
   ::unsetenv("QUORVANE_ASSETS");
   out.model_kit = app.world().try_resource<treemodels::ModelKit>() != nullptr;
   out.tree_kit = app.world().try_resource<trees::TreeKit>() != nullptr;
@@ -278,7 +329,7 @@ TEST(VegRenderTest, PhotographedModelsArePlantedAndStreamed) {
   if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
   quorvane::testing::ScratchDir dir;
   write_tree_kit(dir.path, model_mesh());
-  const Started s = start_with_assets(dir.path);
+  const Started s = start_with_assets(dir.path, true);
   EXPECT_TRUE(s.model_kit);
   EXPECT_FALSE(s.tree_kit) << "jamais les deux kits";
   EXPECT_TRUE(saw(s, "arbres photographiés : 1 modèles (chene) en "));
@@ -301,7 +352,7 @@ TEST(VegRenderTest, ABrokenModelFileGivesAWarningAndProceduralTrees) {
   for (const auto& [name, bytes] : cases) {
     quorvane::testing::ScratchDir dir;
     write_tree_kit(dir.path, bytes);
-    const Started s = start_with_assets(dir.path);
+    const Started s = start_with_assets(dir.path, false);
     EXPECT_FALSE(s.model_kit) << name;
     EXPECT_TRUE(s.tree_kit) << name << " : arbres procéduraux";
     EXPECT_TRUE(saw(s, (dir.path / "trees/oak.qrb").string() + " : ")) << name;
