@@ -84,7 +84,9 @@ std::expected<void, std::string> Renderer::rebuild_gui_fonts(ImGuiContext* conte
   }
   r.gui_font_textures[context] = {set, g};
   atlas.SetTexID(static_cast<ImTextureID>(set));
-  // The atlas pixels stay with the toolkit until the fonts change again.
+  // Nothing reads the atlas pixels once they are on the device (several MiB in
+  // both forms); the toolkit draws them again if the fonts change.
+  atlas.ClearTexData();
   return {};
 }
 
