@@ -349,8 +349,11 @@ TEST_P(OnlinePlay, TwoGamesAndALateJoinerThroughARealRelay) {
   EXPECT_FALSE(host.net().room);
   EXPECT_EQ(host.w().resource<Toasts>().list.back().text, "Vous avez quitté la partie en ligne");
   EXPECT_EQ(host.w().resource<Settings>().game.players.size(), 1u);  // the player's own set-up is back
-  ASSERT_TRUE(until([&] { return guest.net().game->owners == std::vector<online::PeerId>{guest_id, guest_id}; })) << describe();
-  EXPECT_EQ(late.net().game->owners, (std::vector<online::PeerId>{guest_id, guest_id}));
+  // The new host hands Alice over to itself; the watcher learns it from the
+  // relay a moment later.
+  const std::vector<online::PeerId> guest_owns_both{guest_id, guest_id};
+  ASSERT_TRUE(until([&] { return guest.net().game->owners == guest_owns_both && late.net().game->owners == guest_owns_both; }))
+      << describe();
 
   // Both games left play the second hole out and end with the same scores.
   ASSERT_TRUE(until([&] { return guest.exit && late.exit; })) << describe();

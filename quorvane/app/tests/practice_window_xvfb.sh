@@ -50,7 +50,12 @@ shot 2-coups
 rows=0
 for _ in $(seq 1 30); do
   key F2
-  csv=$(ls "$HOME/.config/quorvane/exports/"*.csv 2>/dev/null | head -1 || true)
+  csv=""
+  for _ in $(seq 1 20); do
+    csv=$(ls "$HOME/.config/quorvane/exports/"*.csv 2>/dev/null | head -1 || true)
+    [ -n "$csv" ] && break
+    sleep 0.5
+  done
   [ -n "$csv" ] || fail "aucun export CSV"
   rows=$(($(wc -l < "$csv") - 1))
   [ "$rows" -ge 3 ] && break
