@@ -86,6 +86,13 @@ std::expected<DecodedImage, std::string> decode_image_bytes(std::span<const std:
     }
     if (w <= 0 || h <= 0 || static_cast<std::uint32_t>(w) > max_side || static_cast<std::uint32_t>(h) > max_side)
         return std::unexpected(common::format("image trop grande ({}×{}, au plus {} pixels de côté)", w, h, max_side));
+    // No format we read packs more than a few thousand pixels into one byte
+    // of file; a header that claims far more (a 20-byte run-length TGA
+    // announcing 10752×11456 pixels) would have the decoder fill hundreds of
+    // megabytes from nothing.
+    constexpr std::uint64_t most_pixels_per_byte = 16384;
+    if (std::uint64_t(w) * std::uint64_t(h) > std::uint64_t(bytes.size()) * most_pixels_per_byte)
+        return std::unexpected(common::format("image corrompue ({}×{} pixels annoncés pour {} octets)", w, h, bytes.size()));
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, size, &w, &h, &n, channels),
                                                      stbi_image_free);
     if (!pixels) {

@@ -49,6 +49,9 @@ TEST(ImageDecode, RefusesBadOrHugeImagesBeforeDecoding) {
     const auto huge = png_header(20000, 1);
     EXPECT_EQ(common::decode_image_bytes(huge, 3, 16384).error(), "image trop grande (20000×1, au plus 16384 pixels de côté)");
     EXPECT_FALSE(common::decode_image_bytes(tiny_bmp(), 4, 1));  // wider than allowed
+    // A run-length TGA header of 20 bytes announcing 10752×11456 pixels of 32 bits.
+    const std::vector<std::uint8_t> bomb = {0x3f, 0, 0x0a, 0xf8, 0xff, 0, 0, 0, 0, 0, 0, 0, 0, 0x2a, 0xc0, 0x2c, 0x20, 0, 0x08, 0x1a};
+    EXPECT_EQ(common::decode_image_bytes(bomb, 4, 16384).error(), "image corrompue (10752×11456 pixels annoncés pour 20 octets)");
 }
 
 // A 4×4 grey JPEG.
