@@ -3,6 +3,8 @@
 #include <climits>
 #include <memory>
 
+#include <turbojpeg.h>
+
 #include "common/format.hpp"
 
 #if defined(__GNUC__)
@@ -69,6 +71,50 @@ bool jpeg_huffman_tables_fit(std::span<const std::uint8_t> b) {
     return true;
 }
 
+bool is_jpeg(std::span<const std::uint8_t> b) {
+    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+// JPEG goes through libjpeg-turbo: the decoder of stb_image in Debian 12
+// reads freed memory on crafted files (its Huffman decoding trusts what a
+// broken header left behind), and JPEG is what map servers send us.
+std::expected<DecodedImage, std::string> decode_jpeg(std::span<const std::uint8_t> bytes, int channels,
+                                                     std::uint32_t max_side) {
+    std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+    if (!tj) return std::unexpected("décodeur JPEG indisponible");
+    const auto why = [&] { return common::format("format d'image non reconnu ou image corrompue ({})", tjGetErrorStr2(tj.get())); };
+    int w = 0, h = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &subsampling,
+                            &colorspace) != 0)
+        return std::unexpected(why());
+    if (w <= 0 || h <= 0 || static_cast<std::uint32_t>(w) > max_side || static_cast<std::uint32_t>(h) > max_side)
+        return std::unexpected(common::format("image trop grande ({}×{}, au plus {} pixels de côté)", w, h, max_side));
+    const bool grey = colorspace == TJCS_GRAY;
+    const int wanted = channels == 0 ? (grey ? 1 : 3) : channels;
+    // Grey with alpha is decoded as grey and given an opaque alpha below.
+    const int decoded = wanted == 2 ? 1 : wanted;
+    const int format = decoded == 1 ? TJPF_GRAY : decoded == 3 ? TJPF_RGB : TJPF_RGBA;
+    std::vector<std::uint8_t> samples(std::size_t(w) * std::size_t(h) * std::size_t(decoded));
+    if (tjDecompress2(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), samples.data(), w, 0, h, format,
+                      0) != 0 &&
+        tjGetErrorCode(tj.get()) == TJERR_FATAL)
+        return std::unexpected(why());
+    DecodedImage out;
+    out.width = static_cast<std::uint32_t>(w);
+    out.height = static_cast<std::uint32_t>(h);
+    out.channels = static_cast<std::uint32_t>(wanted);
+    if (wanted == 2) {
+        out.pixels.resize(samples.size() * 2);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            out.pixels[2 * i] = samples[i];
+            out.pixels[2 * i + 1] = 255;
+        }
+    } else {
+        out.pixels = std::move(samples);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::expected<DecodedImage, std::string> decode_image_bytes(std::span<const std::uint8_t> bytes, int channels,
@@ -77,6 +123,7 @@ std::expected<DecodedImage, std::string> decode_image_bytes(std::span<const std:
     if (channels < 0 || channels > 4) return std::unexpected("nombre de canaux demandé invalide");
     if (!jpeg_huffman_tables_fit(bytes))
         return std::unexpected("format d'image non reconnu ou image corrompue (table de Huffman JPEG trop longue)");
+    if (is_jpeg(bytes)) return decode_jpeg(bytes, channels, max_side);
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
     int w = 0, h = 0, n = 0;

@@ -1,5 +1,6 @@
 // Decoding of PNG, JPEG, TGA, BMP and GIF images held in memory into 8-bit
-// samples (stb_image, compiled once here for the whole program).
+// samples (JPEG through libjpeg-turbo, the others through stb_image,
+// compiled once here for the whole program).
 #pragma once
 
 #include <cstdint>
