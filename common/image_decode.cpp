@@ -1,5 +1,6 @@
 #include "common/image_decode.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -71,6 +72,25 @@ bool jpeg_huffman_tables_fit(std::span<const std::uint8_t> b) {
     return true;
 }
 
+// True unless the bytes are a PNG with a chunk longer than what is left of
+// the file. The decoder of stb_image grows its buffer to the length a chunk
+// claims before it reads it: a few hundred bytes could make it ask for
+// gigabytes. A real file never lies so; a cut one fails anyway.
+bool png_chunks_fit(std::span<const std::uint8_t> b) {
+    static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (b.size() < 8 || !std::equal(signature, signature + 8, b.begin())) return true;
+    std::size_t pos = 8;
+    while (b.size() - pos >= 12) {
+        const std::uint64_t length = (std::uint64_t(b[pos]) << 24) | (std::uint64_t(b[pos + 1]) << 16) |
+                                     (std::uint64_t(b[pos + 2]) << 8) | std::uint64_t(b[pos + 3]);
+        if (length > b.size() - pos - 12) return false;
+        const bool end = b[pos + 4] == 'I' && b[pos + 5] == 'E' && b[pos + 6] == 'N' && b[pos + 7] == 'D';
+        pos += 12 + static_cast<std::size_t>(length);
+        if (end) break;
+    }
+    return true;
+}
+
 bool is_jpeg(std::span<const std::uint8_t> b) {
     return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
@@ -123,6 +143,8 @@ std::expected<DecodedImage, std::string> decode_image_bytes(std::span<const std:
     if (channels < 0 || channels > 4) return std::unexpected("nombre de canaux demandé invalide");
     if (!jpeg_huffman_tables_fit(bytes))
         return std::unexpected("format d'image non reconnu ou image corrompue (table de Huffman JPEG trop longue)");
+    if (!png_chunks_fit(bytes))
+        return std::unexpected("format d'image non reconnu ou image corrompue (bloc PNG plus long que le fichier)");
     if (is_jpeg(bytes)) return decode_jpeg(bytes, channels, max_side);
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(bytes.size());

@@ -52,6 +52,11 @@ TEST(ImageDecode, RefusesBadOrHugeImagesBeforeDecoding) {
     // A run-length TGA header of 20 bytes announcing 10752×11456 pixels of 32 bits.
     const std::vector<std::uint8_t> bomb = {0x3f, 0, 0x0a, 0xf8, 0xff, 0, 0, 0, 0, 0, 0, 0, 0, 0x2a, 0xc0, 0x2c, 0x20, 0, 0x08, 0x1a};
     EXPECT_EQ(common::decode_image_bytes(bomb, 4, 16384).error(), "image corrompue (10752×11456 pixels annoncés pour 20 octets)");
+    // A PNG chunk claiming 1 GiB in a file of a few dozen bytes.
+    auto long_chunk = png_header(8, 8);
+    long_chunk.insert(long_chunk.end(), {0x40, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0, 0, 0});
+    EXPECT_EQ(common::decode_image_bytes(long_chunk, 4, 16384).error(),
+              "format d'image non reconnu ou image corrompue (bloc PNG plus long que le fichier)");
 }
 
 // A 4×4 grey JPEG.
