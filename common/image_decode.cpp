@@ -21,6 +21,11 @@
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
+// JPEG goes to libjpeg-turbo; the formats nobody sends us are not read at all.
+#define STBI_NO_JPEG
+#define STBI_NO_PSD
+#define STBI_NO_PIC
+#define STBI_NO_PNM
 #define STBI_MAX_DIMENSIONS 65536
 #include <stb/stb_image.h>
 #if defined(__GNUC__)
@@ -91,8 +96,13 @@ bool png_chunks_fit(std::span<const std::uint8_t> b) {
     return true;
 }
 
+// A start-of-image marker, after as many fill bytes as stb_image would skip:
+// everything stb_image would read as JPEG goes to libjpeg-turbo instead.
 bool is_jpeg(std::span<const std::uint8_t> b) {
-    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+    if (b.empty() || b[0] != 0xFF) return false;
+    std::size_t i = 1;
+    while (i < b.size() && b[i] == 0xFF) ++i;
+    return i < b.size() && b[i] == 0xD8;
 }
 
 // JPEG goes through libjpeg-turbo: the decoder of stb_image in Debian 12

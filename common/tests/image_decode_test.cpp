@@ -79,6 +79,9 @@ TEST(ImageDecode, RefusesJpegHuffmanTablesTooLong) {
     auto decoded = common::decode_image_bytes(good, 1, 16);
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->width, 4u);
+    auto fill_first = good;  // fill bytes before the start marker: libjpeg-turbo refuses them
+    fill_first.insert(fill_first.begin(), 3, 0xFF);
+    EXPECT_FALSE(common::decode_image_bytes(fill_first, 3, 16));
 
     std::vector<std::uint8_t> table = {0xFF, 0xC4, 0x02, 0x13, 0x00};  // 2 + 1 + 16 + 512 bytes
     table.insert(table.end(), 16, 32);                                // 16 × 32 = 512 codes
