@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string_view>
 
 #include <turbojpeg.h>
 
@@ -169,7 +170,12 @@ std::expected<DecodedImage, std::string> decode_image_bytes(std::span<const std:
     // of file; a header that claims far more (a 20-byte run-length TGA
     // announcing 10752×11456 pixels) would have the decoder fill hundreds of
     // megabytes from nothing.
-    constexpr std::uint64_t most_pixels_per_byte = 16384;
+    // PNG and GIF compress well; BMP and TGA hold at best 128 pixels a byte.
+    const auto starts = [&](std::string_view magic) {
+        return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin(),
+                                                         [](char m, std::uint8_t b) { return std::uint8_t(m) == b; });
+    };
+    const std::uint64_t most_pixels_per_byte = starts("\x89PNG") || starts("GIF8") ? 16384 : 128;
     if (std::uint64_t(w) * std::uint64_t(h) > std::uint64_t(bytes.size()) * most_pixels_per_byte)
         return std::unexpected(common::format("image corrompue ({}×{} pixels annoncés pour {} octets)", w, h, bytes.size()));
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, size, &w, &h, &n, channels),
