@@ -224,7 +224,7 @@ TEST(GenerateJobs, CoursesOfGolf) {
   ASSERT_TRUE(courses.has_value()) << courses.error();
   ASSERT_EQ(courses->size(), 1u);
   EXPECT_EQ((*courses)[0].holes, 2u);
-  EXPECT_EQ((*courses)[0].name, "(sans nom)");
+  EXPECT_EQ((*courses)[0].name, "Golf test");  // no course name: the club's
 
   auto missing = courses_of_golf(golf, {OsmKind::Relation, 100});
   ASSERT_FALSE(missing.has_value());
