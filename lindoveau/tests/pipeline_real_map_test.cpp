@@ -144,5 +144,34 @@ TEST(PipelineRealMap, ACourseBeyondTheGolfsMapBoxIsReadOverItsOwnArea) {
   expect_playable(p);
 }
 
+TEST(PipelineRealMap, ALongTeeStripHoldsTheBackTeeWhereTheHoleLineStarts) {
+  RealMapBuild build(std::nullopt, 1000, "golf_du_val.json");
+  ASSERT_TRUE(build.out.has_value()) << build.out.error().full_text();
+  const auto& p = build.out->package;
+  // Holes 2 (a par 3 of 165 m to its green's centre), 5 and 8 start 4 m
+  // from the back of a strip 50 m long.
+  struct Case {
+    std::uint32_t number;
+    double x, y;  // where the hole line starts, in the layout
+    double length;
+  };
+  const vask::Point2 centre{650, 350};  // of the named outline, the build's origin
+  for (const Case c : {Case{2, 520, 640, 165.0}, Case{5, 800, 480, 400.0}, Case{8, 600, 330, 510.0}}) {
+    const auto& hole = hole_numbered(p, c.number);
+    ASSERT_EQ(hole.tees.size(), 3u) << "trou " << c.number;
+    EXPECT_NEAR(hole.tees[0].position.x, c.x - centre.x, 0.05) << "trou " << c.number;
+    EXPECT_NEAR(hole.tees[0].position.y, c.y - centre.y, 0.05) << "trou " << c.number;
+    EXPECT_NEAR(hole.tees[0].length_m, c.length, 1.5) << "trou " << c.number;
+    // Middle and forward tees further along the line, inside the strip.
+    for (std::size_t i = 1; i < 3; ++i) {
+      const double ahead = hole.tees[0].length_m - hole.tees[i].length_m;
+      EXPECT_GT(ahead, 10.0 * i) << "trou " << c.number;
+      EXPECT_LT(ahead, 46.0) << "trou " << c.number;
+    }
+    EXPECT_EQ(hole.tees[0].name, "back");
+    EXPECT_EQ(hole.tees[2].name, "forward");
+  }
+}
+
 }  // namespace
 }  // namespace lindoveau::build
