@@ -1,6 +1,6 @@
 // A golf served by a local fixture: OSM answers from a recorded golf (a
 // feature query gets what reaches into its box, as from an Overpass
-// instance), an elevation service of 32-bit BIL rasters, a canopy service
+// instance, and an element call the element alone), an elevation service of 32-bit BIL rasters, a canopy service
 // and an orthophoto service, all behind the redirected IGN host. Shared by
 // the tests that run whole builds.
 #pragma once
@@ -111,6 +111,27 @@ struct BoxedOsm {
     return true;
   }
 
+  // One element with what it needs to be drawn (its nodes, its members and
+  // their nodes), as the OSM API's "full" call gives it.
+  std::string element(const std::string& kind, std::int64_t wanted) const {
+    std::set<std::pair<std::string, std::int64_t>> keep{{kind, wanted}};
+    for (const json::Value& e : elements) {
+      if (kind == "relation" && BoxedOsm::kind(e) == "relation" && id(e) == wanted && e.find("members") != nullptr) {
+        for (const json::Value& m : e.find("members")->as_array()) keep.insert({m.find("type")->as_string(), id(*m.find("ref"))});
+      }
+    }
+    for (const json::Value& e : elements) {
+      if (BoxedOsm::kind(e) == "way" && keep.count({"way", id(e)}) > 0) {
+        for (const std::int64_t n : way_nodes(e)) keep.insert({"node", n});
+      }
+    }
+    json::Array out;
+    for (const json::Value& e : elements) {
+      if (keep.count({BoxedOsm::kind(e), id(e)}) > 0) out.push_back(e);
+    }
+    return json::write_compact(json::Value(json::Object{{"elements", json::Value(std::move(out))}}));
+  }
+
   std::string answer(const osm::LatLonBounds& b) const {
     std::set<std::pair<std::string, std::int64_t>> keep;
     auto pos = [&](std::int64_t n) -> std::optional<std::pair<double, double>> {
@@ -170,7 +191,7 @@ struct GolfServer {
     Gentle,    // a plane sloping 2 mm per cell eastward and 1 mm southward
   };
 
-  std::string golf;  // the OSM answer: whole for an element, cut for a box
+  std::string golf;  // the OSM answer, cut to the element or the box asked
   BoxedOsm boxed{golf};
   mutable std::atomic<std::size_t> feature_queries = 0;  // box queries answered
   std::atomic<Relief> relief = Relief::Sawtooth;
@@ -207,7 +228,12 @@ struct GolfServer {
       ++feature_queries;
       return {200, "application/json", boxed.answer(*box)};
     }
-    if (path.starts_with("/api/0.6/") && path.ends_with("/full.json")) return {200, "application/json", golf};
+    if (path.starts_with("/api/0.6/") && path.ends_with("/full.json")) {
+      // "/api/0.6/<kind>/<id>/full.json"
+      const std::string rest = path.substr(9, path.size() - 9 - 10);
+      const std::size_t slash = rest.find('/');
+      return {200, "application/json", boxed.element(rest.substr(0, slash), std::stoll(rest.substr(slash + 1)))};
+    }
     if (path == "/wms-r/wms") {
       const auto w = std::stoull(r.query_param("WIDTH"));
       const auto h = std::stoull(r.query_param("HEIGHT"));
