@@ -38,6 +38,8 @@ CourseBounds course_bounds(const features::AreaFeature& outline, const features:
 // into one piece. The inner rings are kept; element and tags are the first
 // area's. At least one area, each with an outer ring.
 features::AreaFeature joined_outline(std::span<const features::AreaFeature> areas);
+// Shoelace area, positive for a counter-clockwise ring.
+double signed_area(std::span<const Point2> ring);
 // The convex hull, counter-clockwise, of the points (at least three not in line).
 Ring2 convex_hull(std::vector<Point2> points);
 

@@ -11,16 +11,6 @@ namespace {
 
 double cross(Point2 o, Point2 a, Point2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
-double signed_area_of(std::span<const Point2> ring) {
-  double a = 0.0;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const Point2 p = ring[i];
-    const Point2 q = ring[(i + 1) % ring.size()];
-    a += p.x * q.y - q.x * p.y;
-  }
-  return a / 2.0;
-}
-
 // Cells within one cell (the eight neighbours) of a set cell, set.
 std::vector<std::uint8_t> dilated(const std::vector<std::uint8_t>& cells, std::uint64_t cols, std::uint64_t rows) {
   std::vector<std::uint8_t> out(cells.size(), 0);
@@ -95,7 +85,7 @@ features::AreaFeature joined_outline(std::span<const features::AreaFeature> area
 
   std::vector<std::pair<double, Ring2>> pieces;
   for (Ring2& contour : closed_contours(cells, cols, rows, w, {ox, oy})) {
-    const double a = signed_area_of(contour);
+    const double a = signed_area(contour);
     if (contour.size() > 2 && a > 0.0) pieces.emplace_back(a, std::move(contour));
   }
   std::stable_sort(pieces.begin(), pieces.end(), [](const auto& x, const auto& y) { return x.first > y.first; });

@@ -10,27 +10,16 @@
 #include "lindoveau/infer.hpp"
 #include "lindoveau/osm_doc.hpp"
 #include "lindoveau/tests/course_folder.hpp"
-#include "lindoveau/tests/temp_dir.hpp"
 #include "vask/validate.hpp"
 
 namespace lindoveau::build {
 namespace {
 
-struct RealMapBuild {
-  GolfServer golf;
-  TempDir tmp;
-  Result<BuildOutput> out;
-
+// A build of a fixture map (the 18 holes of Havre-Vieux by default).
+struct RealMapBuild : FixtureBuild {
   explicit RealMapBuild(std::optional<std::string> course = std::nullopt, std::int64_t golf_way = 1000,
                         const std::string& fixture = "golf_real_map.json")
-      : golf(read_fixture(fixture), GolfServer::Relief::Gentle) {
-    auto options = test_options(tmp.path(), golf_way);
-    options.with_mesh = false;
-    options.course = std::move(course);
-    ::testing::internal::CaptureStderr();
-    out = build_course(test_client(), options, golf.endpoints());
-    ::testing::internal::GetCapturedStderr();
-  }
+      : FixtureBuild(read_fixture(fixture), golf_way, std::move(course)) {}
 };
 
 // Every tee and pin of every hole lies in the playing area; every tee's

@@ -10,26 +10,9 @@
 #include "json/parse.hpp"
 #include "lindoveau/tests/course_folder.hpp"
 #include "lindoveau/tests/realworld_maps.hpp"
-#include "lindoveau/tests/temp_dir.hpp"
 
 namespace lindoveau::build {
 namespace {
-
-struct RealGolfBuild {
-  GolfServer golf;
-  TempDir tmp;
-  Result<BuildOutput> out;
-
-  RealGolfBuild(const std::string& answer, std::int64_t golf_way, std::optional<std::string> course = std::nullopt)
-      : golf(answer, GolfServer::Relief::Gentle) {
-    auto options = test_options(tmp.path(), golf_way);
-    options.with_mesh = false;
-    options.course = std::move(course);
-    ::testing::internal::CaptureStderr();
-    out = build_course(test_client(), options, golf.endpoints());
-    ::testing::internal::GetCapturedStderr();
-  }
-};
 
 std::string absent(const char* what) {
   return std::string(what) + " absent de " + testing::realworld_dir().string() + " (QUORVANE_REALWORLD)";
@@ -38,7 +21,7 @@ std::string absent(const char* what) {
 TEST(RealGolfMaps, ManningsHeathListsItsNeighbouringCourseWhole) {
   const auto answer = testing::mannings_heath_answer();
   if (!answer) GTEST_SKIP() << absent("golf/mh");
-  RealGolfBuild main(*answer, 386407226);
+  FixtureBuild main(*answer, 386407226);
   ASSERT_TRUE(main.out.has_value()) << main.out.error().full_text();
   EXPECT_EQ(main.out->package.course.name, "Mannings Heath Golf Club");
   // The 18 holes carry no course name; the Kingfisher Course lies in its own
@@ -48,7 +31,7 @@ TEST(RealGolfMaps, ManningsHeathListsItsNeighbouringCourseWhole) {
             (std::vector<std::string>{"Mannings Heath Golf Club (18 trous)", "Kingfisher Course (9 trous)"}));
   EXPECT_EQ(main.out->package.holes.size(), 18u);
 
-  RealGolfBuild kingfisher(*answer, 386407226, "Kingfisher");
+  FixtureBuild kingfisher(*answer, 386407226, "Kingfisher");
   ASSERT_TRUE(kingfisher.out.has_value()) << kingfisher.out.error().full_text();
   const auto& p = kingfisher.out->package;
   EXPECT_EQ(p.course.name, "Mannings Heath Golf Club — Kingfisher Course");
@@ -74,7 +57,7 @@ TEST(RealGolfMaps, TokateeTeeStripsPlayTheirScorecard) {
   }
   ASSERT_EQ(card_yd.size(), 18u);
 
-  RealGolfBuild build(*answer, 331173622);
+  FixtureBuild build(*answer, 331173622);
   ASSERT_TRUE(build.out.has_value()) << build.out.error().full_text();
   const auto& p = build.out->package;
   ASSERT_EQ(p.holes.size(), 18u);
