@@ -2,6 +2,7 @@
 
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
+#include "common/visible_text.hpp"
 
 namespace quorvane::online {
 
