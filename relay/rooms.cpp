@@ -7,7 +7,7 @@
 #include "relay/passwords.hpp"
 #include "relay/server.hpp"
 #include "common/unicode_space.hpp"
-#include "common/utf8.hpp"
+#include "common/visible_text.hpp"
 
 namespace relay {
 namespace {
@@ -20,7 +20,15 @@ void send_error(RelayState& relay, PeerId id, std::string text) {
 
 void on_hello(RelayState& relay, PeerId id, const ClientMsg::Hello& m) {
   auto it = relay.peers_by_id.find(id);
-  if (it != relay.peers_by_id.end()) it->second.name = common::keep_first_chars(m.name, peer_name_chars);
+  if (it == relay.peers_by_id.end()) return;
+  // A name with nothing visible in it would show as a blank in every list;
+  // the peer keeps the name it had.
+  std::string name = common::clean_name(m.name, peer_name_chars);
+  if (name.empty()) {
+    send_error(relay, id, std::string(blank_name_text));
+    return;
+  }
+  it->second.name = std::move(name);
 }
 
 void on_list(RelayState& relay, PeerId id) {
@@ -42,7 +50,9 @@ std::vector<PeerInfo> member_infos(const RelayState& relay, const Room& room) {
 }
 
 void on_create(RelayState& relay, PeerId id, const ClientMsg::Create& m) {
-  std::string name = common::keep_first_chars(common::trim(m.room), room_name_chars);
+  // Cleaned as player names are, so that "Salon" and "Salon" with a hidden
+  // character in it cannot be two rooms that look the same.
+  std::string name = common::clean_name(m.room, room_name_chars);
   if (name.empty() || relay.rooms_by_name.contains(name)) {
     send_error(relay, id, "le salon « " + name + " » existe déjà ou son nom est vide");
     return;

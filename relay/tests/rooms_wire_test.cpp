@@ -209,14 +209,42 @@ TEST_F(RoomsWire, NamesAreCutAfterDroppingControls) {
   std::string kept;
   for (int i = 0; i < 32; ++i) kept += (i % 10 == 0 ? "é" : "n");
   EXPECT_EQ(a.line(), R"({"t":"joined","room":")" + std::string(40, 'r') + R"(","you":1,"host":1,"peers":[{"id":1,"name":")" + kept + R"("}]})");
-  // An all-control name leaves the peer nameless.
-  a.send(R"({"t":"hello","name":"\u0000\u009f"})");
+  // A name with nothing visible left is refused; the peer keeps its name.
+  for (std::string_view blank : {R"(\u0000\u009f)", R"(  \u200b\u202e\u3000 )", ""}) {
+    a.send(R"({"t":"hello","name":")" + std::string(blank) + R"("})");
+    EXPECT_EQ(a.line(), R"({"t":"error","msg":"nom de joueur vide : choisissez un nom visible"})") << blank;
+  }
   Client b(relay, Via::ws);
   b.welcome();
   b.send(R"({"t":"join","room":")" + std::string(40, 'r') + R"(","password":null})");
   EXPECT_EQ(a.line(), R"({"t":"peer_joined","id":2,"name":"joueur 2"})");
   EXPECT_EQ(b.line(), R"({"t":"joined","room":")" + std::string(40, 'r') +
-                          R"(","you":2,"host":1,"peers":[{"id":1,"name":""},{"id":2,"name":"joueur 2"}]})");
+                          R"(","you":2,"host":1,"peers":[{"id":1,"name":")" + kept + R"("},{"id":2,"name":"joueur 2"}]})");
+}
+
+TEST_F(RoomsWire, HiddenCharactersCannotMakeLookAlikeNames) {
+  Client a(relay, Via::tcp), b(relay, Via::ws);
+  a.welcome();
+  b.welcome();
+  // Bidirectional controls, zero-width characters, the byte order mark and
+  // line separators are dropped from names, blanks trimmed.
+  a.send(R"({"t":"hello","name":" \ufeffAl\u200bine\u202e\u2028 "})");
+  a.send(R"({"t":"create","room":"\u2066Sa\u200dlon\u2069","password":null,"public":true})");
+  EXPECT_EQ(a.line(), R"({"t":"joined","room":"Salon","you":1,"host":1,"peers":[{"id":1,"name":"Aline"}]})");
+  const struct {
+    std::string_view room;
+    std::string answer;
+  } creates[] = {
+      {R"(Salon\u200b)", R"({"t":"error","msg":"le salon « Salon » existe déjà ou son nom est vide"})"},
+      {R"(\ufeffSalon)", R"({"t":"error","msg":"le salon « Salon » existe déjà ou son nom est vide"})"},
+      {R"(\u202e\u200c \u2029)", R"({"t":"error","msg":"le salon «  » existe déjà ou son nom est vide"})"},
+  };
+  for (const auto& c : creates) {
+    b.send(R"({"t":"create","room":")" + std::string(c.room) + R"(","password":null,"public":true})");
+    EXPECT_EQ(b.line(), c.answer) << c.room;
+  }
+  b.send(R"({"t":"list"})");
+  EXPECT_EQ(b.line(), R"({"t":"rooms","rooms":[{"name":"Salon","peers":1,"locked":false}]})");
 }
 
 TEST_F(RoomsWire, FullRoomAndPasswordTries) {
