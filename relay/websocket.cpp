@@ -212,19 +212,6 @@ void close_politely(WsStream& ws, std::chrono::milliseconds timeout) {
 
 void client_ip_from_headers(const http::request<http::string_body>& req, Address& ip,
                             const std::vector<Address>& trusted_proxies) {
-  std::optional<Address> found;
-  bool disagree = false;
-  auto consider = [&](std::optional<Address> candidate) {
-    if (!candidate || is_one_of(*candidate, trusted_proxies)) return;
-    if (found && *found != *candidate) disagree = true;
-    if (!found) found = candidate;
-  };
-  for (const char* name : {"cf-connecting-ip", "x-real-ip"}) {
-    auto it = req.find(name);
-    if (it == req.end()) continue;
-    const std::string_view value(it->value().data(), it->value().size());
-    if (is_visible_ascii_or_tab(value)) consider(parse_address(value.substr(0, value.find(','))));
-  }
   // A proxy may append a header line of its own rather than extend the
   // client's: the lines read in order as one list.
   std::string forwarded;
@@ -236,8 +223,8 @@ void client_ip_from_headers(const http::request<http::string_body>& req, Address
     forwarded += value;
     any_forwarded = true;
   }
-  if (any_forwarded) consider(rightmost_untrusted(forwarded, trusted_proxies));
-  if (found && !disagree) ip = *found;
+  if (!any_forwarded) return;
+  if (const std::optional<Address> client = rightmost_untrusted(forwarded, trusted_proxies)) ip = *client;
 }
 
 void serve_ws(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {

@@ -135,13 +135,17 @@ TEST(ProxyHeaders, TheAddressTheProxiesWroteNeverTheClients) {
       {{{"x-forwarded-for", "198.51.100.1:443"}}, "192.0.2.1"},
       {{{"x-forwarded-for", "[2001:db8::2]"}}, "192.0.2.1"},
       {{{"x-forwarded-for", "::ffff:198.51.100.5"}}, "198.51.100.5"},
-      {{{"cf-connecting-ip", "pas une adresse"}, {"x-real-ip", "2001:db8::1"}}, "2001:db8::1"},
-      {{{"x-real-ip", "198.51.100.3\xC3\xA9"}, {"x-forwarded-for", "\t198.51.100.4"}}, "198.51.100.4"},
-      {{{"x-real-ip", "192.0.2.50"}}, "192.0.2.1"},  // names a proxy, not a client
-      // Headers that agree are believed; when they differ one was the client's.
+      {{{"x-forwarded-for", "2001:db8::1"}}, "2001:db8::1"},
+      {{{"x-forwarded-for", "198.51.100.3\xC3\xA9"}, {"x-forwarded-for", "\t198.51.100.4"}}, "198.51.100.4"},
+      {{{"x-forwarded-for", "192.0.2.50"}}, "192.0.2.1"},  // names only a proxy
+      // The headers that a proxy may pass on from the client unchanged are
+      // never read, whatever they say and whether or not they agree.
+      {{{"x-real-ip", "203.0.113.10"}}, "192.0.2.1"},
+      {{{"CF-Connecting-IP", "203.0.113.11"}}, "192.0.2.1"},
+      {{{"cf-connecting-ip", "pas une adresse"}, {"x-real-ip", "2001:db8::1"}}, "192.0.2.1"},
       {{{"x-forwarded-for", "203.0.113.5, 198.51.100.2"}, {"X-REAL-IP", "198.51.100.2"}}, "198.51.100.2"},
-      {{{"x-forwarded-for", "198.51.100.1"}, {"X-REAL-IP", "198.51.100.2"}}, "192.0.2.1"},
-      {{{"cf-connecting-ip", "203.0.113.99"}, {"x-forwarded-for", "198.51.100.2"}}, "192.0.2.1"},
+      {{{"x-forwarded-for", "198.51.100.1"}, {"X-REAL-IP", "198.51.100.2"}}, "198.51.100.1"},
+      {{{"cf-connecting-ip", "203.0.113.99"}, {"x-forwarded-for", "198.51.100.2"}}, "198.51.100.2"},
       {{}, "192.0.2.1"},
   };
   for (const Case& c : cases) {
