@@ -106,13 +106,13 @@ TEST(Hostile, SilentHandshakesDoNotLockPlayersOut) {
   // Four hundred connections that never send their handshake, from one address.
   std::vector<std::unique_ptr<TcpClient>> silent;
   for (int i = 0; i < 400; ++i) silent.push_back(std::make_unique<TcpClient>(*relay.ws, "127.0.15.1"));
-  // Sixteen are waited for; the others are refused as they come, with no
+  // Four are waited for; the others are refused as they come, with no
   // thread spent on them.
   std::vector<pollfd> waiting;
   for (auto& s : silent) waiting.push_back({s->fd(), POLLIN, 0});
   int refused = 0;
   const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (refused < 400 - 16 && std::chrono::steady_clock::now() < deadline) {
+  while (refused < 400 - 4 && std::chrono::steady_clock::now() < deadline) {
     ::poll(waiting.data(), waiting.size(), 100);
     for (std::size_t i = 0; i < waiting.size(); ++i) {
       if (waiting[i].fd < 0 || !(waiting[i].revents & (POLLIN | POLLHUP))) continue;
@@ -120,9 +120,9 @@ TEST(Hostile, SilentHandshakesDoNotLockPlayersOut) {
       waiting[i].fd = -1;  // poll passes over it from now on
     }
   }
-  EXPECT_EQ(refused, 400 - 16);
+  EXPECT_EQ(refused, 400 - 4);
   EXPECT_FALSE(silent.front()->read_all(10ms).starts_with("HTTP"));  // still waited for
-  EXPECT_LE(threads(), threads_before + 16 + 4);
+  EXPECT_LE(threads(), threads_before + 4 + 4);
   // Players still get in, over WebSocket and raw TCP.
   WsClient player(*relay.ws, {}, "127.0.15.2");
   EXPECT_TRUE(player.line().starts_with(R"({"t":"welcome")"));

@@ -193,22 +193,55 @@ TEST(Passwords, WaitsGrowFromTheEleventhAndAreForgotten) {
 
 TEST(Admission, PendingConnectionsCountFromTheirFirstByte) {
   RelayState state;
-  state.limits.max_pending = 20;
+  state.limits.max_pending = 10;
+  state.limits.max_per_address = 6;
   const Address a = boost::asio::ip::make_address("10.0.0.1");
   const Address b = boost::asio::ip::make_address("10.0.0.2");
-  // Sixteen handshakes at once per address.
-  for (int i = 0; i < 16; ++i) ASSERT_TRUE(take_pending_place(state, a, true)) << i;
-  EXPECT_FALSE(take_pending_place(state, a, true));
-  EXPECT_TRUE(take_pending_place(state, a, false));  // a trusted proxy's clients are counted later
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(take_pending_place(state, b, true));
-  EXPECT_FALSE(take_pending_place(state, b, true));  // twenty pending in all
-  EXPECT_EQ(state.pending, 20u);
+  // Four handshakes at once per address.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(take_pending_place(state, Listener::ws, a, true)) << i;
+  EXPECT_FALSE(take_pending_place(state, Listener::ws, a, true));
+  EXPECT_TRUE(take_pending_place(state, Listener::ws, a, false));  // a trusted proxy's clients are counted later
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("10.0.1." + std::to_string(i)), true));
+  EXPECT_TRUE(take_pending_place(state, Listener::ws, b, true));
+  EXPECT_FALSE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("10.0.2.1"), true));  // ten in all
+  EXPECT_EQ(state.pending_ws.total, 10u);
+  // The raw-TCP listener has places of its own.
+  EXPECT_TRUE(take_pending_place(state, Listener::tcp, a, true));
+  EXPECT_EQ(state.pending_tcp.total, 1u);
   // Admission weighs the address's connections still pending with its admitted ones.
   EXPECT_FALSE(register_peer(state, a, ControlHandle{-1}));
   EXPECT_TRUE(register_peer(state, b, ControlHandle{-1}));
   {
     PendingSlot slot;  // an empty slot releases nothing
   }
+}
+
+TEST(Admission, Ipv6AddressesCountByTheirSlash64) {
+  const struct {
+    const char* in;
+    const char* key;
+  } keys[] = {
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::"},
+      {"fe80::1", "fe80::"},
+      {"::ffff:198.51.100.7", "198.51.100.7"},  // an IPv4 client of a dual-stack socket
+      {"198.51.100.7", "198.51.100.7"},
+  };
+  for (const auto& k : keys) EXPECT_EQ(limit_key(boost::asio::ip::make_address(k.in)).to_string(), k.key) << k.in;
+
+  RelayState state;
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_TRUE(register_peer(state, boost::asio::ip::make_address("2001:db8::" + std::to_string(i + 1)), ControlHandle{-1})) << i;
+  }
+  EXPECT_FALSE(register_peer(state, boost::asio::ip::make_address("2001:db8::ab:cd"), ControlHandle{-1}));
+  EXPECT_TRUE(register_peer(state, boost::asio::ip::make_address("2001:db8:0:1::1"), ControlHandle{-1}));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("2001:db8:5::" + std::to_string(i + 1)), true));
+  }
+  EXPECT_FALSE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("2001:db8:5::99"), true));
+  // Unregistering gives the /64 its place back.
+  unregister_peer(state, 1);
+  EXPECT_TRUE(register_peer(state, boost::asio::ip::make_address("2001:db8::ff"), ControlHandle{-1}));
 }
 
 }  // namespace
