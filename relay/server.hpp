@@ -74,11 +74,14 @@ struct Limits {
   std::chrono::milliseconds accept_pause{50};
   // How long a connection that the relay ends after its last answer still
   // takes in (and drops) what its peer sends, so that the close does not
-  // reset the connection before the answer is read.
+  // reset the connection before the answer is read; for a WebSocket, how long
+  // it waits for the peer's answer to its close message.
   std::chrono::milliseconds close_linger{1'000};
-  // Per client address (surviving reconnects) and per room (whoever guesses).
+  // Per client address (surviving reconnects) and per room, whoever guesses:
+  // once a room's free tries are spent, it checks at most one password a
+  // second, from any address, until it has had none wrong for `forget`.
   PasswordBackoff address_passwords{};
-  PasswordBackoff room_passwords{30, std::chrono::milliseconds{1'000}, std::chrono::milliseconds{60'000},
+  PasswordBackoff room_passwords{30, std::chrono::milliseconds{1'000}, std::chrono::milliseconds{1'000},
                                  std::chrono::milliseconds{900'000}};
 };
 

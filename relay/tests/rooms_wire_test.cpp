@@ -328,9 +328,12 @@ TEST(Passwords, WrongPasswordsFromOneAddressSurviveReconnects) {
 }
 
 TEST(Passwords, GuessesSpreadOverAddressesSlowDownPerRoom) {
+  // Before, an address with no wrong password was never held back: a fresh
+  // address per guess gave about a thousand guesses a second.
   Settings settings;
   settings.limits.room_passwords.free_tries = 5;
-  settings.limits.room_passwords.first = 30s;
+  settings.limits.room_passwords.first = 400ms;
+  settings.limits.room_passwords.longest = 400ms;
   const BoundAddresses relay = start_relay(settings);
   TcpClient host(relay.tcp, "127.0.10.1");
   host.line();
@@ -343,12 +346,19 @@ TEST(Passwords, GuessesSpreadOverAddressesSlowDownPerRoom) {
     guessers.back()->send(R"({"t":"join","room":"r","password":"x"})");
     ASSERT_EQ(guessers.back()->line(), R"({"t":"error","msg":"mot de passe incorrect"})");
   }
-  // The sixth wrong password closed the room to addresses that guessed...
-  guessers.front()->send(R"({"t":"join","room":"r","password":"secret"})");
-  EXPECT_EQ(guessers.front()->line(), R"({"t":"error","msg":"trop de mots de passe incorrects : réessayez dans 30 s"})");
-  // ...and only to them: a player who knows it comes in.
+  // The sixth wrong password closed the room to every address for a while:
+  // guesses are not checked, the right password neither.
+  const std::string wait = R"({"t":"error","msg":"trop de mots de passe incorrects : réessayez dans 1 s"})";
+  TcpClient fresh(relay.tcp, "127.0.11.99");
+  fresh.line();
+  fresh.send(R"({"t":"join","room":"r","password":"x"})");
+  EXPECT_EQ(fresh.line(), wait);
   TcpClient player(relay.tcp, "127.0.10.2");
   player.line();
+  player.send(R"({"t":"join","room":"r","password":"secret"})");
+  EXPECT_EQ(player.line(), wait);
+  // Once the wait is over, the player who knows it comes in.
+  std::this_thread::sleep_for(450ms);
   player.send(R"({"t":"join","room":"r","password":"secret"})");
   EXPECT_TRUE(player.line().starts_with(R"({"t":"joined","room":"r")"));
 }

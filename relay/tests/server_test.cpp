@@ -178,17 +178,37 @@ TEST(Passwords, WaitsGrowFromTheEleventhAndAreForgotten) {
   // Forgotten after a quarter of an hour without a wrong password.
   EXPECT_EQ(wait(a, t0 + 15min), 0);
   EXPECT_TRUE(state.password_failures.empty());
-  // The room, past thirty wrong passwords from anywhere, holds back only
-  // addresses that guessed wrong.
+  // The room, past thirty wrong passwords from anywhere, checks at most one
+  // a second, whoever asks: addresses that never guessed wait too.
   const auto t1 = t0 + 16min;
   for (int i = 0; i < 30; ++i) {
     record_wrong_password(state, boost::asio::ip::make_address("10.1.0." + std::to_string(i)), room, t1);
   }
   EXPECT_EQ(wait(b, t1), 0);
   record_wrong_password(state, b, room, t1);
-  EXPECT_EQ(wait(b, t1), 1'000);
-  EXPECT_EQ(wait(boost::asio::ip::make_address("10.1.0.7"), t1), 1'000);
-  EXPECT_EQ(wait(a, t1), 0);
+  for (const Address& ip : {b, a, boost::asio::ip::make_address("10.1.0.7")}) EXPECT_EQ(wait(ip, t1), 1'000);
+  EXPECT_EQ(wait(a, t1 + 1s), 0);
+  for (int i = 0; i < 100; ++i) record_wrong_password(state, a, room, t1 + 1s);
+  EXPECT_EQ(wait(b, t1 + 1s), 1'000);  // one a second, not longer: a player who knows it is not kept out long
+  // The room cools down after a quarter of an hour without a wrong password.
+  EXPECT_EQ(wait(b, t1 + 1s + 15min), 0);
+  record_wrong_password(state, b, room, t1 + 1s + 15min);
+  EXPECT_EQ(wait(b, t1 + 1s + 15min), 0);
+}
+
+TEST(Passwords, AnIpv6SubscriberIsOneAddress) {
+  RelayState state;
+  Room room;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  // Eleven guesses, each from a new address of one /64.
+  for (int i = 0; i < 11; ++i) {
+    const Address ip = boost::asio::ip::make_address("2001:db8:0:7:" + std::to_string(i + 1) + "::9");
+    ASSERT_EQ(password_wait(state, limit_key(ip), room, t0).count(), 0) << i;
+    record_wrong_password(state, limit_key(ip), room, t0);
+  }
+  const Address next = limit_key(boost::asio::ip::make_address("2001:db8:0:7:ffff::1"));
+  EXPECT_EQ(password_wait(state, next, room, t0).count(), 1'000);
+  EXPECT_EQ(password_wait(state, limit_key(boost::asio::ip::make_address("2001:db8:0:8::1")), room, t0).count(), 0);
 }
 
 TEST(Admission, PendingConnectionsCountFromTheirFirstByte) {
