@@ -194,6 +194,8 @@ Endpoint endpoint_of(const sockaddr_storage& ss) {
 
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 
+constexpr auto refusal_log_interval = std::chrono::seconds(10);
+
 }  // namespace
 
 std::expected<std::pair<int, Endpoint>, std::error_code> bind_listener(std::string_view address) {
@@ -256,6 +258,8 @@ Address remote_address(int fd) {
 void accept_loop(int listener, std::shared_ptr<Relay> relay, ServeFn serve) {
   const bool websocket = serve == &serve_ws;
   const Listener kind = websocket ? Listener::ws : Listener::tcp;
+  std::chrono::steady_clock::time_point quiet_until{};
+  std::uint64_t unlogged = 0;
   for (;;) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
@@ -272,7 +276,20 @@ void accept_loop(int listener, std::shared_ptr<Relay> relay, ServeFn serve) {
     if (!placed) {
       // A WebSocket client has no protocol yet: it gets the HTTP refusal.
       refuse_and_close(fd, websocket ? busy_http_response : relay_full_line);
-      if (relay->settings.log) relay->settings.log("connexion refusée à l'arrivée (trop de connexions en cours d'ouverture) : " + ip.to_string());
+      if (relay->settings.log) {
+        // These come by the thousand in a flood: the log gets one line every
+        // ten seconds at most, with the count of those it passed over.
+        const auto now = std::chrono::steady_clock::now();
+        if (now < quiet_until) {
+          unlogged += 1;
+        } else {
+          std::string line = "connexion refusée à l'arrivée (trop de connexions en cours d'ouverture) : " + ip.to_string();
+          if (unlogged > 0) line += " (et " + std::to_string(unlogged) + " autres depuis la ligne précédente)";
+          relay->settings.log(line);
+          unlogged = 0;
+          quiet_until = now + refusal_log_interval;
+        }
+      }
       continue;
     }
     PendingSlot slot(*relay, kind, ip);
