@@ -42,13 +42,16 @@ inline void allow_many_sockets() {
   ::setrlimit(RLIMIT_NOFILE, &files);
 }
 
-// The child's id for the signal handler, which may use nothing else. A
-// benchmark program runs one relay at a time.
-inline std::atomic<pid_t> relay_child{-1};
+// The children's ids for the signal handler, which may use nothing else. A
+// benchmark program runs at most a few relays at a time (two side by side
+// for a ratio).
+inline std::atomic<pid_t> relay_children[4] = {-1, -1, -1, -1};
 
 extern "C" inline void end_relay_child_then_die(int signal) {
-  const pid_t child = relay_child.load();
-  if (child > 0) ::kill(child, SIGKILL);
+  for (auto& slot : relay_children) {
+    const pid_t child = slot.load();
+    if (child > 0) ::kill(child, SIGKILL);
+  }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -73,7 +76,10 @@ class RelayProcess {
       ::close(fds[0]);
       return;
     }
-    relay_child = pid_;
+    for (auto& slot : relay_children) {
+      pid_t free_slot = -1;
+      if (slot.compare_exchange_strong(free_slot, pid_)) break;
+    }
     std::uint16_t ports[2] = {0, 0};
     if (::read(fds[0], ports, sizeof ports) != static_cast<ssize_t>(sizeof ports)) ports[0] = 0;
     ::close(fds[0]);
@@ -93,8 +99,11 @@ class RelayProcess {
     int status = 0;
     rusage usage{};
     ::wait4(pid_, &status, 0, &usage);
+    for (auto& slot : relay_children) {
+      pid_t mine = pid_;
+      slot.compare_exchange_strong(mine, -1);
+    }
     pid_ = -1;
-    relay_child = -1;
     return usage.ru_maxrss;
   }
 
