@@ -31,4 +31,4 @@ int example_main() {
 
 }  // namespace readme
 
-TEST(ReadmeExample, RunsToSuccess) { EXPECT_EQ(readme::example_main(), 0); }
+TEST(OpenConnectReadme, ExampleRunsToSuccess) { EXPECT_EQ(readme::example_main(), 0); }
