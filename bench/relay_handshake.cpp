@@ -42,24 +42,6 @@ class SilentHandshakes {
     Clock::time_point reopen_at{};
   };
 
-  int connect_from(const std::string& from) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port_);
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-      if (fd >= 0) ::close(fd);
-      return -1;
-    }
-    opened_ += 1;
-    return fd;
-  }
-
   void run() {
     std::vector<Slot> slots;
     for (int a = 0; a < 8; ++a) {
@@ -74,7 +56,8 @@ class SilentHandshakes {
       owners.clear();
       for (Slot& s : slots) {
         if (s.fd < 0 && now >= s.reopen_at) {
-          s.fd = connect_from(s.from);
+          s.fd = connect_from(port_, s.from);
+          if (s.fd >= 0) opened_ += 1;
           if (s.fd < 0) s.reopen_at = now + std::chrono::milliseconds(100);
         }
         if (s.fd < 0) continue;
