@@ -94,18 +94,21 @@ void on_join(RelayState& relay, PeerId id, const ClientMsg::Join& m, Session& se
     const auto now = Clock::now();
     const auto wait = password_wait(relay, peer->second.ip, room, now);
     const bool wrong = !m.password || *m.password != *room.password;
-    if (wait.count() > 0 || wrong) {
+    if (wait.count() > 0) {
+      // Not a guess: the password was not checked. A player who knows it may
+      // be held back like this many times while others guess, and must not
+      // lose the connection for it.
+      const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+      send_error(relay, id, "trop de mots de passe incorrects : réessayez dans " + std::to_string(seconds) + " s");
+      return;
+    }
+    if (wrong) {
       // The connection ends once this answer is written: shutting it down
       // first lost the answer.
       peer->second.bad_passwords += 1;
       if (peer->second.bad_passwords >= password_tries) session.answer_then_close = true;
-      if (wait.count() > 0) {
-        const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
-        send_error(relay, id, "trop de mots de passe incorrects : réessayez dans " + std::to_string(seconds) + " s");
-      } else {
-        record_wrong_password(relay, peer->second.ip, room, now);
-        send_error(relay, id, "mot de passe incorrect");
-      }
+      record_wrong_password(relay, peer->second.ip, room, now);
+      send_error(relay, id, "mot de passe incorrect");
       return;
     }
   }

@@ -332,8 +332,8 @@ TEST(Passwords, GuessesSpreadOverAddressesSlowDownPerRoom) {
   // address per guess gave about a thousand guesses a second.
   Settings settings;
   settings.limits.room_passwords.free_tries = 5;
-  settings.limits.room_passwords.first = 400ms;
-  settings.limits.room_passwords.longest = 400ms;
+  settings.limits.room_passwords.first = 1s;
+  settings.limits.room_passwords.longest = 1s;
   const BoundAddresses relay = start_relay(settings);
   TcpClient host(relay.tcp, "127.0.10.1");
   host.line();
@@ -355,10 +355,13 @@ TEST(Passwords, GuessesSpreadOverAddressesSlowDownPerRoom) {
   EXPECT_EQ(fresh.line(), wait);
   TcpClient player(relay.tcp, "127.0.10.2");
   player.line();
-  player.send(R"({"t":"join","room":"r","password":"secret"})");
-  EXPECT_EQ(player.line(), wait);
+  // Held back as often as it asks, and never cut for it: nothing was checked.
+  for (int i = 0; i < 12; ++i) {
+    player.send(R"({"t":"join","room":"r","password":"secret"})");
+    ASSERT_EQ(player.line(), wait) << i;
+  }
   // Once the wait is over, the player who knows it comes in.
-  std::this_thread::sleep_for(450ms);
+  std::this_thread::sleep_for(1100ms);
   player.send(R"({"t":"join","room":"r","password":"secret"})");
   EXPECT_TRUE(player.line().starts_with(R"({"t":"joined","room":"r")"));
 }
