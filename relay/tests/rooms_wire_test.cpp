@@ -223,8 +223,9 @@ TEST_F(RoomsWire, NamesAreCutAfterDroppingControls) {
 }
 
 TEST_F(RoomsWire, HiddenCharactersCannotMakeLookAlikeNames) {
-  Client a(relay, Via::tcp), b(relay, Via::ws);
-  a.welcome();
+  Client a(relay, Via::tcp);
+  a.welcome();  // before the other connects: ids follow admission
+  Client b(relay, Via::ws);
   b.welcome();
   // Bidirectional controls, zero-width characters, the byte order mark and
   // line separators are dropped from names, blanks trimmed.
