@@ -44,7 +44,9 @@ struct Game {
   void poll() { online::handle_incoming(net, players, toasts); }
 };
 
-// A raw client: one `list`, one `rooms` back.
+// A raw client: one `list`, one `rooms` back. It introduces itself as a game
+// does (the relay cuts a connection that neither says hello nor enters a
+// room within ten seconds) and its `list` every turn keeps it active.
 class RawClient {
  public:
   explicit RawClient(std::uint16_t port) {
@@ -57,6 +59,8 @@ class RawClient {
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     line();  // welcome
+    static const std::string hello = "{\"t\":\"hello\",\"name\":\"mesure\"}\n";
+    if (::send(fd_, hello.data(), hello.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(hello.size())) std::abort();
   }
   ~RawClient() { ::close(fd_); }
   void round_trip() {

@@ -42,13 +42,16 @@ inline void allow_many_sockets() {
   ::setrlimit(RLIMIT_NOFILE, &files);
 }
 
-// The child's id for the signal handler, which may use nothing else. A
-// benchmark program runs one relay at a time.
-inline std::atomic<pid_t> relay_child{-1};
+// The children's ids for the signal handler, which may use nothing else. A
+// benchmark program runs at most a few relays at a time (two side by side
+// for a ratio).
+inline std::atomic<pid_t> relay_children[4] = {-1, -1, -1, -1};
 
 extern "C" inline void end_relay_child_then_die(int signal) {
-  const pid_t child = relay_child.load();
-  if (child > 0) ::kill(child, SIGKILL);
+  for (auto& slot : relay_children) {
+    const pid_t child = slot.load();
+    if (child > 0) ::kill(child, SIGKILL);
+  }
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -73,7 +76,10 @@ class RelayProcess {
       ::close(fds[0]);
       return;
     }
-    relay_child = pid_;
+    for (auto& slot : relay_children) {
+      pid_t free_slot = -1;
+      if (slot.compare_exchange_strong(free_slot, pid_)) break;
+    }
     std::uint16_t ports[2] = {0, 0};
     if (::read(fds[0], ports, sizeof ports) != static_cast<ssize_t>(sizeof ports)) ports[0] = 0;
     ::close(fds[0]);
@@ -93,8 +99,11 @@ class RelayProcess {
     int status = 0;
     rusage usage{};
     ::wait4(pid_, &status, 0, &usage);
+    for (auto& slot : relay_children) {
+      pid_t mine = pid_;
+      slot.compare_exchange_strong(mine, -1);
+    }
     pid_ = -1;
-    relay_child = -1;
     return usage.ru_maxrss;
   }
 
@@ -151,6 +160,27 @@ class Failure {
 
 enum class Via { tcp, ws };
 
+// A connection from `from` (a 127.x address) to the relay's `port` on
+// 127.0.0.1; -1 (and errno) when it failed.
+inline int connect_from(std::uint16_t port, const std::string& from) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    const int failure = errno;
+    if (fd >= 0) ::close(fd);
+    errno = failure;
+    return -1;
+  }
+  return fd;
+}
+
 // A player's connection: one socket, a sending thread and a reading thread
 // may use it at once. Every call reports failure instead of aborting.
 class Peer {
@@ -158,16 +188,8 @@ class Peer {
   // Connects from `from` (a 127.x address), reads the welcome. `error()`
   // tells what went wrong when it failed.
   Peer(Via via, std::uint16_t port, const std::string& from) : via_(via) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    fd_ = connect_from(port, from);
+    if (fd_ < 0) {
       error_ = std::string("connexion impossible : ") + std::strerror(errno);
       return;
     }

@@ -35,9 +35,4 @@ void append_utf8(std::string& out, char32_t code_point);
 // Number of code points (each ill-formed subpart counts as one).
 std::size_t utf8_char_count(std::string_view s) noexcept;
 
-// Drops every control character (U+0000-U+001F, U+007F-U+009F), then keeps
-// the first `n` characters of what remains. For names and labels that came
-// from a peer and end up on screen. `text` is valid UTF-8.
-std::string keep_first_chars(std::string_view text, std::size_t n);
-
 }  // namespace common

@@ -4,7 +4,7 @@
 
 #include "common/saturating_cast.hpp"
 #include "common/unicode_space.hpp"
-#include "common/utf8.hpp"
+#include "common/visible_text.hpp"
 #include "json/write.hpp"
 #include "openconnect/lenient.hpp"
 

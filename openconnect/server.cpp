@@ -47,26 +47,28 @@ void join_finished(std::vector<ClientThread>& threads) {
     });
 }
 
-void answer(const FramedItem& item, std::uint64_t id, const Sender<Event>& events, std::string& out) {
+// Answers one framed item; true when it was a valid message.
+bool answer(const FramedItem& item, std::uint64_t id, const Sender<Event>& events, std::string& out) {
     if (!item) {
         events.send(Event{Event::Error{id, item.error()}});
         out += invalid_json_response(item.error()).to_json();
-        return;
+        return false;
     }
     auto message = ShotMessage::parse(*item);
     if (!message) {
         events.send(Event{Event::Error{id, message.error()}});
         out += invalid_shot_response(message.error()).to_json();
-        return;
+        return false;
     }
     const bool heartbeat = message->options.IsHeartBeat;
     if (!message->ball || heartbeat) {
         events.send(Event{Event::Status{id, std::move(*message)}});
         out += (heartbeat ? heartbeat_response() : status_response()).to_json();
-        return;
+        return true;
     }
     events.send(Event{Event::Shot{id, std::move(*message)}});
     out += shot_response().to_json();
+    return true;
 }
 
 }  // namespace
@@ -79,6 +81,9 @@ void client_loop(std::uint64_t id, Socket stream, Receiver<std::string> outgoing
         std::string out;
         std::array<std::byte, read_buffer_bytes> buffer{};
         if (player) out = player_response(*player).to_json();
+        // Until the first valid message, the seat is only lent.
+        const auto first_message_due = std::chrono::steady_clock::now() + shared->options.first_message_timeout;
+        bool spoke = false;
         for (;;) {
             for (auto& text : outgoing.drain()) out += text;
             if (!out.empty()) {
@@ -86,11 +91,12 @@ void client_loop(std::uint64_t id, Socket stream, Receiver<std::string> outgoing
                 out.clear();
             }
             if (shared->stop.load()) break;
+            if (!spoke && std::chrono::steady_clock::now() >= first_message_due) break;
             const ReadResult read = read_some(stream, buffer);
             if (read.status == ReadStatus::Retry) continue;
             if (read.status != ReadStatus::Data) break;
             const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()), read.size);
-            for (const auto& item : framer.push(bytes)) answer(item, id, events, out);
+            for (const auto& item : framer.push(bytes)) spoke = answer(item, id, events, out) || spoke;
         }
     } catch (const std::exception&) {
         // An unexpected failure ends this connection only; the cleanup below still runs.
@@ -155,13 +161,14 @@ void accept_loop(Socket listener, std::shared_ptr<Shared> shared, Sender<Event> 
     join_all(threads);
 }
 
-std::expected<Server, std::string> Server::start(std::string_view address) {
+std::expected<Server, std::string> Server::start(std::string_view address, ServerOptions options) {
     auto listener = bind_listener(address);
     if (!listener) return std::unexpected(listener.error());
 
     Server server;
     server.local_ = listener->local;
     server.shared_ = std::make_shared<Shared>();
+    server.shared_->options = options;
     auto [sender, receiver] = make_channel<Event>();
     server.events_ = std::make_unique<EventBox>();
     server.events_->receiver = std::move(receiver);

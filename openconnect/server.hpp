@@ -9,6 +9,7 @@
 // event channel.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -31,6 +32,15 @@ namespace openconnect {
 // Launch monitors served at once. A room holds one or two; the cap keeps a
 // flood of connections from costing a thread and a buffer each.
 inline constexpr std::size_t max_clients = 16;
+
+struct ServerOptions {
+    // A connection that has sent no valid message (a shot, a status or a
+    // heartbeat) within this is closed: connectors speak within a second or
+    // two of connecting, and silent connections must not keep the seats of
+    // `max_clients` from them. One that has sent a valid message stays,
+    // however quiet it is afterwards (a launch monitor waits for the player).
+    std::chrono::milliseconds first_message_timeout{30'000};
+};
 
 struct Event {
     struct Connected {
@@ -57,6 +67,7 @@ struct Event {
 
 // State shared by the handle, the accept thread and every client thread.
 struct Shared {
+    ServerOptions options;  // fixed at start
     std::atomic<bool> stop{false};
     std::mutex mutex;  // guards clients and player; never held across I/O
     std::map<std::uint64_t, Sender<std::string>> clients;
@@ -67,7 +78,7 @@ class Server {
 public:
     // Binds "host:port" and starts the accept thread; the error is the
     // operating system's text (for instance when the port is taken).
-    static std::expected<Server, std::string> start(std::string_view address);
+    static std::expected<Server, std::string> start(std::string_view address, ServerOptions options = {});
 
     Server(Server&& other) noexcept;
     Server& operator=(Server&& other) noexcept;
@@ -105,7 +116,9 @@ private:
 // closed, with no id and no event.
 void accept_loop(Socket listener, std::shared_ptr<Shared> shared, Sender<Event> events);
 
-// A client thread's body: writes queued replies, reads, frames and answers.
+// A client thread's body: writes queued replies, reads, frames and answers;
+// ends a connection that sent no valid message within the first-message
+// time-out.
 void client_loop(std::uint64_t id, Socket stream, Receiver<std::string> outgoing,
                  std::optional<Player> player, std::shared_ptr<Shared> shared, Sender<Event> events);
 

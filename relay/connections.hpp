@@ -44,14 +44,13 @@ void write_loop(std::shared_ptr<Outbox> outbox, int fd, std::shared_ptr<std::ato
 Address remote_address(int fd);
 
 // Handshake hook for connections from a trusted proxy: the client address
-// that the proxies wrote, never one the client could have chosen. From
-// "x-forwarded-for" (all its lines, in order) that is the rightmost entry that
-// is not itself a trusted proxy: proxies append, the entries left of theirs
-// come from the client. "cf-connecting-ip" and "x-real-ip" are set whole by
-// the proxies that use them (a value naming a trusted proxy is skipped), but a
-// proxy that does not set one passes the client's own on; so when the usable
-// headers name different addresses, none is believed. Leaves `ip` (the
-// socket's address) unchanged when no header is usable or they disagree.
+// that the proxies wrote, never one the client could have chosen. That is the
+// rightmost "x-forwarded-for" entry (all its lines, in order) that is not
+// itself a trusted proxy: proxies append, the entries left of theirs come from
+// the client. Other headers that name a client ("x-real-ip",
+// "cf-connecting-ip") are never read: a proxy that does not set them passes
+// the client's own on. Leaves `ip` (the socket's address) unchanged when no
+// entry is usable.
 void client_ip_from_headers(const boost::beast::http::request<boost::beast::http::string_body>& req,
                             Address& ip, const std::vector<Address>& trusted_proxies);
 

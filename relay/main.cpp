@@ -1,11 +1,13 @@
 // quorvane-relay: runs a room relay as a service.
 //
 //   quorvane-relay [--tcp HÔTE:PORT] [--ws HÔTE:PORT] [--proxy-de-confiance IP]...
+//                  [--delai-ouverture SECONDES]
 //
 // Raw TCP on 127.0.0.1:7921 by default; WebSocket only when --ws is given. TLS
 // for a public wss address is left to a reverse proxy in front of the --ws
 // listener; name that proxy with --proxy-de-confiance so that its
 // x-forwarded-for header is believed. Stops on SIGINT or SIGTERM.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,23 +18,37 @@
 #include <string_view>
 #include <vector>
 
+#include "common/number_parse.hpp"
 #include "relay/server.hpp"
 
 namespace {
 
 constexpr std::string_view usage =
     "utilisation : quorvane-relay [--tcp HÔTE:PORT] [--ws HÔTE:PORT] [--proxy-de-confiance IP]...\n"
+    "                             [--delai-ouverture SECONDES]\n"
     "  --tcp HÔTE:PORT             adresse d'écoute TCP (défaut 127.0.0.1:7921)\n"
     "  --ws HÔTE:PORT              adresse d'écoute WebSocket (désactivée par défaut)\n"
-    "  --proxy-de-confiance IP     proxy inverse dont les en-têtes x-forwarded-for,\n"
-    "                              x-real-ip et cf-connecting-ip sont crus (répétable)\n"
+    "  --proxy-de-confiance IP     proxy inverse dont l'en-tête X-Forwarded-For est cru\n"
+    "                              (répétable)\n"
+    "  --delai-ouverture SECONDES  délai de la poignée de main WebSocket, au-delà duquel\n"
+    "                              la connexion est fermée (défaut 10, de 0,1 à 600)\n"
     "  -h, --help                  affiche cette aide\n";
 
 struct Options {
   std::string tcp = "127.0.0.1:7921";
   std::optional<std::string> ws;
   std::vector<relay::Address> trusted;
+  std::optional<std::chrono::milliseconds> handshake_timeout;
 };
+
+// Seconds written with a point or a comma ("2", "0.5", "1,5"), within bounds.
+std::optional<std::chrono::milliseconds> parse_seconds(std::string_view text, double min, double max) {
+  std::string dotted(text);
+  for (char& c : dotted) c = c == ',' ? '.' : c;
+  const std::optional<double> s = common::parse_float(dotted);
+  if (!s || !(*s >= min && *s <= max)) return std::nullopt;
+  return std::chrono::milliseconds(static_cast<std::int64_t>(*s * 1000.0 + 0.5));
+}
 
 void log_line(std::mutex& m, std::string_view text) {
   std::lock_guard g(m);
@@ -78,6 +94,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       opt.trusted.push_back(relay::normalize_address(address));
+    } else if (arg == "--delai-ouverture") {
+      auto v = value();
+      if (!v) return 2;
+      opt.handshake_timeout = parse_seconds(*v, 0.1, 600.0);
+      if (!opt.handshake_timeout) {
+        std::fprintf(stderr, "délai invalide (secondes, de 0,1 à 600) : %s\n", argv[i]);
+        return 2;
+      }
     } else {
       std::fprintf(stderr, "argument inconnu : %s\n%s", argv[i], usage.data());
       return 2;
@@ -105,6 +129,7 @@ int main(int argc, char** argv) {
   }
   relay::Settings settings;
   settings.trusted_proxies = opt.trusted;
+  if (opt.handshake_timeout) settings.limits.ws_handshake_timeout = *opt.handshake_timeout;
   settings.log = [&log_mutex](std::string_view text) { log_line(log_mutex, text); };
 
   auto bound = relay::start(opt.tcp, opt.ws ? std::optional<std::string_view>(*opt.ws) : std::nullopt,

@@ -33,14 +33,17 @@ void add_failure(PasswordFailures& f, const PasswordBackoff& rule, Clock::time_p
 
 std::chrono::milliseconds password_wait(RelayState& relay, const Address& ip, Room& room, Clock::time_point now) {
   forget_if_old(room.wrong_passwords, relay.limits.room_passwords, now);
-  auto it = relay.password_failures.find(ip);
-  if (it == relay.password_failures.end()) return std::chrono::milliseconds{0};
-  forget_if_old(it->second, relay.limits.address_passwords, now);
-  if (it->second.count == 0) {
-    relay.password_failures.erase(it);
-    return std::chrono::milliseconds{0};
+  // The room's wait holds for everyone: were fresh addresses let through, a
+  // guesser with many of them would never wait at all.
+  Clock::time_point until = room.wrong_passwords.closed_until;
+  if (auto it = relay.password_failures.find(ip); it != relay.password_failures.end()) {
+    forget_if_old(it->second, relay.limits.address_passwords, now);
+    if (it->second.count == 0) {
+      relay.password_failures.erase(it);
+    } else {
+      until = std::max(until, it->second.closed_until);
+    }
   }
-  const Clock::time_point until = std::max(it->second.closed_until, room.wrong_passwords.closed_until);
   if (until <= now) return std::chrono::milliseconds{0};
   return std::chrono::ceil<std::chrono::milliseconds>(until - now);
 }

@@ -9,10 +9,12 @@
 
 namespace relay {
 
-// How long a join from `ip` into `room` must still wait before its password
-// is checked; zero when it may be checked now. A room's wait holds back only
-// addresses that already gave a wrong password, so that players who know it
-// still get in while someone guesses.
+// How long a join from `ip` (a `limit_key`) into `room` must still wait
+// before its password is checked; zero when it may be checked now. The
+// longer of the address's wait and the room's: once a room's free tries are
+// spent, its wait holds back every address, those that know the password
+// too (letting a right one through while wrong ones wait would answer every
+// guess all the same).
 std::chrono::milliseconds password_wait(RelayState& relay, const Address& ip, Room& room,
                                         std::chrono::steady_clock::time_point now);
 

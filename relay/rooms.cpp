@@ -7,7 +7,7 @@
 #include "relay/passwords.hpp"
 #include "relay/server.hpp"
 #include "common/unicode_space.hpp"
-#include "common/utf8.hpp"
+#include "common/visible_text.hpp"
 
 namespace relay {
 namespace {
@@ -20,7 +20,15 @@ void send_error(RelayState& relay, PeerId id, std::string text) {
 
 void on_hello(RelayState& relay, PeerId id, const ClientMsg::Hello& m) {
   auto it = relay.peers_by_id.find(id);
-  if (it != relay.peers_by_id.end()) it->second.name = common::keep_first_chars(m.name, peer_name_chars);
+  if (it == relay.peers_by_id.end()) return;
+  // A name with nothing visible in it would show as a blank in every list;
+  // the peer keeps the name it had.
+  std::string name = common::clean_name(m.name, peer_name_chars);
+  if (name.empty()) {
+    send_error(relay, id, std::string(blank_name_text));
+    return;
+  }
+  it->second.name = std::move(name);
 }
 
 void on_list(RelayState& relay, PeerId id) {
@@ -42,7 +50,9 @@ std::vector<PeerInfo> member_infos(const RelayState& relay, const Room& room) {
 }
 
 void on_create(RelayState& relay, PeerId id, const ClientMsg::Create& m) {
-  std::string name = common::keep_first_chars(common::trim(m.room), room_name_chars);
+  // Cleaned as player names are, so that "Salon" and "Salon" with a hidden
+  // character in it cannot be two rooms that look the same.
+  std::string name = common::clean_name(m.room, room_name_chars);
   if (name.empty() || relay.rooms_by_name.contains(name)) {
     send_error(relay, id, "le salon « " + name + " » existe déjà ou son nom est vide");
     return;
@@ -84,18 +94,21 @@ void on_join(RelayState& relay, PeerId id, const ClientMsg::Join& m, Session& se
     const auto now = Clock::now();
     const auto wait = password_wait(relay, peer->second.ip, room, now);
     const bool wrong = !m.password || *m.password != *room.password;
-    if (wait.count() > 0 || wrong) {
+    if (wait.count() > 0) {
+      // Not a guess: the password was not checked. A player who knows it may
+      // be held back like this many times while others guess, and must not
+      // lose the connection for it.
+      const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+      send_error(relay, id, "trop de mots de passe incorrects : réessayez dans " + std::to_string(seconds) + " s");
+      return;
+    }
+    if (wrong) {
       // The connection ends once this answer is written: shutting it down
       // first lost the answer.
       peer->second.bad_passwords += 1;
       if (peer->second.bad_passwords >= password_tries) session.answer_then_close = true;
-      if (wait.count() > 0) {
-        const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
-        send_error(relay, id, "trop de mots de passe incorrects : réessayez dans " + std::to_string(seconds) + " s");
-      } else {
-        record_wrong_password(relay, peer->second.ip, room, now);
-        send_error(relay, id, "mot de passe incorrect");
-      }
+      record_wrong_password(relay, peer->second.ip, room, now);
+      send_error(relay, id, "mot de passe incorrect");
       return;
     }
   }

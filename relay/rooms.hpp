@@ -23,6 +23,9 @@ inline constexpr std::size_t room_name_chars = 40;
 inline constexpr std::size_t peer_name_chars = 32;
 inline constexpr std::uint32_t password_tries = 11;  // this wrong password shuts the connection
 
+// Answer to a `hello` whose name has nothing visible left once cleaned.
+inline constexpr std::string_view blank_name_text = "nom de joueur vide : choisissez un nom visible";
+
 // Wrong passwords given by one client address, or for one room.
 struct PasswordFailures {
   std::uint32_t count = 0;

@@ -33,6 +33,14 @@ Address normalize_address(const Address& a) {
   return a;
 }
 
+Address limit_key(const Address& a) {
+  const Address ip = normalize_address(a);
+  if (!ip.is_v6()) return ip;
+  auto bytes = ip.to_v6().to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return boost::asio::ip::address_v6(bytes);
+}
+
 // ---------------------------------------------------------------- peer table
 
 namespace {
@@ -42,29 +50,43 @@ std::uint32_t count_of(const std::map<Address, std::uint32_t>& counts, const Add
   return it == counts.end() ? 0 : it->second;
 }
 
-// Admitted connections from `ip` and those still in their handshake.
-std::uint32_t connections_from(const RelayState& relay, const Address& ip) {
-  return count_of(relay.ip_counts, ip) + count_of(relay.pending_by_address, ip);
+// Admitted connections from `key` and those still in their handshake.
+std::uint32_t connections_from(const RelayState& relay, const Address& key) {
+  return count_of(relay.ip_counts, key) + count_of(relay.pending_tcp.by_address, key) +
+         count_of(relay.pending_ws.by_address, key);
+}
+
+void count_pending(PendingPlaces& places, const Address& key) {
+  places.total += 1;
+  places.by_address[key] += 1;
 }
 
 }  // namespace
 
-bool take_pending_place(RelayState& relay, const Address& ip, bool check_address) {
-  if (relay.pending >= relay.limits.max_pending) return false;
+bool take_pending_place(RelayState& relay, Listener listener, const Address& ip, bool check_address) {
+  PendingPlaces& places = relay.pending(listener);
+  const Address key = limit_key(ip);
+  if (places.total >= relay.limits.max_pending) return false;
   // Its admitted connections are weighed at admission, where a refused peer
   // gets the relay's own refusal.
-  if (check_address && count_of(relay.pending_by_address, ip) >= relay.limits.max_per_address) return false;
-  relay.pending += 1;
-  relay.pending_by_address[ip] += 1;
+  if (check_address && count_of(places.by_address, key) >= relay.limits.max_pending_per_address) return false;
+  count_pending(places, key);
   return true;
 }
 
 void PendingSlot::release(RelayState& state) {
   if (!relay_) return;
   relay_ = nullptr;
-  state.pending -= 1;
-  auto it = state.pending_by_address.find(ip_);
-  if (it != state.pending_by_address.end() && --it->second == 0) state.pending_by_address.erase(it);
+  PendingPlaces& places = state.pending(listener_);
+  places.total -= 1;
+  auto it = places.by_address.find(limit_key(ip_));
+  if (it != places.by_address.end() && --it->second == 0) places.by_address.erase(it);
+}
+
+void PendingSlot::hold_again(Relay& relay, RelayState& state) {
+  if (relay_) return;
+  relay_ = &relay;
+  count_pending(state.pending(listener_), limit_key(ip_));
 }
 
 PendingSlot::~PendingSlot() {
@@ -88,18 +110,19 @@ std::optional<Registration> register_peer(RelayState& relay, const Address& ip,
                                           ControlHandle control) {
   auto outbox = std::make_shared<Outbox>(relay.limits.queue_messages);
   auto pending = std::make_shared<std::atomic<std::uint64_t>>(0);
-  if (connections_from(relay, ip) >= relay.limits.max_per_address ||
+  const Address key = limit_key(ip);
+  if (connections_from(relay, key) >= relay.limits.max_per_address ||
       relay.peers_by_id.size() >= relay.limits.max_peers) {
     return std::nullopt;
   }
-  relay.ip_counts[ip] += 1;
+  relay.ip_counts[key] += 1;
   const PeerId id = ++relay.next_id;
   Peer peer;
   peer.outbox = outbox;
   peer.name = "joueur " + std::to_string(id);
   peer.pending = pending;
   peer.control = control;
-  peer.ip = ip;
+  peer.ip = key;
   relay.peers_by_id.emplace(id, std::move(peer));
   send_to(relay, id, ServerMsg{ServerMsg::Welcome{id}});
   return Registration{std::move(outbox), id, std::move(pending)};
@@ -171,6 +194,8 @@ Endpoint endpoint_of(const sockaddr_storage& ss) {
 
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 
+constexpr auto refusal_log_interval = std::chrono::seconds(10);
+
 }  // namespace
 
 std::expected<std::pair<int, Endpoint>, std::error_code> bind_listener(std::string_view address) {
@@ -232,6 +257,9 @@ Address remote_address(int fd) {
 
 void accept_loop(int listener, std::shared_ptr<Relay> relay, ServeFn serve) {
   const bool websocket = serve == &serve_ws;
+  const Listener kind = websocket ? Listener::ws : Listener::tcp;
+  std::chrono::steady_clock::time_point quiet_until{};
+  std::uint64_t unlogged = 0;
   for (;;) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
@@ -243,15 +271,28 @@ void accept_loop(int listener, std::shared_ptr<Relay> relay, ServeFn serve) {
     bool placed = false;
     {
       std::lock_guard g(relay->lock);
-      placed = take_pending_place(relay->state, ip, !(websocket && relay->is_trusted_proxy(ip)));
+      placed = take_pending_place(relay->state, kind, ip, !(websocket && relay->is_trusted_proxy(ip)));
     }
     if (!placed) {
       // A WebSocket client has no protocol yet: it gets the HTTP refusal.
       refuse_and_close(fd, websocket ? busy_http_response : relay_full_line);
-      if (relay->settings.log) relay->settings.log("connexion refusée à l'arrivée (trop de connexions en cours d'ouverture) : " + ip.to_string());
+      if (relay->settings.log) {
+        // These come by the thousand in a flood: the log gets one line every
+        // ten seconds at most, with the count of those it passed over.
+        const auto now = std::chrono::steady_clock::now();
+        if (now < quiet_until) {
+          unlogged += 1;
+        } else {
+          std::string line = "connexion refusée à l'arrivée (trop de connexions en cours d'ouverture) : " + ip.to_string();
+          if (unlogged > 0) line += " (et " + std::to_string(unlogged) + " autres depuis la ligne précédente)";
+          relay->settings.log(line);
+          unlogged = 0;
+          quiet_until = now + refusal_log_interval;
+        }
+      }
       continue;
     }
-    PendingSlot slot(*relay, ip);
+    PendingSlot slot(*relay, kind, ip);
     try {
       std::thread(
           [](ServeFn serve_fn, int conn, std::shared_ptr<Relay> r, PendingSlot s) {

@@ -46,13 +46,16 @@ struct PasswordBackoff {
 // tests shorten the time-outs.
 struct Limits {
   std::size_t max_peers = 256;
-  // Connections per client address, counted from their first byte: admitted
-  // ones and those still in their WebSocket handshake alike.
+  // Connections per client address (IPv6: per /64), counted from their first
+  // byte: admitted ones and those still in their WebSocket handshake alike.
   std::uint32_t max_per_address = 16;
-  // Connections accepted and not yet admitted, in all. A handshake takes
-  // milliseconds; the cap keeps silent ones from holding a descriptor and a
-  // thread each until every new player is locked out.
+  // Connections accepted and not yet admitted, per listener. A handshake
+  // takes milliseconds; the cap keeps silent ones from holding a descriptor
+  // and a thread each until every new player is locked out.
   std::size_t max_pending = 128;
+  // Of those, per client address: a game opens one connection at a time, so
+  // a few are plenty, and a handful of addresses cannot take every place.
+  std::uint32_t max_pending_per_address = 4;
   std::size_t queue_messages = 256;
   std::uint64_t queue_bytes = 4 * 1024 * 1024;
   std::size_t max_line = 1024 * 1024;  // line feed included; WebSocket message and frame size
@@ -71,11 +74,14 @@ struct Limits {
   std::chrono::milliseconds accept_pause{50};
   // How long a connection that the relay ends after its last answer still
   // takes in (and drops) what its peer sends, so that the close does not
-  // reset the connection before the answer is read.
+  // reset the connection before the answer is read; for a WebSocket, how long
+  // it waits for the peer's answer to its close message.
   std::chrono::milliseconds close_linger{1'000};
-  // Per client address (surviving reconnects) and per room (whoever guesses).
+  // Per client address (surviving reconnects) and per room, whoever guesses:
+  // once a room's free tries are spent, it checks at most one password a
+  // second, from any address, until it has had none wrong for `forget`.
   PasswordBackoff address_passwords{};
-  PasswordBackoff room_passwords{30, std::chrono::milliseconds{1'000}, std::chrono::milliseconds{60'000},
+  PasswordBackoff room_passwords{30, std::chrono::milliseconds{1'000}, std::chrono::milliseconds{1'000},
                                  std::chrono::milliseconds{900'000}};
 };
 
@@ -109,20 +115,33 @@ struct Peer {
   std::shared_ptr<std::atomic<std::uint64_t>> pending;
   ControlHandle control;
   std::uint32_t bad_passwords = 0;
-  Address ip;
+  Address ip;  // as counted: `limit_key` of the client address
 };
+
+// The connections of one listener that are accepted and not yet admitted.
+struct PendingPlaces {
+  std::size_t total = 0;
+  std::map<Address, std::uint32_t> by_address;  // by `limit_key` of the socket address
+};
+
+enum class Listener { tcp, ws };
 
 struct RelayState {
   std::unordered_map<PeerId, Peer> peers_by_id;
   std::unordered_map<std::string, Room> rooms_by_name;
-  std::map<Address, std::uint32_t> ip_counts;  // admitted connections
-  // Connections accepted and not yet admitted (or refused), by socket address.
-  std::map<Address, std::uint32_t> pending_by_address;
-  std::size_t pending = 0;
-  // Wrong room passwords by client address, kept across reconnects.
+  std::map<Address, std::uint32_t> ip_counts;  // admitted connections, by `limit_key`
+  // Each listener has its own places: silent WebSocket handshakes, however
+  // many, never keep a raw-TCP player out.
+  PendingPlaces pending_tcp;
+  PendingPlaces pending_ws;
+  // Wrong room passwords by `limit_key` of the client address, kept across
+  // reconnects.
   std::map<Address, PasswordFailures> password_failures;
   PeerId next_id = 0;
   Limits limits;
+
+  PendingPlaces& pending(Listener l) { return l == Listener::ws ? pending_ws : pending_tcp; }
+  const PendingPlaces& pending(Listener l) const { return l == Listener::ws ? pending_ws : pending_tcp; }
 };
 
 struct Relay {
@@ -141,30 +160,37 @@ struct Relay {
 };
 
 // A connection counted from its first byte until it is admitted or ends: it
-// holds one of the relay's pending places and one of its socket address's
+// holds one of its listener's pending places and one of its socket address's
 // places. Released under the lock at admission, else when it goes.
 class PendingSlot {
  public:
   PendingSlot() = default;
-  PendingSlot(Relay& relay, Address ip) : relay_(&relay), ip_(std::move(ip)) {}
-  PendingSlot(PendingSlot&& o) noexcept : relay_(std::exchange(o.relay_, nullptr)), ip_(o.ip_) {}
+  PendingSlot(Relay& relay, Listener listener, Address ip) : relay_(&relay), listener_(listener), ip_(std::move(ip)) {}
+  PendingSlot(PendingSlot&& o) noexcept
+      : relay_(std::exchange(o.relay_, nullptr)), listener_(o.listener_), ip_(o.ip_) {}
   PendingSlot& operator=(PendingSlot&&) = delete;
   PendingSlot(const PendingSlot&) = delete;
   ~PendingSlot();
 
   // With the lock held.
   void release(RelayState& state);
+  // With the lock held, after `release`: counts the connection again, over
+  // the limits, while the relay says goodbye to a peer it refused (a peer
+  // that never answers must not hold a thread uncounted).
+  void hold_again(Relay& relay, RelayState& state);
 
  private:
   Relay* relay_ = nullptr;
+  Listener listener_ = Listener::tcp;
   Address ip_;
 };
 
-// At accept, with the lock held: takes a pending place for a connection from
-// `ip`, or refuses (false) when the relay already has `max_pending` of them or
-// the address `max_per_address`. `check_address` is false for a trusted
-// proxy, whose clients are only known after their handshake.
-bool take_pending_place(RelayState& relay, const Address& ip, bool check_address);
+// At accept, with the lock held: takes a pending place of `listener` for a
+// connection from `ip`, or refuses (false) when the listener already has
+// `max_pending` of them or the address `max_pending_per_address`.
+// `check_address` is false for a trusted proxy, whose clients are only known
+// after their handshake.
+bool take_pending_place(RelayState& relay, Listener listener, const Address& ip, bool check_address);
 
 // Raises the process's open-descriptor limit to its hard limit; returns the
 // limits before and after (equal when nothing could change).
@@ -208,5 +234,10 @@ inline constexpr std::string_view relay_full_text = R"({"t":"error","msg":"relai
 
 // Turns a v4-mapped IPv6 address into its IPv4 form.
 Address normalize_address(const Address& a);
+
+// What the per-address limits count: an IPv4 address as it is, an IPv6
+// address by its /64 network (one subscriber usually holds a whole /64, so
+// counting addresses one by one would give it endless fresh ones).
+Address limit_key(const Address& a);
 
 }  // namespace relay

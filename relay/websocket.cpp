@@ -35,7 +35,7 @@ namespace websocket = beast::websocket;
 // The socket under the WebSocket layer: reads and writes on the descriptor
 // itself, every wait bounded. While a read has nothing to take, it calls
 // `before_wait`, which does the connection's other work and says until when
-// to wait (nothing: give up, the read fails).
+// to wait (nothing, or a time already past: give up, the read times out).
 class PeerSocket {
  public:
   using executor_type = asio::io_context::executor_type;
@@ -70,7 +70,9 @@ class PeerSocket {
         return 0;
       }
       const std::optional<Clock::time_point> until = before_wait ? before_wait() : std::nullopt;
-      if (!until) {
+      // A deadline already past ends the read: waiting "until then" would
+      // return at once, again and again, and spin on a silent peer.
+      if (!until || *until <= Clock::now()) {
         ec = beast::error::timeout;
         return 0;
       }
@@ -199,7 +201,8 @@ std::optional<Address> rightmost_untrusted(std::string_view list, const std::vec
 }
 
 // Closes a WebSocket with a close frame without a code, as the relay closes
-// one it refuses or ends after its last answer; bounded by the write time-out.
+// one it refuses or ends after its last answer: the frame is written, then the
+// peer's answer awaited, the whole within `timeout`.
 void close_politely(WsStream& ws, std::chrono::milliseconds timeout) {
   const Clock::time_point deadline = Clock::now() + timeout;
   ws.next_layer().before_wait = [deadline]() -> std::optional<Clock::time_point> { return deadline; };
@@ -212,19 +215,6 @@ void close_politely(WsStream& ws, std::chrono::milliseconds timeout) {
 
 void client_ip_from_headers(const http::request<http::string_body>& req, Address& ip,
                             const std::vector<Address>& trusted_proxies) {
-  std::optional<Address> found;
-  bool disagree = false;
-  auto consider = [&](std::optional<Address> candidate) {
-    if (!candidate || is_one_of(*candidate, trusted_proxies)) return;
-    if (found && *found != *candidate) disagree = true;
-    if (!found) found = candidate;
-  };
-  for (const char* name : {"cf-connecting-ip", "x-real-ip"}) {
-    auto it = req.find(name);
-    if (it == req.end()) continue;
-    const std::string_view value(it->value().data(), it->value().size());
-    if (is_visible_ascii_or_tab(value)) consider(parse_address(value.substr(0, value.find(','))));
-  }
   // A proxy may append a header line of its own rather than extend the
   // client's: the lines read in order as one list.
   std::string forwarded;
@@ -236,8 +226,8 @@ void client_ip_from_headers(const http::request<http::string_body>& req, Address
     forwarded += value;
     any_forwarded = true;
   }
-  if (any_forwarded) consider(rightmost_untrusted(forwarded, trusted_proxies));
-  if (found && !disagree) ip = *found;
+  if (!any_forwarded) return;
+  if (const std::optional<Address> client = rightmost_untrusted(forwarded, trusted_proxies)) ip = *client;
 }
 
 void serve_ws(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
@@ -269,12 +259,14 @@ void serve_ws(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
     std::lock_guard g(relay->lock);
     slot.release(relay->state);
     reg = register_peer(relay->state, ip, ControlHandle{fd});
+    // Until it has said goodbye, a refused peer keeps its pending place.
+    if (!reg) slot.hold_again(*relay, relay->state);
   }
   if (!reg) {
     if (relay->settings.log) {
       relay->settings.log("connexion WebSocket refusée (relais complet) : " + ip.to_string());
     }
-    if (socket.send_text(relay_full_text)) close_politely(ws, limits.write_timeout);
+    if (socket.send_text(relay_full_text)) close_politely(ws, limits.close_linger);
     return;
   }
   if (relay->settings.log) {
@@ -340,7 +332,7 @@ void serve_ws(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
     // Messages that keep coming never reach the wait that checks this.
     if (!session.introduced && last_received - admitted > limits.greeting_grace) break;
   }
-  if (session.answer_then_close && send_queued()) close_politely(ws, limits.write_timeout);
+  if (session.answer_then_close && send_queued()) close_politely(ws, limits.close_linger);
   ::shutdown(fd, SHUT_RDWR);
   if (relay->settings.log) relay->settings.log("joueur " + std::to_string(reg->id) + " déconnecté");
 }

@@ -53,11 +53,4 @@ TEST(Utf8, StepsEncodingAndCounting) {
     EXPECT_EQ(out, "aé€𝄞" + R + R);
 }
 
-TEST(Utf8, KeepFirstCharsDropsControlsThenCuts) {
-    EXPECT_EQ(common::keep_first_chars("a\x01\x1f" "b\x7f" "c\xC2\x85\xC2\x9F" "déf", 4), "abcd");
-    EXPECT_EQ(common::keep_first_chars("\x01\x02", 32), "");
-    EXPECT_EQ(common::keep_first_chars("ééé", 2), "éé");
-    EXPECT_EQ(common::keep_first_chars("\xC2\xA0x", 1), "\xC2\xA0");  // no-break space is not a control
-}
-
 }  // namespace

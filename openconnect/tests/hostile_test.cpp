@@ -149,5 +149,41 @@ TEST_F(ServerTest, UnfinishedHugeObjectsHoldBoundedMemory) {
     EXPECT_LT(grown, (max_clients + 4) * one) << "one connection: " << one << " bytes";
 }
 
+class QuickFirstMessage : public ServerTest {
+protected:
+    ServerOptions options() const override { return {.first_message_timeout = 400ms}; }
+};
+
+TEST_F(QuickFirstMessage, SilentConnectionsLoseTheirSeatAndRealConnectorsGetIn) {
+    // Before, sixteen connections that never sent a byte kept every real
+    // connector out for as long as they stayed open.
+    std::vector<std::unique_ptr<Client>> silent;
+    for (std::size_t i = 0; i + 2 < max_clients; ++i) silent.push_back(std::make_unique<Client>(port_));
+    Client garbage(port_);  // sends only what is not a message
+    garbage.send("{\"DeviceID\": nul}{\"BallData\":{\"Speed\":\"vite\"}}");
+    Client monitor(port_);  // a real one, then quiet for longer than the time-out
+    monitor.send(R"({"DeviceID":"Radar","ShotDataOptions":{"IsHeartBeat":true}})");
+    EXPECT_EQ(monitor.read(heartbeat_reply.size()), heartbeat_reply);
+    ASSERT_TRUE(wait_client_count(max_clients));
+    Client refused(port_);
+    EXPECT_TRUE(refused.read_to_close()->starts_with(R"({"Code":501,"Message":"Too many connections)"));
+
+    // Closed at the time-out without a word (the garbage after its two 501s).
+    for (auto& s : silent) EXPECT_EQ(s->read_to_close(), "");
+    const auto said = garbage.read_to_close();
+    ASSERT_TRUE(said);
+    EXPECT_EQ(std::count(said->begin(), said->end(), '}'), 2) << *said;
+    ASSERT_TRUE(wait_client_count(1));
+
+    // The launch monitor that spoke stays, and the seats are free again.
+    std::this_thread::sleep_for(300ms);
+    monitor.send(R"({"DeviceID":"Radar","BallData":{"Speed":150,"VLA":12}})");
+    EXPECT_EQ(monitor.read(shot_reply.size()), shot_reply);
+    Client next(port_);
+    next.send(R"({"DeviceID":"Autre"})");
+    EXPECT_EQ(next.read(status_reply.size()), status_reply);
+    EXPECT_EQ(server_->client_count(), 2u);
+}
+
 }  // namespace
 }  // namespace openconnect::test

@@ -104,8 +104,11 @@ private:
 
 class ServerTest : public ::testing::Test {
 protected:
+    // Server settings of the test; tests of time-outs shorten them.
+    virtual ServerOptions options() const { return {}; }
+
     void SetUp() override {
-        auto started = Server::start("127.0.0.1:0");
+        auto started = Server::start("127.0.0.1:0", options());
         ASSERT_TRUE(started) << started.error();
         server_.emplace(std::move(*started));
         port_ = server_->local_address().port;

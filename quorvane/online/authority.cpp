@@ -73,7 +73,7 @@ std::pair<std::vector<PlayerSetup>, std::vector<PeerId>> start_players(const Net
       const std::uint64_t player_index = index++;
       if (players.size() >= max_online_players) continue;
       PlayerSetup copy = p;
-      copy.name = clean_text(p.name, max_online_name_chars);
+      copy.name = clean_name(p.name, max_online_name_chars);
       std::uint64_t team = players.size() / 2;
       if (auto t = net.teams.find({peer.id, player_index}); t != net.teams.end()) team = t->second;
       copy.team = std::min<std::uint64_t>(team, 7);

@@ -11,7 +11,7 @@ namespace {
 
 std::string hello_name(std::span<const PlayerSetup> local_players) {
   for (const auto& p : local_players) {
-    if (!is_blank(p.name)) return p.name;
+    if (std::string name = clean_name(p.name, max_peer_name_chars); !name.empty()) return name;
   }
   return "Golfeur";
 }
@@ -46,11 +46,11 @@ void clean_start(StartMsg& start) {
   start.build = clean_text(start.build, max_build_chars);
   if (start.osm_ref) start.osm_ref = clean_text(*start.osm_ref, max_course_name_chars);
   if (start.osm_course) start.osm_course = clean_text(*start.osm_course, max_course_name_chars);
-  for (PlayerSetup& p : start.game.players) p.name = clean_text(p.name, max_online_name_chars);
+  for (PlayerSetup& p : start.game.players) p.name = clean_name(p.name, max_online_name_chars);
 }
 
 void clean_peers(std::vector<PeerInfo>& peers) {
-  for (PeerInfo& p : peers) p.name = clean_text(p.name, max_peer_name_chars);
+  for (PeerInfo& p : peers) p.name = clean_name(p.name, max_peer_name_chars);
 }
 
 // The round's log is full: this peer leaves the room rather than keep
@@ -99,7 +99,7 @@ void on_closed(Net& net, std::string text, Toasts& toasts) {
 }
 
 void on_peer_joined(Net& net, const relay::ServerMsg::PeerJoined& m, std::span<const PlayerSetup> local_players) {
-  const std::string name = clean_text(m.name, max_peer_name_chars);
+  const std::string name = clean_name(m.name, max_peer_name_chars);
   net.chat.push_back(common::format("— {} rejoint le salon", name));
   net.peers.push_back(PeerInfo{m.id, name});
   send_roster(net, local_players);
@@ -220,7 +220,7 @@ void on_game_msg(Net& net, PeerId sender, NetMsg message, Toasts& toasts) {
           }
           net.protocols[sender] = m.protocol;
           if (m.players.size() > max_online_players) m.players.resize(max_online_players);
-          for (PlayerSetup& p : m.players) p.name = clean_text(p.name, max_online_name_chars);
+          for (PlayerSetup& p : m.players) p.name = clean_name(p.name, max_online_name_chars);
           net.remote_players[sender] = std::move(m.players);
         } else if constexpr (std::is_same_v<T, msg::Lobby>) {
           if (sender != net.host_id) return;
@@ -253,7 +253,7 @@ void on_server(Net& net, relay::ServerMsg server, std::span<const PlayerSetup> l
           net.my_id = m.id;
         } else if constexpr (std::is_same_v<T, relay::ServerMsg::Rooms>) {
           net.rooms = std::move(m.rooms);
-          for (RoomInfo& r : net.rooms) r.name = clean_text(r.name, max_room_name_chars);
+          for (RoomInfo& r : net.rooms) r.name = clean_name(r.name, max_room_name_chars);
         } else if constexpr (std::is_same_v<T, relay::ServerMsg::Joined>) {
           net.my_id = m.you;
           net.host_id = m.host;
@@ -263,7 +263,7 @@ void on_server(Net& net, relay::ServerMsg server, std::span<const PlayerSetup> l
           net.protocols.clear();
           net.early_moves.clear();
           net.chat.clear();
-          std::string room = clean_text(m.room, max_room_name_chars);
+          std::string room = clean_name(m.room, max_room_name_chars);
           net.status = common::format("dans le salon « {} »", room);
           net.room = std::move(room);
           send_roster(net, local_players);

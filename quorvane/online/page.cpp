@@ -92,9 +92,9 @@ std::string connected_line(const online::Net& net) {
 bool can_join_listed(const online::RoomInfo& room) { return room.peers < online_max_players; }
 
 std::optional<std::string> typed_room_name(std::string_view input) {
-  const std::string_view t = common::trim(input);
-  if (t.empty()) return std::nullopt;
-  return std::string(t);
+  std::string name = online::clean_name(input, online::max_room_name_chars);
+  if (name.empty()) return std::nullopt;
+  return name;
 }
 
 std::span<const std::string> last_lines(const std::vector<std::string>& lines, std::size_t n) {
@@ -236,6 +236,7 @@ void draw_lobby(online::Net& net) {
   ImGui::InputTextWithHint("##room_join", "nom exact", &net.room_input);
   ImGui::SameLine();
   if (button("Rejoindre##typed", typed.has_value())) join = typed;
+  if (!typed && !net.room_input.empty()) menu::hint("Ce nom de salon ne contient aucun caractère visible.");
   ImGui::Separator();
   bold("Créer un salon");
   ImGui::SetNextItemWidth(short_field_width);

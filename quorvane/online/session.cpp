@@ -150,7 +150,7 @@ bool same_player(const PlayerSetup& a, const PlayerSetup& b) {
 
 void create_room(Net& net) {
   relay::ClientMsg::Create c;
-  c.room = std::string(common::trim(net.room_input));
+  c.room = clean_name(net.room_input, max_room_name_chars);
   c.password = typed_password(net);
   c.is_public = net.public_room;
   send(net, relay::ClientMsg{std::move(c)});

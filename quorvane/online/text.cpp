@@ -2,6 +2,7 @@
 
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
+#include "common/visible_text.hpp"
 
 namespace quorvane::online {
 
@@ -17,6 +18,8 @@ std::string first_chars(std::string_view text, std::size_t n) {
 
 std::string clean_text(std::string_view text, std::size_t n) { return common::keep_first_chars(text, n); }
 
-bool is_blank(std::string_view text) { return common::trim(text).empty(); }
+std::string clean_name(std::string_view text, std::size_t n) { return common::clean_name(text, n); }
+
+bool is_blank(std::string_view text) { return common::clean_name(text, 1).empty(); }
 
 }  // namespace quorvane::online

@@ -244,4 +244,59 @@ class WsClient {
   bool last_was_text_ = false;
 };
 
+// A WebSocket client on one plain socket (the library client costs
+// descriptors of its own, which would blur the relay's count).
+class RawWsClient {
+ public:
+  RawWsClient(const Endpoint& to, const std::string& from = "127.0.0.1") : tcp_(to, from) {
+    tcp_.send_raw(
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  }
+
+  // Sends one text message as a client does: masked (with a zero key,
+  // which leaves the payload as it is). Short texts only.
+  bool send_text(std::string_view text) {
+    std::string frame = {static_cast<char>(0x81), static_cast<char>(0x80 | text.size())};
+    frame.append(4, '\0');
+    frame.append(text);
+    return text.size() < 126 && tcp_.send_raw(frame);
+  }
+  // True when the relay ends the connection within `timeout` (a close frame
+  // it sends is read and left unanswered).
+  bool closed_by_peer(std::chrono::milliseconds timeout) { return tcp_.read_all(timeout).find("<délai>") == std::string::npos; }
+
+  // The next text message after the handshake answer, or "<fin>" / "<délai>".
+  std::string message() {
+    std::string& buf = tcp_.buffered();
+    if (!handshake_done_) {
+      if (!fill_until([&] { return buf.find("\r\n\r\n") != std::string::npos; })) return "<délai>";
+      if (!buf.starts_with("HTTP/1.1 101")) return buf.substr(0, buf.find("\r\n"));
+      buf.erase(0, buf.find("\r\n\r\n") + 4);
+      handshake_done_ = true;
+    }
+    // Server frames: unmasked, short texts.
+    if (!fill_until([&] { return buf.size() >= 2 && buf.size() >= 2u + static_cast<unsigned char>(buf[1]); })) {
+      return "<délai>";
+    }
+    const std::size_t size = static_cast<unsigned char>(buf[1]);
+    std::string text = buf.substr(2, size);
+    buf.erase(0, 2 + size);
+    return text;
+  }
+
+ private:
+  template <class Done>
+  bool fill_until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline || !tcp_.fill(50ms)) return done();
+    }
+    return true;
+  }
+
+  TcpClient tcp_;
+  bool handshake_done_ = false;
+};
+
 }  // namespace relay::test

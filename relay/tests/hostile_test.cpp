@@ -25,49 +25,6 @@ std::size_t count_entries(const char* dir_path) {
 std::size_t open_descriptors() { return count_entries("/proc/self/fd"); }
 std::size_t threads() { return count_entries("/proc/self/task"); }
 
-// A WebSocket client on one plain socket (the library client costs
-// descriptors of its own, which would blur the relay's count).
-class RawWsClient {
- public:
-  RawWsClient(const Endpoint& to, const std::string& from) : tcp_(to, from) {
-    tcp_.send_raw(
-        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-  }
-
-  // The next text message after the handshake answer, or "<fin>" / "<délai>".
-  std::string message() {
-    std::string& buf = tcp_.buffered();
-    if (!handshake_done_) {
-      if (!fill_until([&] { return buf.find("\r\n\r\n") != std::string::npos; })) return "<délai>";
-      if (!buf.starts_with("HTTP/1.1 101")) return buf.substr(0, buf.find("\r\n"));
-      buf.erase(0, buf.find("\r\n\r\n") + 4);
-      handshake_done_ = true;
-    }
-    // Server frames: unmasked, short texts.
-    if (!fill_until([&] { return buf.size() >= 2 && buf.size() >= 2u + static_cast<unsigned char>(buf[1]); })) {
-      return "<délai>";
-    }
-    const std::size_t size = static_cast<unsigned char>(buf[1]);
-    std::string text = buf.substr(2, size);
-    buf.erase(0, 2 + size);
-    return text;
-  }
-
- private:
-  template <class Done>
-  bool fill_until(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline || !tcp_.fill(50ms)) return done();
-    }
-    return true;
-  }
-
-  TcpClient tcp_;
-  bool handshake_done_ = false;
-};
-
 // Lowers this process's soft descriptor limit for one test.
 class DescriptorLimit {
  public:
@@ -106,13 +63,13 @@ TEST(Hostile, SilentHandshakesDoNotLockPlayersOut) {
   // Four hundred connections that never send their handshake, from one address.
   std::vector<std::unique_ptr<TcpClient>> silent;
   for (int i = 0; i < 400; ++i) silent.push_back(std::make_unique<TcpClient>(*relay.ws, "127.0.15.1"));
-  // Sixteen are waited for; the others are refused as they come, with no
+  // Four are waited for; the others are refused as they come, with no
   // thread spent on them.
   std::vector<pollfd> waiting;
   for (auto& s : silent) waiting.push_back({s->fd(), POLLIN, 0});
   int refused = 0;
   const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (refused < 400 - 16 && std::chrono::steady_clock::now() < deadline) {
+  while (refused < 400 - 4 && std::chrono::steady_clock::now() < deadline) {
     ::poll(waiting.data(), waiting.size(), 100);
     for (std::size_t i = 0; i < waiting.size(); ++i) {
       if (waiting[i].fd < 0 || !(waiting[i].revents & (POLLIN | POLLHUP))) continue;
@@ -120,9 +77,9 @@ TEST(Hostile, SilentHandshakesDoNotLockPlayersOut) {
       waiting[i].fd = -1;  // poll passes over it from now on
     }
   }
-  EXPECT_EQ(refused, 400 - 16);
+  EXPECT_EQ(refused, 400 - 4);
   EXPECT_FALSE(silent.front()->read_all(10ms).starts_with("HTTP"));  // still waited for
-  EXPECT_LE(threads(), threads_before + 16 + 4);
+  EXPECT_LE(threads(), threads_before + 4 + 4);
   // Players still get in, over WebSocket and raw TCP.
   WsClient player(*relay.ws, {}, "127.0.15.2");
   EXPECT_TRUE(player.line().starts_with(R"({"t":"welcome")"));

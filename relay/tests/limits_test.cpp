@@ -214,15 +214,17 @@ TEST(Limits, ProxyHeadersCountOnlyFromTrustedProxies) {
   }
   WsClient same(*trusting.ws, forwarded(99, "198.51.100.20"));
   EXPECT_EQ(same.line(), R"({"t":"error","msg":"relais complet"})");
-  // Nor does a header the proxy would pass on unchanged help.
+  // Nor do the headers that a proxy passes on unchanged when it does not set
+  // them: only X-Forwarded-For is read.
   WsClient forged(*trusting.ws, {{"x-real-ip", "203.0.113.50"}, {"x-forwarded-for", "198.51.100.20"}});
-  EXPECT_EQ(forged.line(), R"({"t":"welcome","id":17})");  // disagreeing headers: the proxy's own address
+  EXPECT_EQ(forged.line(), R"({"t":"error","msg":"relais complet"})");
   WsClient other(*trusting.ws, forwarded(1, "198.51.100.21"));
-  EXPECT_EQ(other.line(), R"({"t":"welcome","id":18})");
-  WsClient real_ip(*trusting.ws, {{"cf-connecting-ip", "inconnu"}, {"x-real-ip", "203.0.113.10"}});
-  EXPECT_EQ(real_ip.line(), R"({"t":"welcome","id":19})");
+  EXPECT_EQ(other.line(), R"({"t":"welcome","id":17})");
+  // Without X-Forwarded-For, the proxy's own address is the client's.
+  WsClient real_ip(*trusting.ws, {{"cf-connecting-ip", "198.51.100.20"}, {"x-real-ip", "198.51.100.20"}});
+  EXPECT_EQ(real_ip.line(), R"({"t":"welcome","id":18})");
   TcpClient direct(trusting.tcp);  // raw TCP never reads headers
-  EXPECT_EQ(direct.line(), R"({"t":"welcome","id":20})");
+  EXPECT_EQ(direct.line(), R"({"t":"welcome","id":19})");
 
   // Without trusted proxies, the headers change nothing.
   const BoundAddresses plain = start_relay();

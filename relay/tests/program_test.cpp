@@ -5,76 +5,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-
-#include "relay/tests/clients.hpp"
+#include "relay/tests/program.hpp"
 
 namespace relay::test {
 namespace {
-
-struct Program {
-  pid_t pid = -1;
-  FILE* out = nullptr;
-
-  // `soft_files`: a lower descriptor limit to start the program with (0: as is).
-  explicit Program(std::vector<std::string> args, rlim_t soft_files = 0) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) std::abort();
-    pid = ::fork();
-    if (pid == 0) {
-      rlimit files{};
-      ::getrlimit(RLIMIT_NOFILE, &files);
-      if (soft_files > 0 && soft_files < files.rlim_max) {
-        files.rlim_cur = soft_files;
-        ::setrlimit(RLIMIT_NOFILE, &files);
-      }
-      ::dup2(pipe_fds[1], STDOUT_FILENO);
-      ::close(pipe_fds[0]);
-      ::close(pipe_fds[1]);
-      std::vector<char*> argv;
-      static char exe[] = QUORVANE_RELAY_EXE;
-      argv.push_back(exe);
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(exe, argv.data());
-      ::_exit(127);
-    }
-    ::close(pipe_fds[1]);
-    out = ::fdopen(pipe_fds[0], "r");
-  }
-  ~Program() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    if (out) std::fclose(out);
-  }
-
-  std::string next_line() {
-    char buf[512];
-    if (!std::fgets(buf, sizeof buf, out)) return "<fin>";
-    return buf;
-  }
-  // The port of the first log line holding `marker` followed by "host:port".
-  std::uint16_t port_after(std::string_view marker) {
-    for (int i = 0; i < 10; ++i) {
-      const std::string l = next_line();
-      if (auto at = l.find(marker); at != std::string::npos) {
-        return static_cast<std::uint16_t>(std::stoi(l.substr(l.rfind(':') + 1)));
-      }
-    }
-    return 0;
-  }
-  int terminate_and_wait(int signal) {
-    ::kill(pid, signal);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    pid = -1;
-    return status;
-  }
-};
 
 TEST(Program, ServesTcpAndWebSocketThenStopsOnSigterm) {
   rlimit files{};

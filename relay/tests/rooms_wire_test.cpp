@@ -209,14 +209,43 @@ TEST_F(RoomsWire, NamesAreCutAfterDroppingControls) {
   std::string kept;
   for (int i = 0; i < 32; ++i) kept += (i % 10 == 0 ? "é" : "n");
   EXPECT_EQ(a.line(), R"({"t":"joined","room":")" + std::string(40, 'r') + R"(","you":1,"host":1,"peers":[{"id":1,"name":")" + kept + R"("}]})");
-  // An all-control name leaves the peer nameless.
-  a.send(R"({"t":"hello","name":"\u0000\u009f"})");
+  // A name with nothing visible left is refused; the peer keeps its name.
+  for (std::string_view blank : {R"(\u0000\u009f)", R"(  \u200b\u202e\u3000 )", ""}) {
+    a.send(R"({"t":"hello","name":")" + std::string(blank) + R"("})");
+    EXPECT_EQ(a.line(), R"({"t":"error","msg":"nom de joueur vide : choisissez un nom visible"})") << blank;
+  }
   Client b(relay, Via::ws);
   b.welcome();
   b.send(R"({"t":"join","room":")" + std::string(40, 'r') + R"(","password":null})");
   EXPECT_EQ(a.line(), R"({"t":"peer_joined","id":2,"name":"joueur 2"})");
   EXPECT_EQ(b.line(), R"({"t":"joined","room":")" + std::string(40, 'r') +
-                          R"(","you":2,"host":1,"peers":[{"id":1,"name":""},{"id":2,"name":"joueur 2"}]})");
+                          R"(","you":2,"host":1,"peers":[{"id":1,"name":")" + kept + R"("},{"id":2,"name":"joueur 2"}]})");
+}
+
+TEST_F(RoomsWire, HiddenCharactersCannotMakeLookAlikeNames) {
+  Client a(relay, Via::tcp);
+  a.welcome();  // before the other connects: ids follow admission
+  Client b(relay, Via::ws);
+  b.welcome();
+  // Bidirectional controls, zero-width characters, the byte order mark and
+  // line separators are dropped from names, blanks trimmed.
+  a.send(R"({"t":"hello","name":" \ufeffAl\u200bine\u202e\u2028 "})");
+  a.send(R"({"t":"create","room":"\u2066Sa\u200dlon\u2069","password":null,"public":true})");
+  EXPECT_EQ(a.line(), R"({"t":"joined","room":"Salon","you":1,"host":1,"peers":[{"id":1,"name":"Aline"}]})");
+  const struct {
+    std::string_view room;
+    std::string answer;
+  } creates[] = {
+      {R"(Salon\u200b)", R"({"t":"error","msg":"le salon « Salon » existe déjà ou son nom est vide"})"},
+      {R"(\ufeffSalon)", R"({"t":"error","msg":"le salon « Salon » existe déjà ou son nom est vide"})"},
+      {R"(\u202e\u200c \u2029)", R"({"t":"error","msg":"le salon «  » existe déjà ou son nom est vide"})"},
+  };
+  for (const auto& c : creates) {
+    b.send(R"({"t":"create","room":")" + std::string(c.room) + R"(","password":null,"public":true})");
+    EXPECT_EQ(b.line(), c.answer) << c.room;
+  }
+  b.send(R"({"t":"list"})");
+  EXPECT_EQ(b.line(), R"({"t":"rooms","rooms":[{"name":"Salon","peers":1,"locked":false}]})");
 }
 
 TEST_F(RoomsWire, FullRoomAndPasswordTries) {
@@ -300,9 +329,12 @@ TEST(Passwords, WrongPasswordsFromOneAddressSurviveReconnects) {
 }
 
 TEST(Passwords, GuessesSpreadOverAddressesSlowDownPerRoom) {
+  // Before, an address with no wrong password was never held back: a fresh
+  // address per guess gave about a thousand guesses a second.
   Settings settings;
   settings.limits.room_passwords.free_tries = 5;
-  settings.limits.room_passwords.first = 30s;
+  settings.limits.room_passwords.first = 1s;
+  settings.limits.room_passwords.longest = 1s;
   const BoundAddresses relay = start_relay(settings);
   TcpClient host(relay.tcp, "127.0.10.1");
   host.line();
@@ -315,12 +347,22 @@ TEST(Passwords, GuessesSpreadOverAddressesSlowDownPerRoom) {
     guessers.back()->send(R"({"t":"join","room":"r","password":"x"})");
     ASSERT_EQ(guessers.back()->line(), R"({"t":"error","msg":"mot de passe incorrect"})");
   }
-  // The sixth wrong password closed the room to addresses that guessed...
-  guessers.front()->send(R"({"t":"join","room":"r","password":"secret"})");
-  EXPECT_EQ(guessers.front()->line(), R"({"t":"error","msg":"trop de mots de passe incorrects : réessayez dans 30 s"})");
-  // ...and only to them: a player who knows it comes in.
+  // The sixth wrong password closed the room to every address for a while:
+  // guesses are not checked, the right password neither.
+  const std::string wait = R"({"t":"error","msg":"trop de mots de passe incorrects : réessayez dans 1 s"})";
+  TcpClient fresh(relay.tcp, "127.0.11.99");
+  fresh.line();
+  fresh.send(R"({"t":"join","room":"r","password":"x"})");
+  EXPECT_EQ(fresh.line(), wait);
   TcpClient player(relay.tcp, "127.0.10.2");
   player.line();
+  // Held back as often as it asks, and never cut for it: nothing was checked.
+  for (int i = 0; i < 12; ++i) {
+    player.send(R"({"t":"join","room":"r","password":"secret"})");
+    ASSERT_EQ(player.line(), wait) << i;
+  }
+  // Once the wait is over, the player who knows it comes in.
+  std::this_thread::sleep_for(1100ms);
   player.send(R"({"t":"join","room":"r","password":"secret"})");
   EXPECT_TRUE(player.line().starts_with(R"({"t":"joined","room":"r")"));
 }

@@ -135,13 +135,17 @@ TEST(ProxyHeaders, TheAddressTheProxiesWroteNeverTheClients) {
       {{{"x-forwarded-for", "198.51.100.1:443"}}, "192.0.2.1"},
       {{{"x-forwarded-for", "[2001:db8::2]"}}, "192.0.2.1"},
       {{{"x-forwarded-for", "::ffff:198.51.100.5"}}, "198.51.100.5"},
-      {{{"cf-connecting-ip", "pas une adresse"}, {"x-real-ip", "2001:db8::1"}}, "2001:db8::1"},
-      {{{"x-real-ip", "198.51.100.3\xC3\xA9"}, {"x-forwarded-for", "\t198.51.100.4"}}, "198.51.100.4"},
-      {{{"x-real-ip", "192.0.2.50"}}, "192.0.2.1"},  // names a proxy, not a client
-      // Headers that agree are believed; when they differ one was the client's.
+      {{{"x-forwarded-for", "2001:db8::1"}}, "2001:db8::1"},
+      {{{"x-forwarded-for", "198.51.100.3\xC3\xA9"}, {"x-forwarded-for", "\t198.51.100.4"}}, "198.51.100.4"},
+      {{{"x-forwarded-for", "192.0.2.50"}}, "192.0.2.1"},  // names only a proxy
+      // The headers that a proxy may pass on from the client unchanged are
+      // never read, whatever they say and whether or not they agree.
+      {{{"x-real-ip", "203.0.113.10"}}, "192.0.2.1"},
+      {{{"CF-Connecting-IP", "203.0.113.11"}}, "192.0.2.1"},
+      {{{"cf-connecting-ip", "pas une adresse"}, {"x-real-ip", "2001:db8::1"}}, "192.0.2.1"},
       {{{"x-forwarded-for", "203.0.113.5, 198.51.100.2"}, {"X-REAL-IP", "198.51.100.2"}}, "198.51.100.2"},
-      {{{"x-forwarded-for", "198.51.100.1"}, {"X-REAL-IP", "198.51.100.2"}}, "192.0.2.1"},
-      {{{"cf-connecting-ip", "203.0.113.99"}, {"x-forwarded-for", "198.51.100.2"}}, "192.0.2.1"},
+      {{{"x-forwarded-for", "198.51.100.1"}, {"X-REAL-IP", "198.51.100.2"}}, "198.51.100.1"},
+      {{{"cf-connecting-ip", "203.0.113.99"}, {"x-forwarded-for", "198.51.100.2"}}, "198.51.100.2"},
       {{}, "192.0.2.1"},
   };
   for (const Case& c : cases) {
@@ -174,37 +178,90 @@ TEST(Passwords, WaitsGrowFromTheEleventhAndAreForgotten) {
   // Forgotten after a quarter of an hour without a wrong password.
   EXPECT_EQ(wait(a, t0 + 15min), 0);
   EXPECT_TRUE(state.password_failures.empty());
-  // The room, past thirty wrong passwords from anywhere, holds back only
-  // addresses that guessed wrong.
+  // The room, past thirty wrong passwords from anywhere, checks at most one
+  // a second, whoever asks: addresses that never guessed wait too.
   const auto t1 = t0 + 16min;
   for (int i = 0; i < 30; ++i) {
     record_wrong_password(state, boost::asio::ip::make_address("10.1.0." + std::to_string(i)), room, t1);
   }
   EXPECT_EQ(wait(b, t1), 0);
   record_wrong_password(state, b, room, t1);
-  EXPECT_EQ(wait(b, t1), 1'000);
-  EXPECT_EQ(wait(boost::asio::ip::make_address("10.1.0.7"), t1), 1'000);
-  EXPECT_EQ(wait(a, t1), 0);
+  for (const Address& ip : {b, a, boost::asio::ip::make_address("10.1.0.7")}) EXPECT_EQ(wait(ip, t1), 1'000);
+  EXPECT_EQ(wait(a, t1 + 1s), 0);
+  for (int i = 0; i < 100; ++i) record_wrong_password(state, a, room, t1 + 1s);
+  EXPECT_EQ(wait(b, t1 + 1s), 1'000);  // one a second, not longer: a player who knows it is not kept out long
+  // The room cools down after a quarter of an hour without a wrong password.
+  EXPECT_EQ(wait(b, t1 + 1s + 15min), 0);
+  record_wrong_password(state, b, room, t1 + 1s + 15min);
+  EXPECT_EQ(wait(b, t1 + 1s + 15min), 0);
+}
+
+TEST(Passwords, AnIpv6SubscriberIsOneAddress) {
+  RelayState state;
+  Room room;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  // Eleven guesses, each from a new address of one /64.
+  for (int i = 0; i < 11; ++i) {
+    const Address ip = boost::asio::ip::make_address("2001:db8:0:7:" + std::to_string(i + 1) + "::9");
+    ASSERT_EQ(password_wait(state, limit_key(ip), room, t0).count(), 0) << i;
+    record_wrong_password(state, limit_key(ip), room, t0);
+  }
+  const Address next = limit_key(boost::asio::ip::make_address("2001:db8:0:7:ffff::1"));
+  EXPECT_EQ(password_wait(state, next, room, t0).count(), 1'000);
+  EXPECT_EQ(password_wait(state, limit_key(boost::asio::ip::make_address("2001:db8:0:8::1")), room, t0).count(), 0);
 }
 
 TEST(Admission, PendingConnectionsCountFromTheirFirstByte) {
   RelayState state;
-  state.limits.max_pending = 20;
+  state.limits.max_pending = 10;
+  state.limits.max_per_address = 6;
   const Address a = boost::asio::ip::make_address("10.0.0.1");
   const Address b = boost::asio::ip::make_address("10.0.0.2");
-  // Sixteen handshakes at once per address.
-  for (int i = 0; i < 16; ++i) ASSERT_TRUE(take_pending_place(state, a, true)) << i;
-  EXPECT_FALSE(take_pending_place(state, a, true));
-  EXPECT_TRUE(take_pending_place(state, a, false));  // a trusted proxy's clients are counted later
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(take_pending_place(state, b, true));
-  EXPECT_FALSE(take_pending_place(state, b, true));  // twenty pending in all
-  EXPECT_EQ(state.pending, 20u);
+  // Four handshakes at once per address.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(take_pending_place(state, Listener::ws, a, true)) << i;
+  EXPECT_FALSE(take_pending_place(state, Listener::ws, a, true));
+  EXPECT_TRUE(take_pending_place(state, Listener::ws, a, false));  // a trusted proxy's clients are counted later
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("10.0.1." + std::to_string(i)), true));
+  EXPECT_TRUE(take_pending_place(state, Listener::ws, b, true));
+  EXPECT_FALSE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("10.0.2.1"), true));  // ten in all
+  EXPECT_EQ(state.pending_ws.total, 10u);
+  // The raw-TCP listener has places of its own.
+  EXPECT_TRUE(take_pending_place(state, Listener::tcp, a, true));
+  EXPECT_EQ(state.pending_tcp.total, 1u);
   // Admission weighs the address's connections still pending with its admitted ones.
   EXPECT_FALSE(register_peer(state, a, ControlHandle{-1}));
   EXPECT_TRUE(register_peer(state, b, ControlHandle{-1}));
   {
     PendingSlot slot;  // an empty slot releases nothing
   }
+}
+
+TEST(Admission, Ipv6AddressesCountByTheirSlash64) {
+  const struct {
+    const char* in;
+    const char* key;
+  } keys[] = {
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::"},
+      {"fe80::1", "fe80::"},
+      {"::ffff:198.51.100.7", "198.51.100.7"},  // an IPv4 client of a dual-stack socket
+      {"198.51.100.7", "198.51.100.7"},
+  };
+  for (const auto& k : keys) EXPECT_EQ(limit_key(boost::asio::ip::make_address(k.in)).to_string(), k.key) << k.in;
+
+  RelayState state;
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_TRUE(register_peer(state, boost::asio::ip::make_address("2001:db8::" + std::to_string(i + 1)), ControlHandle{-1})) << i;
+  }
+  EXPECT_FALSE(register_peer(state, boost::asio::ip::make_address("2001:db8::ab:cd"), ControlHandle{-1}));
+  EXPECT_TRUE(register_peer(state, boost::asio::ip::make_address("2001:db8:0:1::1"), ControlHandle{-1}));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("2001:db8:5::" + std::to_string(i + 1)), true));
+  }
+  EXPECT_FALSE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("2001:db8:5::99"), true));
+  // Unregistering gives the /64 its place back.
+  unregister_peer(state, 1);
+  EXPECT_TRUE(register_peer(state, boost::asio::ip::make_address("2001:db8::ff"), ControlHandle{-1}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/parse.hpp"
+#include "quorvane/online/authority.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
 
@@ -77,13 +78,14 @@ TEST(NetHandle, ConnectedSendsHelloAndListThenPingsEvery15s) {
   Net net;
   auto thread = fake_link(net);
   Toasts toasts;
-  const std::vector<PlayerSetup> players = {net_player("  "), net_player("Zoé ")};
+  // Names with nothing visible are passed over; the name is sent cleaned.
+  const std::vector<PlayerSetup> players = {net_player("  "), net_player("\u200B\u202E"), net_player("Zoé\u200D ")};
   auto t0 = Clock::now();
   thread.events.send(RelayEvent{RelayEvent::Connected{}});
   handle_incoming(net, players, toasts, t0);
   EXPECT_TRUE(net.connected);
   EXPECT_EQ(net.status, "connecté au relais");
-  EXPECT_EQ(thread.sent(), (std::vector<std::string>{"{\"t\":\"hello\",\"name\":\"Zoé \"}\n", "{\"t\":\"list\"}\n"}));
+  EXPECT_EQ(thread.sent(), (std::vector<std::string>{"{\"t\":\"hello\",\"name\":\"Zoé\"}\n", "{\"t\":\"list\"}\n"}));
   handle_incoming(net, players, toasts, t0 + 14900ms);
   EXPECT_TRUE(thread.sent().empty());
   handle_incoming(net, players, toasts, t0 + 15s);
@@ -470,6 +472,35 @@ TEST(NetHandle, TextsFromPeersAreCleaned) {
   const NetShot& logged = std::get<msg::Shot>(net.game->log[0].msg.kind).shot;
   EXPECT_EQ(logged.label, "dans le trou" + std::string(68, '!'));
   EXPECT_EQ(logged.device, "LM" + std::string(38, 'd'));
+}
+
+// Names are cleaned as the relay cleans them: bidirectional controls,
+// zero-width characters and the byte order mark cannot make two names that
+// look the same, and a name with nothing visible in it is no player's.
+TEST(NetHandle, HiddenCharactersLeaveTheNamesOfPeersAndRooms) {
+  Net net;
+  auto thread = fake_link(net);
+  Toasts toasts;
+  const std::vector<PlayerSetup> players = {net_player("Alice")};
+  thread.events.send(RelayEvent{RelayEvent::Connected{}});
+  thread.server(SM::Rooms{{{"\uFEFFSa\u200Blon ", 1, false}}});
+  thread.server(SM::Joined{"\u2066Salon\u2069", 2, 1, {{1, " Hô\u202Ete "}, {2, "Alice"}}});
+  thread.server(SM::PeerJoined{3, "\u200EC\u2028id\u2060"});
+  handle_incoming(net, players, toasts);
+  EXPECT_EQ(net.rooms[0].name, "Salon");
+  EXPECT_EQ(net.room, "Salon");
+  EXPECT_EQ(net.peers[0].name, "Hôte");
+  EXPECT_EQ(net.peers[2].name, "Cid");
+
+  // A player of a roster whose name has nothing visible does not play.
+  thread.game(3, NetMsg{msg::Roster{{net_player("\u200B\u202E "), net_player("Ca\u200Bmille")}, NET_PROTOCOL}});
+  handle_incoming(net, players, toasts);
+  ASSERT_EQ(net.remote_players[3].size(), 2u);
+  EXPECT_EQ(net.remote_players[3][1].name, "Camille");
+  const auto [started, owners] = start_players(net, players);
+  std::vector<std::string> names;
+  for (const auto& p : started) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Alice", "Camille"}));
 }
 
 // The round's log stops at 20,000 moves: past it this peer leaves the room

@@ -63,6 +63,8 @@ TEST(OnlinePage, RoomsNamesAndChatLines) {
   EXPECT_EQ(typed_room_name("   "), std::nullopt);
   EXPECT_EQ(typed_room_name(""), std::nullopt);
   EXPECT_EQ(typed_room_name("  Mon salon \t"), "Mon salon");
+  EXPECT_EQ(typed_room_name("\u200B\u202E \u2028"), std::nullopt);  // nothing visible
+  EXPECT_EQ(typed_room_name("\uFEFFMon\u200B salon\u2069"), "Mon salon");
 
   std::vector<std::string> chat;
   for (int i = 1; i <= 70; ++i) chat.push_back(std::to_string(i));
