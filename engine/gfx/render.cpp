@@ -889,6 +889,7 @@ const RenderStats& Renderer::stats() const { return impl_->stats; }
 std::vector<RenderMessage> Renderer::take_messages() { return std::exchange(impl_->messages, {}); }
 VkContext& Renderer::context() { return *impl_->ctx; }
 std::string Renderer::device_name() const { return impl_->ctx->device_name; }
+bool Renderer::software_device() const { return impl_->cpu_device; }
 bool Renderer::windowed() const { return impl_->window != nullptr; }
 std::expected<void, std::string> Renderer::render(const FrameInput& frame) { return impl_->render(frame); }
 

@@ -220,6 +220,9 @@ class Renderer {
 
   VkContext& context();
   std::string device_name() const;
+  // The device is a CPU rasteriser (lavapipe): its time goes with the
+  // vertices and pixels it shades, so scenes may ask it for less.
+  bool software_device() const;
   bool windowed() const;
 
   struct Impl;
