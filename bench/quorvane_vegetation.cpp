@@ -125,6 +125,14 @@ void BM_VegetationFrame(benchmark::State& state) {
     bare_ms.push_back(frame_ms(*bare));
     with_ms.push_back(frame_ms(*with));
   }
+  if (std::getenv("VEG_PASSES")) {
+    for (auto* app : {bare.get(), with.get()}) {
+      const auto& st = app->world().resource<engine::RenderDevice>().renderer->stats();
+      std::fprintf(stderr, "passes %d/%d:", which, int(level));
+      for (const auto& [n, ms] : st.passes) std::fprintf(stderr, " %s=%.1f", n.c_str(), ms);
+      std::fprintf(stderr, " prepare=%.1f submit=%.1f\n", st.prepare_seconds * 1e3, st.submit_seconds * 1e3);
+    }
+  }
   const double b = median(bare_ms), v = median(with_ms);
   g_results[{which, level}] = {b, v};
   state.counters["bare_ms"] = b;

@@ -117,6 +117,7 @@ Renderer::Impl::~Impl() {
   if (material_layout) vkDestroyDescriptorSetLayout(dev, material_layout, nullptr);
   if (pool) vkDestroyDescriptorPool(dev, pool, nullptr);
   destroy_buffer(*ctx, gizmo_buffer);
+  destroy_buffer(*ctx, instance_buffer);
   destroy_buffer(*ctx, readback);
   destroy_targets();
   destroy_shadow_map();
@@ -333,12 +334,16 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   auto it = pipelines.find(key);
   if (it != pipelines.end()) return it->second;
 
+  // Constant 0 of the scene shaders: whether fragments may be dropped.
+  const VkBool32 may_discard = d.may_discard ? VK_TRUE : VK_FALSE;
+  const VkSpecializationMapEntry entry{0, 0, sizeof(VkBool32)};
+  const VkSpecializationInfo spec{1, &entry, sizeof(may_discard), &may_discard};
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
-                    d.vert, "main", nullptr});
+                    d.vert, "main", &spec});
   if (d.frag)
     stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0,
-                      VK_SHADER_STAGE_FRAGMENT_BIT, d.frag, "main", nullptr});
+                      VK_SHADER_STAGE_FRAGMENT_BIT, d.frag, "main", &spec});
 
   std::vector<VkVertexInputBindingDescription> bindings;
   std::vector<VkVertexInputAttributeDescription> attrs;
@@ -352,6 +357,10 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
       attrs.push_back({4, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 12 * sizeof(float)});
       attrs.push_back({5, 0, VK_FORMAT_R32G32_SFLOAT, 16 * sizeof(float)});
     }
+    // One record per instance: the model matrix's rows, the item's numbers.
+    bindings.push_back({1, sizeof(InstanceRecord), VK_VERTEX_INPUT_RATE_INSTANCE});
+    for (std::uint32_t i = 0; i < 4; ++i)
+      attrs.push_back({6 + i, 1, VK_FORMAT_R32G32B32A32_SFLOAT, i * std::uint32_t(sizeof(glm::vec4))});
   } else if (d.vertex == VertexKind::Gizmo) {
     bindings.push_back({0, 7 * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX});
     attrs.push_back({0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0});

@@ -81,6 +81,13 @@ struct DrawItem {
   // Distance fade in ordered-dither steps: 0 whole, −16…−1 fading in, 1…15
   // fading out (see `visibility_range_dither`).
   std::int32_t dither = 0;
+  // Only the first this many indices of the mesh are drawn (0: all), e.g.
+  // fewer grass blades far away from a mesh whose blades lie in random
+  // order.
+  std::uint32_t index_count = 0;
+  // Four numbers of the item's own, read per instance by its material's
+  // vertex stage (`in_instance` in engine_instance.glsl).
+  glm::vec4 instance{0.0f};
 };
 
 struct CameraView {
