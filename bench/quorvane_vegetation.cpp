@@ -130,7 +130,8 @@ void BM_VegetationFrame(benchmark::State& state) {
       const auto& st = app->world().resource<engine::RenderDevice>().renderer->stats();
       std::fprintf(stderr, "passes %d/%d:", which, int(level));
       for (const auto& [n, ms] : st.passes) std::fprintf(stderr, " %s=%.1f", n.c_str(), ms);
-      std::fprintf(stderr, " prepare=%.1f submit=%.1f\n", st.prepare_seconds * 1e3, st.submit_seconds * 1e3);
+      std::fprintf(stderr, " prepare=%.1f submit=%.1f draws=%u instances=%u occluded=%zu\n", st.prepare_seconds * 1e3,
+                   st.submit_seconds * 1e3, st.draw_calls, st.instances, st.occluded_items.size());
     }
   }
   const double b = median(bare_ms), v = median(with_ms);

@@ -118,6 +118,10 @@ Renderer::Impl::~Impl() {
   if (pool) vkDestroyDescriptorPool(dev, pool, nullptr);
   destroy_buffer(*ctx, gizmo_buffer);
   destroy_buffer(*ctx, instance_buffer);
+  for (auto& [k, b] : depth_blocks) {
+    destroy_image(*ctx, b.image);
+    destroy_buffer(*ctx, b.readback);
+  }
   destroy_buffer(*ctx, readback);
   destroy_targets();
   destroy_shadow_map();
@@ -884,6 +888,7 @@ void Renderer::resize(std::uint32_t w, std::uint32_t h) {
   if (w == 0 || h == 0 || (w == r.width && h == r.height)) return;
   r.width = w;
   r.height = h;
+  r.pyramids.clear();
   r.destroy_targets();
   r.create_targets();
   if (r.window) {

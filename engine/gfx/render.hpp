@@ -49,6 +49,9 @@ struct RenderQuality {
   bool ambient_occlusion_high = false;  // more samples
   bool transmission = false;       // blended materials may read the opaque scene
   bool depth_prepass = true;       // opaque depth drawn before each camera
+  // Items hidden behind what the camera's last frame drew (its depth,
+  // 8 × 8 pixel blocks) are not drawn while the camera stays put.
+  bool occlusion_culling = true;
   friend bool operator==(const RenderQuality&, const RenderQuality&) = default;
 };
 
@@ -119,6 +122,11 @@ struct RenderStats {
   double prepare_seconds = 0.0;  // our CPU work: uniforms, sorting, command recording
   double submit_seconds = 0.0;   // waiting for the window's image, then submission until the GPU (or lavapipe) is done
   std::uint32_t shadow_cascades_drawn = 0;  // cascades redrawn this frame (the others were kept)
+  std::uint32_t draw_calls = 0;             // instanced draws of the cameras and shadow cascades
+  std::uint32_t instances = 0;              // items drawn by them, shadow casters included
+  // Items of the first camera left out because they were hidden, as
+  // indices into the frame's items.
+  std::vector<std::uint32_t> occluded_items;
   // Device time of each part of the frame (milliseconds, in frame order;
   // empty when the device has no timestamps).
   std::vector<std::pair<std::string, double>> passes;

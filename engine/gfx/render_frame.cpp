@@ -249,27 +249,66 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     std::vector<Batch> opaque, blended;  // opaque and masked near to far, then blended far to near
   };
   std::vector<CameraDraws> draws(n_slots);
+  // Culling: items in 64 m cells (a cell out of view or hidden takes its
+  // items with it), then each item; items that must always be drawn aside.
+  std::vector<WorldBox> boxes(frame.items.size());
+  std::vector<std::uint32_t> cullable, always;
+  for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
+    const DrawItem& d = frame.items[i];
+    const GpuMesh* m = mesh_of(d);
+    if (!m || !mat_of(d)) continue;
+    if (!d.frustum_cull) {
+      always.push_back(i);
+      continue;
+    }
+    boxes[i] = world_box(m->lo, m->hi, d.model);
+    cullable.push_back(i);
+  }
+  const std::vector<CellGroup> cells = group_into_cells(boxes, cullable);
+  stats.occluded_items.clear();
+  const glm::mat4 identity(1.0f);
+  std::vector<glm::mat4> projections(cams.size());
   for (std::size_t ci = 0; ci < cams.size(); ++ci) {
     const CameraView* cv = cams[ci];
     glm::uvec2 vsize{width, height};
     if (cv->camera.viewport) vsize = glm::max(cv->camera.viewport->size, glm::uvec2(1));
-    const glm::mat4 view_proj =
-        camera_projection(cv->camera, float(vsize.x) / float(vsize.y)) * glm::inverse(cv->world);
+    projections[ci] = camera_projection(cv->camera, float(vsize.x) / float(vsize.y));
+    const glm::mat4 view_proj = projections[ci] * glm::inverse(cv->world);
     const glm::vec3 eye(cv->world[3]);
+    // The first camera's last frame tells what is hidden, while it stays.
+    const DepthPyramid* hidden = nullptr;
+    if (ci == 0 && quality.occlusion_culling && samples == VK_SAMPLE_COUNT_1_BIT) {
+      auto it = pyramids.find(color.image);
+      if (it != pyramids.end() && pyramid_usable(it->second, eye, forward_of(cv->world), projections[ci]))
+        hidden = &it->second;
+    }
     std::vector<std::uint32_t> opaque, blended;
     std::vector<float> distances(frame.items.size(), 0.0f);
     const Frustum view_frustum = frustum_of(view_proj);
-    for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
-      const DrawItem& d = frame.items[i];
-      const GpuMesh* m = mesh_of(d);
-      const GpuMaterial* mat = mat_of(d);
-      if (!m || !mat) continue;
-      if (d.frustum_cull && (!sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model)) ||
-                             !box_in_frustum(view_frustum, m->lo, m->hi, d.model)))
+    auto keep = [&](std::uint32_t i) {
+      distances[i] = glm::distance(eye, glm::vec3(frame.items[i].model[3]));
+      (mat_of(frame.items[i])->material.standard.alpha_mode == AlphaMode::Blend ? blended : opaque).push_back(i);
+    };
+    for (const CellGroup& g : cells) {
+      if (!box_in_frustum(view_frustum, g.box.lo, g.box.hi, identity)) continue;
+      if (hidden && box_occluded(*hidden, g.box)) {
+        stats.occluded_items.insert(stats.occluded_items.end(), g.items.begin(), g.items.end());
         continue;
-      distances[i] = glm::distance(eye, glm::vec3(d.model[3]));
-      (mat->material.standard.alpha_mode == AlphaMode::Blend ? blended : opaque).push_back(i);
+      }
+      for (std::uint32_t i : g.items) {
+        const DrawItem& d = frame.items[i];
+        const GpuMesh* m = mesh_of(d);
+        if (!sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model)) ||
+            !box_in_frustum(view_frustum, m->lo, m->hi, d.model))
+          continue;
+        if (hidden && box_occluded(*hidden, boxes[i])) {
+          stats.occluded_items.push_back(i);
+          continue;
+        }
+        keep(i);
+      }
     }
+    for (std::uint32_t i : always) keep(i);
     // Opaque ones near to far: hidden fragments fail the depth test before
     // they are shaded (the costliest part on a software rasteriser).
     auto dist = [&](std::uint32_t i) { return distances[i]; };
@@ -284,6 +323,11 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   }
   const ShadowBatches shadow_batches = shadows ? plan_shadow_batches(frame, redraw, index_counts, records) : ShadowBatches{};
   upload_instances(records);
+  stats.instances = std::uint32_t(records.size());
+  stats.draw_calls = 0;
+  for (const CameraDraws& cd : draws) stats.draw_calls += std::uint32_t(cd.opaque.size() + cd.blended.size());
+  for (const auto& b : shadow_batches)
+    if (b) stats.draw_calls += std::uint32_t(b->size());
 
   ENGINE_VK(vkResetCommandBuffer(cmd, 0));
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
@@ -489,6 +533,8 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       }
     }
     vkCmdEndRendering(cmd);
+    // What this camera drew hides things from its next frame.
+    if (ci == 0 && cv && quality.occlusion_culling && !msaa) record_depth_blocks(*cv, area, projections[0], fset);
   }
 
   mark("transparents et repères");
@@ -551,6 +597,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     }
   }
   ENGINE_VK(vkWaitForFences(dev, 1, &fence, VK_TRUE, UINT64_MAX));
+  take_depth_blocks();
   stats.prepare_seconds = std::chrono::duration<double>(t1 - t0).count();
   stats.submit_seconds =
       acquire_seconds + std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();

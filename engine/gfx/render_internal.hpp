@@ -10,6 +10,7 @@
 
 #include "engine/gfx/culling.hpp"
 #include "engine/gfx/render_batch.hpp"
+#include "engine/gfx/render_occlusion.hpp"
 #include "engine/gfx/render.hpp"
 #include "engine/gfx/shadow_cache.hpp"
 #include "engine/gfx/shadow_cascades.hpp"
@@ -172,6 +173,27 @@ struct Renderer::Impl {
   // (bloom); its multisampled twin; the bloom's chain of ever smaller images.
   GpuImage hdr, msaa_hdr;
   std::vector<GpuImage> bloom;
+  // Occlusion culling: each target's depth pyramid from its last frame (by
+  // the target's colour image), the image its 8 × 8 maxima are drawn into
+  // and the buffer they are read back through; what the frame being drawn
+  // will leave there.
+  std::map<VkImage, DepthPyramid> pyramids;
+  struct DepthBlocks {
+    GpuImage image;
+    GpuBuffer readback;
+  };
+  std::map<std::pair<std::uint32_t, std::uint32_t>, DepthBlocks> depth_blocks;  // by size
+  PostEffect hzb_effect;
+  struct PendingPyramid {
+    VkImage key = VK_NULL_HANDLE;
+    glm::uvec2 size{0};
+    const GpuBuffer* readback = nullptr;
+    DepthPyramid meta;
+  };
+  std::optional<PendingPyramid> pending_pyramid;
+  // Records the 8 × 8 maxima of `depth` over `area` for the camera `cv`.
+  void record_depth_blocks(const CameraView& cv, VkRect2D area, const glm::mat4& projection, VkDescriptorSet frame_set);
+  void take_depth_blocks();
   // Ambient occlusion (raw, then blurred) and the opaque scene's colour for
   // transmissive materials.
   GpuImage ssao_raw, ssao, transmission;
