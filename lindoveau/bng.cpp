@@ -69,7 +69,7 @@ Result<Ostn15Band> parse_ostn15(std::string_view bytes, unsigned band) {
   const std::uint64_t size = copy.size();
   const std::uint64_t ifd = get32(copy, 4);
   if (ifd + 2 > size) return std::unexpected(beyond_end());
-  const std::uint64_t count = get16(copy, ifd);
+  std::uint64_t count = get16(copy, ifd);
   if (ifd + 2 + count * 12 > size) return std::unexpected(beyond_end());
   auto entry = [&](std::uint64_t i) { return ifd + 2 + i * 12; };
 
@@ -119,6 +119,22 @@ Result<Ostn15Band> parse_ostn15(std::string_view bytes, unsigned band) {
       }
       put32(copy, at + 4, per);
     }
+  }
+  // ExtraSamples (338) lists the samples beyond the first; a one-sample image
+  // has none, and the decoder refuses a list longer than SamplesPerPixel (the
+  // published grid marks its three bands after the first as extra samples).
+  // The entry goes, the later entries and the next-directory offset move up.
+  for (std::uint64_t i = 0; i < count;) {
+    if (get16(copy, entry(i)) != 338) {
+      ++i;
+      continue;
+    }
+    const std::uint64_t end = entry(count) + 4;
+    if (end > size) return std::unexpected(beyond_end());
+    std::memmove(copy.data() + entry(i), copy.data() + entry(i) + 12, end - entry(i) - 12);
+    std::memset(copy.data() + end - 12, 0, 12);
+    --count;
+    put16(copy, ifd, static_cast<std::uint16_t>(count));
   }
   auto decoder = geotiff::open_memory(copy);
   if (!decoder) return std::unexpected(decoder.error());

@@ -13,8 +13,6 @@ namespace lindoveau::bounds {
 
 namespace geom = vask::geom;
 
-namespace {
-
 double signed_area(std::span<const Point2> ring) {
   double sum = 0.0;
   for (std::size_t k = 0; k < ring.size(); ++k) {
@@ -24,6 +22,8 @@ double signed_area(std::span<const Point2> ring) {
   }
   return 0.5 * sum;
 }
+
+namespace {
 
 double closed_perimeter(std::span<const Point2> ring) {
   double sum = 0.0;

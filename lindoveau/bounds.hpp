@@ -31,6 +31,18 @@ struct CourseBounds {
 CourseBounds course_bounds(const features::AreaFeature& outline, const features::Features& features,
                            std::span<const Polyline> seeds);
 
+// One outline for several golf areas played as one course (a front and a
+// back nine mapped apart): their union traced on a raster of 1 m cells (2 m
+// beyond 9 km²), reaching one cell beyond the areas and closing gaps of up
+// to two cells; the convex hull of their outer rings when they do not join
+// into one piece. The inner rings are kept; element and tags are the first
+// area's. At least one area, each with an outer ring.
+features::AreaFeature joined_outline(std::span<const features::AreaFeature> areas);
+// Shoelace area, positive for a counter-clockwise ring.
+double signed_area(std::span<const Point2> ring);
+// The convex hull, counter-clockwise, of the points (at least three not in line).
+Ring2 convex_hull(std::vector<Point2> points);
+
 // Barrier ways running along the outline and out-of-bounds lines on it.
 std::vector<vask::BoundaryLine> boundary_lines(const features::AreaFeature& outline,
                                                const features::Features& features);

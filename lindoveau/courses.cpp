@@ -12,6 +12,7 @@
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
 #include "lindoveau/build_helpers.hpp"
+#include "lindoveau/clubs.hpp"
 #include "lindoveau/text.hpp"
 
 namespace lindoveau::courses {
@@ -59,16 +60,19 @@ bool droppable(const std::string& word) {
   return !has_alphanumeric(word);
 }
 
-// Course key from the tags, else from the hole's name, else the name of the
-// neighbouring golf area that holds it.
-std::optional<std::string> course_key(const OsmHole& hole, const features::AreaFeature* area) {
+// Course key from the tags, else from the hole's name.
+std::optional<std::string> own_key(const OsmHole& hole) {
   for (const char* key : {"golf:course:name", "golf:course", "course"}) {
     const auto it = hole.tags.find(key);
     if (it != hole.tags.end() && !it->second.empty() && it->second != "yes") return it->second;
   }
-  if (hole.name) {
-    if (auto key = course_name_from_hole_name(*hole.name)) return key;
-  }
+  if (hole.name) return course_name_from_hole_name(*hole.name);
+  return std::nullopt;
+}
+
+// The hole's own key, else the name of the neighbouring golf area that holds it.
+std::optional<std::string> course_key(const OsmHole& hole, const features::AreaFeature* area) {
+  if (auto key = own_key(hole)) return key;
   if (area != nullptr) {
     const auto it = area->tags.find("name");
     if (it != area->tags.end() && !it->second.empty()) return it->second;
@@ -76,10 +80,18 @@ std::optional<std::string> course_key(const OsmHole& hole, const features::AreaF
   return std::nullopt;
 }
 
-// Groups of holes by (holding area, course key): the golf's own first (area
-// 0), then each neighbouring area in list order (area k + 1).
-using GroupKey = std::pair<std::size_t, std::optional<std::string>>;
+// Least distance between an end of one hole line and an end of the other.
+double ends_distance(const OsmHole& a, const OsmHole& b) {
+  double best = std::numeric_limits<double>::infinity();
+  for (const Point2 p : {a.points.front(), a.points.back()}) {
+    for (const Point2 q : {b.points.front(), b.points.back()}) best = std::min(best, distance(p, q));
+  }
+  return best;
+}
 
+// Groups of holes by (group, course key): group 0 is the golf's club, group
+// k + 1 the neighbouring area k.
+using GroupKey = std::pair<std::size_t, std::optional<std::string>>;
 
 void sort_holes(std::vector<OsmHole>& holes) {
   std::stable_sort(holes.begin(), holes.end(), [](const OsmHole& a, const OsmHole& b) {
@@ -193,7 +205,9 @@ double chain_distance(std::span<const OsmHole> chain, const OsmHole& hole) {
 }
 
 std::string course_display_name(const OsmCourse& course) {
-  return course.name ? *course.name : std::string("(sans nom)");
+  if (course.name) return *course.name;
+  if (course.club) return *course.club;
+  return "(sans nom)";
 }
 
 bool course_order(const OsmCourse& a, const OsmCourse& b) {
@@ -210,13 +224,24 @@ std::vector<std::string> course_labels(std::span<const OsmCourse> courses) {
 
 namespace {
 
-std::vector<OsmCourse> split_grouped(std::span<const OsmHole> holes, std::span<const std::optional<std::size_t>> owners,
-                                     std::span<const features::AreaFeature> areas) {
+// What the listing knows of each hole beside its line: its group (0 for the
+// golf's club, k + 1 for the neighbouring area k) and the area other than
+// the golf that holds it, if any.
+struct Placement {
+  std::size_t group = 0;
+  std::optional<std::size_t> area;
+};
+
+std::vector<OsmCourse> split_grouped(std::span<const OsmHole> holes, std::span<const Placement> placed,
+                                     std::span<const features::AreaFeature> areas,
+                                     const features::AreaFeature* golf) {
   std::map<GroupKey, std::vector<OsmHole>> groups;
+  std::map<std::int64_t, std::optional<std::size_t>> held_by;  // way id → holding club area
   for (std::size_t i = 0; i < holes.size(); ++i) {
-    const auto& owner = owners[i];
-    const features::AreaFeature* area = owner ? &areas[*owner] : nullptr;
-    groups[{owner ? *owner + 1 : 0, course_key(holes[i], area)}].push_back(holes[i]);
+    const std::size_t group = placed[i].group;
+    const features::AreaFeature* area = group > 0 ? &areas[group - 1] : nullptr;
+    groups[{group, course_key(holes[i], area)}].push_back(holes[i]);
+    if (group == 0) held_by[holes[i].element.id] = placed[i].area;
   }
   std::vector<OsmCourse> out;
   for (const auto& [group_key, group] : groups) {
@@ -232,7 +257,24 @@ std::vector<OsmCourse> split_grouped(std::span<const OsmHole> holes, std::span<c
       } else if (several) {
         course.name = common::format("Parcours #{}", i + 1);
       }
-      if (group_key.first > 0) course.area = areas[group_key.first - 1].element;
+      if (group_key.first > 0) {
+        course.areas.push_back(areas[group_key.first - 1].element);
+      } else if (golf != nullptr) {
+        // The golf when it holds some of the holes, then the club's areas
+        // holding others; nothing when the golf holds them all.
+        std::vector<bool> holds(areas.size(), false);
+        bool golf_holds = false;
+        for (const OsmHole& h : course.holes) {
+          const auto k = held_by[h.element.id];
+          if (k) holds[*k] = true;
+          golf_holds = golf_holds || !k;
+        }
+        if (golf_holds) course.areas.push_back(golf->element);
+        for (std::size_t k = 0; k < areas.size(); ++k) {
+          if (holds[k]) course.areas.push_back(areas[k].element);
+        }
+        if (course.areas.size() == 1 && golf_holds) course.areas.clear();
+      }
       out.push_back(std::move(course));
     }
   }
@@ -243,8 +285,8 @@ std::vector<OsmCourse> split_grouped(std::span<const OsmHole> holes, std::span<c
 }  // namespace
 
 std::vector<OsmCourse> split_courses(std::span<const OsmHole> holes) {
-  const std::vector<std::optional<std::size_t>> owners(holes.size());
-  return split_grouped(holes, owners, {});
+  const std::vector<Placement> placed(holes.size());
+  return split_grouped(holes, placed, {}, nullptr);
 }
 
 std::optional<std::size_t> hole_area(const OsmHole& hole, const features::AreaFeature& golf,
@@ -259,14 +301,61 @@ std::optional<std::size_t> hole_area(const OsmHole& hole, const features::AreaFe
 }
 
 std::vector<OsmCourse> list_courses(const features::Features& features, const features::AreaFeature& golf) {
-  std::vector<OsmHole> kept;
-  std::vector<std::optional<std::size_t>> owners;
-  for (const OsmHole& h : features.holes) {
-    if (!build::line_near_area(golf, h.points)) continue;
-    kept.push_back(h);
-    owners.push_back(hole_area(h, golf, features.golf_areas));
+  const auto& holes = features.holes;
+  const auto& areas = features.golf_areas;
+  const std::vector<bool> club = club_areas(golf, areas);
+  std::vector<std::optional<std::size_t>> owner(holes.size());
+  std::vector<bool> kept(holes.size(), false);
+  std::vector<bool> linked(areas.size(), false);  // a neighbouring area one of whose holes belongs
+  // Near the golf or any outline of its club.
+  const auto near_club = [&](const OsmHole& h) {
+    if (build::line_near_area(golf, h.points)) return true;
+    for (std::size_t k = 0; k < areas.size(); ++k) {
+      if (club[k] && build::line_near_area(areas[k], h.points)) return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    owner[i] = hole_area(holes[i], golf, areas);
+    kept[i] = near_club(holes[i]);
+    if (kept[i] && owner[i]) linked[*owner[i]] = true;
   }
-  return split_grouped(kept, owners, features.golf_areas);
+  const auto in_club = [&](std::size_t i) { return !owner[i] || club[*owner[i]]; };
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    if (owner[i] && (club[*owner[i]] || linked[*owner[i]])) kept[i] = true;
+  }
+  // A course of the club that runs away from its outlines: holes outside
+  // every golf area that share the key of a kept hole and lie within the
+  // reach of one course's next hole (800 m, as when chaining courses).
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t i = 0; i < holes.size(); ++i) {
+      if (kept[i] || owner[i]) continue;
+      const auto key = own_key(holes[i]);
+      if (!key) continue;
+      for (std::size_t j = 0; j < holes.size(); ++j) {
+        if (!kept[j] || !in_club(j) || ends_distance(holes[i], holes[j]) >= 800.0 || own_key(holes[j]) != key) continue;
+        kept[i] = true;
+        grew = true;
+        break;
+      }
+    }
+  }
+  std::vector<OsmHole> listed;
+  std::vector<Placement> placed;
+  for (std::size_t i = 0; i < holes.size(); ++i) {
+    if (!kept[i]) continue;
+    listed.push_back(holes[i]);
+    placed.push_back({in_club(i) ? 0 : *owner[i] + 1, owner[i]});
+  }
+  std::vector<OsmCourse> out = split_grouped(listed, placed, areas, &golf);
+  const auto name = club_name(golf, areas);
+  for (OsmCourse& course : out) {
+    if (!course.name) course.club = name;
+  }
+  // Named from the club, a course may change places among equal hole counts.
+  std::stable_sort(out.begin(), out.end(), course_order);
+  return out;
 }
 
 }  // namespace lindoveau::courses

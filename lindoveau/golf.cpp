@@ -102,9 +102,10 @@ Result<GolfOsm> fetch_golf(const http::HttpClient& client, const OsmRef& element
       bounds.max_lon = std::max(bounds.max_lon, p.lon);
     }
   }
-  auto features = overpass_golf_data(client, widen_bounds(bounds, margin_m), endpoints);
+  const LatLonBounds box = widen_bounds(bounds, margin_m);
+  auto features = overpass_golf_data(client, box, endpoints);
   if (!features) return std::unexpected(std::move(features.error()));
-  return GolfOsm{merge_docs(std::move(*features), *golf_doc), bounds};
+  return GolfOsm{merge_docs(std::move(*features), *golf_doc), bounds, {box}};
 }
 
 }  // namespace lindoveau::osm

@@ -32,6 +32,9 @@ struct ResolvedGolf {
 struct GolfOsm {
   OsmDoc doc;            // features around the golf merged with the golf element's own data
   LatLonBounds bounds;   // of the outline's outer rings, without margin
+  // The boxes whose features the document holds, the outline's widened by
+  // the margin first; empty when unknown (a document made by hand).
+  std::vector<LatLonBounds> boxes;
 };
 
 // "way/123", "w123", "Relation45", "node/-5", white space around allowed.

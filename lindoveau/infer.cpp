@@ -122,6 +122,55 @@ std::vector<MappedTee> tee_area_candidates(std::span<const features::AreaFeature
   return out;
 }
 
+Point2 point_along(std::span<const Point2> line, double s) {
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+    const double seg = dist(line[k], line[k + 1]);
+    if (s <= seg && seg > 0.0) {
+      const double t = s / seg;
+      return {line[k].x + t * (line[k + 1].x - line[k].x), line[k].y + t * (line[k + 1].y - line[k].y)};
+    }
+    s -= seg;
+  }
+  return line.empty() ? Point2{} : line.back();
+}
+
+double run_inside(const features::AreaFeature& area, std::span<const Point2> line) {
+  if (line.empty() || !features::point_in_rings(area, line.front())) return 0.0;
+  const double length = geom::polyline_length(line);
+  double run = 0.0;
+  for (double s = 0.5; s <= length; s += 0.5) {
+    if (!features::point_in_rings(area, point_along(line, s))) break;
+    run = s;
+  }
+  return run;
+}
+
+std::vector<MappedTee> tee_area_candidates_of_lines(std::span<const features::AreaFeature> tees,
+                                                    std::span<const features::PointFeature> tee_points,
+                                                    std::span<const Polyline> lines) {
+  std::vector<MappedTee> out;
+  for (const auto& area : tees) {
+    const auto colour = tee_tag_colour(area.tags);
+    bool starts = false;
+    for (const Polyline& line : lines) {
+      if (line.empty() || !features::point_in_rings(area, line.front())) continue;
+      starts = true;
+      out.push_back({line.front(), colour});
+      // A strip mapped with its tee boxes as points keeps those.
+      const bool boxes_mapped = std::any_of(tee_points.begin(), tee_points.end(), [&](const features::PointFeature& p) {
+        return features::point_in_rings(area, p.pos);
+      });
+      const double run = boxes_mapped ? 0.0 : run_inside(area, line);
+      if (run < strip_forward_m) continue;
+      const double forward = run - strip_end_inset_m;
+      if (run >= strip_middle_m) out.push_back({point_along(line, forward / 2.0), std::nullopt});
+      out.push_back({point_along(line, forward), std::nullopt});
+    }
+    if (!starts) out.push_back({features::area_centroid(area), colour});
+  }
+  return out;
+}
+
 Polyline tee_end_of_line(std::span<const Point2> line) {
   Polyline out;
   if (line.empty()) return out;
@@ -210,7 +259,9 @@ std::vector<InferredTee> dedup_points(std::vector<InferredTee> tees) {
 std::vector<InferredTee> tees_of_hole(std::size_t index, std::span<const Polyline> lines,
                                       const features::Features& features, vask::Provenance fallback,
                                       std::span<const Polyline> others) {
-  std::vector<MappedTee> candidates = tee_area_candidates(features.tees);
+  std::vector<Polyline> all(lines.begin(), lines.end());
+  all.insert(all.end(), others.begin(), others.end());
+  std::vector<MappedTee> candidates = tee_area_candidates_of_lines(features.tees, features.tee_points, all);
   for (const auto& node : features.tee_points) candidates.push_back({node.pos, tee_tag_colour(node.tags)});
   const std::vector<Polyline> sides = tee_side_segments(lines);
   const std::vector<Polyline> other_sides = tee_side_segments(others);

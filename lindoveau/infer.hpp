@@ -25,7 +25,8 @@ std::vector<InferredHole> synthesize_tees(std::span<const features::OsmHole> hol
 
 // The tees of hole `index`, longest first; one fallback tee at the line's
 // start when no mapped tee belongs to it. A tee nearer to one of `others`
-// (lines of other courses) is not this hole's.
+// (lines of other courses) is not this hole's. The tee areas give their
+// candidates as `tee_area_candidates_of_lines` does for all the lines.
 std::vector<InferredTee> tees_of_hole(std::size_t index, std::span<const Polyline> lines,
                                       const features::Features& features, vask::Provenance fallback,
                                       std::span<const Polyline> others = {});
@@ -43,6 +44,31 @@ void name_tees(std::vector<InferredTee>& tees);
 
 // One candidate per tee area (centroid of its largest ring, colour of its tags).
 std::vector<MappedTee> tee_area_candidates(std::span<const features::AreaFeature> tees);
+
+// A tee strip reaching this far (metres) along a hole line from its start
+// holds a forward tee near its end; this far, a middle tee between too.
+// Tee boxes are 10 to 20 m long.
+inline constexpr double strip_forward_m = 25.0;
+inline constexpr double strip_middle_m = 35.0;
+// The forward tee stands this far back from the strip's end (half a box).
+inline constexpr double strip_end_inset_m = 5.0;
+
+// The tee candidates of the tee areas for these hole lines. Where hole lines
+// start inside a tee area, the area gives, for each of them, the line's start
+// as its back tee (mappers begin the line at the back tee, while the area's
+// centre lies forward of it in a long strip) and, when the area holds no
+// mapped tee point and runs at least `strip_forward_m` along the line, a
+// forward tee and possibly a middle tee on the line inside it, in that order
+// along it. An area where no line starts gives its centroid, as
+// `tee_area_candidates` does. The back tee keeps the area's colour.
+std::vector<MappedTee> tee_area_candidates_of_lines(std::span<const features::AreaFeature> tees,
+                                                    std::span<const features::PointFeature> tee_points,
+                                                    std::span<const Polyline> lines);
+// How far (metres) the line runs inside the area from its start, in steps of
+// half a metre; 0 when it starts outside.
+double run_inside(const features::AreaFeature& area, std::span<const Point2> line);
+// The point `s` metres along the line (its last point beyond its end).
+Point2 point_along(std::span<const Point2> line, double s);
 inline std::vector<MappedTee> tee_candidates(std::span<const features::AreaFeature> tees) {
   return tee_area_candidates(tees);
 }

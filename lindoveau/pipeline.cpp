@@ -13,7 +13,9 @@
 #include "lindoveau/build_staging.hpp"
 #include "lindoveau/extras_drop_zones.hpp"
 #include "lindoveau/features.hpp"
+#include "lindoveau/clubs.hpp"
 #include "lindoveau/golf.hpp"
+#include "lindoveau/golf_reading.hpp"
 #include "lindoveau/infer.hpp"
 #include "lindoveau/invariant.hpp"
 #include "lindoveau/progress.hpp"
@@ -65,7 +67,7 @@ std::optional<std::string> element_name(const osm::OsmDoc& doc, const osm::OsmRe
 struct ChosenCourse {
   std::vector<OsmHole> holes;
   std::optional<std::string> name;
-  std::optional<osm::OsmRef> area;  // a neighbouring golf area holding the holes
+  std::vector<osm::OsmRef> areas;   // the golf areas bounding the play (none: the golf's)
   std::vector<std::string> labels;  // held at the end of the choice
 };
 
@@ -143,8 +145,25 @@ Result<ChosenCourse> choose_course(const BuildOptions& options, const Features& 
            common::format("parcours « {} » : {} trous", courses::course_display_name(course), course.holes.size()));
   chosen.holes = course.holes;
   chosen.name = course.name;
-  chosen.area = course.area;
+  chosen.areas = course.areas;
   return chosen;
+}
+
+// The outline bounding the play of a course held by `refs` (none: the golf).
+features::AreaFeature play_area_of(const features::AreaFeature& golf, std::span<const features::AreaFeature> areas,
+                                   std::span<const osm::OsmRef> refs) {
+  std::vector<features::AreaFeature> held;
+  for (const osm::OsmRef& ref : refs) {
+    if (ref == golf.element) {
+      held.push_back(golf);
+      continue;
+    }
+    for (const auto& area : areas) {
+      if (area.element == ref) held.push_back(area);
+    }
+  }
+  if (held.empty()) return golf;
+  return bounds::joined_outline(held);
 }
 
 // The hole lines of the golf that the chosen course does not hold.
@@ -246,9 +265,19 @@ std::optional<std::size_t> pick_osm_course(std::span<const courses::OsmCourse> l
     if (*rank >= 1 && *rank <= list.size()) return static_cast<std::size_t>(*rank - 1);
     return std::nullopt;
   }
+  // A course's own name, else its club's; a name given whole (as the game's
+  // course list passes it) before one that merely holds the text.
   const std::string piece = text::fold_lower(*text);
+  std::vector<std::optional<std::string>> names;
+  for (const auto& course : list) {
+    const auto& n = course.name ? course.name : course.club;
+    names.push_back(n ? std::optional(text::fold_lower(*n)) : std::nullopt);
+  }
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].name && text::fold_lower(*list[i].name).find(piece) != std::string::npos) return i;
+    if (names[i] == piece) return i;
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (names[i] && names[i]->find(piece) != std::string::npos) return i;
   }
   return std::nullopt;
 }
@@ -307,42 +336,37 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   if (!resolved) return std::unexpected(resolved.error());
   const osm::OsmRef ref = resolved->osm_ref;
   log_step(start, common::format("golf OSM {}", osm::ref_text(ref)));
-  auto golf_osm = osm::fetch_golf(client, ref, std::max(options.margin_m, 150.0), endpoints.osm);
-  if (!golf_osm) return std::unexpected(golf_osm.error());
+  // Every course of the golf is read whole, over its own area when it
+  // reaches beyond the golf's.
+  auto whole = fetch_whole_golf(client, ref, std::max(options.margin_m, 150.0), endpoints.osm);
+  if (!whole) return std::unexpected(whole.error());
+  const osm::GolfOsm& golf_osm = whole->osm;
 
   // 5–9: frame, features, golf area and name.
-  const features::LocalFrame frame = features::frame_of_bounds(golf_osm->bounds);
-  Features features = features::classify(golf_osm->doc, frame);
-  const std::string missing_area =
-      common::format("emprise {} introuvable dans les données téléchargées", osm::ref_text(ref));
-  if (features.golf_areas.empty()) return fail(missing_area);
-  retain_golf_features(features);
-  const features::AreaFeature* found = nullptr;
-  for (const auto& area : features.golf_areas) {
-    if (area.element == ref) {
-      found = &area;
-      break;
-    }
+  const features::LocalFrame frame = whole->reading.frame;
+  const Features& features = whole->reading.features;
+  if (!whole->reading.golf_area) {
+    return fail(common::format("emprise {} introuvable dans les données téléchargées", osm::ref_text(ref)));
   }
-  if (found == nullptr) return fail(missing_area);
-  const features::AreaFeature golf = *found;
-  const std::optional<std::string> golf_name = element_name(golf_osm->doc, ref);
+  const features::AreaFeature golf = features.golf_areas[*whole->reading.golf_area];
+  // A golf without a name of its own takes its club's.
+  const std::optional<std::string> golf_name =
+      element_name(golf_osm.doc, ref).or_else([&] { return courses::club_name(golf, features.golf_areas); });
   log_step(start, common::format("OSM : {} trous, {} greens, {} départs, {} fairways, {} bunkers, {} plans d'eau",
                                  features.holes.size(), features.greens.size() + features.green_points.size(),
                                  features.tees.size() + features.tee_points.size(), features.fairways.size(),
                                  features.bunkers.size(), features.water.size()));
 
   // 10–11: the course.
-  const auto osm_courses = courses::list_courses(features, golf);
+  const auto& osm_courses = whole->reading.courses;
   auto chosen = choose_course(options, features, golf, ref, osm_courses, start);
   if (!chosen) return std::unexpected(chosen.error());
   const bool reconstructed = options.reconstruct_holes || osm_courses.empty();
-  // The outline that bounds the play: the golf's own, or that of the
-  // neighbouring golf area whose holes make the chosen course.
-  const features::AreaFeature* play_area = &golf;
-  for (const auto& area : features.golf_areas) {
-    if (chosen->area && area.element == *chosen->area) play_area = &area;
-  }
+  // The outline that bounds the play: the golf's own, that of the
+  // neighbouring golf area whose holes make the chosen course, or the
+  // golf's joined with its club's areas that hold some of the holes.
+  const features::AreaFeature play_outline = play_area_of(golf, features.golf_areas, chosen->areas);
+  const features::AreaFeature* play_area = &play_outline;
 
   // 12–13: providers and relief.
   std::vector<Provider> providers;

@@ -46,8 +46,9 @@ raster::GridSpec extent_grid(const Extent& extent, double cell);
 Extent course_extent(std::span<const features::OsmHole> holes, const features::Features& features, double margin);
 // One optional leading "+" then decimal digits only, without overflow.
 std::optional<std::uint64_t> parse_rank(std::string_view text);
-// Index of the course a text designates (rank or folded name piece);
-// none when it designates none. No text: the first course.
+// Index of the course a text designates (rank, else folded name of the
+// course or of its club: the whole name first, else a piece of it); none
+// when it designates none. No text: the first course.
 std::optional<std::size_t> pick_osm_course(std::span<const courses::OsmCourse> courses,
                                            const std::optional<std::string>& text);
 // "<k> : parcours reconstitué <k> (<n> trous)" per reconstructed course.

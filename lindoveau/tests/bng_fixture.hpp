@@ -9,9 +9,11 @@
 namespace lindoveau::testing {
 
 // A little-endian TIFF of float samples with `bands` planes stored apart
-// (one strip per band), georeferenced in degrees like the OSTN15 file.
+// (one strip per band), georeferenced in degrees like the OSTN15 file. With
+// `extra_samples`, every band after the first is marked as an extra sample
+// (tag 338), as in the published grid.
 inline std::string planar_tiff(std::uint32_t w, std::uint32_t h, const std::vector<std::vector<float>>& bands, double west,
-                        double north, double dlon, double dlat) {
+                        double north, double dlon, double dlat, bool extra_samples = false) {
   const auto nb = static_cast<std::uint32_t>(bands.size());
   std::string b("II*\0", 4);
   auto put16 = [&](std::uint16_t v) { b.append(reinterpret_cast<const char*>(&v), 2); };
@@ -45,6 +47,9 @@ inline std::string planar_tiff(std::uint32_t w, std::uint32_t h, const std::vect
       {33550, 12, 3, f64s({dlon, dlat, 0.0})},
       {33922, 12, 6, f64s({0, 0, 0, west, north, 0})},
   };
+  if (extra_samples && nb > 1) {  // unspecified extra samples, in tag order after 284
+    entries.insert(entries.begin() + 10, E{338, 3, nb - 1, u16s(std::vector<std::uint16_t>(nb - 1, 0))});
+  }
   // Layout: header, directory, out-of-line values, strips.
   std::uint32_t extra = 8 + 2 + 12 * static_cast<std::uint32_t>(entries.size()) + 4;
   std::uint32_t total_extra = 0;
@@ -55,7 +60,7 @@ inline std::string planar_tiff(std::uint32_t w, std::uint32_t h, const std::vect
   const std::uint32_t data_start = extra + total_extra;
   std::vector<std::uint32_t> offsets;
   for (std::uint32_t k = 0; k < nb; ++k) offsets.push_back(data_start + k * strip);
-  entries[5].data = u32s(offsets);
+  entries[5].data = u32s(offsets);  // StripOffsets (273)
   put16(static_cast<std::uint16_t>(entries.size()));
   std::string tail;
   for (auto& e : entries) {

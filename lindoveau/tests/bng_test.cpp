@@ -10,6 +10,7 @@
 
 #include "lindoveau/tests/bng_fixture.hpp"
 #include "lindoveau/tests/fixture_http.hpp"
+#include "lindoveau/tests/realworld.hpp"
 
 namespace lindoveau::bng {
 namespace {
@@ -99,6 +100,53 @@ TEST(Bng, Ostn15ReadsBothBandsAndShifts) {
   EXPECT_TRUE(ostn15_shift(*grid, 56.75, -3.75));
   EXPECT_FALSE(ostn15_shift(*grid, 56.7501, -3.5));
   EXPECT_FALSE(ostn15_shift(*grid, 56.5, -3.7501));
+}
+
+TEST(Bng, Ostn15ReadsTheFirstTwoOfFourBandsMarkedAsExtraSamples) {
+  SmallGrid g;
+  g.lat[4] = 2.0f;
+  const std::vector<float> accuracy(9, 0.01f);
+  const std::string bytes = testing::planar_tiff(3, 3, {g.lat, g.lon, accuracy, accuracy}, -4.0, 57.0, 0.5, 0.5, true);
+  const auto grid = ostn15_from_tiff(bytes);
+  ASSERT_TRUE(grid) << grid.error().full_text();
+  EXPECT_EQ(grid->lat_shift, g.lat);
+  EXPECT_EQ(grid->lon_shift, g.lon);
+  const auto band3 = parse_ostn15(bytes, 3);
+  ASSERT_TRUE(band3) << band3.error().full_text();
+  EXPECT_EQ(band3->values, accuracy);
+  EXPECT_EQ(parse_ostn15(bytes, 4).error().message, "bande 4 absente (4 échantillon(s))");
+}
+
+// The grid as PROJ publishes it (four tiled, deflated bands, three marked as
+// extra samples) against PROJ's own inverse hgridshift on that file: OSGB36
+// of ETRS89 positions from Cornwall to Shetland, from
+//   cct -d 12 +proj=hgridshift +grids=uk_os_OSTN15_NTv2_OSGBtoETRS.tif +inv
+TEST(Bng, PublishedOstn15GridAgreesWithProj) {
+  const auto bytes = testing::read_realworld("geodesy/uk_os_OSTN15_NTv2_OSGBtoETRS.tif");
+  if (!bytes) GTEST_SKIP() << "grille OSTN15 publiée absente de " << testing::realworld_dir() / "geodesy";
+  const auto grid = ostn15_from_tiff(*bytes);
+  ASSERT_TRUE(grid) << grid.error().full_text();
+  EXPECT_EQ(grid->width, 661u);
+  EXPECT_EQ(grid->height, 1441u);
+  struct Case {
+    double lat, lon, osgb_lat, osgb_lon;
+  };
+  const Case cases[] = {
+      {51.0470, -0.2700, 51.046442600502, -0.268455036853},  {55.9533, -3.1883, 55.953362789294, -3.186873694119},
+      {50.0600, -5.7000, 50.059403960424, -5.699014627915},  {60.4000, -1.2500, 60.400550349212, -1.248057828363},
+      {57.2000, -4.5000, 57.200240841558, -4.498697599200},  {56.3400, -2.7950, 56.340107250209, -2.793502471392},
+      {51.5074, 0.1278, 51.506885246430, 0.129407282600},    {58.2000, -6.3000, 58.200395127641, -6.298890813796},
+      {54.5000, -3.0000, 54.499875371023, -2.998609275795},  {52.6000, 1.7500, 52.599558316171, 1.751847774024},
+  };
+  for (const Case& c : cases) {
+    const auto s = ostn15_shift(*grid, c.lat, c.lon);
+    ASSERT_TRUE(s) << c.lat << ", " << c.lon;
+    const double north_m = (s->lat - c.osgb_lat) * 111320.0;
+    const double east_m = (s->lon - c.osgb_lon) * 111320.0 * std::cos(c.lat * 3.141592653589793 / 180.0);
+    EXPECT_LT(std::hypot(north_m, east_m), 0.00003) << c.lat << ", " << c.lon;
+  }
+  // Off the grid (mid-Atlantic), nothing.
+  EXPECT_FALSE(ostn15_shift(*grid, 55.0, -12.0));
 }
 
 TEST(Bng, Ostn15NoDataCornersGiveNone) {

@@ -17,9 +17,34 @@
 #include "lindoveau/assemble.hpp"
 #include "lindoveau/build_folder.hpp"
 #include "lindoveau/tests/golf_server.hpp"
+#include "lindoveau/tests/temp_dir.hpp"
 #include "vask/files.hpp"
 
 namespace lindoveau::build {
+
+// A build on the fixture services, its progress lines kept off the test's output.
+inline Result<BuildOutput> quiet_build(const GolfServer& golf, const BuildOptions& options) {
+  ::testing::internal::CaptureStderr();
+  auto out = build_course(test_client(), options, golf.endpoints());
+  ::testing::internal::GetCapturedStderr();
+  return out;
+}
+
+// One build of a golf (an OSM answer) on the fixture services with the gentle
+// relief, at 4 m cells, without mesh, into a folder of its own.
+struct FixtureBuild {
+  GolfServer golf;
+  TempDir tmp;
+  Result<BuildOutput> out;
+
+  FixtureBuild(const std::string& answer, std::int64_t golf_way, std::optional<std::string> course = std::nullopt)
+      : golf(answer, GolfServer::Relief::Gentle) {
+    auto options = test_options(tmp.path(), golf_way);
+    options.with_mesh = false;
+    options.course = std::move(course);
+    out = quiet_build(golf, options);
+  }
+};
 
 // The package of a course without holes over `relief` (lowest 10 m,
 // highest 40 m), for writing folders by hand.

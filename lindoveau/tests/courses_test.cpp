@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lindoveau/clubs.hpp"
+
 namespace lindoveau::courses {
 namespace {
 
@@ -204,12 +206,92 @@ TEST(ListCourses, HolesInsideANeighbouringGolfBelongToIt) {
   const auto list = list_courses(f, golf);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, std::nullopt);
-  EXPECT_EQ(list[0].area, std::nullopt);
+  EXPECT_TRUE(list[0].areas.empty());
   EXPECT_EQ(ids(list[0]), (std::vector<std::int64_t>{11, 12, 13, 31}));
   EXPECT_EQ(list[1].name, "Les Prés");
-  EXPECT_EQ(list[1].area, neighbour.element);
+  EXPECT_EQ(list[1].areas, std::vector<osm::OsmRef>{neighbour.element});
   EXPECT_EQ(ids(list[1]), (std::vector<std::int64_t>{21, 22, 23, 30}));
   EXPECT_EQ(hole_area(f.holes[1], neighbour, f.golf_areas), std::nullopt);  // seen from the neighbour
+}
+
+features::AreaFeature outline(std::int64_t id, double x0, double y0, double x1, double y1, osm::Tags tags = {}) {
+  features::AreaFeature a;
+  a.outer = {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+  a.element = {osm::OsmKind::Way, id};
+  a.tags = std::move(tags);
+  return a;
+}
+
+TEST(Clubs, WhichOutlinesBelongTogether) {
+  const auto golf = outline(1, 0, 0, 1000, 1000, {{"name", "Golf du Lac"}, {"operator", "SA du Lac"}});
+  struct Case {
+    const char* what;
+    features::AreaFeature other;
+    bool same;
+  };
+  const Case cases[] = {
+      {"sharing an edge", outline(2, 1000, 0, 2000, 1000), true},
+      {"overlapping", outline(2, 900, 900, 2000, 2000), true},
+      {"1.9 m apart", outline(2, 1001.9, 0, 2000, 1000), true},
+      {"30 m apart", outline(2, 1030, 0, 2000, 1000), false},
+      {"same name, folded", outline(2, 3000, 0, 4000, 1000, {{"name", " golf du LAC "}}), true},
+      {"same operator", outline(2, 3000, 0, 4000, 1000, {{"name", "Les Prés"}, {"operator", "SA du Lac"}}), true},
+      {"another name", outline(2, 3000, 0, 4000, 1000, {{"name", "Les Prés"}}), false},
+      {"empty names", outline(2, 3000, 0, 4000, 1000, {{"name", ""}}), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(same_club(golf, c.other), c.same) << c.what;
+    EXPECT_EQ(same_club(c.other, golf), c.same) << c.what;
+  }
+  features::AreaFeature unnamed = golf;
+  unnamed.tags.clear();
+  EXPECT_FALSE(same_club(unnamed, outline(2, 3000, 0, 4000, 1000)));
+}
+
+TEST(Clubs, MembershipGoesFromAreaToAreaAndNamesTheClub) {
+  // The unnamed golf touches a second outline, which shares its operator
+  // with a third far away; a fourth is another golf.
+  const auto golf = outline(1, 0, 0, 1000, 1000);
+  const std::vector<features::AreaFeature> areas = {
+      outline(4, 5000, 0, 6000, 1000, {{"name", "Autre Golf"}}), golf,
+      outline(2, 1000, 0, 2000, 1000, {{"operator", "SA du Lac"}}),
+      outline(3, 9000, 0, 9900, 1000, {{"name", "Golf du Lac"}, {"operator", "SA du Lac"}})};
+  EXPECT_EQ(club_areas(golf, areas), (std::vector<bool>{false, true, true, true}));
+  EXPECT_EQ(club_name(golf, areas), "Golf du Lac");
+  EXPECT_EQ(club_name(areas[0], areas), "Autre Golf");
+  EXPECT_EQ(club_name(golf, std::vector{golf}), std::nullopt);
+}
+
+TEST(ListCourses, TheClubsOutlinesMakeOneCourseNamedAfterIt) {
+  // Front nine in the golf, back nine in an unnamed outline touching it,
+  // most of them far from the golf; a keyed loop that runs away from both
+  // outlines; a far hole of the same key out of reach.
+  const auto golf = outline(1, 0, 0, 1000, 1000, {{"name", "Golf du Lac"}});
+  const auto back = outline(2, 1000, 0, 3000, 1000);
+  features::Features f;
+  f.golf_areas = {golf, back};
+  for (std::uint32_t n = 1; n <= 18; ++n) {
+    const double x = n <= 9 ? 100.0 * n : 1000.0 + 200.0 * (n - 9);
+    f.holes.push_back(hole(n, n, {x, 500}, {x + 60, 700}, {}, "Le Chêne"));
+  }
+  for (std::uint32_t n = 1; n <= 4; ++n) {
+    const double y = -50.0 - 500.0 * (n - 1);
+    f.holes.push_back(hole(100 + n, n, {500, y}, {500, y - 400}, {{"golf:course", "Les Bois"}}));
+  }
+  f.holes.push_back(hole(199, 5, {500, -5000}, {500, -5300}, {{"golf:course", "Les Bois"}}));
+  const auto list = list_courses(f, golf);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(course_labels(list), (std::vector<std::string>{"Golf du Lac (18 trous)", "Les Bois (4 trous)"}));
+  EXPECT_EQ(list[0].name, std::nullopt);
+  EXPECT_EQ(list[0].areas, (std::vector<osm::OsmRef>{golf.element, back.element}));
+  EXPECT_EQ(list[0].holes.back().element.id, 18);
+  EXPECT_TRUE(list[1].areas.empty());
+  EXPECT_EQ(ids(list[1]), (std::vector<std::int64_t>{101, 102, 103, 104}));
+
+  // Seen from the unnamed outline: the same courses, under the club's name.
+  const auto from_back = list_courses(f, back);
+  EXPECT_EQ(course_labels(from_back), course_labels(list));
+  EXPECT_EQ(from_back[0].areas, (std::vector<osm::OsmRef>{back.element, golf.element}));
 }
 
 }  // namespace

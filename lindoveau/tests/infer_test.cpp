@@ -180,6 +180,55 @@ TEST(Infer, NameTees) {
   EXPECT_EQ(six[5].name, "T6");
 }
 
+// A strip 8 m wide around the x axis, from x0 to x1.
+features::AreaFeature strip(double x0, double x1, osm::Tags tags = {}) {
+  features::AreaFeature a;
+  a.outer.push_back({{x0, -4}, {x1, -4}, {x1, 4}, {x0, 4}});
+  a.tags = std::move(tags);
+  return a;
+}
+
+TEST(Infer, TeeAreasWhereHoleLinesStart) {
+  const std::vector<features::Polyline> lines{{{0, 0}, {300, 0}}};
+  struct Case {
+    const char* what;
+    features::AreaFeature area;
+    std::vector<features::PointFeature> points;
+    std::vector<Point2> tees;  // positions, in order
+  };
+  const std::vector<Case> cases = {
+      {"long strip", strip(-4, 46, {{"tee", "white"}}), {}, {{0, 0}, {20.5, 0}, {41, 0}}},
+      {"strip holding two boxes", strip(-4, 30), {}, {{0, 0}, {25, 0}}},
+      {"a box", square({3, 0}, 5), {}, {{0, 0}}},
+      {"boxes mapped as points", strip(-4, 46), {tee_node({30, 1})}, {{0, 0}}},
+      {"no line starts inside", strip(10, 60), {}, {{35, 0}}},
+  };
+  for (const Case& c : cases) {
+    const auto out = tee_area_candidates_of_lines(std::vector{c.area}, c.points, lines);
+    ASSERT_EQ(out.size(), c.tees.size()) << c.what;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_NEAR(out[i].pos.x, c.tees[i].x, 0.5) << c.what << " " << i;
+      EXPECT_NEAR(out[i].pos.y, c.tees[i].y, 1e-9) << c.what << " " << i;
+    }
+  }
+  // The back tee keeps the strip's colour; the boxes in front have none.
+  const auto coloured = tee_area_candidates_of_lines(std::vector{cases[0].area}, {}, lines);
+  EXPECT_EQ(coloured[0].colour, "white");
+  EXPECT_EQ(coloured[2].colour, std::nullopt);
+
+  // The whole hole: the back tee is where the line starts, not the strip's
+  // centre 21 m ahead; three tees longest first.
+  features::Features f;
+  f.tees = {cases[0].area};
+  const auto hole = synthesize_tees(std::vector{hole_line({{0, 0}, {300, 0}})}, f, {}, false)[0];
+  ASSERT_EQ(hole.tees.size(), 3u);
+  EXPECT_EQ(hole.path.front(), (Point2{0, 0}));
+  EXPECT_NEAR(hole.tees[0].length_m, 300.0, 0.1);
+  EXPECT_NEAR(hole.tees[2].length_m, 259.0, 0.6);
+  EXPECT_EQ(hole.tees[0].name, "white");
+  EXPECT_EQ(hole.tees[1].name, "T2");
+}
+
 TEST(Infer, AssignCandidatesAndDedup) {
   // Two parallel holes 45 m apart.
   const std::vector<Polyline> lines{{{0, 0}, {300, 0}}, {{0, 45}, {300, 45}}};

@@ -1,31 +1,25 @@
-// Builds of a golf mapped as real golfs are: holes named after places
+// Builds of golfs mapped as real golfs are: holes named after places
 // rather than numbered, a neighbouring golf area with its own loop of holes
-// beside the outline, and a dogleg whose tees sit side by side.
+// beside the outline, a dogleg whose tees sit side by side; a club drawn as
+// several outlines whose courses reach far beyond the golf's map box, and
+// long tee strips holding several tee boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "lindoveau/infer.hpp"
+#include "lindoveau/osm_doc.hpp"
 #include "lindoveau/tests/course_folder.hpp"
-#include "lindoveau/tests/temp_dir.hpp"
 #include "vask/validate.hpp"
 
 namespace lindoveau::build {
 namespace {
 
-struct RealMapBuild {
-  GolfServer golf{read_fixture("golf_real_map.json"), GolfServer::Relief::Gentle};
-  TempDir tmp;
-  Result<BuildOutput> out;
-
-  explicit RealMapBuild(std::optional<std::string> course = std::nullopt, std::int64_t golf_way = 1000) {
-    auto options = test_options(tmp.path(), golf_way);
-    options.with_mesh = false;
-    options.course = std::move(course);
-    ::testing::internal::CaptureStderr();
-    out = build_course(test_client(), options, golf.endpoints());
-    ::testing::internal::GetCapturedStderr();
-  }
+// A build of a fixture map (the 18 holes of Havre-Vieux by default).
+struct RealMapBuild : FixtureBuild {
+  explicit RealMapBuild(std::optional<std::string> course = std::nullopt, std::int64_t golf_way = 1000,
+                        const std::string& fixture = "golf_real_map.json")
+      : FixtureBuild(read_fixture(fixture), golf_way, std::move(course)) {}
 };
 
 // Every tee and pin of every hole lies in the playing area; every tee's
@@ -54,7 +48,8 @@ TEST(PipelineRealMap, TheEighteenHolesAreOneCourseChosenByDefault) {
   ASSERT_EQ(p.holes.size(), 18u);
   EXPECT_EQ(p.holes[0].name, "Old Haven");
   EXPECT_EQ(p.holes[17].name, "La Maison");
-  EXPECT_EQ(build.out->others, (std::vector<std::string>{"(sans nom) (18 trous)", "Les Prés (9 trous)"}));
+  // The 18 holes carry no course name: they take the club's.
+  EXPECT_EQ(build.out->others, (std::vector<std::string>{"Golf de Havre-Vieux (18 trous)", "Les Prés (9 trous)"}));
   EXPECT_TRUE(build.out->problems.empty()) << build.out->problems.front();
   expect_playable(p);
 
@@ -72,6 +67,8 @@ TEST(PipelineRealMap, TheNeighbouringLoopIsItsOwnCourseWithItsOwnBounds) {
   EXPECT_EQ(p.course.name, "Golf de Havre-Vieux — Les Prés");
   ASSERT_EQ(p.holes.size(), 9u);
   EXPECT_EQ(p.holes[0].name, "Le Ruisseau");
+  // Its greens lie beyond the golf's own map box: they were read all the same.
+  for (const auto& hole : p.holes) EXPECT_EQ(hole.green.source, vask::Provenance::Osm) << "trou " << hole.number;
   EXPECT_TRUE(loop.out->problems.empty()) << loop.out->problems.front();
   expect_playable(p);
   // Its bounds are the neighbour's outline, 30 m south of the golf's.
@@ -85,6 +82,84 @@ TEST(PipelineRealMap, TheNeighbouringLoopIsItsOwnCourseWithItsOwnBounds) {
   EXPECT_EQ(own.out->package.course.name, "Les Prés");
   EXPECT_EQ(own.out->package.holes.size(), 9u);
   EXPECT_TRUE(own.out->problems.empty()) << own.out->problems.front();
+}
+
+const vask::Hole& hole_numbered(const vask::CoursePackage& p, std::uint32_t n) {
+  const auto it = std::find_if(p.holes.begin(), p.holes.end(), [&](const vask::Hole& h) { return h.number == n; });
+  EXPECT_NE(it, p.holes.end()) << "trou " << n;
+  return it != p.holes.end() ? *it : p.holes.front();
+}
+
+TEST(PipelineRealMap, AClubOfSeveralOutlinesIsOneGolf) {
+  // The front nine's outline and the back nine's, which has no name and
+  // touches it, make one 18-hole course named after the club, whichever of
+  // the two is asked for.
+  for (const std::int64_t way : {1000, 1100}) {
+    RealMapBuild build(std::nullopt, way, "golf_du_val.json");
+    ASSERT_TRUE(build.out.has_value()) << build.out.error().full_text();
+    const auto& p = build.out->package;
+    EXPECT_EQ(p.course.name, "Golf du Val") << way;
+    EXPECT_EQ(build.out->others, (std::vector<std::string>{"Golf du Val (18 trous)", "Les Bois (9 trous)"})) << way;
+    ASSERT_EQ(p.holes.size(), 18u);
+    for (std::uint32_t n = 1; n <= 18; ++n) {
+      const auto& hole = hole_numbered(p, n);
+      EXPECT_EQ(hole.name, p.holes[n - 1].name);
+      EXPECT_EQ(hole.par_source, vask::Provenance::Osm) << "trou " << n;
+      EXPECT_EQ(hole.green.source, vask::Provenance::Osm) << "trou " << n;
+    }
+    EXPECT_EQ(p.holes[17].name, "La Maison");
+    EXPECT_TRUE(build.out->problems.empty()) << build.out->problems.front();
+    // Tees and pins of both nines lie inside the joined outline.
+    expect_playable(p);
+  }
+}
+
+TEST(PipelineRealMap, ACourseBeyondTheGolfsMapBoxIsReadOverItsOwnArea) {
+  RealMapBuild build("Les Bois", 1000, "golf_du_val.json");
+  ASSERT_TRUE(build.out.has_value()) << build.out.error().full_text();
+  const auto& p = build.out->package;
+  EXPECT_EQ(p.course.name, "Golf du Val — Les Bois");
+  ASSERT_EQ(p.holes.size(), 9u);
+  const std::uint32_t pars[] = {4, 3, 4, 4, 3, 4, 4, 3, 4};
+  for (std::uint32_t n = 1; n <= 9; ++n) {
+    const auto& hole = p.holes[n - 1];
+    EXPECT_EQ(hole.number, n);
+    EXPECT_EQ(hole.par, pars[n - 1]) << "trou " << n;
+    EXPECT_EQ(hole.par_source, vask::Provenance::Osm) << "trou " << n;
+    EXPECT_EQ(hole.green.source, vask::Provenance::Osm) << "trou " << n;
+  }
+  EXPECT_GT(build.golf.feature_queries.load(), 1u);
+  EXPECT_TRUE(build.out->problems.empty()) << build.out->problems.front();
+  expect_playable(p);
+}
+
+TEST(PipelineRealMap, ALongTeeStripHoldsTheBackTeeWhereTheHoleLineStarts) {
+  RealMapBuild build(std::nullopt, 1000, "golf_du_val.json");
+  ASSERT_TRUE(build.out.has_value()) << build.out.error().full_text();
+  const auto& p = build.out->package;
+  // Holes 2 (a par 3 of 165 m to its green's centre), 5 and 8 start 4 m
+  // from the back of a strip 50 m long.
+  struct Case {
+    std::uint32_t number;
+    double x, y;  // where the hole line starts, in the layout
+    double length;
+  };
+  const vask::Point2 centre{650, 350};  // of the named outline, the build's origin
+  for (const Case c : {Case{2, 520, 640, 165.0}, Case{5, 800, 480, 400.0}, Case{8, 600, 330, 510.0}}) {
+    const auto& hole = hole_numbered(p, c.number);
+    ASSERT_EQ(hole.tees.size(), 3u) << "trou " << c.number;
+    EXPECT_NEAR(hole.tees[0].position.x, c.x - centre.x, 0.05) << "trou " << c.number;
+    EXPECT_NEAR(hole.tees[0].position.y, c.y - centre.y, 0.05) << "trou " << c.number;
+    EXPECT_NEAR(hole.tees[0].length_m, c.length, 1.5) << "trou " << c.number;
+    // Middle and forward tees further along the line, inside the strip.
+    for (std::size_t i = 1; i < 3; ++i) {
+      const double ahead = hole.tees[0].length_m - hole.tees[i].length_m;
+      EXPECT_GT(ahead, 10.0 * i) << "trou " << c.number;
+      EXPECT_LT(ahead, 46.0) << "trou " << c.number;
+    }
+    EXPECT_EQ(hole.tees[0].name, "back");
+    EXPECT_EQ(hole.tees[2].name, "forward");
+  }
 }
 
 }  // namespace

@@ -53,13 +53,6 @@ BuildOptions small_build(const fs::path& out) {
   return o;
 }
 
-Result<BuildOutput> quiet_build(const GolfServer& golf, const BuildOptions& options) {
-  ::testing::internal::CaptureStderr();
-  auto out = build_course(test_client(), options, golf.endpoints());
-  ::testing::internal::GetCapturedStderr();
-  return out;
-}
-
 // Files larger than `bytes` cannot be written while it lives, as on a full disk.
 struct FileSizeLimit {
   rlimit saved{};

@@ -6,10 +6,8 @@
 
 #include "common/format.hpp"
 #include "engine/check.hpp"
-#include "lindoveau/build_helpers.hpp"
 #include "lindoveau/courses.hpp"
-#include "lindoveau/features.hpp"
-#include "lindoveau/local_frame.hpp"
+#include "lindoveau/golf_reading.hpp"
 #include "lindoveau/pipeline.hpp"
 #include "lindoveau/progress.hpp"
 #include "quorvane/settings/config.hpp"
@@ -53,8 +51,11 @@ Backend backend_with(const lindoveau::build::ServiceEndpoints& endpoints, const 
   b.search = [osm = endpoints.osm](const http::HttpClient& client, const std::string& text) {
     return lindoveau::osm::nominatim_search(client, text, osm);
   };
-  b.fetch_golf = [osm = endpoints.osm](const http::HttpClient& client, const OsmRef& ref, double margin_m) {
-    return lindoveau::osm::fetch_golf(client, ref, margin_m, osm);
+  b.fetch_golf = [osm = endpoints.osm](const http::HttpClient& client, const OsmRef& ref,
+                                       double margin_m) -> lindoveau::Result<lindoveau::osm::GolfOsm> {
+    auto whole = lindoveau::build::fetch_whole_golf(client, ref, margin_m, osm);
+    if (!whole) return std::unexpected(std::move(whole.error()));
+    return std::move(whole->osm);
   };
   b.build = [endpoints](const http::HttpClient& client, const lindoveau::build::BuildOptions& options) {
     return lindoveau::build::build_course(client, options, endpoints);
@@ -84,21 +85,10 @@ lindoveau::build::BuildOptions build_options(const fs::path& out_root, const Osm
 
 std::expected<std::vector<GolfCourse>, std::string> courses_of_golf(const lindoveau::osm::GolfOsm& golf,
                                                                     const OsmRef& ref) {
-  namespace features = lindoveau::features;
-  const auto bounds = lindoveau::osm::widen_bounds(golf.bounds, golf_reading_margin_m);
-  const features::LocalFrame frame = features::frame_of_bounds(bounds);
-  features::Features found = features::classify(golf.doc, frame);
-  lindoveau::build::retain_golf_features(found);
-  const features::AreaFeature* area = nullptr;
-  for (const features::AreaFeature& a : found.golf_areas) {
-    if (a.element == ref) {
-      area = &a;
-      break;
-    }
-  }
-  if (area == nullptr) return std::unexpected(std::string("emprise du golf introuvable"));
+  const lindoveau::build::GolfReading reading = lindoveau::build::read_golf(golf, ref);
+  if (!reading.golf_area) return std::unexpected(std::string("emprise du golf introuvable"));
   std::vector<GolfCourse> out;
-  for (const lindoveau::courses::OsmCourse& c : lindoveau::courses::list_courses(found, *area)) {
+  for (const lindoveau::courses::OsmCourse& c : reading.courses) {
     out.push_back({lindoveau::courses::course_display_name(c), c.holes.size()});
   }
   return out;

@@ -76,8 +76,9 @@ inline constexpr std::string_view status_online_build =
     "génération du parcours de la partie… 30 s à 2 min";
 
 // What the workers call: the generator's HTTP client, golf search, golf
-// reading and course build, and where courses are written. The default
-// reaches the real services through the generator; tests replace it.
+// reading (with every course of the golf read whole) and course build, and
+// where courses are written. The default reaches the real services through
+// the generator; tests replace it.
 struct Backend {
   std::function<lindoveau::Result<lindoveau::http::HttpClient>()> client;
   std::function<lindoveau::Result<std::vector<GolfHit>>(const lindoveau::http::HttpClient&,
@@ -104,8 +105,8 @@ lindoveau::Result<lindoveau::http::HttpClient> cache_dir();
 lindoveau::build::BuildOptions build_options(const std::filesystem::path& out_root, const OsmRef& golf,
                                              const std::optional<std::string>& course);
 
-// The courses of a fetched golf as (display name, hole count), or the
-// error "emprise du golf introuvable" when its outline is not found.
+// The whole courses of a fetched golf as (display name, hole count), or
+// the error "emprise du golf introuvable" when its outline is not found.
 std::expected<std::vector<GolfCourse>, std::string> courses_of_golf(const lindoveau::osm::GolfOsm& golf,
                                                                     const OsmRef& ref);
 

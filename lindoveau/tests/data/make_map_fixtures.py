@@ -13,6 +13,15 @@ golf_real_map.json: "Golf de Havre-Vieux", an 18-hole course whose holes carry
   "Les Prés", lies in its own leisure=golf_course area 30 m south of the
   outline, every hole starting or ending within 80 m of it.
 
+golf_du_val.json: "Golf du Val", a club mapped as three leisure=golf_course
+  outlines. The front nine lie in the named outline; the back nine in an
+  unnamed outline touching its east side, most of them more than 150 m
+  beyond it; "Les Bois", a 9-hole course tagged golf:course:name, lies in a
+  third outline 30 m south with the same operator, its first hole starting
+  by the golf and the others up to a kilometre away. Holes 2 (a par 3), 5
+  and 8 start inside long tee strips holding several tee boxes (50 m along
+  the line, the line starting 4 m from the strip's back end).
+
 Positions are laid out in metres; each golf's outline is centred on
 (48.8, 2.1), so that the build's local frame is the layout shifted by the
 outline's centre. Metres per degree are the build's own (WGS84 at 48.8°)."""
@@ -194,5 +203,70 @@ def golf_real_map():
     osm.write("golf_real_map.json")
 
 
+def strip(t, d, back, ahead, half):
+    """A tee strip along the unit direction d: from `back` metres behind t to
+    `ahead` metres in front of it, `half` metres to each side."""
+    nx, ny = -d[1] * half, d[0] * half
+    a = (t[0] - back * d[0], t[1] - back * d[1])
+    b = (t[0] + ahead * d[0], t[1] + ahead * d[1])
+    return [(a[0] + nx, a[1] + ny), (b[0] + nx, b[1] + ny), (b[0] - nx, b[1] - ny), (a[0] - nx, a[1] - ny)]
+
+
+def golf_du_val():
+    osm = Osm((650, 350))
+    club = {"leisure": "golf_course", "name": "Golf du Val", "operator": "SA du Val"}
+    osm.way(1000, rect(0, 0, 1300, 700), club, closed=True)
+    osm.way(1100, rect(1300, 0, 2900, 700), {"leisure": "golf_course"}, closed=True)
+    osm.way(1200, rect(0, -1000, 1100, -30), {"leisure": "golf_course", "name": "Les Bois", "operator": "SA du Val"},
+            closed=True)
+    # (ref, par, line): front nine in the named outline, back nine in the unnamed one.
+    val = [
+        (1, 4, [(100, 620), (290, 630), (480, 620)]), (2, 3, [(520, 640), (685, 640)]),
+        (3, 5, [(720, 620), (960, 610), (1200, 620)]), (4, 4, [(1200, 480), (850, 480)]),
+        (5, 4, [(800, 480), (600, 470), (400, 480)]), (6, 3, [(350, 480), (180, 480)]),
+        (7, 4, [(150, 330), (560, 330)]), (8, 5, [(600, 330), (850, 340), (1110, 330)]),
+        (9, 4, [(1150, 180), (790, 180)]),
+        (10, 4, [(1400, 620), (1800, 620)]), (11, 3, [(1840, 640), (2015, 640)]),
+        (12, 5, [(2050, 620), (2290, 610), (2520, 620)]), (13, 4, [(2560, 400), (2180, 400)]),
+        (14, 3, [(2140, 400), (1990, 400)]), (15, 4, [(1950, 400), (1550, 400)]),
+        (16, 4, [(2560, 180), (2160, 180)]), (17, 5, [(2120, 180), (1860, 170), (1600, 180)]),
+        (18, 3, [(1600, 60), (1420, 60)]),
+    ]
+    names = NAMES
+    wid = 2000
+    for ref, par, pts in val:
+        osm.way(wid, pts, {"golf": "hole", "ref": str(ref), "par": str(par), "name": names[ref - 1]})
+        wid += 1
+        g = pts[-1]
+        osm.way(wid, square(g[0], g[1], 14), {"golf": "green"}, closed=True)
+        wid += 1
+        t, d = pts[0], unit(pts[0], pts[1])
+        if ref in (2, 5, 8):
+            osm.way(wid, strip(t, d, 4, 46, 4), {"golf": "tee"}, closed=True)
+            wid += 1
+        else:
+            for k, colour in ((0, "white"), (30, "yellow")):
+                osm.way(wid, square(t[0] + k * d[0], t[1] + k * d[1], 3), {"golf": "tee", "tee": colour}, closed=True)
+                wid += 1
+    osm.way(3000, square(700, 90, 15), {"building": "yes", "golf": "clubhouse"}, closed=True)
+    bois = [
+        (1, 4, [(100, -60), (100, -360)]), (2, 3, [(150, -400), (150, -560)]),
+        (3, 4, [(200, -600), (200, -950)]), (4, 4, [(260, -950), (560, -950)]),
+        (5, 3, [(600, -920), (600, -760)]), (6, 4, [(650, -720), (650, -400)]),
+        (7, 4, [(700, -330), (1000, -330)]), (8, 3, [(1020, -400), (1020, -580)]),
+        (9, 4, [(950, -640), (700, -450), (600, -120)]),
+    ]
+    for ref, par, pts in bois:
+        osm.way(wid, pts, {"golf": "hole", "ref": str(ref), "par": str(par), "golf:course:name": "Les Bois"})
+        wid += 1
+        g = pts[-1]
+        osm.way(wid, square(g[0], g[1], 10), {"golf": "green"}, closed=True)
+        wid += 1
+        osm.way(wid, square(pts[0][0], pts[0][1], 3), {"golf": "tee", "tee": "yellow"}, closed=True)
+        wid += 1
+    osm.write("golf_du_val.json")
+
+
 golf_points()
 golf_real_map()
+golf_du_val()

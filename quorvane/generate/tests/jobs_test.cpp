@@ -224,11 +224,35 @@ TEST(GenerateJobs, CoursesOfGolf) {
   ASSERT_TRUE(courses.has_value()) << courses.error();
   ASSERT_EQ(courses->size(), 1u);
   EXPECT_EQ((*courses)[0].holes, 2u);
-  EXPECT_EQ((*courses)[0].name, "(sans nom)");
+  EXPECT_EQ((*courses)[0].name, "Golf test");  // no course name: the club's
 
   auto missing = courses_of_golf(golf, {OsmKind::Relation, 100});
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "emprise du golf introuvable");
+}
+
+// The example of quorvane/generate/README.md (copied from it).
+std::vector<std::string> course_lines(GenState& state, const Backend& backend, const OsmRef& golf) {
+  namespace generate = quorvane::generate;
+  if (!state.inspected && !state.status) generate::start_inspect(state, backend, golf);
+  generate::receive_job(state);  // never waits
+  std::vector<std::string> lines;
+  for (const generate::GolfCourse& c : state.golf_courses) lines.push_back(c.name + " (" + std::to_string(c.holes) + " trous)");
+  return lines;
+}
+
+TEST(GenerateJobs, ReadmeExampleListsTheCoursesOverFrames) {
+  Backend backend = fake_backend();
+  backend.fetch_golf = [](const http::HttpClient&, const OsmRef&, double) -> lindoveau::Result<lindoveau::osm::GolfOsm> {
+    return small_golf();
+  };
+  GenState state;
+  std::vector<std::string> lines;
+  for (int frame = 0; frame < 2000 && lines.empty(); ++frame) {
+    lines = course_lines(state, backend, {OsmKind::Way, 100});
+    if (lines.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"Golf test (2 trous)"});
 }
 
 }  // namespace
