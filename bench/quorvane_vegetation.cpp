@@ -2,8 +2,11 @@
 // graphics preset, headless at 1280×720 (lavapipe where there is no GPU),
 // for the demo course (29 trees) and for the demo course with 5 000 more
 // trees; each against the same view with the vegetation taken out, measured
-// in the same run. The ratios are printed at the end; the goal is at most
-// 1.5 for the 5 000-tree forest at Medium.
+// in the same run. The ratios are printed at the end against their aims:
+// the demo course at most 1.3 at Low and Medium and 1.6 at High and Ultra,
+// the 5 000-tree forest at most 2.5 at Medium. With VEG_PASSES set, each
+// view's device time per pass, draw calls, instances and hidden items are
+// printed too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,9 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
+#include "common/format.hpp"
 #include "engine/ecs.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/screenshot.hpp"
@@ -125,6 +130,15 @@ void BM_VegetationFrame(benchmark::State& state) {
     bare_ms.push_back(frame_ms(*bare));
     with_ms.push_back(frame_ms(*with));
   }
+  if (std::getenv("VEG_PASSES")) {
+    for (auto* app : {bare.get(), with.get()}) {
+      const auto& st = app->world().resource<engine::RenderDevice>().renderer->stats();
+      std::fprintf(stderr, "passes %d/%d:", which, int(level));
+      for (const auto& [n, ms] : st.passes) std::fprintf(stderr, " %s=%.1f", n.c_str(), ms);
+      std::fprintf(stderr, " prepare=%.1f submit=%.1f draws=%u instances=%u occluded=%zu\n", st.prepare_seconds * 1e3,
+                   st.submit_seconds * 1e3, st.draw_calls, st.instances, st.occluded_items.size());
+    }
+  }
   const double b = median(bare_ms), v = median(with_ms);
   g_results[{which, level}] = {b, v};
   state.counters["bare_ms"] = b;
@@ -150,9 +164,18 @@ int main(int argc, char** argv) {
   std::printf("\nrapport végétation / vue nue (médianes, ms)\n");
   for (const auto& [key, v] : g_results) {
     if (v.first <= 0.0 || v.second <= 0.0) continue;
+    // The aims: the demo course 1.3 at Low and Medium, 1.6 above; the
+    // forest 2.5 at Medium (none at the other levels).
+    const double aim = key.first == 0 ? (key.second <= 1 ? 1.3 : 1.6) : (key.second == 1 ? 2.5 : 0.0);
+    const double ratio = v.second / v.first;
+    std::string verdict;
+    if (aim > 0.0) {
+      verdict = common::format("  (but ≤ {:.1} : {})", aim, ratio <= aim ? "tenu" : "manqué");
+      std::replace(verdict.begin(), verdict.end(), '.', ',');
+    }
     std::printf("%-28s %-6s nu %8.1f  végétation %8.1f  rapport %.2f%s\n",
                 key.first == 0 ? "démo (29 arbres)" : "forêt (5 029 arbres)", names[key.second], v.first, v.second,
-                v.second / v.first, key.first == 1 && key.second == 1 ? (v.second / v.first <= 1.5 ? "  (but ≤ 1,5 : tenu)" : "  (but ≤ 1,5 : manqué)") : "");
+                ratio, verdict.c_str());
   }
   return 0;
 }

@@ -117,6 +117,11 @@ Renderer::Impl::~Impl() {
   if (material_layout) vkDestroyDescriptorSetLayout(dev, material_layout, nullptr);
   if (pool) vkDestroyDescriptorPool(dev, pool, nullptr);
   destroy_buffer(*ctx, gizmo_buffer);
+  destroy_buffer(*ctx, instance_buffer);
+  for (auto& [k, b] : depth_blocks) {
+    destroy_image(*ctx, b.image);
+    destroy_buffer(*ctx, b.readback);
+  }
   destroy_buffer(*ctx, readback);
   destroy_targets();
   destroy_shadow_map();
@@ -333,12 +338,16 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   auto it = pipelines.find(key);
   if (it != pipelines.end()) return it->second;
 
+  // Constant 0 of the scene shaders: whether fragments may be dropped.
+  const VkBool32 may_discard = d.may_discard ? VK_TRUE : VK_FALSE;
+  const VkSpecializationMapEntry entry{0, 0, sizeof(VkBool32)};
+  const VkSpecializationInfo spec{1, &entry, sizeof(may_discard), &may_discard};
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
-                    d.vert, "main", nullptr});
+                    d.vert, "main", &spec});
   if (d.frag)
     stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0,
-                      VK_SHADER_STAGE_FRAGMENT_BIT, d.frag, "main", nullptr});
+                      VK_SHADER_STAGE_FRAGMENT_BIT, d.frag, "main", &spec});
 
   std::vector<VkVertexInputBindingDescription> bindings;
   std::vector<VkVertexInputAttributeDescription> attrs;
@@ -352,6 +361,10 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
       attrs.push_back({4, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 12 * sizeof(float)});
       attrs.push_back({5, 0, VK_FORMAT_R32G32_SFLOAT, 16 * sizeof(float)});
     }
+    // One record per instance: the model matrix's rows, the item's numbers.
+    bindings.push_back({1, sizeof(InstanceRecord), VK_VERTEX_INPUT_RATE_INSTANCE});
+    for (std::uint32_t i = 0; i < 4; ++i)
+      attrs.push_back({6 + i, 1, VK_FORMAT_R32G32B32A32_SFLOAT, i * std::uint32_t(sizeof(glm::vec4))});
   } else if (d.vertex == VertexKind::Gizmo) {
     bindings.push_back({0, 7 * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX});
     attrs.push_back({0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0});
@@ -875,6 +888,7 @@ void Renderer::resize(std::uint32_t w, std::uint32_t h) {
   if (w == 0 || h == 0 || (w == r.width && h == r.height)) return;
   r.width = w;
   r.height = h;
+  r.pyramids.clear();
   r.destroy_targets();
   r.create_targets();
   if (r.window) {
@@ -889,6 +903,7 @@ const RenderStats& Renderer::stats() const { return impl_->stats; }
 std::vector<RenderMessage> Renderer::take_messages() { return std::exchange(impl_->messages, {}); }
 VkContext& Renderer::context() { return *impl_->ctx; }
 std::string Renderer::device_name() const { return impl_->ctx->device_name; }
+bool Renderer::software_device() const { return impl_->cpu_device; }
 bool Renderer::windowed() const { return impl_->window != nullptr; }
 std::expected<void, std::string> Renderer::render(const FrameInput& frame) { return impl_->render(frame); }
 

@@ -49,6 +49,9 @@ struct RenderQuality {
   bool ambient_occlusion_high = false;  // more samples
   bool transmission = false;       // blended materials may read the opaque scene
   bool depth_prepass = true;       // opaque depth drawn before each camera
+  // Items hidden behind what the camera's last frame drew (its depth,
+  // 8 × 8 pixel blocks) are not drawn while the camera stays put.
+  bool occlusion_culling = true;
   friend bool operator==(const RenderQuality&, const RenderQuality&) = default;
 };
 
@@ -81,6 +84,13 @@ struct DrawItem {
   // Distance fade in ordered-dither steps: 0 whole, −16…−1 fading in, 1…15
   // fading out (see `visibility_range_dither`).
   std::int32_t dither = 0;
+  // Only the first this many indices of the mesh are drawn (0: all), e.g.
+  // fewer grass blades far away from a mesh whose blades lie in random
+  // order.
+  std::uint32_t index_count = 0;
+  // Four numbers of the item's own, read per instance by its material's
+  // vertex stage (`in_instance` in engine_instance.glsl).
+  glm::vec4 instance{0.0f};
 };
 
 struct CameraView {
@@ -112,6 +122,11 @@ struct RenderStats {
   double prepare_seconds = 0.0;  // our CPU work: uniforms, sorting, command recording
   double submit_seconds = 0.0;   // waiting for the window's image, then submission until the GPU (or lavapipe) is done
   std::uint32_t shadow_cascades_drawn = 0;  // cascades redrawn this frame (the others were kept)
+  std::uint32_t draw_calls = 0;             // instanced draws of the cameras and shadow cascades
+  std::uint32_t instances = 0;              // items drawn by them, shadow casters included
+  // Items of the first camera left out because they were hidden, as
+  // indices into the frame's items.
+  std::vector<std::uint32_t> occluded_items;
   // Device time of each part of the frame (milliseconds, in frame order;
   // empty when the device has no timestamps).
   std::vector<std::pair<std::string, double>> passes;
@@ -220,6 +235,9 @@ class Renderer {
 
   VkContext& context();
   std::string device_name() const;
+  // The device is a CPU rasteriser (lavapipe): its time goes with the
+  // vertices and pixels it shades, so scenes may ask it for less.
+  bool software_device() const;
   bool windowed() const;
 
   struct Impl;

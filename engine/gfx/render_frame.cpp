@@ -18,6 +18,28 @@ glm::vec3 forward_of(const glm::mat4& world) { return glm::normalize(glm::vec3(w
 
 }  // namespace
 
+void Renderer::Impl::upload_instances(const std::vector<InstanceRecord>& records) {
+  const VkDeviceSize need = std::max<VkDeviceSize>(records.size(), 1) * sizeof(InstanceRecord);
+  // Grown with some room, given back when the frame draws far fewer.
+  if (instance_buffer.size < need || instance_buffer.size > 4 * need + (64u << 10)) {
+    destroy_buffer(*ctx, instance_buffer);
+    instance_buffer = create_buffer(*ctx, need + need / 4, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true);
+  }
+  if (!records.empty()) std::memcpy(instance_buffer.mapped, records.data(), records.size() * sizeof(InstanceRecord));
+}
+
+void Renderer::Impl::draw_batch(const Batch& b, const FrameInput& frame, VkPipelineLayout layout,
+                                std::int32_t dither) {
+  const GpuMesh& m = meshes[frame.items[b.item].mesh.id - 1];
+  vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 4,
+                     sizeof(std::int32_t), &dither);
+  const VkBuffer buffers[2] = {m.vertices.buffer, instance_buffer.buffer};
+  const VkDeviceSize offsets[2] = {0, 0};
+  vkCmdBindVertexBuffers(cmd, 0, 2, buffers, offsets);
+  vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
+  vkCmdDrawIndexed(cmd, b.index_count, b.instances, 0, 0, b.first_instance);
+}
+
 void Renderer::Impl::mark(const char* name) {
   if (!timestamps || timestamp_names.size() >= 63) return;
   timestamp_names.emplace_back(name);
@@ -217,6 +239,96 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     gizmo_vertices = static_cast<std::uint32_t>(segs.size() * 2);
   }
 
+  // What each camera draws, culled and in drawing order, then grouped into
+  // instanced draws; the shadow casters likewise per cascade. All instance
+  // records of the frame go into one buffer before recording.
+  std::vector<std::uint32_t> index_counts(meshes.size());
+  for (std::size_t i = 0; i < meshes.size(); ++i) index_counts[i] = meshes[i].index_count;
+  std::vector<InstanceRecord> records;
+  struct CameraDraws {
+    std::vector<Batch> opaque, blended;  // opaque and masked near to far, then blended far to near
+  };
+  std::vector<CameraDraws> draws(n_slots);
+  // Culling: items in 64 m cells (a cell out of view or hidden takes its
+  // items with it), then each item; items that must always be drawn aside.
+  std::vector<WorldBox> boxes(frame.items.size());
+  std::vector<std::uint32_t> cullable, always;
+  for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
+    const DrawItem& d = frame.items[i];
+    const GpuMesh* m = mesh_of(d);
+    if (!m || !mat_of(d)) continue;
+    if (!d.frustum_cull) {
+      always.push_back(i);
+      continue;
+    }
+    boxes[i] = world_box(m->lo, m->hi, d.model);
+    cullable.push_back(i);
+  }
+  const std::vector<CellGroup> cells = group_into_cells(boxes, cullable);
+  stats.occluded_items.clear();
+  const glm::mat4 identity(1.0f);
+  std::vector<glm::mat4> projections(cams.size());
+  for (std::size_t ci = 0; ci < cams.size(); ++ci) {
+    const CameraView* cv = cams[ci];
+    glm::uvec2 vsize{width, height};
+    if (cv->camera.viewport) vsize = glm::max(cv->camera.viewport->size, glm::uvec2(1));
+    projections[ci] = camera_projection(cv->camera, float(vsize.x) / float(vsize.y));
+    const glm::mat4 view_proj = projections[ci] * glm::inverse(cv->world);
+    const glm::vec3 eye(cv->world[3]);
+    // The first camera's last frame tells what is hidden, while it stays.
+    const DepthPyramid* hidden = nullptr;
+    if (ci == 0 && quality.occlusion_culling && samples == VK_SAMPLE_COUNT_1_BIT) {
+      auto it = pyramids.find(color.image);
+      if (it != pyramids.end() && pyramid_usable(it->second, eye, forward_of(cv->world), projections[ci]))
+        hidden = &it->second;
+    }
+    std::vector<std::uint32_t> opaque, blended;
+    std::vector<float> distances(frame.items.size(), 0.0f);
+    const Frustum view_frustum = frustum_of(view_proj);
+    auto keep = [&](std::uint32_t i) {
+      distances[i] = glm::distance(eye, glm::vec3(frame.items[i].model[3]));
+      (mat_of(frame.items[i])->material.standard.alpha_mode == AlphaMode::Blend ? blended : opaque).push_back(i);
+    };
+    for (const CellGroup& g : cells) {
+      if (!box_in_frustum(view_frustum, g.box.lo, g.box.hi, identity)) continue;
+      if (hidden && box_occluded(*hidden, g.box)) {
+        stats.occluded_items.insert(stats.occluded_items.end(), g.items.begin(), g.items.end());
+        continue;
+      }
+      for (std::uint32_t i : g.items) {
+        const DrawItem& d = frame.items[i];
+        const GpuMesh* m = mesh_of(d);
+        if (!sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model)) ||
+            !box_in_frustum(view_frustum, m->lo, m->hi, d.model))
+          continue;
+        if (hidden && box_occluded(*hidden, boxes[i])) {
+          stats.occluded_items.push_back(i);
+          continue;
+        }
+        keep(i);
+      }
+    }
+    for (std::uint32_t i : always) keep(i);
+    // Opaque ones near to far: hidden fragments fail the depth test before
+    // they are shaded (the costliest part on a software rasteriser).
+    auto dist = [&](std::uint32_t i) { return distances[i]; };
+    std::stable_sort(opaque.begin(), opaque.end(), [&](std::uint32_t a, std::uint32_t b) { return dist(a) < dist(b); });
+    std::stable_sort(blended.begin(), blended.end(), [&](std::uint32_t a, std::uint32_t b) { return dist(a) > dist(b); });
+    draws[ci].opaque = make_batches(frame.items, opaque, index_counts, true, records);
+    // Blended ones one by one, so that their order holds.
+    for (std::uint32_t i : blended) {
+      auto one = make_batches(frame.items, std::span(&i, 1), index_counts, true, records);
+      draws[ci].blended.insert(draws[ci].blended.end(), one.begin(), one.end());
+    }
+  }
+  const ShadowBatches shadow_batches = shadows ? plan_shadow_batches(frame, redraw, index_counts, records) : ShadowBatches{};
+  upload_instances(records);
+  stats.instances = std::uint32_t(records.size());
+  stats.draw_calls = 0;
+  for (const CameraDraws& cd : draws) stats.draw_calls += std::uint32_t(cd.opaque.size() + cd.blended.size());
+  for (const auto& b : shadow_batches)
+    if (b) stats.draw_calls += std::uint32_t(b->size());
+
   ENGINE_VK(vkResetCommandBuffer(cmd, 0));
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
@@ -227,22 +339,11 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, timestamps, 0);
   }
 
-  auto draw_mesh = [&](const GpuMesh& m, const glm::mat4& model, VkPipelineLayout layout, std::int32_t dither = 0) {
-    vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(glm::mat4),
-                       &model);
-    vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
-                       sizeof(glm::mat4) + 4, sizeof(std::int32_t), &dither);
-    VkDeviceSize off = 0;
-    vkCmdBindVertexBuffers(cmd, 0, 1, &m.vertices.buffer, &off);
-    vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
-    vkCmdDrawIndexed(cmd, m.index_count, 1, 0, 0, 0);
-  };
-
   // Depth prepass of one camera: the opaque objects' depth, which blended
   // materials (water) read through `scene_depth`. Masked and blended
   // objects, and those whose extension replaces the vertex stage, are left
   // out.
-  auto record_depth_prepass = [&](VkRect2D area, VkDescriptorSet fset) {
+  auto record_depth_prepass = [&](VkRect2D area, VkDescriptorSet fset, const CameraDraws& cd) {
     image_barrier(cmd, scene_depth.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                   VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
     VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
@@ -259,10 +360,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     set_viewport(cmd, area);
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &fset, 0, nullptr);
     VkPipeline bound = VK_NULL_HANDLE;
-    for (const auto& d : frame.items) {
-      const GpuMesh* m = mesh_of(d);
+    for (const Batch& b : cd.opaque) {
+      const DrawItem& d = frame.items[b.item];
       const GpuMaterial* mat = mat_of(d);
-      if (!m || !mat || mat->material.standard.alpha_mode != AlphaMode::Opaque) continue;
+      if (mat->material.standard.alpha_mode != AlphaMode::Opaque) continue;
       // A replaced vertex stage puts the vertices elsewhere than the
       // standard transform would (grass, swaying trees): left out.
       if (mat->material.extension && !mat->material.extension->vertex_spirv.empty()) continue;
@@ -272,19 +373,20 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       pd.vertex = VertexKind::PositionOnly;
       pd.cull = mat->material.standard.double_sided ? VK_CULL_MODE_NONE : VK_CULL_MODE_BACK_BIT;
       pd.color = false;
+      pd.may_discard = false;
       VkPipeline p = pipeline(pd);
       if (p != bound) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
         bound = p;
       }
-      draw_mesh(*m, d.model, frame_pipeline_layout);
+      draw_batch(b, frame, frame_pipeline_layout, 0);
     }
     vkCmdEndRendering(cmd);
     image_barrier(cmd, scene_depth.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
                   VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
   };
 
-  if (shadows) record_shadows(frame, redraw, slots[0].set);
+  if (shadows) record_shadows(frame, shadow_batches, slots[0].set);
   mark("ombres");
 
   // The cameras draw into `scene_target`: the colour target itself, or
@@ -301,7 +403,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     const CameraView* cv = cams.empty() ? nullptr : cams[ci];
     const VkRect2D area = area_of(cv);
     VkDescriptorSet fset = slots[ci].set;
-    if (cv && quality.depth_prepass) record_depth_prepass(area, fset);
+    if (cv && quality.depth_prepass) record_depth_prepass(area, fset, draws[ci]);
     mark("prépasse de profondeur");
     if (cv && ssao_on) record_ssao(fset);
     mark("occlusion ambiante");
@@ -352,60 +454,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &fset, 0, nullptr);
         vkCmdDraw(cmd, 3, 1, 0, 0);
       }
-      // Opaque and masked first, then blended ones back to front.
-      std::vector<std::size_t> order(frame.items.size());
-      std::iota(order.begin(), order.end(), 0);
-      glm::vec3 eye(cv->world[3]);
-      auto blended = [&](std::size_t i) {
-        const GpuMaterial* m = mat_of(frame.items[i]);
-        return m && m->material.standard.alpha_mode == AlphaMode::Blend;
-      };
-      // Each distance once, not once per comparison (tens of thousands of
-      // trees in a forest).
-      std::vector<float> distances(frame.items.size());
-      for (std::size_t i = 0; i < frame.items.size(); ++i)
-        distances[i] = glm::distance(eye, glm::vec3(frame.items[i].model[3]));
-      auto dist = [&](std::size_t i) { return distances[i]; };
-      std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !blended(i); });
-      auto first_blend = std::find_if(order.begin(), order.end(), blended);
-      // Opaque ones near to far: hidden fragments fail the depth test before
-      // they are shaded (the costliest part on a software rasteriser).
-      std::stable_sort(order.begin(), first_blend, [&](std::size_t a, std::size_t b) { return dist(a) < dist(b); });
-      std::stable_sort(first_blend, order.end(), [&](std::size_t a, std::size_t b) { return dist(a) > dist(b); });
-      glm::uvec2 vsize{width, height};
-      if (cv->camera.viewport) vsize = glm::max(cv->camera.viewport->size, glm::uvec2(1));
-      const Frustum view_frustum = frustum_of(camera_projection(cv->camera, float(vsize.x) / float(vsize.y)) *
-                                              glm::inverse(cv->world));
       VkPipeline bound = VK_NULL_HANDLE;
-      for (auto it = order.begin(); it != order.end(); ++it) {
-        if (it == first_blend) mark("ciel et opaques");
-        if (it == first_blend && transmission_on) {
-          // What lies behind the blended objects, for those that let it
-          // through (water): a copy of the opaque scene so far.
-          vkCmdEndRendering(cmd);
-          image_barrier(cmd, scene_target.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                        VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-          image_barrier(cmd, transmission.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                        VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-          VkImageBlit blit{};
-          blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-          blit.srcOffsets[1] = blit.dstOffsets[1] = {std::int32_t(width), std::int32_t(height), 1};
-          vkCmdBlitImage(cmd, scene_target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, transmission.image,
-                         VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
-          image_barrier(cmd, transmission.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                        VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-          image_barrier(cmd, scene_target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                        VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-          begin(true);
-          bound = VK_NULL_HANDLE;
-        }
-        const DrawItem& d = frame.items[*it];
-        const GpuMesh* m = mesh_of(d);
+      auto draw_scene_batch = [&](const Batch& b) {
+        const DrawItem& d = frame.items[b.item];
         const GpuMaterial* mat = mat_of(d);
-        if (!m || !mat) continue;
-        if (d.frustum_cull && (!sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model)) ||
-                               !box_in_frustum(view_frustum, m->lo, m->hi, d.model)))
-          continue;
         const StandardMaterial& s = mat->material.standard;
         PipelineDesc pd;
         pd.vert = mat->vert;
@@ -417,6 +469,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         pd.samples = samples;
         pd.depth_bias = s.depth_bias != 0.0f;
         pd.color_format = scene_format;
+        pd.may_discard = s.alpha_mode == AlphaMode::Mask || d.dither != 0;
         VkPipeline p = pipeline(pd);
         if (p != bound) {
           vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
@@ -426,9 +479,31 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         VkDescriptorSet sets[3] = {fset, mat->set, mat->ext_set};
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, mat->layout, 0, mat->ext_set ? 3 : 2, sets, 0,
                                 nullptr);
-        draw_mesh(*m, d.model, mat->layout, d.dither);
+        draw_batch(b, frame, mat->layout, d.dither);
+      };
+      for (const Batch& b : draws[ci].opaque) draw_scene_batch(b);
+      mark("ciel et opaques");
+      if (!draws[ci].blended.empty() && transmission_on) {
+        // What lies behind the blended objects, for those that let it
+        // through (water): a copy of the opaque scene so far.
+        vkCmdEndRendering(cmd);
+        image_barrier(cmd, scene_target.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                      VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+        image_barrier(cmd, transmission.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        VkImageBlit blit{};
+        blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        blit.srcOffsets[1] = blit.dstOffsets[1] = {std::int32_t(width), std::int32_t(height), 1};
+        vkCmdBlitImage(cmd, scene_target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, transmission.image,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_NEAREST);
+        image_barrier(cmd, transmission.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+        image_barrier(cmd, scene_target.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                      VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+        begin(true);
+        bound = VK_NULL_HANDLE;
       }
-      if (first_blend == order.end()) mark("ciel et opaques");
+      for (const Batch& b : draws[ci].blended) draw_scene_batch(b);
       if (gizmo_vertices) {
         PipelineDesc pd;
         pd.vert = gizmo_vert;
@@ -458,6 +533,8 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       }
     }
     vkCmdEndRendering(cmd);
+    // What this camera drew hides things from its next frame.
+    if (ci == 0 && cv && quality.occlusion_culling && !msaa) record_depth_blocks(*cv, area, projections[0], fset);
   }
 
   mark("transparents et repères");
@@ -520,6 +597,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     }
   }
   ENGINE_VK(vkWaitForFences(dev, 1, &fence, VK_TRUE, UINT64_MAX));
+  take_depth_blocks();
   stats.prepare_seconds = std::chrono::duration<double>(t1 - t0).count();
   stats.submit_seconds =
       acquire_seconds + std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();

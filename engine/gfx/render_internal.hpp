@@ -4,9 +4,13 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <optional>
+#include <span>
 #include <tuple>
 
 #include "engine/gfx/culling.hpp"
+#include "engine/gfx/render_batch.hpp"
+#include "engine/gfx/render_occlusion.hpp"
 #include "engine/gfx/render.hpp"
 #include "engine/gfx/shadow_cache.hpp"
 #include "engine/gfx/shadow_cascades.hpp"
@@ -58,15 +62,18 @@ struct PipelineDesc {
   VkFormat color_format = VK_FORMAT_R8G8B8A8_SRGB;
   VkFormat depth_format = VK_FORMAT_D32_SFLOAT;  // UNDEFINED: no depth attachment
   bool additive = false;  // blend: one + one (bloom's up-sampling)
+  // Scene shaders' constant 0: false for opaque instances drawn whole, so
+  // that the fragment stage never discards and depth is tested early.
+  bool may_discard = true;
   auto key() const {
     return std::tuple(vert, frag, layout, int(vertex), cull, blend, depth_test, depth_write, color, int(samples),
-                      int(topology), depth_bias, int(color_format), int(depth_format), additive);
+                      int(topology), depth_bias, int(color_format), int(depth_format), additive, may_discard);
   }
 };
 
-// Push constants of every scene pipeline: the model matrix, then the
-// shadow cascade being drawn (shadow pass only).
-inline constexpr std::uint32_t k_push_constant_size = sizeof(glm::mat4) + 16;
+// Push constants of every scene pipeline: the shadow cascade being drawn
+// (shadow pass only), the distance fade of the instances drawn.
+inline constexpr std::uint32_t k_push_constant_size = 16;
 
 // std140 mirror of FrameData in engine_bindings.glsl.
 struct FrameUniform {
@@ -83,6 +90,10 @@ struct MaterialUniform {
   glm::vec4 base_color, emissive, params;
   glm::uvec4 flags;
 };
+
+// The instanced draws of each shadow cascade; an empty optional: the
+// cascade keeps its layer.
+using ShadowBatches = std::array<std::optional<std::vector<Batch>>, k_max_shadow_cascades>;
 
 struct GuiCanvasTarget {
   ImageHandle image;  // in `images`
@@ -162,6 +173,27 @@ struct Renderer::Impl {
   // (bloom); its multisampled twin; the bloom's chain of ever smaller images.
   GpuImage hdr, msaa_hdr;
   std::vector<GpuImage> bloom;
+  // Occlusion culling: each target's depth pyramid from its last frame (by
+  // the target's colour image), the image its 8 × 8 maxima are drawn into
+  // and the buffer they are read back through; what the frame being drawn
+  // will leave there.
+  std::map<VkImage, DepthPyramid> pyramids;
+  struct DepthBlocks {
+    GpuImage image;
+    GpuBuffer readback;
+  };
+  std::map<std::pair<std::uint32_t, std::uint32_t>, DepthBlocks> depth_blocks;  // by size
+  PostEffect hzb_effect;
+  struct PendingPyramid {
+    VkImage key = VK_NULL_HANDLE;
+    glm::uvec2 size{0};
+    const GpuBuffer* readback = nullptr;
+    DepthPyramid meta;
+  };
+  std::optional<PendingPyramid> pending_pyramid;
+  // Records the 8 × 8 maxima of `depth` over `area` for the camera `cv`.
+  void record_depth_blocks(const CameraView& cv, VkRect2D area, const glm::mat4& projection, VkDescriptorSet frame_set);
+  void take_depth_blocks();
   // Ambient occlusion (raw, then blurred) and the opaque scene's colour for
   // transmissive materials.
   GpuImage ssao_raw, ssao, transmission;
@@ -197,6 +229,13 @@ struct Renderer::Impl {
   void mark(const char* name);
 
   GpuBuffer gizmo_buffer;
+  // The frame's instance records (binding 1 of the scene pipelines), sized
+  // to what the frame draws.
+  GpuBuffer instance_buffer;
+  void upload_instances(const std::vector<InstanceRecord>& records);
+  // One instanced draw of `b` (its mesh and index count) with the fade
+  // `dither`; pipeline and descriptor sets already bound.
+  void draw_batch(const Batch& b, const FrameInput& frame, VkPipelineLayout layout, std::int32_t dither);
   VkCommandBuffer cmd = VK_NULL_HANDLE;
   VkFence fence = VK_NULL_HANDLE;
 
@@ -268,11 +307,13 @@ struct Renderer::Impl {
   void create_gui_framebuffer();
   void shutdown_gui();
   std::expected<void, std::string> render(const FrameInput& frame);
-  // Shadow pass (render_shadow.cpp): this frame's casters, and the drawing
-  // of the cascades marked in `redraw` with the boxes of `shadow_cache`.
+  // Shadow pass (render_shadow.cpp): this frame's casters; the instanced
+  // draws of the cascades marked in `redraw` (casters inside each one's
+  // box of `shadow_cache`); their recording.
   std::vector<ShadowCaster> shadow_casters(const FrameInput& frame) const;
-  void record_shadows(const FrameInput& frame, const std::array<bool, k_max_shadow_cascades>& redraw,
-                      VkDescriptorSet frame_set);
+  ShadowBatches plan_shadow_batches(const FrameInput& frame, const std::array<bool, k_max_shadow_cascades>& redraw,
+                                    std::span<const std::uint32_t> index_counts, std::vector<InstanceRecord>& records);
+  void record_shadows(const FrameInput& frame, const ShadowBatches& batches, VkDescriptorSet frame_set);
 };
 
 std::expected<ImageHandle, std::string> add_image_impl(Renderer::Impl& r, const Image& im);

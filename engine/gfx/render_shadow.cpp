@@ -49,10 +49,26 @@ std::vector<ShadowCaster> Renderer::Impl::shadow_casters(const FrameInput& frame
   return out;
 }
 
-void Renderer::Impl::record_shadows(const FrameInput& frame, const std::array<bool, k_max_shadow_cascades>& redraw,
-                                    VkDescriptorSet frame_set) {
+ShadowBatches Renderer::Impl::plan_shadow_batches(const FrameInput& frame,
+                                                 const std::array<bool, k_max_shadow_cascades>& redraw,
+                                                 std::span<const std::uint32_t> index_counts,
+                                                 std::vector<InstanceRecord>& records) {
+  ShadowBatches out;
+  std::vector<std::uint32_t> inside;
+  for (std::uint32_t ci = 0; ci < k_max_shadow_cascades && ci < shadow_layers.size(); ++ci) {
+    if (!redraw[ci]) continue;
+    // Casters outside this cascade's box would only be clipped.
+    inside.clear();
+    for (const ShadowCaster& c : shadow_cache.casters)
+      if (box_in_cascade(shadow_cache.view_proj[ci], c.lo, c.hi)) inside.push_back(c.item);
+    out[ci] = make_batches(frame.items, inside, index_counts, false, records);
+  }
+  return out;
+}
+
+void Renderer::Impl::record_shadows(const FrameInput& frame, const ShadowBatches& batches, VkDescriptorSet frame_set) {
   bool any = false;
-  for (bool r : redraw) any = any || r;
+  for (const auto& b : batches) any = any || b.has_value();
   stats.shadow_cascades_drawn = 0;
   if (!any) return;
   // The old layout keeps the layers that are not drawn again.
@@ -65,9 +81,10 @@ void Renderer::Impl::record_shadows(const FrameInput& frame, const std::array<bo
   pd.cull = VK_CULL_MODE_NONE;
   pd.color = false;
   pd.depth_format = shadow_format;
+  pd.may_discard = false;
   VkPipeline shadow_pipeline = pipeline(pd);
   for (std::uint32_t ci = 0; ci < k_max_shadow_cascades && ci < shadow_layers.size(); ++ci) {
-    if (!redraw[ci]) continue;
+    if (!batches[ci]) continue;
     ++stats.shadow_cascades_drawn;
     VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     da.imageView = shadow_layers[ci];
@@ -84,20 +101,9 @@ void Renderer::Impl::record_shadows(const FrameInput& frame, const std::array<bo
     vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, shadow_pipeline);
     vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &frame_set, 0,
                             nullptr);
-    vkCmdPushConstants(cmd, frame_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT,
-                       sizeof(glm::mat4), sizeof(std::uint32_t), &ci);
-    for (const ShadowCaster& c : shadow_cache.casters) {
-      // Casters outside this cascade's box would only be clipped.
-      if (!box_in_cascade(shadow_cache.view_proj[ci], c.lo, c.hi)) continue;
-      const DrawItem& d = frame.items[c.item];
-      const GpuMesh& m = meshes[d.mesh.id - 1];
-      vkCmdPushConstants(cmd, frame_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                         sizeof(glm::mat4), &d.model);
-      VkDeviceSize off = 0;
-      vkCmdBindVertexBuffers(cmd, 0, 1, &m.vertices.buffer, &off);
-      vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
-      vkCmdDrawIndexed(cmd, m.index_count, 1, 0, 0, 0);
-    }
+    vkCmdPushConstants(cmd, frame_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                       sizeof(std::uint32_t), &ci);
+    for (const Batch& b : *batches[ci]) draw_batch(b, frame, frame_pipeline_layout, 0);
     vkCmdEndRendering(cmd);
   }
   image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,

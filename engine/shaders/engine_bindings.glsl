@@ -3,7 +3,9 @@
 // shadow map (one array layer per cascade), the scene depth, the ambient
 // occlusion and the transmission texture.
 // Set 1: the standard material. Set 2: a material extension's own record
-// and textures. Push constant: the model matrix.
+// and textures. Per-instance vertex data (engine_instance.glsl): the model
+// matrix and four numbers of the item's own. Push constants: the shadow
+// cascade and the distance fade of the instances drawn.
 
 #include "engine_frame.glsl"
 
@@ -35,9 +37,13 @@ layout(set = 1, binding = 3) uniform sampler2D occlusion_texture;
 #define MATERIAL_DOUBLE_SIDED 16u
 
 layout(push_constant) uniform DrawData {
-  mat4 model;
   uint shadow_cascade;  // shadow pass only: the cascade being drawn
-  // Distance fade of the item (its visibility range): 0 whole; −16…−1
-  // fading in, 1…15 fading out, in 4 × 4 ordered-dither steps.
+  // Distance fade of the instances drawn (their visibility range): 0 whole;
+  // −16…−1 fading in, 1…15 fading out, in 4 × 4 ordered-dither steps.
   int dither;
 } draw;
+
+// Whether this pipeline may drop fragments (alpha mask, distance fade).
+// Opaque items drawn whole get pipelines without it: a fragment stage that
+// never discards lets the rasteriser test and write depth before shading.
+layout(constant_id = 0) const bool ENGINE_MAY_DISCARD = true;

@@ -195,8 +195,10 @@ bool dither_discards(int dither) {
 // The finished fragment of a standard surface: lighting (or not), emissive,
 // fog, tone mapping, and the alpha mode.
 vec4 pbr_finish(PbrInput p) {
-  if (dither_discards(draw.dither)) discard;
-  if (material.flags.y == 1u && p.base_color.a < material.params.w) discard;
+  if (ENGINE_MAY_DISCARD) {
+    if (dither_discards(draw.dither)) discard;
+    if (material.flags.y == 1u && p.base_color.a < material.params.w) discard;
+  }
   vec3 color = (material.flags.x & MATERIAL_UNLIT) != 0u ? p.base_color.rgb : pbr_light(p);
   color += p.emissive;
   if ((material.flags.x & MATERIAL_FOG) != 0u) color = apply_fog(color, p.world_pos);

@@ -7,14 +7,23 @@
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/visibility_range.hpp"
 #include "engine/transform.hpp"
+#include "engine/visibility.hpp"
 #include "quorvane/play/playback.hpp"
 #include "quorvane/scene/course_entity.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
+#include "quorvane/scene/grass_field.hpp"
 #include "quorvane/scene/veg_materials.hpp"
 
 namespace quorvane::scene::grass {
 
 namespace {
+
+// Resource: what can grow where on the course of the grass, and the zone
+// radius of its level.
+struct GrassCulling {
+  GrassField field;
+  float zone_radius = 20.0f;
+};
 
 engine::MaterialHandle add(engine::Renderer& r, const engine::Material& m) {
   auto h = r.add_material(m);
@@ -48,14 +57,19 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
     return m;
   };
   const LevelSettings s = level_settings(level);
-  const engine::MeshHandle inner = r.add_mesh(boxed(blade_mesh(s.inner_density, 1.0f, inner_seed)));
+  const bool thin = r.software_device();
+  const engine::MeshHandle inner = r.add_mesh(boxed(blade_mesh(s.inner_density, 1.0f, inner_seed, thin)));
   std::optional<engine::MeshHandle> outer;
-  if (s.outer_density) outer = r.add_mesh(boxed(blade_mesh(*s.outer_density, 1.7f, outer_seed)));
+  if (s.outer_density) outer = r.add_mesh(boxed(blade_mesh(*s.outer_density, 1.7f, outer_seed, thin)));
   GridFrame frame{w, h, course.cell_size, course.west, course.north};
   const GrassParams params = initial_params(frame, origin, hi, std::max<std::uint32_t>(step, 1), s.zone_radius, false);
   GrassImages images{*height_handle, ground.surface.image, ground.colour.image, ground.colour.sampler};
+  GrassCulling culling{grass_field({course.surface, w, h, static_cast<float>(course.cell_size),
+                                    {params.extent.x, params.extent.y}}),
+                       s.zone_radius};
 
-  commands.queue([params, images, inner, outer, s, tile_box](engine::World& world) {
+  commands.queue([params, images, inner, outer, s, tile_box, culling = std::move(culling)](engine::World& world) mutable {
+    world.insert_resource(std::move(culling));
     auto& dev = world.resource_mut<engine::RenderDevice>();
     engine::check(dev.renderer.has_value(), "pas de rendu pour l'herbe");
     engine::Renderer& rr = *dev.renderer;
@@ -79,10 +93,10 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
     for (const TilePlan& t : tile_plan(s, outer.has_value(), cards.has_value())) {
       if (t.card) {
         world.spawn(engine::Mesh3d{*cards}, engine::MeshMaterial3d{*card_mat}, engine::Transform{}, t.tile,
-                    engine::NotShadowCaster{}, CourseEntity{});
+                    CardTile{}, engine::Visibility::Inherited, engine::NotShadowCaster{}, CourseEntity{});
       } else {
         world.spawn(engine::Mesh3d{t.inner ? inner : *outer}, engine::MeshMaterial3d{blade_mat}, engine::Transform{},
-                    t.tile, engine::NotShadowCaster{}, CourseEntity{});
+                    t.tile, engine::Visibility::Inherited, engine::NotShadowCaster{}, CourseEntity{});
       }
     }
   });
@@ -96,10 +110,23 @@ void follow_camera(engine::World& world) {
     break;
   }
   if (!cam) return;
-  const glm::ivec2 centre = grass_centre(glm::vec3(cam->matrix[3]), glm::vec3(cam->matrix[2]));
-  for (auto [tile, tf] : world.query<const GrassTile, engine::Transform>()) {
+  const glm::vec3 eye(cam->matrix[3]);
+  const glm::ivec2 centre = grass_centre(eye, glm::vec3(cam->matrix[2]));
+  const auto* culling = world.try_resource<GrassCulling>();
+  GrassView view;
+  view.camera = {eye.x, eye.z};
+  view.focus = zone_focus(eye, glm::vec3(cam->matrix[2]));
+  if (culling) view.zone_radius = culling->zone_radius;
+  for (auto [tile, tf, vis, card] :
+       world.query<const GrassTile, engine::Transform, engine::Opt<engine::Visibility>, engine::Opt<const CardTile>>()) {
     const glm::vec3 target = tile_translation(centre, tile);
     if (tf->translation != target) tf->translation = target;
+    // Tiles that would only draw blades shrunk to nothing are left out.
+    if (!vis || !culling) continue;
+    const auto wanted = tile_shows(culling->field, view, {target.x, target.z}, card != nullptr)
+                            ? engine::Visibility::Inherited
+                            : engine::Visibility::Hidden;
+    vis.set_if_neq(wanted);
   }
 }
 

@@ -35,25 +35,28 @@ float GrassRng::unit(std::uint64_t k) const {
 
 void GrassRng::advance(std::uint64_t draws) { state += draws * common::golden_gamma; }
 
-engine::Mesh blade_mesh(float density, float width_scale, std::uint64_t seed) {
+engine::Mesh blade_mesh(float density, float width_scale, std::uint64_t seed, bool single_triangle) {
   engine::Mesh m;
   const auto blades = static_cast<std::uint32_t>(density * 16.0f);
-  constexpr float verts[5][2] = {{-1.0f, 0.0f}, {1.0f, 0.0f}, {-1.0f, 0.55f}, {1.0f, 0.55f}, {0.0f, 1.0f}};
-  m.positions.reserve(std::size_t(blades) * 5);
+  constexpr float five[5][2] = {{-1.0f, 0.0f}, {1.0f, 0.0f}, {-1.0f, 0.55f}, {1.0f, 0.55f}, {0.0f, 1.0f}};
+  constexpr float three[3][2] = {{-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
+  const std::span<const float[2]> verts = single_triangle ? std::span<const float[2]>(three) : std::span<const float[2]>(five);
+  m.positions.reserve(std::size_t(blades) * verts.size());
   GrassRng rng(seed);
   for (std::uint32_t b = 0; b < blades; ++b) {
     const float x = rng.unit(1) * 4.0f;
     const float z = rng.unit(2) * 4.0f;
     const glm::vec4 colour(rng.unit(3), rng.unit(4), rng.unit(5), rng.unit(6));
     rng.advance(6);
-    for (const auto& [side, t] : verts) {
+    for (const auto& v : verts) {
       m.positions.push_back({x, 0.0f, z});
       m.normals.push_back({0.0f, 1.0f, 0.0f});
-      m.uvs.push_back({side * width_scale, t});
+      m.uvs.push_back({v[0] * width_scale, v[1]});
       m.colors.push_back(colour);
     }
-    const std::uint32_t o = 5 * b;
-    m.indices.insert(m.indices.end(), {o, o + 1, o + 2, o + 2, o + 1, o + 3, o + 2, o + 3, o + 4});
+    const auto o = static_cast<std::uint32_t>(verts.size() * b);
+    if (single_triangle) m.indices.insert(m.indices.end(), {o, o + 1, o + 2});
+    else m.indices.insert(m.indices.end(), {o, o + 1, o + 2, o + 2, o + 1, o + 3, o + 2, o + 3, o + 4});
   }
   return m;
 }

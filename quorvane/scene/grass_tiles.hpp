@@ -26,6 +26,9 @@ struct GrassTile {
   friend bool operator==(const GrassTile&, const GrassTile&) = default;
 };
 
+// Marks the tiles of tuft cards (beside the blade tiles of the same offset).
+struct CardTile {};
+
 struct LevelSettings {
   std::int32_t range = 5;        // tiles −n … n per axis
   std::int32_t inner_range = 2;  // max(|i|, |j|) ≤ r: inner mesh
@@ -50,8 +53,11 @@ struct GrassRng {
   void advance(std::uint64_t draws);
 };
 
-// density × 16 blades of five vertices and three triangles each.
-engine::Mesh blade_mesh(float density, float width_scale, std::uint64_t seed);
+// density × 16 blades of five vertices and three triangles each; with
+// `single_triangle`, of three vertices (base corners and tip) and one
+// triangle: a software rasteriser's time goes with the vertices it shades,
+// and the bend of a blade a few millimetres wide shows little.
+engine::Mesh blade_mesh(float density, float width_scale, std::uint64_t seed, bool single_triangle = false);
 
 // One cell of the tuft atlas.
 struct TuftEntry {

@@ -194,24 +194,34 @@ void update_wind(engine::World& world) {
   struct Seen {
     std::optional<Wind> wind;
     const void* kit = nullptr;
+    std::optional<std::uint8_t> level;
   };
   auto& seen = world.init_resource<Seen>();
   const Wind* wind = world.try_resource<Wind>();
   const auto* kit = world.try_resource<ModelKit>();
-  if (!wind || !kit) return;
-  if (seen.wind == *wind && seen.kit == kit) return;
-  seen.wind = *wind;
+  const std::uint8_t level = current_level(world);
+  if (!kit) return;
+  // The impostors start where the streamed meshes end: the distances of the
+  // quality level in force, which the settings page changes live.
+  const bool new_level = seen.level != level || seen.kit != kit;
+  const bool new_wind = wind && (seen.wind != *wind || seen.kit != kit);
+  if (!new_level && !new_wind) return;
+  if (wind) seen.wind = *wind;
   seen.kit = kit;
+  seen.level = level;
   auto* dev = world.try_resource_mut<engine::RenderDevice>();
   if (!dev || !dev->renderer) return;
-  const glm::vec3 w = wind_vector(wind->from_deg, wind->speed);
+  const glm::vec3 w = wind ? wind_vector(wind->from_deg, wind->speed) : glm::vec3(0.0f);
+  const LodDistances d = lod_distances(level);
+  const glm::vec4 lod{d.lod0_shadows ? d.lod0_end : 0.0f, d.lod1_end, 0.0f, 0.0f};
   for (const TreeModel& m : kit->models) {
     const engine::Material* current = dev->renderer->material(m.impostor_material);
     if (!current || !current->extension) continue;
     ImpostorParams p = extension_record<ImpostorParams>(*current);
-    auto next = impostor_wind_update(p.wind, w);
-    if (!next) continue;
-    p.wind = *next;
+    auto next = wind ? impostor_wind_update(p.wind, w) : std::nullopt;
+    if (!next && p.lod == lod) continue;
+    if (next) p.wind = *next;
+    p.lod = lod;
     engine::Material mat = *current;
     mat.extension->set_uniform(p);
     (void)dev->renderer->set_material(m.impostor_material, mat);

@@ -38,8 +38,9 @@ vec3 sway_model(vec2 w, vec3 origin, float scale_y, float t) {
 
 void main() {
   standard_vertex();
-  vec3 origin = draw.model[3].xyz;
-  float scale_y = length(draw.model[1].xyz);
+  mat4 model = instance_model();
+  vec3 origin = model[3].xyz;
+  float scale_y = length(model[1].xyz);
   float t = frame.globals.x;
   vec3 d = foliage.mode.x > 0.5 ? sway_model(in_uv1, origin, scale_y, t) : sway(in_position, origin, scale_y, t);
   v_world_pos += d;

@@ -168,7 +168,7 @@ Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, 
 }
 
 void main() {
-  vec3 base = (draw.model * vec4(in_position.x, 0.0, in_position.z, 1.0)).xyz;
+  vec3 base = (instance_model() * vec4(in_position.x, 0.0, in_position.z, 1.0)).xyz;
   bool card = grass.surf.w > 0.5;
   vec4 rnd = in_color;
   float side = in_uv.x, t = in_uv.y;

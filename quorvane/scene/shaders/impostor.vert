@@ -46,7 +46,7 @@ void main() {
   rot = vec4(in_color.x, in_color.y, in_uv1.x, in_uv1.y);
   o_rot = rot;
   o_tint = TINTS[int(clamp(in_color.z * 2.0 + 0.5, 0.0, 2.0))];
-  vec3 foot = (draw.model * vec4(in_position, 1.0)).xyz;
+  vec3 foot = (instance_model() * vec4(in_position, 1.0)).xyz;
   vec3 c = imp.center_radius.xyz;
   float radius = imp.center_radius.w;
   v_tangent = vec4(1.0, 0.0, 0.0, 1.0);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "quorvane/scene/grass_field.hpp"
 #include "quorvane/scene/grass_tiles.hpp"
 
 namespace quorvane::scene::grass {
@@ -47,6 +48,62 @@ TEST(SceneVegGrass, BladeMesh) {
     ASSERT_LT(p.x, 4.0f);
     ASSERT_EQ(p.y, 0.0f);
   }
+}
+
+TEST(SceneVegGrass, SingleTriangleBladesKeepTheFeet) {
+  const engine::Mesh full = blade_mesh(300.0f, 1.7f, outer_seed);
+  const engine::Mesh thin = blade_mesh(300.0f, 1.7f, outer_seed, true);
+  ASSERT_EQ(thin.positions.size(), 4800u * 3);
+  ASSERT_EQ(thin.indices.size(), 4800u * 3);
+  EXPECT_EQ(thin.indices[3], 3u);
+  EXPECT_EQ(thin.uvs[1], glm::vec2(1.7f, 0.0f));
+  EXPECT_EQ(thin.uvs[2], glm::vec2(0.0f, 1.0f));
+  for (std::size_t b = 0; b < 4800; b += 997) {
+    EXPECT_EQ(thin.positions[3 * b], full.positions[5 * b]);
+    EXPECT_EQ(thin.colors[3 * b], full.colors[5 * b]);
+  }
+}
+
+// A 40 × 40 m course of 1 m cells at scene (0, 0): green on the west half
+// of the first 8 m rows, fairway below them on the west half, rough on the
+// whole east half.
+TEST(SceneVegGrass, TilesThatCanDrawNothingAreLeftOut) {
+  std::vector<std::uint8_t> codes(40 * 40);
+  for (int z = 0; z < 40; ++z)
+    for (int x = 0; x < 40; ++x) codes[z * 40 + x] = x >= 20 ? 1 : (z < 8 ? 3 : 2);
+  const GrassField field = grass_field({codes, 40, 40, 1.0f, {0.0f, 0.0f}});
+  EXPECT_EQ(field.blades_at({0, 0}), Growth::None) << "green";
+  EXPECT_EQ(field.blades_at({1, 1}), Growth::Short) << "its feet jitter onto the fairway below";
+  EXPECT_EQ(field.blades_at({0, 5}), Growth::Short) << "fairway";
+  EXPECT_EQ(field.blades_at({4, 5}), Growth::Tall) << "fairway next to rough";
+  EXPECT_EQ(field.blades_at({-2, 0}), Growth::None) << "outside the grid";
+  EXPECT_FALSE(field.cards_at({0, 5}));
+  EXPECT_TRUE(field.cards_at({4, 5})) << "card feet reach the rough";
+
+  // A camera at (10, 20) looking east: the zone (radius 20) centres at (17, 20).
+  GrassView view;
+  view.camera = {10.0f, 20.0f};
+  view.focus = zone_focus({10.0f, 2.0f, 20.0f}, {-1.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(view.focus);
+  EXPECT_NEAR(view.focus->x, 17.0f, 1e-5f);
+  struct Case {
+    glm::vec2 corner;
+    bool card, shows;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{0, 0}, false, false, "green"},
+      {{8, 20}, false, true, "fairway under the camera"},
+      {{0, 32}, false, false, "fairway 10 m away"},
+      {{28, 28}, false, true, "rough inside the zone"},
+      {{36, 36}, false, false, "rough 20 m beyond the zone centre, at the zone's edge"},
+      {{28, 28}, true, true, "cards in the rough"},
+      {{8, 20}, true, false, "no cards on the fairway"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tile_shows(field, view, c.corner, c.card), c.shows) << c.what;
+  view.focus.reset();  // looking straight down: the zone is not judged
+  EXPECT_TRUE(tile_shows(field, view, {36, 36}, false));
+  EXPECT_FALSE(zone_focus({0.0f, 5.0f, 0.0f}, {0.0f, 1.0f, 0.0f}));
 }
 
 TEST(SceneVegGrass, CardMesh) {

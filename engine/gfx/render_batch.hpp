@@ -1,0 +1,48 @@
+#pragma once
+// Instanced drawing: the visible items of a pass that share a mesh, a
+// material, an index count and a distance fade are drawn by one call, each
+// item an instance whose model matrix and own numbers come from a
+// per-instance vertex buffer (binding 1, `engine_instance.glsl`).
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/gfx/render.hpp"
+
+namespace engine {
+
+// One instance's record: the rows of the model matrix's affine part and the
+// item's own numbers (`DrawItem::instance`). 64 bytes.
+struct InstanceRecord {
+  glm::vec4 rows[3];
+  glm::vec4 data;
+};
+static_assert(sizeof(InstanceRecord) == 64);
+
+InstanceRecord instance_record(const glm::mat4& model, glm::vec4 data);
+
+// One draw call: `instances` records from `first_instance` on, drawn with
+// the mesh, material and fade of item `item`.
+struct Batch {
+  std::uint32_t item = 0;
+  std::uint32_t first_instance = 0;
+  std::uint32_t instances = 0;
+  std::uint32_t index_count = 0;  // of the mesh, or the item's own limit
+};
+
+// What makes items share a draw: with `by_material` (colour passes) the
+// mesh, material, index limit and fade; without (shadow maps, drawn with
+// one position-only pipeline) the mesh and index limit.
+// Groups the item indices of `order` (in drawing order) into batches and
+// appends their instance records to `records`. An item joins the batch of
+// the first item of its kind, so batches come in the order of their first
+// item and each keeps its items' order: near-to-far order given, the
+// nearest instances of a batch are drawn first.
+std::vector<Batch> make_batches(std::span<const DrawItem> items, std::span<const std::uint32_t> order,
+                                std::span<const std::uint32_t> mesh_index_counts, bool by_material,
+                                std::vector<InstanceRecord>& records);
+
+}  // namespace engine

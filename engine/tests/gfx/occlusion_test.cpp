@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/gfx/render.hpp"
+#include "engine/gfx/render_occlusion.hpp"
+#include "engine/transform.hpp"
+
+namespace engine {
+namespace {
+
+bool contains(const std::vector<std::uint32_t>& v, std::uint32_t i) { return std::find(v.begin(), v.end(), i) != v.end(); }
+
+// A hill (a wide box reaching below the ground) between the camera and one tree, a
+// second tree beside it in plain view, a third behind the camera: the
+// first frame draws all that is in view; from the second on, while the
+// camera stays, the tree behind the hill is left out and the one in view is
+// still drawn. A moved camera draws everything in view again.
+TEST(OcclusionTest, ATreeBehindAHillIsCulledAndOneInViewIsNot) {
+  RendererConfig c;
+  c.width = 160;
+  c.height = 120;
+  c.gui = false;
+  auto r = Renderer::create(c);
+  if (!r) GTEST_SKIP() << "pas de Vulkan : " << r.error();
+  Material green;
+  green.standard.base_color = {0.2f, 0.6f, 0.2f, 1.0f};
+  auto mat = r->add_material(green);
+  ASSERT_TRUE(mat);
+  const MeshHandle hill = r->add_mesh(mesh_cuboid({10.0f, 6.0f, 3.0f}));
+  const MeshHandle tree = r->add_mesh(mesh_capped_cylinder(1.0f, 8.0f, 12));
+  FrameInput frame;
+  frame.capture = true;
+  frame.items.push_back({hill, *mat, Transform::from_xyz(0, 4, -30).matrix()});
+  frame.items.push_back({tree, *mat, Transform::from_xyz(0, 4, -60).matrix()});    // behind the hill
+  frame.items.push_back({tree, *mat, Transform::from_xyz(30, 4, -60).matrix()});   // beside it, in view
+  CameraView cam;
+  cam.world = Transform::looking_at({0, 2, 0}, {10, 2, -60}).matrix();
+  frame.cameras.push_back(cam);
+
+  ASSERT_TRUE(r->render(frame));
+  EXPECT_TRUE(r->stats().occluded_items.empty()) << "nothing known before the first frame";
+  ASSERT_TRUE(r->render(frame));
+  EXPECT_TRUE(contains(r->stats().occluded_items, 1)) << "the tree behind the hill " << r->stats().occluded_items.size() << " " << r->stats().instances;
+  EXPECT_FALSE(contains(r->stats().occluded_items, 2)) << "the tree in view";
+  EXPECT_FALSE(contains(r->stats().occluded_items, 0)) << "the hill itself";
+
+  frame.cameras[0].world = Transform::looking_at({0, 30, 10}, {8, 2, -60}).matrix();
+  ASSERT_TRUE(r->render(frame));
+  EXPECT_TRUE(r->stats().occluded_items.empty()) << "a camera that moved draws all it sees";
+
+  RenderQuality q = r->quality();
+  q.occlusion_culling = false;
+  r->set_quality(q);
+  frame.cameras[0].world = cam.world;
+  ASSERT_TRUE(r->render(frame));
+  ASSERT_TRUE(r->render(frame));
+  EXPECT_TRUE(r->stats().occluded_items.empty()) << "switched off";
+}
+
+TEST(OcclusionTest, PyramidAndBoxes) {
+  DepthPyramid p;
+  // A 4 × 2 grid of blocks: the left half near (0.5), the right half empty (1).
+  build_depth_pyramid(p, {0.5f, 0.5f, 1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 1.0f}, 4, 2);
+  ASSERT_EQ(p.levels.size(), 3u);
+  EXPECT_EQ(p.levels[1], (std::vector<float>{0.5f, 1.0f}));
+  EXPECT_EQ(p.levels[2], (std::vector<float>{1.0f}));
+  p.view_proj = glm::mat4(1.0f);  // world = clip: x, y in −1…1, depth z
+  p.area_size = {32.0f, 16.0f};
+  struct Case {
+    WorldBox box;
+    bool hidden;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{{-0.9f, -0.9f, 0.7f}, {-0.2f, 0.9f, 0.8f}}, true, "behind the near half"},
+      {{{-0.9f, -0.9f, 0.3f}, {-0.2f, 0.9f, 0.8f}}, false, "reaching in front of it"},
+      {{{0.2f, -0.9f, 0.7f}, {0.9f, 0.9f, 0.8f}}, false, "over the empty half"},
+      {{{-0.9f, -0.9f, 0.7f}, {0.9f, 0.9f, 0.8f}}, false, "over both"},
+      {{{-1.5f, -0.9f, 0.7f}, {-0.2f, 0.9f, 0.8f}}, false, "partly outside the view"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(box_occluded(p, k.box), k.hidden) << k.what;
+  EXPECT_TRUE(pyramid_usable(p, p.eye, p.forward, p.projection));
+  EXPECT_FALSE(pyramid_usable(p, p.eye + glm::vec3(1, 0, 0), p.forward, p.projection));
+  EXPECT_FALSE(pyramid_usable(p, p.eye, glm::vec3(0.1f, 0, -1), p.projection));
+}
+
+}  // namespace
+}  // namespace engine
