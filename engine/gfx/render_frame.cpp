@@ -398,6 +398,29 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   if (msaa) image_barrier(cmd, msaa_target.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   image_barrier(cmd, (msaa ? msaa_depth : depth).image, VK_IMAGE_LAYOUT_UNDEFINED,
                 VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
+  // The cameras clear only their own viewports. When the first one leaves
+  // part of the target out (a square screen in a wide window), the rest is
+  // made black first: the screen effects read the whole image, and bloom's
+  // blur would spread whatever an unwritten half-float image holds (not a
+  // number, as often as not) over the whole picture.
+  if (!cams.empty()) {
+    const VkRect2D first = area_of(cams.front());
+    if (first.offset.x != 0 || first.offset.y != 0 || first.extent.width != width || first.extent.height != height) {
+      VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+      ca.imageView = scene_target.view;
+      ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+      ca.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+      ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+      ca.clearValue.color = {{0.0f, 0.0f, 0.0f, 1.0f}};
+      VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+      ri.renderArea = {{0, 0}, {width, height}};
+      ri.layerCount = 1;
+      ri.colorAttachmentCount = 1;
+      ri.pColorAttachments = &ca;
+      vkCmdBeginRendering(cmd, &ri);
+      vkCmdEndRendering(cmd);
+    }
+  }
 
   for (std::size_t ci = 0; ci < n_slots; ++ci) {
     const CameraView* cv = cams.empty() ? nullptr : cams[ci];
