@@ -101,6 +101,10 @@ struct Camera3d {
   std::optional<SubView> sub_view;
   int order = 0;  // cameras draw in increasing order; higher ones over lower
   bool active = true;
+  // This frame shows a new view (a cut): temporal anti-aliasing forgets
+  // the earlier frames. Large jumps of position or direction count as cuts
+  // without it.
+  bool cut = false;
 };
 
 // Vulkan clip space: y down, depth 0…1.

@@ -93,6 +93,7 @@ Renderer::Impl::~Impl() {
   if (!ctx || !ctx->device) return;
   VkDevice dev = ctx->device;
   vkDeviceWaitIdle(dev);
+  destroy_taa_histories();
   free_post_sets();  // before their pool goes
   shutdown_gui();
   for (auto& [k, p] : pipelines) vkDestroyPipeline(dev, p, nullptr);
@@ -242,12 +243,11 @@ void Renderer::Impl::choose_samples() {
   samples = sample_count(*ctx, quality.msaa);
   post_aa = quality.smaa;
   if (quality.taa) {
-    // No temporal anti-aliasing in this renderer yet: the post-process pass
-    // stands in for it.
-    if (!told_taa_missing)
-      note(true, "anticrénelage temporel indisponible : anticrénelage en post-traitement à la place");
-    told_taa_missing = true;
-    post_aa = true;
+    // Temporal anti-aliasing replaces the others (the post-process pass
+    // stands in only when its shader cannot be made).
+    samples = VK_SAMPLE_COUNT_1_BIT;
+    post_aa = false;
+    return;
   }
   if (cpu_device && quality.msaa > 1) {
     // A software rasteriser shades every sample: multisampling there costs
@@ -871,6 +871,8 @@ void Renderer::set_quality(const RenderQuality& q) {
       q.shadow_map_size != r.quality.shadow_map_size || q.shadow_cascades != r.quality.shadow_cascades;
   VkSampleCountFlagBits before = r.samples;
   const bool prepass_before = r.quality.depth_prepass;
+  // Temporal anti-aliasing turned on starts from a fresh history.
+  if (q.taa != r.quality.taa) r.destroy_taa_histories();
   r.quality = q;
   r.choose_samples();
   // Without the prepass the scene depth must read "nothing" again.

@@ -44,7 +44,7 @@ struct RenderQuality {
   // there than everything it would save).
   std::uint32_t msaa = 1;
   bool smaa = false;               // post-process (morphological) anti-aliasing
-  bool taa = false;                // temporal anti-aliasing: not built, the post-process pass stands in (logged)
+  bool taa = false;                // temporal anti-aliasing (replaces multisampling and the post-process pass)
   bool ambient_occlusion = false;  // screen-space, needs the depth prepass
   bool ambient_occlusion_high = false;  // more samples
   bool transmission = false;       // blended materials may read the opaque scene
@@ -147,6 +147,10 @@ struct ExternalImage {
   VkImage_T* image = nullptr;
   std::uint32_t width = 0, height = 0;
   std::int32_t final_layout = 2;
+  // The same non-zero number for every image of one cycling set (a
+  // headset eye's swapchain): they share one temporal anti-aliasing
+  // history. Zero: the image keeps its own.
+  std::uint64_t history = 0;
 };
 
 // A second GUI context that draws into an off-screen image (a panel shown in

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "engine/gfx/render_internal.hpp"
+#include "engine/gfx/temporal_aa.hpp"
 
 namespace engine {
 
@@ -121,11 +122,41 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   // Screen effects of this frame. The first camera's bloom decides whether
   // the cameras write scene light for the final pass (and its grading).
   const bool msaa = samples != VK_SAMPLE_COUNT_1_BIT;
-  const bool aa = post_aa && aa_pipeline() != VK_NULL_HANDLE;
+  const bool taa_on = quality.taa && !cams.empty() && taa_pipeline() != VK_NULL_HANDLE;
+  const bool aa = (post_aa || (quality.taa && !taa_on)) && aa_pipeline() != VK_NULL_HANDLE;
+  const bool to_ldr = aa || taa_on;  // a last pass writes the colour target
   const bool hdr_on = !cams.empty() && cams.front()->camera.bloom > 0.0f && hdr_ready();
   const bool ssao_on = quality.ambient_occlusion && quality.depth_prepass && ssao_ready();
   const bool transmission_on = quality.transmission;
-  const GpuImage& scene_target = hdr_on ? hdr : (aa ? ldr : color);
+  const GpuImage& scene_target = hdr_on ? hdr : (to_ldr ? ldr : color);
+  // Temporal anti-aliasing: this target's history, the frame's jitter, and
+  // for each camera where its pixels were last frame (or no history after a
+  // cut, a new viewport or a first frame).
+  TaaHistory* taa = taa_on ? &taa_history() : nullptr;
+  const glm::vec2 jitter = taa ? taa_jitter(taa->frame++) : glm::vec2(0.0f);
+  struct TaaPass {
+    glm::mat4 reproject{1.0f};
+    bool valid = false;
+  };
+  std::vector<TaaPass> taa_passes(cams.size());
+  if (taa) {
+    taa->cameras.resize(cams.size());
+    for (std::size_t ci = 0; ci < cams.size(); ++ci) {
+      const CameraView& cv = *cams[ci];
+      glm::uvec2 vsize{width, height};
+      if (cv.camera.viewport) vsize = glm::max(cv.camera.viewport->size, glm::uvec2(1));
+      const glm::dmat4 vp =
+          glm::dmat4(camera_projection_for(cv.camera, glm::vec2(vsize))) * glm::inverse(glm::dmat4(cv.world));
+      const VkRect2D area = area_of(&cv);
+      TaaCamera& before = taa->cameras[ci];
+      const bool same_area = before.area.offset.x == area.offset.x && before.area.offset.y == area.offset.y &&
+                             before.area.extent.width == area.extent.width &&
+                             before.area.extent.height == area.extent.height;
+      taa_passes[ci].valid = before.valid && same_area && !cv.camera.cut && !camera_cut(before.world, cv.world);
+      taa_passes[ci].reproject = glm::mat4(before.view_proj * glm::inverse(vp));
+      before = TaaCamera{true, vp, cv.world, area};
+    }
+  }
   const GpuImage& msaa_target = hdr_on ? msaa_hdr : msaa_color;
   const VkFormat scene_format = scene_target.format;
   const float seconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
@@ -140,7 +171,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     u.view_params = {cv ? cv->camera.near : 0.1f, cv ? cv->camera.far : 1000.0f, float(width), float(height)};
     u.time = {seconds, 0.0f, 0.0f, 0.0f};
     if (cv) {
-      glm::mat4 vp = camera_projection_for(cv->camera, glm::vec2(vsize)) * glm::inverse(cv->world);
+      glm::mat4 projection = camera_projection_for(cv->camera, glm::vec2(vsize));
+      if (taa) projection = jittered_projection(projection, jitter, glm::vec2(vsize));
+      glm::mat4 vp = projection * glm::inverse(cv->world);
       u.view_proj = vp;
       u.inv_view_proj = glm::inverse(vp);
       u.camera_pos = glm::vec4(glm::vec3(cv->world[3]), 1.0f);
@@ -394,10 +427,38 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   if (&scene_target != &color)
     image_barrier(cmd, scene_target.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-  if (aa && hdr_on) image_barrier(cmd, ldr.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  if (to_ldr && hdr_on) image_barrier(cmd, ldr.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   if (msaa) image_barrier(cmd, msaa_target.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
   image_barrier(cmd, (msaa ? msaa_depth : depth).image, VK_IMAGE_LAYOUT_UNDEFINED,
                 VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
+  // The cameras clear only their own viewports. When the first one leaves
+  // part of the target out (a square screen in a wide window), the rest is
+  // made black first: the screen effects read the whole image, and bloom's
+  // blur would spread whatever an unwritten half-float image holds (not a
+  // number, as often as not) over the whole picture.
+  const bool partial = [&] {
+    if (cams.empty()) return false;
+    const VkRect2D first = area_of(cams.front());
+    return first.offset.x != 0 || first.offset.y != 0 || first.extent.width != width || first.extent.height != height;
+  }();
+  auto clear_whole = [&](VkImageView view) {
+    {
+      VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+      ca.imageView = view;
+      ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+      ca.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+      ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+      ca.clearValue.color = {{0.0f, 0.0f, 0.0f, 1.0f}};
+      VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+      ri.renderArea = {{0, 0}, {width, height}};
+      ri.layerCount = 1;
+      ri.colorAttachmentCount = 1;
+      ri.pColorAttachments = &ca;
+      vkCmdBeginRendering(cmd, &ri);
+      vkCmdEndRendering(cmd);
+    }
+  };
+  if (partial) clear_whole(scene_target.view);
 
   for (std::size_t ci = 0; ci < n_slots; ++ci) {
     const CameraView* cv = cams.empty() ? nullptr : cams[ci];
@@ -538,9 +599,39 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   }
 
   mark("transparents et repères");
-  if (hdr_on) record_bloom_and_composite(cams.front()->camera, slots[0].set, aa ? ldr : color);
+  if (hdr_on) record_bloom_and_composite(cams.front()->camera, slots[0].set, to_ldr ? ldr : color);
   mark("bloom et tons");
-  if (aa) record_aa(slots[0].set);
+  if (taa) {
+    // Each camera's viewport blended with its history, then the result kept
+    // as the next frame's history (before the GUI is drawn over it).
+    VkPipeline p = taa_pipeline();
+    image_barrier(cmd, ldr.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    image_barrier(cmd, depth.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                  VK_IMAGE_ASPECT_DEPTH_BIT);
+    if (partial) clear_whole(color.view);
+    for (std::size_t ci = 0; ci < cams.size(); ++ci) {
+      struct {
+        glm::mat4 reproject;
+        glm::vec4 params;
+      } push{taa_passes[ci].reproject, {k_taa_blend, taa_passes[ci].valid ? 1.0f : 0.0f, 0.0f, 0.0f}};
+      const VkRect2D a = area_of(cams[ci]);
+      record_post(p, color.view, {width, height}, {ldr.view, taa->image.view, depth.view}, &push, sizeof(push),
+                  slots[ci].set, true, &a);
+    }
+    image_barrier(cmd, depth.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                  VK_IMAGE_ASPECT_DEPTH_BIT);
+    image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    image_barrier(cmd, taa->image.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    VkImageCopy copy{};
+    copy.srcSubresource = copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.extent = {width, height, 1};
+    vkCmdCopyImage(cmd, color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, taa->image.image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+    image_barrier(cmd, taa->image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  } else if (aa) {
+    record_aa(slots[0].set);
+  }
   mark("anticrénelage");
   if (frame.gui && gui_ready) record_gui(*this, frame.gui);
   mark("interface");

@@ -120,13 +120,27 @@ inline void set_viewport(VkCommandBuffer cmd, VkRect2D r) {
 
 // Inputs of a full-screen pass (set 0, bindings 0…3; null: unused).
 inline constexpr std::uint32_t k_post_inputs = 4;
-inline constexpr std::uint32_t k_post_push_size = 64;
+inline constexpr std::uint32_t k_post_push_size = 128;
 using PostInputs = std::array<VkImageView, k_post_inputs>;
 
 // A screen effect's fragment stage; `broken` once it could not be made.
 struct PostEffect {
   VkShaderModule frag = VK_NULL_HANDLE;
   bool broken = false;
+};
+
+// Temporal anti-aliasing: one history image per target (the window, each
+// render image, each headset eye), and what each of its cameras saw last.
+struct TaaCamera {
+  bool valid = false;
+  glm::dmat4 view_proj{1.0};  // unjittered
+  glm::mat4 world{1.0f};
+  VkRect2D area{};
+};
+struct TaaHistory {
+  GpuImage image;
+  std::uint32_t frame = 0;  // picks the jitter
+  std::vector<TaaCamera> cameras;
 };
 
 struct Renderer::Impl {
@@ -148,7 +162,7 @@ struct Renderer::Impl {
   // the post-process anti-aliasing there.
   bool cpu_device = false;
   bool post_aa = false;  // effective: the preset's, or instead of multisampling
-  bool told_msaa_replaced = false, told_taa_missing = false;
+  bool told_msaa_replaced = false, told_taa_missing = false;  // the latter: its shader failed
   std::vector<RenderMessage> messages;
   void note(bool warning, std::string text) { messages.push_back({warning, std::move(text)}); }
   void choose_samples();
@@ -260,6 +274,14 @@ struct Renderer::Impl {
   VkPipelineLayout post_pipeline_layout = VK_NULL_HANDLE;
   std::vector<VkShaderModule> post_modules;
   std::map<PostInputs, VkDescriptorSet> post_sets;
+  // Temporal anti-aliasing's histories by target: the colour image's
+  // handle, or the key a caller gives an image it cycles (headset eyes).
+  std::map<std::uint64_t, TaaHistory> taa_histories;
+  std::uint64_t taa_history_key = 0;  // set while drawing into such an image
+  PostEffect taa_effect;
+  VkPipeline taa_pipeline();
+  TaaHistory& taa_history();
+  void destroy_taa_histories();
   PostEffect aa_effect, composite_effect, bloom_down_effect, bloom_first_effect, bloom_up_effect, ssao_effect,
       ssao_blur_effect;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -280,7 +302,8 @@ struct Renderer::Impl {
   // One full-screen triangle into `target` (colour attachment layout) with
   // the inputs (shader-read layout) and the frame record as set 1.
   void record_post(VkPipeline p, VkImageView target, VkExtent2D size, const PostInputs& inputs, const void* push,
-                   std::uint32_t push_size, VkDescriptorSet frame_set, bool load);
+                   std::uint32_t push_size, VkDescriptorSet frame_set, bool load,
+                   const VkRect2D* area = nullptr);
   VkPipeline aa_pipeline();
   void record_aa(VkDescriptorSet frame_set);
   // Bloom and the final tone mapping of `hdr` into `target` (render_post.cpp).

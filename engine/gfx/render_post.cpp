@@ -147,7 +147,8 @@ void Renderer::Impl::free_post_sets() {
 }
 
 void Renderer::Impl::record_post(VkPipeline p, VkImageView target, VkExtent2D size, const PostInputs& inputs,
-                                 const void* push, std::uint32_t push_size, VkDescriptorSet frame_set, bool load) {
+                                 const void* push, std::uint32_t push_size, VkDescriptorSet frame_set, bool load,
+                                 const VkRect2D* area) {
   VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   ca.imageView = target;
   ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
@@ -158,8 +159,10 @@ void Renderer::Impl::record_post(VkPipeline p, VkImageView target, VkExtent2D si
   ri.layerCount = 1;
   ri.colorAttachmentCount = 1;
   ri.pColorAttachments = &ca;
+  if (area) ri.renderArea = *area;  // the pass covers the whole target, drawn only there
   vkCmdBeginRendering(cmd, &ri);
-  set_viewport(cmd, ri.renderArea);
+  set_viewport(cmd, {{0, 0}, size});
+  vkCmdSetScissor(cmd, 0, 1, &ri.renderArea);
   vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
   VkDescriptorSet sets[] = {post_set(inputs), frame_set};
   vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, post_pipeline_layout, 0, 2, sets, 0, nullptr);

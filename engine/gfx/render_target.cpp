@@ -185,8 +185,12 @@ std::expected<void, std::string> draw_camera_into(Renderer::Impl& r, const Frame
 
 std::expected<void, std::string> Renderer::render_camera_to(const FrameInput& frame, const CameraView& camera,
                                                             const ExternalImage& target) {
-  return draw_camera_into(*impl_, frame, camera, reinterpret_cast<VkImage>(target.image), target.width,
-                          target.height, static_cast<VkImageLayout>(target.final_layout));
+  // Keys of cycling sets are kept apart from image handles (never odd).
+  impl_->taa_history_key = target.history ? (target.history << 1) | 1 : 0;
+  auto done = draw_camera_into(*impl_, frame, camera, reinterpret_cast<VkImage>(target.image), target.width,
+                               target.height, static_cast<VkImageLayout>(target.final_layout));
+  impl_->taa_history_key = 0;
+  return done;
 }
 
 std::expected<ImageHandle, std::string> Renderer::add_render_image(std::uint32_t width, std::uint32_t height,

@@ -50,6 +50,7 @@ bool draw_view(World& w, Shared& x, std::uint32_t i, const FrameInput& scene, co
   target.width = t.width;
   target.height = t.height;
   target.final_layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  target.history = i + 1;  // one history per eye
   auto drawn = renderer.render_camera_to(scene, camera, target);
   if (!drawn) log_error(w, "OpenXR : œil non rendu : " + drawn.error());
   XrSwapchainImageReleaseInfo ri{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};

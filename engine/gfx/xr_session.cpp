@@ -106,7 +106,8 @@ std::expected<void, std::string> make_swapchains(Shared& x) {
   for (const auto& cv : x.config_views) {
     ViewTarget t;
     XrSwapchainCreateInfo ci{XR_TYPE_SWAPCHAIN_CREATE_INFO};
-    ci.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_SAMPLED_BIT;
+    ci.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_SAMPLED_BIT |
+                   XR_SWAPCHAIN_USAGE_TRANSFER_SRC_BIT;  // kept as the temporal anti-aliasing's history
     ci.format = VK_FORMAT_R8G8B8A8_SRGB;
     ci.sampleCount = 1;
     ci.width = t.width = cv.recommendedImageRectWidth;

@@ -1,0 +1,56 @@
+// Temporal anti-aliasing on the device side: the resolve pass's pipeline and
+// the history images, one per target (render_frame.cpp records the pass).
+#include "engine/gfx/render_internal.hpp"
+
+namespace engine {
+
+namespace {
+
+const std::uint32_t k_taa_frag[] = {
+#include "shaders/taa.frag.inc"
+};
+
+}  // namespace
+
+VkPipeline Renderer::Impl::taa_pipeline() {
+  VkPipeline p = post_pipeline(taa_effect, "anticrénelage temporel", k_taa_frag, VK_FORMAT_R8G8B8A8_SRGB, false);
+  if (!p && !told_taa_missing) {
+    told_taa_missing = true;
+    note(true, "anticrénelage temporel indisponible : anticrénelage en post-traitement à la place");
+  }
+  return p;
+}
+
+TaaHistory& Renderer::Impl::taa_history() {
+  const std::uint64_t key = taa_history_key ? taa_history_key : std::uint64_t(reinterpret_cast<std::uintptr_t>(color.image));
+  TaaHistory& h = taa_histories[key];
+  if (h.image.image && (h.image.width != width || h.image.height != height)) {
+    // A new size: the old picture no longer fits. Nothing is in flight
+    // between frames.
+    free_post_sets();
+    destroy_image(*ctx, h.image);
+    h = TaaHistory{};
+  }
+  if (!h.image.image) {
+    GpuImageDesc d;
+    d.format = VK_FORMAT_R8G8B8A8_SRGB;
+    d.width = width;
+    d.height = height;
+    d.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    h.image = create_image(*ctx, d);
+    submit_now(*ctx, [&](VkCommandBuffer c) {
+      image_barrier(c, h.image.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    });
+  }
+  return h;
+}
+
+void Renderer::Impl::destroy_taa_histories() {
+  if (taa_histories.empty()) return;
+  vkDeviceWaitIdle(ctx->device);
+  free_post_sets();
+  for (auto& [key, h] : taa_histories) destroy_image(*ctx, h.image);
+  taa_histories.clear();
+}
+
+}  // namespace engine
