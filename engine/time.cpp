@@ -14,9 +14,10 @@ void update_time(ResMut<Time> time, Res<TimeUpdate> how,
   switch (how->mode) {
     case TimeUpdate::Mode::Real: {
       auto now = std::chrono::steady_clock::now();
-      double dt = last->has_value() ? real_frame_delta(std::chrono::duration<double>(now - **last).count()) : 0.0;
+      double measured = last->has_value() ? std::chrono::duration<double>(now - **last).count() : 0.0;
+      if (!(measured > 0.0)) measured = 0.0;
       *last = now;
-      time->advance(dt);
+      time->advance(real_frame_delta(measured), measured);
       break;
     }
     case TimeUpdate::Mode::Fixed:

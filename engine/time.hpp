@@ -12,14 +12,21 @@ namespace engine {
 class App;
 
 struct Time {
-  double delta_seconds = 0.0;    // duration of the frame being run
+  double delta_seconds = 0.0;    // duration of the frame being run, as the game's clock moves
   double elapsed_seconds = 0.0;  // sum of the deltas so far
-  std::uint64_t frame = 0;       // frames started so far
+  // How long the previous frame really took, never capped: what frame-time
+  // reports measure. Equal to `delta_seconds` unless a long real frame was
+  // shortened for the game's clock.
+  double real_delta_seconds = 0.0;
+  std::uint64_t frame = 0;  // frames started so far
 
   float delta() const { return static_cast<float>(delta_seconds); }
+  float real_delta() const { return static_cast<float>(real_delta_seconds); }
   float elapsed() const { return static_cast<float>(elapsed_seconds); }
-  void advance(double dt) {
+  void advance(double dt) { advance(dt, dt); }
+  void advance(double dt, double real) {
     delta_seconds = dt;
+    real_delta_seconds = real;
     elapsed_seconds += dt;
     ++frame;
   }
@@ -48,7 +55,8 @@ inline constexpr double max_real_frame_delta = 0.25;
 double real_frame_delta(double measured);
 
 // First: advances `Time` by the real frame duration (0 for the first frame,
-// at most `max_real_frame_delta`), by the fixed step, or not at all.
+// at most `max_real_frame_delta`; the uncapped duration is kept as the real
+// delta), by the fixed step, or not at all.
 void update_time(ResMut<Time> time, Res<TimeUpdate> how,
                  Local<std::optional<std::chrono::steady_clock::time_point>> last);
 

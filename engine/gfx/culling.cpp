@@ -64,4 +64,9 @@ bool box_in_frustum(const Frustum& f, glm::vec3 lo, glm::vec3 hi, const glm::mat
   return true;
 }
 
+float blend_sort_distance(glm::vec3 eye, const BoundingSphere& s) {
+  const float d = glm::distance(eye, s.center);
+  return d < s.radius ? d + s.radius : d;
+}
+
 }  // namespace engine

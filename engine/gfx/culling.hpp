@@ -23,6 +23,12 @@ BoundingSphere mesh_bounding_sphere(const Mesh& mesh);
 // The sphere moved by a model matrix (radius scaled by its largest axis).
 BoundingSphere transform_sphere(const BoundingSphere& s, const glm::mat4& model);
 
+// How far a blended item is from the eye, for drawing blended items far to
+// near: the distance to its sphere's centre, or, for a sphere that holds the
+// eye (a sky dome round the camera), to its far side, so that it is drawn
+// before, and so behind, every blended item it surrounds.
+float blend_sort_distance(glm::vec3 eye, const BoundingSphere& s);
+
 // Planes (xyz normal pointing inside, w offset) of a Vulkan clip transform
 // (depth 0…1).
 struct Frustum {

@@ -319,8 +319,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     std::vector<float> distances(frame.items.size(), 0.0f);
     const Frustum view_frustum = frustum_of(view_proj);
     auto keep = [&](std::uint32_t i) {
-      distances[i] = glm::distance(eye, glm::vec3(frame.items[i].model[3]));
-      (mat_of(frame.items[i])->material.standard.alpha_mode == AlphaMode::Blend ? blended : opaque).push_back(i);
+      const bool blend = mat_of(frame.items[i])->material.standard.alpha_mode == AlphaMode::Blend;
+      distances[i] = blend ? blend_sort_distance(eye, transform_sphere(mesh_of(frame.items[i])->bounds, frame.items[i].model))
+                           : glm::distance(eye, glm::vec3(frame.items[i].model[3]));
+      (blend ? blended : opaque).push_back(i);
     };
     for (const CellGroup& g : cells) {
       if (!box_in_frustum(view_frustum, g.box.lo, g.box.hi, identity)) continue;

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -49,6 +51,29 @@ TEST(Time, RealClockStartsWithAZeroDelta) {
   EXPECT_EQ(app.world().resource<Time>().delta_seconds, 0.0);
   app.update();
   EXPECT_GE(app.world().resource<Time>().delta_seconds, 0.0);
+}
+
+// A frame that really took 300 ms moves the game's clock by the capped
+// quarter of a second, while the real delta keeps the whole 300 ms.
+TEST(Time, RealDeltaKeepsALongFrameWhole) {
+  App app;
+  app.add_plugins(TimePlugin{});
+  bool slow = false;
+  app.add_systems(Update, [&slow](Res<Time>) {
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  app.update();
+  slow = true;
+  app.update();
+  slow = false;
+  app.update();
+  const Time& t = app.world().resource<Time>();
+  EXPECT_EQ(t.delta_seconds, max_real_frame_delta);
+  EXPECT_GT(t.real_delta_seconds, 0.3 - 1e-3);
+  EXPECT_GT(t.real_delta(), 0.25f);
+  app.update();
+  EXPECT_LT(app.world().resource<Time>().real_delta_seconds, 0.25);
+  EXPECT_EQ(app.world().resource<Time>().real_delta_seconds, app.world().resource<Time>().delta_seconds);
 }
 
 // A long real frame moves the game by a quarter of a second at most; a

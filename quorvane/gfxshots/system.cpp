@@ -22,7 +22,7 @@ void run(engine::OptResMut<GfxShots> shots, engine::Res<engine::Time> time, engi
   gate.round_over = round->over;
   gate.strokes = shots->queue.empty() ? current_ball(*round).strokes : 0;
   const bool noshot = std::getenv("QUORVANE_GFX_NOSHOT") != nullptr;
-  const TourFrame frame = tour_step(*shots, gate, round->hole, round->holes[round->hole].number, time->delta(),
+  const TourFrame frame = tour_step(*shots, gate, round->hole, round->holes[round->hole].number, time->real_delta(),
                                     noshot, [&] { return plan_gfx_shots(*course, *round, *origin); });
   if (frame.active && !c.tour_active) cam->tour_active = true;
   if (frame.camera) {

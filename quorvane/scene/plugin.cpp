@@ -51,7 +51,7 @@ void frame_stats(engine::World& world) {
   }
   const auto* time = world.try_resource<engine::Time>();
   if (!time) return;
-  if (auto line = frame_stats_step(stats, time->delta()))
+  if (auto line = frame_stats_step(stats, time->real_delta()))
     if (const auto* log = world.try_resource<engine::Log>()) log->info(*line);
 }
 

@@ -27,7 +27,8 @@ struct FrameStats {
 // Adds one frame of `delta` seconds; gives the report line after 5 s.
 std::optional<std::string> frame_stats_step(FrameStats& stats, float delta);
 
-// Update (with QUORVANE_FPS): logs the frame times every 5 s.
+// Update (with QUORVANE_FPS): logs the real frame times (not the game's
+// capped clock) every 5 s.
 void frame_stats(engine::World& world);
 
 }  // namespace quorvane::scene

@@ -96,9 +96,9 @@ std::vector<engine::MaterialHandle> glb_materials(const json::Value& materials, 
   return out;
 }
 
-std::expected<std::span<const std::uint8_t>, std::string> glb_accessor(const GlbDoc& doc, std::uint64_t index,
-                                                                       std::uint64_t component_type,
-                                                                       std::uint64_t components) {
+std::expected<std::vector<std::uint8_t>, std::string> glb_accessor(const GlbDoc& doc, std::uint64_t index,
+                                                                  std::uint64_t component_type,
+                                                                  std::uint64_t components) {
   const json::Value* acc = at(get(&doc.root, "accessors"), index);
   const auto view_index = index_of(get(acc, "bufferView"));
   if (!view_index) return unexpected("bufferView");
@@ -109,12 +109,29 @@ std::expected<std::span<const std::uint8_t>, std::string> glb_accessor(const Glb
   if (!count) return unexpected("count");
   const auto type = index_of(get(acc, "componentType"));
   if (!type || *type != component_type) return unexpected("accesseur " + std::to_string(index) + " : type inattendu");
-  std::uint64_t per = 0, length = 0, start = 0, end = 0;
-  if (!mul_ok(*count, components, per) || !mul_ok(per, 4, length) || !add_ok(view_offset, acc_offset, start) ||
-      !add_ok(start, length, end) || end > doc.bin.size()) {
+  std::uint64_t element = 0, length = 0, start = 0;
+  if (!mul_ok(components, 4, element) || !mul_ok(*count, element, length) ||
+      !add_ok(view_offset, acc_offset, start)) {
     return unexpected("accesseur hors du binaire");
   }
-  return std::span<const std::uint8_t>(doc.bin).subspan(start, length);
+  // Elements of an interleaved view lie `byteStride` bytes apart; without
+  // one (or 0) they are packed.
+  const std::uint64_t stride = index_of(get(view, "byteStride")).value_or(0);
+  if (stride != 0 && stride < element)
+    return unexpected("accesseur " + std::to_string(index) + " : byteStride plus petit qu'un élément");
+  const std::uint64_t step = stride != 0 ? stride : element;
+  std::uint64_t span = 0, end = 0;
+  if (*count > 0 && (!mul_ok(*count - 1, step, span) || !add_ok(span, element, span))) {
+    return unexpected("accesseur hors du binaire");
+  }
+  if (!add_ok(start, span, end) || end > doc.bin.size()) return unexpected("accesseur hors du binaire");
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(length));
+  for (std::uint64_t i = 0; i < *count; ++i) {
+    const auto* first = doc.bin.data() + start + i * step;
+    out.insert(out.end(), first, first + element);
+  }
+  return out;
 }
 
 std::expected<std::vector<std::array<float, 3>>, std::string> glb_accessor_f32x3(const GlbDoc& doc,

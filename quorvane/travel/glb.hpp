@@ -31,11 +31,13 @@ std::expected<GlbDoc, std::string> glb_open(std::span<const std::uint8_t> bytes)
 // One standard material per entry of `materials` (an array), in order.
 std::vector<engine::MaterialHandle> glb_materials(const json::Value& materials, ModelStore& store);
 
-// The bytes of accessor `index` (component type `component_type`, `components`
-// 4-byte components per element), bounded by the binary chunk.
-std::expected<std::span<const std::uint8_t>, std::string> glb_accessor(const GlbDoc& doc, std::uint64_t index,
-                                                                       std::uint64_t component_type,
-                                                                       std::uint64_t components);
+// The elements of accessor `index` (component type `component_type`,
+// `components` 4-byte components per element), packed one after another:
+// read `byteStride` bytes apart when the view is interleaved, bounded by the
+// binary chunk. A stride shorter than one element is refused.
+std::expected<std::vector<std::uint8_t>, std::string> glb_accessor(const GlbDoc& doc, std::uint64_t index,
+                                                                  std::uint64_t component_type,
+                                                                  std::uint64_t components);
 std::expected<std::vector<std::array<float, 3>>, std::string> glb_accessor_f32x3(const GlbDoc& doc,
                                                                                  std::uint64_t index);
 

@@ -2,14 +2,13 @@
 
 #include <cstddef>
 
+#include "quorvane/ui/rows.hpp"
 #include "quorvane/ui/toasts.hpp"
 
 namespace quorvane::ui {
 namespace {
 
 constexpr Rgba strong_colour{255, 255, 255, 255};
-constexpr float tile_caption_size = 12.0f;
-constexpr float tile_value_size = 20.0f;
 constexpr float tile_width = 96.0f;
 
 void cell_text(const GridCell& cell) {
@@ -34,8 +33,10 @@ void tile_widget(const Tile& tile) {
   ImGui::SetCursorScreenPos(ImVec2(start.x + style.FramePadding.x, start.y + style.FramePadding.y));
   ImGui::BeginGroup();
   ImGui::Dummy(ImVec2(tile_width, 0.0f));
-  sized_text(tile.caption, tile_caption_size, Rgba{170, 190, 180, 255});
-  sized_text(tile.value, tile_value_size, strong_colour);
+  // The caption in the tiles' muted text colour, the value strong.
+  ImGui::PushStyleColor(ImGuiCol_Text, to_imvec4(Rgba{170, 190, 180, 255}));
+  hud_value_pair(tile.caption, tile.value);
+  ImGui::PopStyleColor();
   ImGui::EndGroup();
   const ImVec2 inner_max = ImGui::GetItemRectMax();
   const ImVec2 max(inner_max.x + style.FramePadding.x, inner_max.y + style.FramePadding.y);

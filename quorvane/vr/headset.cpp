@@ -51,7 +51,8 @@ std::string session_lost_text(std::string_view detail) {
 }
 
 void session_ended(engine::MessageReader<engine::XrSessionEnded> ended, engine::Res<engine::Log> log,
-                   engine::OptResMut<Toasts> toasts, engine::ResMut<HeadPose> pose, engine::ResMut<VrInput> input) {
+                   engine::OptResMut<Toasts> toasts, engine::ResMut<HeadPose> pose, engine::ResMut<VrInput> input,
+                   engine::ResMut<PanelMode> panel) {
   for (const engine::XrSessionEnded& e : ended.read()) {
     if (!e.lost) {
       log->info(session_exit_log);
@@ -61,6 +62,8 @@ void session_ended(engine::MessageReader<engine::XrSessionEnded> ended, engine::
     if (toasts) push_toast(*toasts, session_lost_toast);
     *pose = HeadPose{};
     *input = VrInput{};
+    // The panel is the headset's HUD: the desktop has its own.
+    *panel = PanelMode::Hidden;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/ecs.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/xr.hpp"
+#include "quorvane/vr/panel_content.hpp"
 #include "quorvane/vr/state.hpp"
 
 namespace quorvane::inline rules {
@@ -41,9 +42,10 @@ inline constexpr std::string_view session_lost_toast =
     "Casque VR perdu : la partie continue sur l'écran du PC.";
 inline constexpr std::string_view session_exit_log = "VR : session terminée par le runtime OpenXR, fermeture du jeu";
 
-// Logs the end and, on a loss, forgets the head and the controllers and
-// tells the player.
+// Logs the end and, on a loss, forgets the head and the controllers, hides
+// the panel from the desktop's view and tells the player.
 void session_ended(engine::MessageReader<engine::XrSessionEnded> ended, engine::Res<engine::Log> log,
-                   engine::OptResMut<Toasts> toasts, engine::ResMut<HeadPose> pose, engine::ResMut<VrInput> input);
+                   engine::OptResMut<Toasts> toasts, engine::ResMut<HeadPose> pose, engine::ResMut<VrInput> input,
+                   engine::ResMut<PanelMode> panel);
 
 }  // namespace quorvane::vr

@@ -122,7 +122,9 @@ void place_panel(engine::Res<VrInput> input, engine::Res<Rig> rig, engine::ResMu
   }
 }
 
-void draw_panel(engine::World& world) {
+void draw_panel(engine::World& world) { render_panel(world, false); }
+
+void render_panel(engine::World& world, bool capture) {
   const PanelCam* cam = nullptr;
   for (const PanelCam& c : world.query<const PanelCam>()) cam = &c;
   auto* device = world.try_resource_mut<engine::RenderDevice>();
@@ -133,13 +135,13 @@ void draw_panel(engine::World& world) {
   ImDrawData* data = nullptr;
   {
     engine::GuiContextScope scope(canvas.context);
-    ImGui::GetIO().DisplayFramebufferScale = ImVec2(panel_gui_scale, panel_gui_scale);
-    engine::gui_new_frame_headless(glm::vec2(canvas.width, canvas.height) / panel_gui_scale, dt, nullptr, false);
+    // The whole image, two pixels per GUI point.
+    engine::gui_new_frame_headless(glm::vec2(canvas.width, canvas.height), dt, nullptr, false, panel_gui_scale);
     if (const auto* schedules = world.try_resource<engine::Schedules>()) schedules->run(vr_panel_pass());
     ImGui::Render();
     data = ImGui::GetDrawData();
   }
-  (void)device->renderer->draw_gui_canvas(canvas, data, panel_clear_srgb);
+  (void)device->renderer->draw_gui_canvas(canvas, data, panel_clear_srgb, capture);
 }
 
 void panel_ui(engine::Res<PanelMode> mode, engine::Res<ShotState> shot, engine::Res<Settings> settings,

@@ -53,6 +53,9 @@ void place_panel(engine::Res<VrInput> input, engine::Res<Rig> rig, engine::ResMu
                  engine::Query<engine::Transform, engine::Visibility, engine::With<PanelQuad>> quads);
 // Runs the panel's GUI pass on its context and draws it into the image.
 void draw_panel(engine::World& world);
+// The same, keeping a copy of the image that the renderer's
+// `read_gui_canvas` gives back when `capture` is set.
+void render_panel(engine::World& world, bool capture);
 // The pass itself: the panel's content.
 void panel_ui(engine::Res<PanelMode> mode, engine::Res<ShotState> shot, engine::Res<Settings> settings,
               engine::Res<VrMode> vr_mode, engine::OptRes<RoundRes> round, engine::OptRes<Aim> aim,

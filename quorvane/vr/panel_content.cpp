@@ -8,6 +8,7 @@
 #include "openconnect/club_code.hpp"
 #include "quorvane/settings/units.hpp"
 #include "quorvane/ui/toasts.hpp"
+#include "quorvane/vr/tile_cell.hpp"
 
 namespace quorvane::vr {
 
@@ -24,14 +25,7 @@ std::string club_text(std::uint8_t club) {
   return code ? std::string(code->text()) : std::string();
 }
 
-// Text in the panel's second font (bold) when it has one.
-void strong_text(std::string_view text, float size) {
-  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-  ImFont* bold = atlas && atlas->Fonts.Size > 1 ? atlas->Fonts[1] : nullptr;
-  if (bold) ImGui::PushFont(bold);
-  ui::sized_text(text, size);
-  if (bold) ImGui::PopFont();
-}
+using panel::strong_text;
 
 void space(float points) { ImGui::Dummy(ImVec2(0.0f, points)); }
 
@@ -112,13 +106,13 @@ std::vector<std::pair<std::size_t, std::size_t>> scorecard_cards(std::size_t hol
   return out;
 }
 
-std::vector<std::vector<ui::Tile>> panel_tile_rows(const ShotInfo& shot, const Settings& settings) {
-  std::vector<std::vector<ui::Tile>> rows;
+std::vector<std::vector<PanelTile>> panel_tile_rows(const ShotInfo& shot, const Settings& settings) {
+  std::vector<std::vector<PanelTile>> rows;
   for (HudTile kind : settings.tiles) {
     auto value = ui::tile_value(kind, shot, settings);
     if (!value) continue;
     if (rows.empty() || rows.back().size() == 4) rows.emplace_back();
-    rows.back().push_back({std::string(ui::tile_caption(kind)), std::move(*value)});
+    rows.back().push_back({kind, std::move(*value)});
   }
   return rows;
 }
@@ -142,11 +136,10 @@ void vr_scorecard_card(const Scorecard& card, std::size_t first, std::size_t las
 void vr_tiles_grid(const Settings& settings, const ShotInfo& shot) {
   for (const auto& row : panel_tile_rows(shot, settings)) {
     ImGui::TableNextRow();
-    for (const ui::Tile& tile : row) {
+    for (const PanelTile& tile : row) {
       ImGui::TableNextColumn();
       ImGui::BeginGroup();
-      ui::sized_text(tile.caption, 15.0f, dim_colour);
-      strong_text(tile.value, 28.0f);
+      panel::tile_cell(tile.kind, tile.value);
       ImGui::EndGroup();
     }
   }

@@ -47,8 +47,13 @@ std::string panel_shot_line(const ShotInfo& shot);
 const ShotInfo* panel_shot(const ShotState& shot);
 // The scorecard's cards of at most 9 holes: [first, last) hole positions.
 std::vector<std::pair<std::size_t, std::size_t>> scorecard_cards(std::size_t holes);
+// One shown tile: its kind and value text.
+struct PanelTile {
+  HudTile kind{};
+  std::string value;
+};
 // The shot's tiles that have a value, rows of at most 4.
-std::vector<std::vector<ui::Tile>> panel_tile_rows(const ShotInfo& shot, const Settings& settings);
+std::vector<std::vector<PanelTile>> panel_tile_rows(const ShotInfo& shot, const Settings& settings);
 
 // What the panel content reads.
 struct PanelView {

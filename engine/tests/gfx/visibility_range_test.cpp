@@ -118,3 +118,23 @@ TEST(CullingTest, SpheresAgainstACameraFrustum) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Blended items are drawn far to near: a dome round the eye counts from its
+// far side, so that it is drawn first, behind a near panel; items away from
+// the eye count from their centre.
+TEST(CullingTest, BlendedSortPutsADomeRoundTheEyeBehindEverything) {
+  const glm::vec3 eye(10.0f, 2.0f, 0.0f);
+  const BoundingSphere dome{glm::vec3(10.0f, 0.0f, 0.0f), 9000.0f};
+  const BoundingSphere panel{glm::vec3(10.0f, 1.5f, -2.5f), 1.05f};
+  const BoundingSphere far_flag{glm::vec3(10.0f, 0.0f, -400.0f), 1.0f};
+  EXPECT_NEAR(blend_sort_distance(eye, dome), 9002.0f, 1e-2f);
+  EXPECT_NEAR(blend_sort_distance(eye, panel), glm::distance(eye, panel.center), 1e-5f);
+  EXPECT_GT(blend_sort_distance(eye, dome), blend_sort_distance(eye, far_flag));
+  EXPECT_GT(blend_sort_distance(eye, far_flag), blend_sort_distance(eye, panel));
+}
+
+}  // namespace
+}  // namespace engine

@@ -163,5 +163,41 @@ TEST(GfxTour, SystemTakesTheCamera) {
   EXPECT_TRUE(app.world().try_resource<CamState>()->snap);
 }
 
+
+// The game's clock moves at most a quarter of a second a frame; the tour
+// times and measures the frames as they really lasted (480 ms here).
+TEST(GfxTour, BenchLinesReadTheRealFrameTime) {
+  engine::App app;
+  app.add_plugins(engine::HeadlessPlugins{});
+  app.world().insert_resource(engine::TimeUpdate::manual());
+  std::vector<std::string> bench;
+  app.world().resource_mut<engine::Log>().set_sink([&](const engine::LogRecord& r) {
+    if (r.message.starts_with("BENCH")) bench.push_back(r.message);
+  });
+  app.add_systems(engine::Update, run);
+  app.world().insert_resource(hole_course());
+  app.world().insert_resource(round1());
+  app.world().insert_resource(ShotState{});
+  app.world().insert_resource(Origin{});
+  app.world().insert_resource(CamState{});
+  GfxShots shots;
+  shots.bench = true;
+  app.world().insert_resource(std::move(shots));
+  app.world().spawn(engine::Camera3d{}, engine::Transform{});
+  int frames = 0;
+  for (bool started = false; frames < 400; ++frames) {
+    app.world().resource_mut<engine::Time>().advance(0.25, 0.48);
+    app.update();
+    const bool active = app.world().try_resource<CamState>()->tour_active;
+    if (started && !active) break;
+    started = started || active;
+  }
+  ASSERT_FALSE(bench.empty());
+  EXPECT_EQ(bench.front(), "BENCH trou1 adresse : 480.00 ms (2 i/s)");
+  for (const std::string& line : bench) EXPECT_NE(line.find(": 480.00 ms (2 i/s)"), std::string::npos) << line;
+  // 20 s of warm-up and 5 s per view at 0.48 s a frame, not at 0.25.
+  EXPECT_LT(frames, int((20.0 + 5.0 * double(bench.size())) / 0.48) + 2 * int(bench.size()) + 4);
+}
+
 }  // namespace
 }  // namespace quorvane::gfxshots

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "engine/gfx/shadow_cascades.hpp"
+#include "engine/headless.hpp"
+#include "engine/log.hpp"
+#include "engine/time.hpp"
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/scene/props.hpp"
 #include "quorvane/scene/quality.hpp"
@@ -157,6 +160,24 @@ TEST(SceneRenderPresets, FrameStatsReportAfterFiveSeconds) {
   line = frame_stats_step(one, 6.0f);
   ASSERT_TRUE(line);
   EXPECT_EQ(*line, "rendu : 6000.00 ms/image en moyenne (0 i/s), pire 6000.0 ms");
+}
+
+
+// The report times frames as they really lasted, even where the game's
+// clock was held to a quarter of a second.
+TEST(SceneRenderPresets, FrameStatsReadTheRealFrameTime) {
+  engine::App app;
+  app.add_plugins(engine::HeadlessPlugins{});
+  app.world().insert_resource(engine::TimeUpdate::manual());
+  std::vector<std::string> lines;
+  app.world().resource_mut<engine::Log>().set_sink([&](const engine::LogRecord& r) { lines.push_back(r.message); });
+  app.add_systems(engine::Update, frame_stats);
+  for (int i = 0; i < 11 && lines.empty(); ++i) {
+    app.world().resource_mut<engine::Time>().advance(0.25, 0.48);
+    app.update();
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "rendu : 480.00 ms/image en moyenne (2 i/s), pire 480.0 ms");
 }
 
 }  // namespace

@@ -109,6 +109,48 @@ TEST(TravelGlb, ReadsATriangleMesh) {
   EXPECT_EQ(mesh->indices, (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
+// Positions and normals interleaved in one view (24 bytes per vertex, the
+// normal 12 bytes in), as exporters write them: each accessor reads its own
+// elements, not its neighbour's.
+TEST(TravelGlb, ReadsAnInterleavedMesh) {
+  std::vector<std::uint8_t> bin;
+  const float pos[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}};
+  const float nor[3][3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+  for (int v = 0; v < 3; ++v) {
+    for (float f : pos[v]) put_f32(bin, f);
+    for (float f : nor[v]) put_f32(bin, f);
+  }
+  for (std::uint32_t i : {0u, 1u, 2u}) put_u32(bin, i);
+  auto json = [](const std::string& stride) {
+    return R"({"bufferViews":[{"byteOffset":0,"byteLength":72,"byteStride":)" + stride +
+           R"(},{"byteOffset":72,"byteLength":12}],
+"accessors":[{"bufferView":0,"componentType":5126,"count":3},{"bufferView":0,"byteOffset":12,"componentType":5126,"count":3},
+{"bufferView":1,"componentType":5125,"count":3}],"meshes":[)" +
+           triangle_mesh("body") + "]}";
+  };
+  const auto doc = doc_of(json("24"), bin);
+  ModelStore store;
+  const std::vector<engine::MaterialHandle> mats{store.add_material({})};
+  auto parts = glb_meshes(doc, mats, store, "body");
+  ASSERT_TRUE(parts.has_value()) << parts.error();
+  const engine::Mesh* mesh = store.mesh((*parts)[0].mesh);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->positions, (std::vector<glm::vec3>{{0, 0, 0}, {2, 0, 0}, {0, 3, 0}}));
+  EXPECT_EQ(mesh->normals, (std::vector<glm::vec3>{{0, 0, 1}, {0, 1, 0}, {1, 0, 0}}));
+
+  // A stride that cannot hold one element is refused; one whose last
+  // element runs past the binary chunk is out of it.
+  const auto narrow = doc_of(json("8"), bin);
+  EXPECT_EQ(glb_meshes(narrow, mats, store, "body").error(), "accesseur 0 : byteStride plus petit qu'un élément");
+  const auto wide = doc_of(json("40"), bin);
+  EXPECT_EQ(glb_meshes(wide, mats, store, "body").error(), "accesseur hors du binaire");
+  // A stride equal to the element is the packed layout.
+  const auto packed = doc_of(json("12"), bin);
+  auto first = glb_accessor(packed, 0, gltf_float, 3);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(*first, std::vector<std::uint8_t>(bin.begin(), bin.begin() + 36));
+}
+
 TEST(TravelGlb, MeshErrors) {
   struct Case {
     std::string meshes;

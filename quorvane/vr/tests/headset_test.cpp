@@ -134,6 +134,15 @@ TEST_F(HeadsetSession, LostHeadsetEndsVrAndTheDesktopGameGoesOn) {
                           [](const Toast& t) { return t.text == "Casque VR perdu : la partie continue sur l'écran du PC."; }));
   EXPECT_FALSE(res<HeadPose>().valid);
   EXPECT_EQ(xr->calls("xrDestroySession"), 1u);
+  // The panel belongs to the headset: the desktop view no longer shows it.
+  EXPECT_EQ(res<PanelMode>(), PanelMode::Hidden);
+  int quads = 0;
+  for (auto [quad, vis] : app->world().query<const PanelQuad, const engine::Visibility>()) {
+    (void)quad;
+    EXPECT_EQ(vis, engine::Visibility::Hidden);
+    ++quads;
+  }
+  EXPECT_EQ(quads, 1);
 
   // The desktop game goes on: frames are drawn, no new session is tried,
   // and the keyboard still plays a shot.

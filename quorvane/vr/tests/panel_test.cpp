@@ -122,7 +122,8 @@ TEST(VrPanelText, CardsOfNineHolesAndTileRowsOfFour) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].size(), 4u);
   EXPECT_EQ(rows[1].size(), 3u);
-  EXPECT_EQ(rows[0][0].caption, "vitesse balle");
+  EXPECT_EQ(rows[0][0].kind, HudTile::BallSpeed);
+  EXPECT_EQ(ui::tile_caption(rows[0][0].kind), "vitesse balle");
   shot.putt = true;  // a putt has no launch angle nor spins
   rows = panel_tile_rows(shot, settings);
   ASSERT_EQ(rows.size(), 1u);
