@@ -40,13 +40,13 @@ void edit_course_json(const fs::path& folder, const std::string& from, const std
 TEST(CourseLoad, FixtureLoadsWithGridsTreesAndExtensions) {
   auto course = course::load_course(fixture_course());
   ASSERT_TRUE(course.has_value()) << course.error().detailed();
-  EXPECT_EQ(course->width, 80u);
-  EXPECT_EQ(course->height, 60u);
-  EXPECT_EQ(course->cell_size, 4.0);
+  EXPECT_EQ(course->width, 320u);
+  EXPECT_EQ(course->height, 240u);
+  EXPECT_EQ(course->cell_size, 1.0);
   EXPECT_EQ(course->west, -160.0);
   EXPECT_EQ(course->north, 120.0);
-  EXPECT_EQ(course->heights.size(), 80u * 60u);
-  EXPECT_EQ(course->surface.size(), 80u * 60u);
+  EXPECT_EQ(course->heights.size(), 320u * 240u);
+  EXPECT_EQ(course->surface.size(), 320u * 240u);
   EXPECT_EQ(course->trees.size(), 29u);
   EXPECT_FALSE(course->tree_cells.empty());
   EXPECT_EQ(course->extensions.tee_sets.size(), 2u);
@@ -88,10 +88,10 @@ TEST(CourseLoad, InvalidGridIsRefusedBeforeAnyImage) {
     std::string from, to, message;
   };
   const Case cases[] = {
-      {"\"width\": 80", "\"width\": 1", "grille de terrain invalide (1×60, pas 4)"},
-      {"\"height\": 60", "\"height\": 0", "grille de terrain invalide (80×0, pas 4)"},
-      {"\"cell_size\": 4.0", "\"cell_size\": 0.0", "grille de terrain invalide (80×60, pas 0)"},
-      {"\"cell_size\": 4.0", "\"cell_size\": -2.5", "grille de terrain invalide (80×60, pas -2.5)"},
+      {"\"width\": 320", "\"width\": 1", "grille de terrain invalide (1×240, pas 1)"},
+      {"\"height\": 240", "\"height\": 0", "grille de terrain invalide (320×0, pas 1)"},
+      {"\"cell_size\": 1.0", "\"cell_size\": 0.0", "grille de terrain invalide (320×240, pas 0)"},
+      {"\"cell_size\": 1.0", "\"cell_size\": -2.5", "grille de terrain invalide (320×240, pas -2.5)"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

@@ -16,7 +16,7 @@ import struct
 import sys
 import zlib
 
-WIDTH, HEIGHT, CELL = 80, 60, 4.0          # 320 m x 240 m
+WIDTH, HEIGHT, CELL = 320, 240, 1.0       # 320 m x 240 m, one sample per metre so greens show their contours
 MIN_X, MAX_Y = -160.0, 120.0
 MIN_Z, MAX_Z = 100.0, 112.0
 WATER_LEVEL = 102.5
@@ -26,9 +26,15 @@ def r2(v):
     return float(round(v, 2))
 
 
-def ground(x, y):
-    """Smooth synthetic relief, metres."""
-    return 106.0 + 3.5 * math.sin(x / 60.0) + 1.8 * math.cos(y / 45.0) + 0.004 * x
+def smoothstep(e0, e1, v):
+    t = max(0.0, min(1.0, (v - e0) / (e1 - e0)))
+    return t * t * (3.0 - 2.0 * t)
+
+
+def base_ground(x, y):
+    """Rolling parkland, metres: slopes of a few percent, a hollow for the pond."""
+    z = 106.0 + 1.6 * math.sin(x / 70.0) + 0.9 * math.cos(y / 50.0) + 0.002 * x
+    return z - 2.6 * math.exp(-((x - 45.0) ** 2 + (y - 2.0) ** 2) / (2 * 30.0 ** 2))
 
 
 def circle(cx, cy, radius, n=12):
@@ -83,6 +89,93 @@ BUNKER_3 = circle(26.0, 72.0, 5.0, 8)
 BUILDING = [[-150.0, 100.0], [-135.0, 100.0], [-135.0, 112.0], [-150.0, 112.0]]
 WOODS = [[-150.0, -10.0], [-95.0, -10.0], [-95.0, 60.0], [-150.0, 60.0]]
 CART_PATH = [(-120.0, -100.0), (-20.0, -60.0), (60.0, -80.0), (140.0, 20.0)]
+GREEN_POLYGONS = [circle(green[0], green[1], 12.0) for _, _, _, green, *_ in HOLES]
+# The par 4 plays over the pond: its landing area and lay-up lie beyond it.
+LANDING_SHARE = 0.72
+
+
+# ---- Shaping -------------------------------------------------------------------------
+# Each green sits in a complex (green, collar, approach) shaped on its own and
+# blended into the parkland: a main tilt rising from front to back, steeper on
+# the false front and the back edge, a gentle cross fall and one soft swell,
+# which leaves the middle of the green (where the pins go) at about 1.5 %.
+
+GREEN_RADIUS = 12.0
+COMPLEX_INNER, COMPLEX_OUTER = 16.0, 45.0   # metres from the green centre
+# Per green: cross fall (rise per metre to the left of the play line) and the
+# soft swell (along, across, height, spread in metres).
+GREEN_SHAPES = {
+    1: (0.006, (6.0, -6.0, 0.05, 3.5)),
+    2: (-0.007, (7.0, 5.0, 0.05, 3.5)),
+    3: (0.003, (6.0, 6.5, 0.04, 3.5)),
+}
+
+
+def green_frame(number):
+    _, _, back, green, *_ = next(h for h in HOLES if h[0] == number)
+    length = math.hypot(green[0] - back[0], green[1] - back[1])
+    u = ((green[0] - back[0]) / length, (green[1] - back[1]) / length)
+    return green, u, (-u[1], u[0])
+
+
+def tilt_rate(a):
+    """Rise per metre along the play line, a metres past the green centre."""
+    return 0.013 + 0.012 * (1.0 - smoothstep(-9.0, -5.0, a)) + 0.005 * smoothstep(5.0, 9.0, a)
+
+
+def tilt_height(a, step=0.05):
+    n = int(abs(a) / step) + 1
+    h = sum(tilt_rate(a * (i + 0.5) / n) for i in range(n)) * a / n
+    return h
+
+
+def green_complex(number, x, y):
+    """Height of the green complex above the parkland at its centre."""
+    (cx, cy), u, v = green_frame(number)
+    cross, (sa, sb, sh, ss) = GREEN_SHAPES[number]
+    a = (x - cx) * u[0] + (y - cy) * u[1]
+    b = (x - cx) * v[0] + (y - cy) * v[1]
+    swell = sh * math.exp(-((a - sa) ** 2 + (b - sb) ** 2) / (2 * ss * ss))
+    return base_ground(cx, cy) + tilt_height(a) + cross * b + swell
+
+
+def shaped_ground(x, y):
+    """Parkland, green complexes and pond banks, before bunkers and tees."""
+    z = base_ground(x, y)
+    for number, _, _, (cx, cy), *_ in HOLES:
+        r = math.hypot(x - cx, y - cy)
+        w = 1.0 - smoothstep(COMPLEX_INNER, COMPLEX_OUTER, r)
+        if w > 0.0:
+            z = w * green_complex(number, x, y) + (1.0 - w) * z
+    d = ring_dist(POND_2, x, y)
+    if not inside(POND_2, x, y) and d < 8.0:
+        bank = WATER_LEVEL + 0.2
+        z = bank + (z - bank) * smoothstep(0.0, 8.0, d) if z > bank else z
+    return z
+
+
+BUNKER_DEPTH, LIP_HEIGHT, LIP_WIDTH = 0.5, 0.18, 1.2
+
+
+def ground(x, y):
+    """The finished terrain, metres."""
+    if inside(POND_2, x, y):
+        return WATER_LEVEL - 0.6
+    z = shaped_ground(x, y)
+    for poly in (BUNKER_1, BUNKER_3):
+        d = ring_dist(poly, x, y)
+        if inside(poly, x, y):
+            z -= BUNKER_DEPTH * smoothstep(0.0, 2.0, d)
+        elif d < LIP_WIDTH:
+            # The lip fades out on the collar so the putting surface keeps its own slope.
+            to_green = min(0.0 if inside(g, x, y) else ring_dist(g, x, y) for g in GREEN_POLYGONS)
+            z += LIP_HEIGHT * (1.0 - smoothstep(0.0, LIP_WIDTH, d)) * smoothstep(0.5, 1.5, to_green)
+    for _, _, back, green, *_ in HOLES:
+        for tee in (back, toward(back, green, 15.0)):
+            d = math.hypot(x - tee[0], y - tee[1])
+            if d < 8.0:
+                z = shaped_ground(*tee) + (z - shaped_ground(*tee)) * smoothstep(5.0, 8.0, d)
+    return z
 
 
 def make_hole(number, par, back, green, handicap, hazards, name):
@@ -100,7 +193,7 @@ def make_hole(number, par, back, green, handicap, hazards, name):
                              [(0.0, 0.0), (4.0, 3.0), (-4.0, -2.0), (3.0, -5.0)]):
         pins.append({"day": day, "position": p3(green[0] + dx, green[1] + dy),
                      "source": "manual" if day == "thursday" else "estimated"})
-    mid = toward(back, green, length_back * 0.55)
+    mid = toward(back, green, length_back * LANDING_SHARE)
     path = [p3(*back), p3(*mid), [r2(green[0]), r2(green[1]), gz]] if par > 3 else \
         [p3(*back), [r2(green[0]), r2(green[1]), gz]]
     aim = [p3(*mid)] if par > 3 else [[r2(green[0]), r2(green[1]), gz]]
@@ -202,6 +295,10 @@ def cell_centre(c, r):
     return MIN_X + (c + 0.5) * CELL, MAX_Y - (r + 0.5) * CELL
 
 
+COLLAR_WIDTH = 1.5                                   # fringe round every green
+APPROACH_LENGTH, APPROACH_HALF_WIDTH = 30.0, 9.0     # fairway cut in front of every green
+
+
 def surface_at(x, y, pkg):
     if x < MIN_X + 4 or x > -MIN_X - 4 or y < MAX_Y - HEIGHT * CELL + 4 or y > MAX_Y - 4:
         return 0
@@ -215,7 +312,7 @@ def surface_at(x, y, pkg):
     if inside(BUILDING, x, y):
         return 10
     for hole in pkg["holes"]:
-        if ring_dist(hole["green"]["polygon"], x, y) < 3.0:
+        if ring_dist(hole["green"]["polygon"], x, y) < COLLAR_WIDTH:
             return 8
         for tee in hole["tees"]:
             if math.hypot(x - tee["position"][0], y - tee["position"][1]) < 5.0:
@@ -224,10 +321,13 @@ def surface_at(x, y, pkg):
         if seg_dist(x, y, *a, *b) < 2.0:
             return 7
     for hole in pkg["holes"]:
+        tee, centre = hole["tees"][0]["position"], hole["green"]["centroid"]
+        approach = toward(centre, tee, APPROACH_LENGTH)
+        if seg_dist(x, y, centre[0], centre[1], approach[0], approach[1]) < APPROACH_HALF_WIDTH:
+            return 2
         if hole["par"] > 3:
-            start = toward(hole["tees"][0]["position"], hole["green"]["centroid"], 60.0)
-            end = hole["green"]["centroid"]
-            if seg_dist(x, y, start[0], start[1], end[0], end[1]) < 14.0:
+            start = toward(tee, centre, 60.0)
+            if seg_dist(x, y, start[0], start[1], centre[0], centre[1]) < 14.0:
                 return 2
     if inside(WOODS, x, y):
         return 9
@@ -260,9 +360,7 @@ def write_images(out, pkg):
         for c in range(WIDTH):
             x, y = cell_centre(c, r)
             code = surface_at(x, y, pkg)
-            z = WATER_LEVEL - 0.6 if code == 6 else ground(x, y)
-            if code == 5:
-                z -= 0.4
+            z = ground(x, y)
             hrow += struct.pack(">H", height_sample(z))
             srow.append(code)
         heights.append(bytes(hrow))
