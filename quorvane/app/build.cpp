@@ -30,6 +30,7 @@
 #include "quorvane/history/log.hpp"
 #include "quorvane/history/plugin.hpp"
 #include "quorvane/impacts/plugin.hpp"
+#include "quorvane/menu/leave_round.hpp"
 #include "quorvane/menu/library.hpp"
 #include "quorvane/menu/nav.hpp"
 #include "quorvane/menu/plugin.hpp"
@@ -101,6 +102,9 @@ void sync_online_status(engine::Res<online::Net> net, engine::ResMut<menu::Onlin
   status->participants = net->peers.size();
   status->hosting = net->room.has_value() && net->host_id == net->my_id;
 }
+
+// A round left by any way leaves no confirmation open for the next one.
+void close_leave_dialog(engine::ResMut<LeaveDialog> dialog) { dialog.set_if_neq(LeaveDialog{}); }
 
 void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform) {
   app.add_plugins(engine::HeadlessPlugins{});
@@ -189,6 +193,8 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.add_systems(Update, SystemConfig(&play::auto_start<AppState>).run_if(in_state(AppState::Menu)));
   app.add_systems(OnEnter(AppState::Playing), enter_playing);
   app.add_systems(OnExit(AppState::Playing), exit_playing);
+  app.init_resource<LeaveDialog>();
+  app.add_systems(OnExit(AppState::Playing), close_leave_dialog);
 
   // The launch monitor, then the in-round chain in its fixed order.
   app.add_systems(Update, play::poll_launch_monitor);
@@ -217,6 +223,14 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
                                                                                .after(ui::hud_ui)
                                                                                .after(travel::hud)
                                                                                .after(online::net_hud))));
+
+  // The leave confirmation over everything, with the online room it names.
+  app.add_systems(GuiPass, make_in_game_condition(SystemConfig(chain(sync_online_status, menu::leave_round_ui))
+                                                      .after(ui::hud_ui)
+                                                      .after(minimap::minimap_ui)
+                                                      .after(travel::hud)
+                                                      .after(online::net_hud)
+                                                      .after(ghost::hud)));
 
   // Virtual reality, last.
   if (o.vr != VrMode::Off) {

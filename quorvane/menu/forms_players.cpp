@@ -87,7 +87,9 @@ void players_section(GameSetup& game, Profiles& profiles, const std::vector<std:
       if (ImGui::InputText("##name", name, sizeof(name))) player.name = name;
       ImGui::TableNextColumn();
       ImGui::SetNextItemWidth(80);
-      ImGui::DragScalar("##index", ImGuiDataType_Double, &player.handicap, 0.1f, nullptr, nullptr, "%.1f");
+      static constexpr double index_min = -10.0, index_max = 54.0;
+      ImGui::DragScalar("##index", ImGuiDataType_Double, &player.handicap, 0.1f, &index_min, &index_max, "%.1f",
+                        ImGuiSliderFlags_AlwaysClamp);
       player.handicap = std::clamp(player.handicap, -10.0, 54.0);
       ImGui::TableNextColumn();
       if (teams) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/format.hpp"
+#include "quorvane/menu/dialog.hpp"
 #include "quorvane/menu/system.hpp"
 #include "quorvane/settings/units.hpp"
 
@@ -268,34 +269,16 @@ void home_page(MenuParams& p, Rect page, MenuRequest& request) {
 }
 
 void quit_dialog(MenuParams& p, MenuRequest& request) {
-  const ImVec2 screen = ImGui::GetIO().DisplaySize;
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(screen);
-  ImGui::SetNextWindowFocus();
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::Begin("quit_dialog", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav);
-  ImGui::PopStyleVar(2);
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  // The window covers the whole screen on top of the page: the page
-  // underneath receives no click.
-  list->AddRectFilled(ImVec2(0, 0), screen, theme::pm(theme::black_alpha(170)));
-  const float cx = screen.x / 2, cy = screen.y / 2;
-  const Rect d{cx - 260, cy - 115, cx + 260, cy + 115};
-  panel_frame(list, d, 18, theme::Color{14, 22, 20, 245});
-  theme::display_text("QUITTER QUORVANE ?", 40).paint_centred(list, ImVec2(cx, d.y0 + 54));
-  theme::plain_text("Vos réglages sont enregistrés.", 17, theme::opaque(theme::muted))
-      .paint_centred(list, ImVec2(cx, d.y0 + 96));
-  const float top = d.y1 - 84;
-  const bool cancel = theme::action_button("quit_no", ImVec2(d.x0 + 40, top), ImVec2(d.x0 + 240, top + 54), "Annuler",
-                                           24, theme::ButtonTone::Neutral, true, false)
-                          .clicked;
-  const bool quit = theme::action_button("quit_yes", ImVec2(d.x1 - 240, top), ImVec2(d.x1 - 40, top + 54), "Quitter",
-                                         24, theme::ButtonTone::Accent, true, false)
-                        .clicked;
-  ImGui::End();
+  const DialogClicks clicks = confirm_dialog(ConfirmDialog{
+      .window_id = "quit_dialog",
+      .title = "QUITTER QUORVANE ?",
+      .text = "Vos réglages sont enregistrés.",
+      .no_id = "quit_no",
+      .no_label = "Annuler",
+      .yes_id = "quit_yes",
+      .yes_label = "Quitter",
+  });
+  const bool cancel = clicks.no, quit = clicks.yes;
   if (cancel || p.nav.back) p.state.quit_open = false;
   if (quit || p.nav.confirm) {
     p.save();

@@ -43,6 +43,9 @@ struct MenuState {
   // The launch-monitor port in force (the server's, or the last tried); set
   // when the settings page first shows.
   std::optional<std::uint16_t> port_in_force;
+  // A text field had the keyboard at the start of the previous menu frame:
+  // the Enter that closed it is the field's, not the page's.
+  bool text_input_before = false;
 };
 
 struct MenuGoto {

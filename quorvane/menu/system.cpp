@@ -164,11 +164,17 @@ void menu_ui(engine::World& world) {
   const double t = ImGui::GetTime();
   stamp_entry(p.state, t);
 
-  // A text field being edited owns the keys: Escape leaves it first.
-  if (ImGui::GetIO().WantTextInput) {
+  // A text field being edited owns the keys: Escape leaves it first. The
+  // Enter that validates a field may reach the page a frame after the field
+  // let the keyboard go: it only validates the field.
+  const bool editing = ImGui::GetIO().WantTextInput;
+  if (editing) {
     if (p.nav.back) ImGui::ClearActiveID();
     p.nav.clear_flags();
+  } else if (p.state.text_input_before) {
+    p.nav.confirm = false;
   }
+  p.state.text_input_before = editing;
 
   const ImVec2 screen = ImGui::GetIO().DisplaySize;
   ImGui::PushFont(theme::proportional_family());

@@ -54,6 +54,10 @@ PillStatus pill_status(const Oc& oc) {
   return pill_status(oc.server->local_address().port, oc.server->client_count());
 }
 
+float launch_monitor_pill_width(const Oc& oc) {
+  return theme::bold_text(pill_status(oc).text, 15, theme::opaque(theme::text_light), 0).measure().x + 48;
+}
+
 theme::Response launch_monitor_pill(float right, float top, const Oc& oc) {
   const PillStatus status = pill_status(oc);
   const theme::Text text = theme::bold_text(status.text, 15, theme::opaque(theme::text_light), 0);

@@ -47,6 +47,8 @@ struct PillStatus {
 // None: no server; else the listening port and the connected clients.
 PillStatus pill_status(std::optional<std::uint16_t> port, std::size_t clients);
 PillStatus pill_status(const Oc& oc);
+// The pill's width for the monitor's present state.
+float launch_monitor_pill_width(const Oc& oc);
 // The pill with its right edge at `right` and its top at `top`.
 theme::Response launch_monitor_pill(float right, float top, const Oc& oc);
 

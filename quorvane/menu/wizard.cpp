@@ -66,6 +66,8 @@ void two_panels(MenuParams& p, Rect content, std::uint8_t step, std::string_view
 
 }  // namespace
 
+float step_bar_centre(float cx, float pill_left) { return std::min(cx, pill_left - 12.0f - 430.0f); }
+
 std::string_view step_label(std::uint8_t step) {
   static constexpr std::array<std::string_view, wizard_steps> labels = {"Parcours", "Joueurs", "Format & règles",
                                                                         "Conditions", "Lancer"};
@@ -133,7 +135,8 @@ void setup_screen(MenuParams& p, Rect page, std::uint8_t step, MenuRequest& requ
   const bool host = p.state.online_host;
 
   if (back_button(x0, y0, wizard_kicker(host), step_label(step))) request.go_to = wizard_back(step, host);
-  if (auto s = step_bar(step, cx, y0)) request.go_to = MenuGoto{MenuScreen::Setup, *s};
+  const float pill_left = p.oc ? x1 - 56 - launch_monitor_pill_width(*p.oc) : x1;
+  if (auto s = step_bar(step, step_bar_centre(cx, pill_left), y0)) request.go_to = MenuGoto{MenuScreen::Setup, *s};
   if (p.oc && launch_monitor_pill(x1 - 56, y0 + 40, *p.oc).clicked) request.go_to = MenuGoto{MenuScreen::Settings, 6};
 
   const Rect content{x0 + 56, y0 + 138, x1 - 56, y1 - 100};

@@ -29,6 +29,11 @@ std::string_view wizard_kicker(bool online_host);
 // "Suivant : Joueurs".
 std::string next_label(std::uint8_t step);
 
+// The step bar's centre: the page's centre `cx`, moved left when the last
+// step's label (up to cx + 430) would run into the launch-monitor pill
+// starting at `pill_left` (12 points kept between them).
+float step_bar_centre(float cx, float pill_left);
+
 // Where the header's back button (and Escape) leads from a step.
 MenuGoto wizard_back(std::uint8_t step, bool online_host);
 

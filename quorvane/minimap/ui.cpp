@@ -1,5 +1,6 @@
 #include "quorvane/minimap/ui.hpp"
 
+#include <algorithm>
 #include <variant>
 
 #include "quorvane/ui/toasts.hpp"
@@ -32,16 +33,28 @@ ImU32 shape_colour(const Rgba8& c) {
   return IM_COL32(straight(c[0]), straight(c[1]), straight(c[2]), c[3]);
 }
 
+float minimap_scale(float bottom, float extra) {
+  const float room = bottom - 84.0f - 10.0f - extra;
+  const float s = room / static_cast<float>(picture_height);
+  if (!(s < 1.0f)) return 1.0f;
+  return std::max(s, 0.3f);
+}
+
 std::optional<std::array<double, 2>> minimap_window(ImTextureID texture, std::span<const Shape> shapes,
-                                                    std::span<const std::string> lines) {
+                                                    std::span<const std::string> lines, float bottom) {
   const ImGuiIO& io = ImGui::GetIO();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  if (!(bottom > 0.0f)) bottom = io.DisplaySize.y;
+  const float extra = static_cast<float>(lines.size()) * ImGui::GetTextLineHeightWithSpacing() +
+                      2.0f * style.WindowPadding.y + style.ItemSpacing.y;
+  const float k = minimap_scale(bottom, extra);
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10.0f, 84.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_NoFocusOnAppearing;
   std::optional<std::array<double, 2>> clicked;
   if (ImGui::Begin("Carte", nullptr, flags)) {
-    const ImVec2 size(static_cast<float>(picture_width), static_cast<float>(picture_height));
+    const ImVec2 size(k * static_cast<float>(picture_width), k * static_cast<float>(picture_height));
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     ImDrawList* list = ImGui::GetWindowDrawList();
     if (texture) {
@@ -52,24 +65,24 @@ std::optional<std::array<double, 2>> minimap_window(ImTextureID texture, std::sp
     const bool pressed = ImGui::InvisibleButton("picture", size);
     list->PushClipRect(origin, ImVec2(origin.x + size.x, origin.y + size.y), true);
     for (const Shape& s : shapes) {
-      const ImVec2 a(origin.x + s.a[0], origin.y + s.a[1]);
+      const ImVec2 a(origin.x + k * s.a[0], origin.y + k * s.a[1]);
       const ImU32 col = shape_colour(s.colour);
       switch (s.kind) {
         case ShapeKind::Line:
-          list->AddLine(a, ImVec2(origin.x + s.b[0], origin.y + s.b[1]), col, s.size);
+          list->AddLine(a, ImVec2(origin.x + k * s.b[0], origin.y + k * s.b[1]), col, s.size);
           break;
         case ShapeKind::Ring:
-          list->AddCircle(a, s.size, col, 0, s.stroke);
+          list->AddCircle(a, k * s.size, col, 0, s.stroke);
           break;
         case ShapeKind::Disc:
-          list->AddCircleFilled(a, s.size, col);
+          list->AddCircleFilled(a, k * s.size, col);
           break;
       }
     }
     list->PopClipRect();
     if (pressed && ImGui::IsMousePosValid()) {
       const ImVec2 m = ImGui::GetIO().MouseClickedPos[0];
-      clicked = std::array<double, 2>{static_cast<double>(m.x - origin.x), static_cast<double>(m.y - origin.y)};
+      clicked = std::array<double, 2>{static_cast<double>((m.x - origin.x) / k), static_cast<double>((m.y - origin.y) / k)};
     }
     for (const std::string& line : lines) ui::sized_text(line, 0.0f);
   }
@@ -98,8 +111,11 @@ void minimap_ui(engine::Res<Mode> mode, engine::OptRes<Course> course, engine::R
                 engine::OptRes<PlayOnline> online, engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
                 engine::OptRes<ClubTable> clubs, engine::OptResMut<Oc> oc, engine::ResMut<ActionQueue> actions,
                 engine::ResMut<Toasts> toasts, engine::ResMut<MinimapCache> cache,
-                engine::OptResMut<engine::RenderDevice> device, engine::ResMut<MinimapTexture> texture) {
+                engine::OptResMut<engine::RenderDevice> device, engine::ResMut<MinimapTexture> texture,
+                engine::OptRes<ui::HudLayout> layout, engine::OptRes<UiFlags> flags) {
   if (mode->value != 0 || !course) return;
+  // The scorecard (open, or at the end of the round) has the screen's middle.
+  if ((flags && flags->scorecard) || round->over) return;
   if (ImGui::GetCurrentContext() == nullptr) return;  // no primary GUI context this frame
 
   refresh_cache(cache.bypass_change_detection(), *course, *round);
@@ -110,7 +126,8 @@ void minimap_ui(engine::Res<Mode> mode, engine::OptRes<Course> course, engine::R
 
   refresh_overlay(cache.bypass_change_detection(), *course, *round, aim.read(), *settings);
   const MinimapCache& drawn = cache.read();
-  const auto clicked = minimap_window(static_cast<ImTextureID>(texture.read().texture.id), drawn.shapes, drawn.lines);
+  const auto clicked = minimap_window(static_cast<ImTextureID>(texture.read().texture.id), drawn.shapes, drawn.lines,
+                                      layout ? layout->panel_top : 0.0f);
   if (!clicked || !clubs || !oc) return;
 
   const bool shift = keys && (keys->pressed(engine::KeyCode::ShiftLeft) || keys->pressed(engine::KeyCode::ShiftRight));

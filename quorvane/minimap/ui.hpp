@@ -23,6 +23,7 @@
 #include "quorvane/rules/round.hpp"
 #include "quorvane/rules/toasts.hpp"
 #include "quorvane/settings/settings.hpp"
+#include "quorvane/ui/hud.hpp"
 #include "quorvane/shell/app_state.hpp"
 
 namespace quorvane::minimap {
@@ -39,9 +40,16 @@ ImU32 shape_colour(const Rgba8& c);
 // The minimap window "Carte", anchored top-right at (−10, 84): the picture
 // (`texture`, may be null: a plain frame stands in), the shapes painted over
 // it and the lines under it. Returns the clicked picture pixel (column,
-// row) when the picture was clicked with the primary button.
+// row) when the picture was clicked with the primary button. The window
+// ends above `bottom` (screen points; 0: the screen's bottom edge): on a
+// short screen the picture is drawn smaller so that the lines stay visible.
 std::optional<std::array<double, 2>> minimap_window(ImTextureID texture, std::span<const Shape> shapes,
-                                                    std::span<const std::string> lines);
+                                                    std::span<const std::string> lines, float bottom = 0.0f);
+
+// The picture's size factor when the window must fit between its top (84)
+// and `bottom` with `extra` points of lines and margins: 1 when it fits,
+// smaller otherwise, never below 0.3.
+float minimap_scale(float bottom, float extra);
 
 // Applies a click on picture pixel (column, row): aims there, or with
 // `shift` queues a drop (or refuses with a toast). Nothing when a click may
@@ -56,7 +64,8 @@ void minimap_ui(engine::Res<Mode> mode, engine::OptRes<Course> course, engine::R
                 engine::OptRes<PlayOnline> online, engine::OptRes<engine::ButtonInput<engine::KeyCode>> keys,
                 engine::OptRes<ClubTable> clubs, engine::OptResMut<Oc> oc, engine::ResMut<ActionQueue> actions,
                 engine::ResMut<Toasts> toasts, engine::ResMut<MinimapCache> cache,
-                engine::OptResMut<engine::RenderDevice> device, engine::ResMut<MinimapTexture> texture);
+                engine::OptResMut<engine::RenderDevice> device, engine::ResMut<MinimapTexture> texture,
+                engine::OptRes<ui::HudLayout> layout, engine::OptRes<UiFlags> flags);
 
 // The minimap window in the GUI pass, in a round with the HUD shown, with
 // its picture cache and texture.

@@ -41,12 +41,13 @@ void draw_turn_line(const TurnLine& line) {
   }
 }
 
-ImVec2 anchor() {
-  const ImVec2 display = ImGui::GetIO().DisplaySize;
-  return ImVec2(anchor_left, display.y - anchor_bottom);
-}
-
 }  // namespace
+
+ImVec2 net_hud_anchor(ImVec2 display, float panel_top) {
+  float y = display.y - anchor_bottom;
+  if (panel_top > 0.0f) y = std::min(y, panel_top - 10.0f);
+  return ImVec2(anchor_left, y);
+}
 
 std::optional<online::PeerId> current_owner(const online::Net& net, const RoundRes& round) {
   if (!net.game || round.player >= net.game->owners.size()) return std::nullopt;
@@ -94,7 +95,9 @@ void set_ui_flags(UiFlags& flags, bool wants_keyboard, bool wants_pointer) {
   flags.pointer_over_ui = wants_pointer;
 }
 
-void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock, online::Clock::time_point now) {
+void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock, online::Clock::time_point now,
+                  float panel_top) {
+  const ImVec2 anchor = net_hud_anchor(ImGui::GetIO().DisplaySize, panel_top);
   if (!online_round_active(net)) return;
   const std::string title = common::format("En ligne · {}", net.room.value_or(std::string()));
   const TurnLine line = turn_line(net, round);
@@ -102,7 +105,7 @@ void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
   const std::optional<std::string> offer = takeover_offer(net, round, waited);
 
   if (net.window_open) {
-    ImGui::SetNextWindowPos(anchor(), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
+    ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, ImVec2(0.0f, 1.0f));
     ImGui::SetNextWindowSize(ImVec2(overlay_width, 0.0f), ImGuiCond_Always);
     bool open = true;
     const std::string window_id = title + "###net_hud";
@@ -124,7 +127,7 @@ void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
     net.window_open = open;
     return;
   }
-  ImGui::SetNextWindowPos(anchor(), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
+  ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, ImVec2(0.0f, 1.0f));
   if (ImGui::Begin("chat_reopen", nullptr,
                    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove)) {
@@ -136,7 +139,8 @@ void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
 }
 
 void net_hud(engine::ResMut<online::Net> net, engine::Res<RoundRes> round, engine::ResMut<UiFlags> flags,
-             engine::Local<TakeoverClock> clock, engine::Local<bool> told, engine::OptRes<engine::Log> log) {
+             engine::Local<TakeoverClock> clock, engine::Local<bool> told, engine::OptRes<engine::Log> log,
+             engine::OptRes<ui::HudLayout> layout) {
   if (!ImGui::GetCurrentContext()) {
     if (log && !*told) log->error("aucun contexte d'interface pour la fenêtre en ligne");
     *told = true;
@@ -148,7 +152,7 @@ void net_hud(engine::ResMut<online::Net> net, engine::Res<RoundRes> round, engin
   flags.set_if_neq(std::move(next));
   const online::Net& n = net.read();
   if (!online_round_active(n)) return;
-  draw_net_hud(*net, *round, *clock);
+  draw_net_hud(*net, *round, *clock, online::Clock::now(), layout ? layout->panel_top : 0.0f);
 }
 
 }  // namespace quorvane::online

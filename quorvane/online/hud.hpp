@@ -3,6 +3,8 @@
 // host's offer to take over the players of a peer who no longer plays.
 #pragma once
 
+#include <imgui.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "engine/ecs.hpp"
 #include "quorvane/online/session.hpp"
+#include "quorvane/ui/hud.hpp"
 #include "quorvane/rules/round.hpp"
 #include "quorvane/rules/toasts.hpp"
 
@@ -51,12 +54,18 @@ bool takeover_clicked(online::Net& net, const RoundRes& round);
 void set_ui_flags(UiFlags& flags, bool wants_keyboard, bool wants_pointer);
 
 // Draws the overlay (or the reopen panel) into the current interface
-// context; nothing unless an online round is active.
+// context; nothing unless an online round is active. Its bottom-left
+// corner stays above `panel_top` (the HUD's bottom panel; 0: none), so that
+// the shot tiles never cover the chat field.
 void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
-                  online::Clock::time_point now = online::Clock::now());
+                  online::Clock::time_point now = online::Clock::now(), float panel_top = 0.0f);
+
+// Where the overlay's bottom-left corner goes on a `display` screen.
+ImVec2 net_hud_anchor(ImVec2 display, float panel_top);
 
 // The engine system (GUI pass, in a round, interface shown).
 void net_hud(engine::ResMut<online::Net> net, engine::Res<RoundRes> round, engine::ResMut<UiFlags> flags,
-             engine::Local<TakeoverClock> clock, engine::Local<bool> told, engine::OptRes<engine::Log> log);
+             engine::Local<TakeoverClock> clock, engine::Local<bool> told, engine::OptRes<engine::Log> log,
+             engine::OptRes<ui::HudLayout> layout);
 
 }  // namespace quorvane::online

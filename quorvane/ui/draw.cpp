@@ -49,7 +49,7 @@ void tile_widget(const Tile& tile) {
   ImGui::EndGroup();
 }
 
-void shot_panel(std::span<const Tile> tiles, const std::string& source) {
+float shot_panel(std::span<const Tile> tiles, const std::string& source) {
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(0.0f, io.DisplaySize.y), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
   ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, 0.0f), ImGuiCond_Always);
@@ -76,16 +76,22 @@ void shot_panel(std::span<const Tile> tiles, const std::string& source) {
     place(ImGui::CalcTextSize(source.c_str()).x + spacing);
     sized_text(source, 0.0f, Rgba{170, 190, 180, 255});
   }
+  const float top = ImGui::GetWindowPos().y;
   ImGui::End();
   ImGui::PopStyleVar();
   ImGui::PopStyleColor();
+  return top;
 }
 
 bool scorecard_window(const ScorecardView& view) {
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
                           ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(scorecard_min_width, 0.0f), ImVec2(1.0e6f, 1.0e6f));
+  // On a screen narrower than the card, the whole card is drawn smaller
+  // (text and columns) rather than cut at the edges.
+  const float scale = scorecard_scale(io.DisplaySize.x);
+  const float width = scorecard_min_width * scale;
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(1.0e6f, 1.0e6f));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings;
@@ -93,6 +99,7 @@ bool scorecard_window(const ScorecardView& view) {
   // The id after "###" keeps one window while the title changes at the end.
   const std::string title = view.title + "###scorecard";
   if (ImGui::Begin(title.c_str(), nullptr, flags)) {
+    ImGui::SetWindowFontScale(scale);
     const std::size_t columns = view.grid.empty() ? 0 : view.grid.front().size();
     if (columns > 0 && columns <= 64) {
       const ImGuiTableFlags tflags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollX |
@@ -100,7 +107,7 @@ bool scorecard_window(const ScorecardView& view) {
       const float rows_height =
           static_cast<float>(view.grid.size()) * (ImGui::GetTextLineHeightWithSpacing() + 4.0f) + 24.0f;
       if (ImGui::BeginTable("score", static_cast<int>(columns), tflags,
-                            ImVec2(scorecard_min_width - 2.0f * ImGui::GetStyle().WindowPadding.x, rows_height))) {
+                            ImVec2(width - 2.0f * ImGui::GetStyle().WindowPadding.x, rows_height))) {
         for (const std::vector<GridCell>& row : view.grid) {
           ImGui::TableNextRow();
           for (std::size_t c = 0; c < row.size() && c < columns; ++c) {

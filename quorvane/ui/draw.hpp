@@ -22,7 +22,8 @@ void tile_widget(const Tile& tile);
 
 // The bottom panel "shot": the tiles in one wrapping row, then the label of
 // the shot's source.
-void shot_panel(std::span<const Tile> tiles, const std::string& source);
+// Returns the panel's top edge (screen points).
+float shot_panel(std::span<const Tile> tiles, const std::string& source);
 
 // The scorecard window; true when "Retour au menu" was clicked.
 bool scorecard_window(const ScorecardView& view);

@@ -1,6 +1,8 @@
 #include "quorvane/ui/hud.hpp"
 
 #include <cmath>
+
+#include <imgui.h>
 #include <variant>
 
 #include "common/format.hpp"
@@ -172,7 +174,7 @@ HudClicks draw_hud(const HudInput& in, const UiFlags& flags) {
   const ShotInfo* shot = in.shot.flight ? &in.shot.flight->shot : (in.shot.last ? &*in.shot.last : nullptr);
   if (shot) {
     const std::vector<Tile> tiles = shot_tiles(*shot, in.settings);
-    shot_panel(tiles, shot_source_label(*shot));
+    clicks.panel_top = shot_panel(tiles, shot_source_label(*shot));
   }
 
   toasts_window(in.toasts, hud_toasts_anchor());
@@ -197,8 +199,12 @@ void hud_ui(engine::OptRes<Course> course, engine::Res<RoundRes> round, engine::
             engine::Res<ShotState> shot, engine::Res<Settings> settings, engine::Res<Wind> wind,
             engine::OptRes<Oc> oc, engine::Res<Toasts> toasts, engine::ResMut<UiFlags> flags, engine::Res<Mode> mode,
             engine::Res<history::RoundLog> log, engine::ResMut<engine::NextState<AppState>> next,
-            engine::ResMut<ActionQueue> actions, engine::OptRes<ghost::Ghost> ghost) {
+            engine::ResMut<ActionQueue> actions, engine::OptRes<ghost::Ghost> ghost,
+            engine::OptResMut<HudLayout> layout, engine::OptResMut<engine::GuiZoom> zoom) {
   if (ImGui::GetCurrentContext() == nullptr) return;  // no primary GUI context: nothing drawn this frame
+  // The round's screens are drawn at zoom 1 whatever the menu chose before
+  // (applied from the next frame on).
+  if (zoom && std::abs(zoom->factor - 1.0f) > 0.005f) zoom->factor = 1.0f;
   HudInput in{
       .course_name = course ? std::optional<std::string>(course::display_name(course->package.course)) : std::nullopt,
       .round = *round,
@@ -216,6 +222,7 @@ void hud_ui(engine::OptRes<Course> course, engine::Res<RoundRes> round, engine::
   if (clicks.choose) actions->list.push_back(action::Choose{*clicks.choose});
   if (clicks.back_to_menu) next->set(AppState::Menu);
   if (clicks.help_closed) flags->help = false;
+  if (layout && layout->panel_top != clicks.panel_top) layout->panel_top = clicks.panel_top;
 }
 
 void toasts_ui(engine::Res<Toasts> toasts) {
@@ -224,6 +231,7 @@ void toasts_ui(engine::Res<Toasts> toasts) {
 }
 
 void HudPlugin::build(engine::App& app) const {
+  app.init_resource<HudLayout>();
   app.add_systems(engine::GuiPass, make_hud_shown_condition(make_in_game_condition(engine::SystemConfig(hud_ui))));
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/app.hpp"
 #include "engine/ecs.hpp"
+#include "engine/gfx/gui.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/ghost/ghost.hpp"
 #include "quorvane/history/save.hpp"
@@ -78,6 +79,13 @@ struct HudClicks {
   std::optional<std::uint64_t> choose;  // a candidate ball of the pending choice
   bool back_to_menu = false;
   bool help_closed = false;
+  float panel_top = 0.0f;  // top of the bottom shot panel; 0 when none is drawn
+};
+
+// Resource: where the HUD's bottom panel starts (screen points; 0 when there
+// is none), for the windows that must stay above it (minimap, online chat).
+struct HudLayout {
+  float panel_top = 0.0f;
 };
 
 // Draws the whole HUD into the current GUI context (between NewFrame and
@@ -89,7 +97,8 @@ void hud_ui(engine::OptRes<Course> course, engine::Res<RoundRes> round, engine::
             engine::Res<ShotState> shot, engine::Res<Settings> settings, engine::Res<Wind> wind,
             engine::OptRes<Oc> oc, engine::Res<Toasts> toasts, engine::ResMut<UiFlags> flags, engine::Res<Mode> mode,
             engine::Res<history::RoundLog> log, engine::ResMut<engine::NextState<AppState>> next,
-            engine::ResMut<ActionQueue> actions, engine::OptRes<ghost::Ghost> ghost);
+            engine::ResMut<ActionQueue> actions, engine::OptRes<ghost::Ghost> ghost,
+            engine::OptResMut<HudLayout> layout, engine::OptResMut<engine::GuiZoom> zoom);
 
 // The short messages outside a round (the menus): bottom-centre, 100
 // points up. In a round `hud_ui` draws them itself (top-centre).

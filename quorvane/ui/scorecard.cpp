@@ -1,9 +1,17 @@
 #include "quorvane/ui/scorecard.hpp"
 
+#include <algorithm>
+
 #include "common/format.hpp"
 #include "quorvane/ui/tiles.hpp"
 
 namespace quorvane::ui {
+
+float scorecard_scale(float display_width) {
+  const float room = display_width - 20.0f;
+  if (!(room < scorecard_min_width)) return 1.0f;
+  return std::max(room, 1.0f) / scorecard_min_width;
+}
 
 std::optional<Rgba8> result_colour(std::optional<std::int32_t> vs_par) {
   if (!vs_par) return std::nullopt;

@@ -52,6 +52,9 @@ struct ScorecardView {
 };
 
 inline constexpr float scorecard_min_width = 1100.0f;
+// The card's size factor on a screen `display_width` points wide: 1 when
+// the card fits with a 10-point margin on each side, smaller otherwise.
+float scorecard_scale(float display_width);
 
 // The window's content. `record` is the round record in progress, if any.
 ScorecardView scorecard_view(const Scorecard& card, bool finished, const RoundRecord* record,

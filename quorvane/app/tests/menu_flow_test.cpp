@@ -1,8 +1,9 @@
 // The menus end to end on the headless engine, driven through its input
 // resources as a player would: once with the keyboard only, once with the
 // mouse only. From the home page: pick the demo course, add a second player,
-// choose a format, start the round, leave it with Escape, come back to the
-// menu and quit through the dialog.
+// choose a format, start the round, leave it with Escape through its
+// confirmation (cancelled once, then confirmed), come back to the menu and
+// quit through the dialog.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -19,6 +20,8 @@
 #include "quorvane/app/tests/headless_game.hpp"
 #include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/menu/home.hpp"
+#include "quorvane/play/leave.hpp"
+#include "quorvane/play/state.hpp"
 #include "quorvane/menu/library.hpp"
 #include "quorvane/menu/state.hpp"
 #include "quorvane/menu/theme.hpp"
@@ -131,8 +134,28 @@ TEST_F(MenuFlow, KeyboardOnly) {
   tap(engine::KeyCode::Enter);  // "Jouer"
   expect_round(2, Format::MatchPlay);
 
+  // Escape asks first; the round's keys wait while it asks (Tab would open
+  // the scorecard); Escape again resumes the round.
   tap(engine::KeyCode::Escape);
+  ASSERT_EQ(state(), AppState::Playing);
+  EXPECT_TRUE(w().resource<LeaveDialog>().open);
+  tap(engine::KeyCode::Tab);
+  EXPECT_FALSE(w().resource<UiFlags>().scorecard);
+  tap(engine::KeyCode::Enter);  // "Reprendre" has the focus
+  EXPECT_FALSE(w().resource<LeaveDialog>().open);
+  ASSERT_EQ(state(), AppState::Playing);
+  tap(engine::KeyCode::Escape);
+  tap(engine::KeyCode::Escape);
+  EXPECT_FALSE(w().resource<LeaveDialog>().open);
+  ASSERT_EQ(state(), AppState::Playing);
+  EXPECT_FALSE(w().resource<UiFlags>().keyboard_captured);
+  // Escape, Right to "Quitter", Enter: back to the menu.
+  tap(engine::KeyCode::Escape);
+  tap(engine::KeyCode::ArrowRight);
+  EXPECT_TRUE(w().resource<LeaveDialog>().quit_focused);
+  tap(engine::KeyCode::Enter);
   ASSERT_EQ(state(), AppState::Menu);
+  EXPECT_FALSE(w().resource<LeaveDialog>().open);
   EXPECT_EQ(menu().screen, menu::MenuScreen::Home);
   tap(engine::KeyCode::Escape);
   EXPECT_TRUE(menu().quit_open);
@@ -165,7 +188,18 @@ TEST_F(MenuFlow, MouseOnly) {
   click(1544 - 320 - 16 - 110, 900 - 50);
   expect_round(2, Format::MatchPlay);
 
+  // The leave confirmation: "Reprendre" keeps the round, "Quitter" leaves
+  // it (same places as the quit dialog's buttons); the click on the dialog
+  // does not aim the shot underneath.
   tap(engine::KeyCode::Escape);
+  ASSERT_TRUE(w().resource<LeaveDialog>().open);
+  const Aim aim_before = w().resource<Aim>();
+  click(800 - 260 + 140, 450 + 115 - 84 + 27);
+  EXPECT_FALSE(w().resource<LeaveDialog>().open);
+  ASSERT_EQ(state(), AppState::Playing);
+  EXPECT_EQ(w().resource<Aim>().target, aim_before.target);
+  tap(engine::KeyCode::Escape);
+  click(800 + 260 - 140, 450 + 115 - 84 + 27);
   ASSERT_EQ(state(), AppState::Menu);
   // "Quitter", the last card (half width), then the dialog's "Quitter".
   click(56 + 100, 196 + 106 + 5 * 79 + 26);

@@ -28,6 +28,7 @@
 
 #include "common/format.hpp"
 #include "engine/gfx/window.hpp"
+#include "quorvane/menu/leave_round.hpp"
 #include "quorvane/app/build.hpp"
 #include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/menu/state.hpp"
@@ -341,7 +342,16 @@ TEST_P(OnlinePlay, TwoGamesAndALateJoinerThroughARealRelay) {
   // the guest becomes the room's host and plays Alice too.
   ASSERT_TRUE(until([&] { return host.round() && host.round()->hole == 1 && host.settled(); })) << describe();
   const std::vector<std::optional<std::uint32_t>> alice_first = host.round()->players[0].scores;
+  // Escape asks first, naming the room that will be left; Right and Enter
+  // confirm.
   host.press(engine::KeyCode::Escape);
+  host.frame();
+  ASSERT_TRUE(host.w().resource<LeaveDialog>().open);
+  ASSERT_TRUE(host.net().room);
+  EXPECT_EQ(menu::leave_round_text(host.w().resource<menu::OnlineStatus>()),
+            "Vous quitterez aussi le salon « " + *host.net().room + " ».");
+  host.press(engine::KeyCode::ArrowRight);
+  host.press(engine::KeyCode::Enter);
   ASSERT_TRUE(until([&] { return host.w().resource<engine::State<AppState>>().current == AppState::Menu; }))
       << describe();
   games = {&guest, &late};

@@ -87,23 +87,46 @@ TEST(PlaySystems, EscapeAndAutoStart) {
   app.insert_state(TestState::Playing);
   app.insert_resource(UiFlags{});
   app.insert_resource(PendingStart{});
+  app.insert_resource(Mode{});
+  app.init_resource<LeaveDialog>();
   app.add_systems(Update, play::escape_to_menu<TestState>);
   app.add_systems(Update, play::auto_start<TestState>);
   app.update();
   auto state = [&] { return app.world().resource_mut<State<TestState>>().current; };
   EXPECT_EQ(state(), TestState::Playing);
+  auto tap = [&](KeyCode key) {
+    app.world().resource_mut<ButtonInput<KeyCode>>().press(key);
+    app.update();
+    app.world().resource_mut<ButtonInput<KeyCode>>().release(key);
+    app.update();
+  };
 
   app.world().resource_mut<UiFlags>().keyboard_captured = true;
-  app.world().resource_mut<ButtonInput<KeyCode>>().press(KeyCode::Escape);
-  app.update();
-  app.update();
+  tap(KeyCode::Escape);
   EXPECT_EQ(state(), TestState::Playing);  // typing in a text field
+  EXPECT_FALSE(app.world().resource<LeaveDialog>().open);
 
+  // A round: Escape asks, held Escape does not repeat the request, the
+  // arrow and Enter confirm.
   app.world().resource_mut<UiFlags>().keyboard_captured = false;
-  app.world().resource_mut<ButtonInput<KeyCode>>().release(KeyCode::Escape);
   app.world().resource_mut<ButtonInput<KeyCode>>().press(KeyCode::Escape);
   app.update();
   app.update();
+  app.update();
+  EXPECT_TRUE(app.world().resource<LeaveDialog>().open);
+  EXPECT_EQ(state(), TestState::Playing);
+  app.world().resource_mut<ButtonInput<KeyCode>>().release(KeyCode::Escape);
+  tap(KeyCode::ArrowDown);
+  tap(KeyCode::NumpadEnter);
+  EXPECT_EQ(state(), TestState::Menu);
+  EXPECT_FALSE(app.world().resource<LeaveDialog>().open);
+
+  // The range: Escape goes back at once.
+  app.world().resource_mut<NextState<TestState>>().set(TestState::Playing);
+  app.world().resource_mut<Mode>().value = 1;
+  app.update();
+  ASSERT_EQ(state(), TestState::Playing);
+  tap(KeyCode::Escape);
   EXPECT_EQ(state(), TestState::Menu);
 
   app.world().resource_mut<PendingStart>().request = PendingStart::PracticeRange{};
