@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The menus as a person meets them: the game in a real window on a virtual X
 # server, driven by real key presses (xdotool). Home page, the wizard (the
-# demo course, a second player, match play), the round, Escape back to the
-# menu, and quitting through the dialog. Screenshots of each stage land in
+# demo course, a second player, match play), the round, Escape (resumed once,
+# then confirmed) back to the menu, and quitting through the dialog. Screenshots of each stage land in
 # the output folder; the log must show the round and a clean exit.
 # Usage: menu_window_xvfb.sh <game> <source folder> <output folder>
 set -euo pipefail
@@ -30,7 +30,12 @@ shot 5-lancer
 key Return           # the round starts
 sleep 6
 shot 6-partie
-key Escape           # back to the menu
+key Escape           # "Quitter la partie ?"
+shot 7-quitter-partie
+key Escape           # Reprendre: the round goes on
+key Escape           # the dialog again
+key Right            # "Quitter"
+key Return           # back to the menu
 sleep 2
 shot 7-menu
 key Escape           # the quit dialog

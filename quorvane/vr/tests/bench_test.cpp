@@ -64,7 +64,7 @@ TEST_F(BenchEyes, PanelFillsItsImageAndNoCloudCoversIt) {
       [&] {
         auto* state = app->world().try_resource<engine::State<AppState>>();
         bool quad = false;
-        for (auto [q] : app->world().query<const PanelQuad>()) quad = ((void)q, true);
+        for ([[maybe_unused]] const PanelQuad& q : app->world().query<const PanelQuad>()) quad = true;
         return state && state->current == AppState::Playing && res<Rig>().fade_phase == FadePhase::Idle && quad;
       },
       60))
