@@ -34,11 +34,7 @@ std::string wind_text(const Settings& s) {
 }
 
 std::string weather_text(const Settings& s) {
-  const double hour = static_cast<double>(s.hour);
-  const double whole = std::floor(hour);
-  auto minutes = common::saturating_cast<std::uint64_t>(std::round((hour - whole) * 60.0));
-  auto hours = common::saturating_cast<std::uint64_t>(whole);
-  return common::format("{:.0} °C · {}h{:02} · nuages {:.0} %", s.temperature_c, hours, minutes,
+  return common::format("{:.0} °C · {} · nuages {:.0} %", s.temperature_c, forms::clock(static_cast<double>(s.hour)),
                         static_cast<double>(s.clouds) * 100.0);
 }
 

@@ -116,6 +116,12 @@ TEST(MenuLaunch, SummaryRows) {
   EXPECT_EQ(rows[8].second, "stimp 10.0 · Moyen");
   EXPECT_EQ(rows[10].second, "18 km/h de O");
   EXPECT_EQ(rows[11].second, "18 °C · 14h15 · nuages 30 %");
+  // Minutes that round up to 60 carry into the hour.
+  for (const auto& [hour, text] : {std::pair{14.995f, "18 °C · 15h00 · nuages 30 %"},
+                                   std::pair{9.999f, "18 °C · 10h00 · nuages 30 %"}}) {
+    s.hour = hour;
+    EXPECT_EQ(summary_rows(s)[11].second, text) << hour;
+  }
   s.game.gimme_m = 0.15;
   EXPECT_EQ(summary_rows(s)[5].second, "jamais");
   GhostChoice ghost;
