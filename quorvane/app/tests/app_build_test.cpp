@@ -18,6 +18,7 @@
 #include "engine/gfx/window.hpp"
 #include "quorvane/app/build.hpp"
 #include "quorvane/app/round.hpp"
+#include "quorvane/divots/divots.hpp"
 #include "quorvane/app/unattended.hpp"
 #include "quorvane/course/range.hpp"
 #include "quorvane/course/tests/test_util.hpp"
@@ -124,6 +125,24 @@ TEST(AppBuild, RangeStartPlaysTheRangeAndEscapeLeadsBackToTheMenu) {
   EXPECT_FALSE(w.has_resource<Aim>());
   EXPECT_FALSE(w.has_resource<Origin>());
   EXPECT_TRUE(w.has_resource<ClubTable>());  // replaced by the next round
+}
+
+// Leaving a round leaves nothing of it behind for the next one: the results
+// window is closed and the divots cut on its tees are gone.
+TEST(AppBuild, LeavingARoundClosesTheResultsWindowAndClearsItsDivots) {
+  auto app = make_app({"--range"});
+  EXPECT_FALSE(app->run_frames(3));
+  auto& w = app->world();
+  ASSERT_EQ(state_of(*app), AppState::Playing);
+  w.resource_mut<UiFlags>().scorecard = true;
+  w.spawn(divots::Divot{1});
+  w.spawn(divots::Divot{2});
+  ASSERT_EQ(w.query<const divots::Divot>().count(), 2u);
+  w.resource_mut<engine::NextState<AppState>>().set(AppState::Menu);
+  EXPECT_FALSE(app->run_frames(2));
+  ASSERT_EQ(state_of(*app), AppState::Menu);
+  EXPECT_FALSE(w.resource<UiFlags>().scorecard);
+  EXPECT_EQ(w.query<const divots::Divot>().count(), 0u);
 }
 
 TEST(AppBuild, CourseStartLoadsTheFolderAndAnUnreadableOneReturnsToTheMenu) {
