@@ -64,7 +64,7 @@ std::vector<std::pair<std::string, std::string>> summary_rows(const Settings& s)
       {"Drapeaux", std::string(french_pin_day(s.pin_day))},
       {"Balle donnée", feet > 0 ? common::format("{} pieds", feet) : std::string("jamais")},
       {"Auto-putt", std::string(forms::auto_putt_label(g.auto_putt.kind))},
-      {"Quorvanes", g.quorvanes ? "autorisés" : "non"},
+      {"Mulligans", g.quorvanes ? "autorisés" : "non"},
       {"Greens", common::format("stimp {:.1} · {}", s.stimp, firmness(s.green_firmness))},
       {"Fairways", firmness(s.fairway_firmness)},
       {"Vent", wind_text(s)},
