@@ -236,7 +236,9 @@ TEST(AppBuild, CycleTestPlaysEachLibraryCourseThenExits) {
   ASSERT_FALSE(library.courses.empty());
   EXPECT_FALSE(one->run_frames(10));  // 5 s of menu
   EXPECT_EQ(state_of(*one), AppState::Menu);
-  EXPECT_TRUE(logged(log, "[cycle] 1 / 1 : menu, parcours " + library.courses[0].first));
+  const std::string line = "[cycle] 1 / 1 : menu, parcours " + library.courses[0].first;
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const engine::LogRecord& r) { return r.message == line; }), 1)
+      << "la ligne du menu est écrite une seule fois";
   EXPECT_EQ(one->world().resource<Settings>().course, 0u);
   EXPECT_FALSE(one->run_frames(10));  // past 8 s: the round
   EXPECT_EQ(state_of(*one), AppState::Playing);

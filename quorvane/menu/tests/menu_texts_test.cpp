@@ -52,6 +52,10 @@ TEST(MenuWidgets, LaunchMonitorPill) {
   EXPECT_EQ(pill_status(std::nullopt, 0).text, "Open Connect indisponible");
   const PillStatus waiting = pill_status(std::uint16_t{921}, 0);
   EXPECT_EQ(waiting.text, "En attente du launch monitor · port 921");
+  for (const std::uint16_t port : {std::uint16_t{921}, std::uint16_t{2921}}) {
+    EXPECT_EQ(connect_hint(port), "Configurez votre launch monitor ou son connecteur comme pour GSPro : Open Connect, "
+                                  "127.0.0.1, port " + std::to_string(port) + ".");
+  }
   EXPECT_FALSE(waiting.connected);
   const PillStatus two = pill_status(std::uint16_t{921}, 2);
   EXPECT_EQ(two.text, "Launch monitor connecté · 2 capteur(s)");
