@@ -6,6 +6,7 @@
 #include "quorvane/menu/home.hpp"
 #include "quorvane/menu/launch.hpp"
 #include "quorvane/menu/pages.hpp"
+#include "quorvane/menu/settings_page.hpp"
 #include "quorvane/menu/system.hpp"
 #include "quorvane/menu/theme.hpp"
 #include "quorvane/menu/wizard.hpp"

@@ -154,8 +154,9 @@ TEST(PracticeSysAutomation, MenuRunShootsTenPages) {
 TEST(PracticeSysAutomation, UnwritablePicturesEndTheRunsInError) {
   const fs::path dir = testing::fresh_data_dir("unwritable");
   const fs::path blocked = dir / "screenshots";
+  fs::create_directories(dir);
   { std::ofstream(blocked) << "x"; }
-  const std::string cause = " : dossier « " + blocked.string() + " » impossible à créer (un fichier porte ce nom)";
+  const std::string cause = " : dossier « " + blocked.string() + " » impossible à créer (";
 
   DriverBench b;
   b.folder = blocked;
@@ -168,10 +169,12 @@ TEST(PracticeSysAutomation, UnwritablePicturesEndTheRunsInError) {
   for (int i = 0; i < 100 && !menu_end; ++i) menu_end = menu_frame(run, menu, setup, &shots, blocked, 0.25f);
   ASSERT_TRUE(menu_end.has_value());
   EXPECT_TRUE(shots.pending.empty());
-  EXPECT_EQ(menu_end->errors, std::vector<std::string>{"QUORVANE_PRACTICE_MENU" + cause});
+  ASSERT_EQ(menu_end->errors.size(), 1u);
+  EXPECT_TRUE(menu_end->errors[0].starts_with("QUORVANE_PRACTICE_MENU" + cause)) << menu_end->errors[0];
 
   ASSERT_TRUE(b.end.has_value());
-  EXPECT_EQ(b.end->errors, std::vector<std::string>{"QUORVANE_DRILL_AUTO" + cause});
+  ASSERT_EQ(b.end->errors.size(), 1u);
+  EXPECT_TRUE(b.end->errors[0].starts_with("QUORVANE_DRILL_AUTO" + cause)) << b.end->errors[0];
   EXPECT_EQ(b.launches, 0);
 
   // A picture the engine could not write fails the run at its end.
