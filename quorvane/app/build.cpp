@@ -23,6 +23,7 @@
 #include "quorvane/commentary/systems.hpp"
 #include "quorvane/divots/plugin.hpp"
 #include "quorvane/generate/generate.hpp"
+#include "quorvane/generate/plugin.hpp"
 #include "quorvane/gfxshots/plugin.hpp"
 #include "quorvane/gfxshots/system.hpp"
 #include "quorvane/ghost/plugin.hpp"
@@ -173,7 +174,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.init_resource<ShotState>();
   app.init_resource<Toasts>();
   app.add_plugins(history::HistoryPlugin{});
-  app.init_resource<generate::GenState>();
+  app.add_plugins(generate::GeneratePlugin{});
   app.init_resource<UiFlags>();
   Rng rng;
   if (s.rng_state) {

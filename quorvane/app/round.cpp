@@ -201,8 +201,10 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
 
 void exit_playing(engine::Commands commands, engine::Query<engine::Entity, engine::With<scene::CourseEntity>> entities,
                   engine::ResMut<ShotState> shot, engine::ResMut<History> history, engine::OptResMut<online::Net> net,
-                  engine::ResMut<Settings> settings, engine::OptRes<RoundRes> round, engine::ResMut<Toasts> toasts) {
+                  engine::ResMut<Settings> settings, engine::OptRes<RoundRes> round, engine::ResMut<Toasts> toasts,
+                  engine::ResMut<UiFlags> flags) {
   history->loaded = false;
+  flags->scorecard = false;  // the next round or drill starts without its results window
   // A finished online round keeps the room; an abandoned one leaves it. The
   // host's settings served the online round only: the player's own come
   // back.

@@ -84,11 +84,12 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
 
 // On leaving `Playing`: leaves the online room when an online round is
 // abandoned unfinished, puts back the player's own settings kept during an
-// online round, despawns the course's entities and removes `RoundRes`,
+// online round, closes the results window, despawns the course's entities and removes `RoundRes`,
 // `Course`, `Aim` and `Origin`.
 void exit_playing(engine::Commands commands, engine::Query<engine::Entity, engine::With<scene::CourseEntity>> entities,
                   engine::ResMut<ShotState> shot, engine::ResMut<History> history, engine::OptResMut<online::Net> net,
-                  engine::ResMut<Settings> settings, engine::OptRes<RoundRes> round, engine::ResMut<Toasts> toasts);
+                  engine::ResMut<Settings> settings, engine::OptRes<RoundRes> round, engine::ResMut<Toasts> toasts,
+                  engine::ResMut<UiFlags> flags);
 
 // The practice range's target circles (built-in range only).
 void range_gizmos(engine::ResMut<engine::Gizmos> gizmos, engine::Res<Mode> mode, engine::Res<Origin> origin,

@@ -39,7 +39,6 @@ void run_cycle_test(engine::Res<engine::Time> time, engine::Res<engine::State<Ap
     }
     return;
   }
-  const float before = cycle->timer;
   cycle->timer += time->delta();
   if (state->current == AppState::Playing) {
     if (cycle->timer > 15.0f) {
@@ -52,7 +51,9 @@ void run_cycle_test(engine::Res<engine::Time> time, engine::Res<engine::State<Ap
   if (cycle->done < cycle->requested) {
     const std::size_t index = static_cast<std::size_t>(cycle->done % courses.size());
     const auto& [name, folder] = courses[index];
-    if (before == 0.0f) {
+    // Once per cycle, even when the first frames of the menu take no time.
+    if (cycle->announced != cycle->done) {
+      cycle->announced = cycle->done;
       settings->course = index;
       log->info(common::format("[cycle] {} / {} : menu, parcours {}", cycle->done + 1, cycle->requested, name));
     }

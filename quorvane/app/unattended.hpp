@@ -24,6 +24,7 @@ struct CycleTest {
   std::uint64_t requested = 0;
   std::uint64_t done = 0;
   float timer = 0.0f;  // s in the current phase
+  std::optional<std::uint64_t> announced;  // the cycle whose menu line is logged
 };
 
 // QUORVANE_CYCLE_TEST as a number of cycles; none when absent or unreadable.

@@ -9,6 +9,7 @@ namespace quorvane::divots {
 void DivotsPlugin::build(engine::App& app) const {
   app.add_systems(engine::Startup, setup);
   app.add_systems(engine::Update, make_in_game_condition(engine::SystemConfig(spawn_divots).after(play::animate_shot)));
+  app.add_systems(engine::OnExit(AppState::Playing), clear_divots);
 }
 
 }  // namespace quorvane::divots

@@ -47,4 +47,8 @@ void spawn_divots(engine::MessageReader<ShotFinished> finished, engine::OptRes<D
   }
 }
 
+void clear_divots(engine::Query<engine::Entity, const Divot> divots, engine::Commands commands) {
+  for (auto [e, divot] : divots) commands.despawn(e);
+}
+
 }  // namespace quorvane::divots

@@ -27,4 +27,7 @@ void spawn_divots(engine::MessageReader<ShotFinished> finished, engine::OptRes<D
                   engine::Query<engine::Entity, const Divot> divots, engine::Local<std::uint64_t> counter,
                   engine::Commands commands);
 
+// On leaving a round (finished or abandoned): its divots go with it.
+void clear_divots(engine::Query<engine::Entity, const Divot> divots, engine::Commands commands);
+
 }  // namespace quorvane::divots

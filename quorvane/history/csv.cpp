@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "common/csv_cell.hpp"
 #include "common/format.hpp"
 #include "common/number_format.hpp"
 #include "quorvane/files/plain_file.hpp"
@@ -24,24 +25,9 @@ constexpr std::array<std::string_view, 9> lie_texts = {
 
 std::string_view lie_text(Lie lie) { return lie_texts[static_cast<std::size_t>(lie)]; }
 
-// A spreadsheet runs a cell that begins with one of these as a formula.
-bool formula_lead(std::string_view s) {
-  return !s.empty() && std::string_view("=+-@\t\r").find(s.front()) != std::string_view::npos;
-}
-
-// Always quoted, inner double quotes doubled; a leading apostrophe keeps a
-// spreadsheet from running the text as a formula (names and course names
-// come from files anyone can edit).
-std::string csv_quoted(std::string_view s) {
-  std::string out = "\"";
-  if (formula_lead(s)) out += '\'';
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
+// Names and course names come from files anyone can edit: always quoted,
+// and kept as text when they begin like a formula.
+using common::csv_quoted;
 
 std::string decimal(double v, int decimals) {
   std::string s = common::format_fixed(v, decimals);
@@ -53,10 +39,7 @@ char flag(bool b) { return b ? '1' : '0'; }
 
 // The club code is written bare; one that could break the line or run as a
 // formula is quoted like text.
-std::string csv_club(std::string_view club) {
-  if (formula_lead(club) || club.find_first_of(";\"\n") != std::string_view::npos) return csv_quoted(club);
-  return std::string(club);
-}
+std::string csv_club(std::string_view club) { return common::csv_cell(club, ';'); }
 
 void append_party(std::string& out, const RoundRecord& r, const PlayerRecord& p) {
   const auto holes = std::count_if(p.scores.begin(), p.scores.end(), [](const auto& s) { return s.has_value(); });

@@ -57,7 +57,6 @@ void apply_generation_ask(generate::GenState& state, const generate::Backend& ba
 }
 
 void add_course_screen(generate::GenState& state, const generate::Backend& backend) {
-  generate::receive_job(state);
   GenerationAsk ask;
 
   text_field("##gen_query", state.query, "nom du golf (ex. Golf de Fontainebleau)", 420);

@@ -219,7 +219,7 @@ void rules_section(Settings& settings) {
     ImGui::SliderScalar("2 putts en dessous de (m)", ImGuiDataType_Double, &game.auto_putt.two_m, &two_lo, &two_hi);
   }
   section_title("Divers");
-  ImGui::Checkbox("Quorvanes autorisés", &game.quorvanes);
+  ImGui::Checkbox("Mulligans autorisés", &game.quorvanes);
   std::uint32_t cap = game.max_over_par.value_or(0);
   static constexpr std::uint32_t caps[] = {2, 3, 4, 5, 6, 8};
   ImGui::SetNextItemWidth(280);

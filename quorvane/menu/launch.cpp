@@ -34,11 +34,7 @@ std::string wind_text(const Settings& s) {
 }
 
 std::string weather_text(const Settings& s) {
-  const double hour = static_cast<double>(s.hour);
-  const double whole = std::floor(hour);
-  auto minutes = common::saturating_cast<std::uint64_t>(std::round((hour - whole) * 60.0));
-  auto hours = common::saturating_cast<std::uint64_t>(whole);
-  return common::format("{:.0} °C · {}h{:02} · nuages {:.0} %", s.temperature_c, hours, minutes,
+  return common::format("{:.0} °C · {} · nuages {:.0} %", s.temperature_c, forms::clock(static_cast<double>(s.hour)),
                         static_cast<double>(s.clouds) * 100.0);
 }
 
@@ -68,7 +64,7 @@ std::vector<std::pair<std::string, std::string>> summary_rows(const Settings& s)
       {"Drapeaux", std::string(french_pin_day(s.pin_day))},
       {"Balle donnée", feet > 0 ? common::format("{} pieds", feet) : std::string("jamais")},
       {"Auto-putt", std::string(forms::auto_putt_label(g.auto_putt.kind))},
-      {"Quorvanes", g.quorvanes ? "autorisés" : "non"},
+      {"Mulligans", g.quorvanes ? "autorisés" : "non"},
       {"Greens", common::format("stimp {:.1} · {}", s.stimp, firmness(s.green_firmness))},
       {"Fairways", firmness(s.fairway_firmness)},
       {"Vent", wind_text(s)},

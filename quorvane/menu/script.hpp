@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -112,6 +113,10 @@ CaptureFrame capture_step(MenuCaptures& run, const CaptureView& view);
 
 // "capture non écrite : <path> : <error>" for every picture that failed.
 std::vector<std::string> unwritten_captures(const engine::Screenshots& shots);
+
+// Makes the pictures' folder; "<run> : dossier « <folder> » impossible à
+// créer (<cause>)" when it cannot be made (or a file holds its name).
+std::optional<std::string> make_shots_folder(std::string_view run, const std::filesystem::path& folder);
 
 // Systems: the script every frame in every state (after the navigation
 // input), the capture run every frame of the menu.

@@ -21,14 +21,7 @@ namespace {
 
 std::filesystem::path shot_path(std::string_view name) { return std::filesystem::path(screenshots_folder) / name; }
 
-// The folder for the pictures; its French error when it cannot be made.
-std::optional<std::string> make_shots_folder(std::string_view run) {
-  std::error_code ec;
-  std::filesystem::create_directories(screenshots_folder, ec);
-  if (!ec && std::filesystem::is_directory(screenshots_folder, ec)) return std::nullopt;
-  return common::format("{} : dossier « {} » impossible à créer ({})", run, screenshots_folder,
-                        ec ? ec.message() : std::string("un fichier porte ce nom"));
-}
+std::optional<std::string> make_shots_folder(std::string_view run) { return menu::make_shots_folder(run, screenshots_folder); }
 
 // Ends the run: success when every picture was written.
 void finish(engine::World& world, const std::vector<std::string>& errors) {
@@ -121,6 +114,14 @@ CaptureFrame capture_step(MenuCaptures& run, const CaptureView& view) {
   frame.show_row = row;
   run.page_seconds = 0.0f;
   return frame;
+}
+
+std::optional<std::string> make_shots_folder(std::string_view run, const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec && std::filesystem::is_directory(folder, ec)) return std::nullopt;
+  return common::format("{} : dossier « {} » impossible à créer ({})", run, folder.string(),
+                        ec ? ec.message() : std::string("un fichier porte ce nom"));
 }
 
 std::vector<std::string> unwritten_captures(const engine::Screenshots& shots) {

@@ -235,6 +235,11 @@ std::optional<std::string> device_line(const Oc& oc) {
   return line;
 }
 
+std::string connect_hint(std::uint16_t port) {
+  return common::format(
+      "Configurez votre launch monitor ou son connecteur comme pour GSPro : Open Connect, 127.0.0.1, port {}.", port);
+}
+
 void capteur_tab(Settings& s, const Oc* oc) {
   section_title("Open Connect (compatible GSPro)");
   const StatusLine status = oc ? sensor_status(*oc) : StatusLine{"Désactivé", std::nullopt};
@@ -243,8 +248,7 @@ void capteur_tab(Settings& s, const Oc* oc) {
   if (oc) {
     if (auto device = device_line(*oc)) ImGui::TextWrapped("%s", device->c_str());
   }
-  ImGui::TextWrapped("Configurez votre launch monitor ou son connecteur comme pour GSPro : Open Connect, 127.0.0.1, "
-                     "port 921.");
+  ImGui::TextWrapped("%s", connect_hint(s.port).c_str());
   ImGui::TextWrapped("GSPro Connect et Quorvane ne peuvent pas écouter sur le même port en même temps.");
   const std::uint16_t lo = 1, hi = 65535;
   ImGui::SetNextItemWidth(220);

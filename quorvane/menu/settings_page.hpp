@@ -81,6 +81,8 @@ struct StatusLine {
 StatusLine sensor_status(const Oc& oc);
 // "Dernier appareil : X — prêt" when a device has spoken.
 std::optional<std::string> device_line(const Oc& oc);
+// How to point a launch monitor at the game, with the port of the settings.
+std::string connect_hint(std::uint16_t port);
 
 // The port the running server was started on (or last tried), kept in the
 // menu state the first time the settings page shows.

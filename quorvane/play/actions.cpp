@@ -19,10 +19,10 @@ bool apply_game_action(RoundRes& round, const GameAction& action, Toasts& toasts
           if (round.setup.quorvanes && round.undo.has_value()) {
             std::optional<RoundRes> before = round.undo.take();
             round = std::move(*before);
-            push_toast(toasts, "Quorvane !");
+            push_toast(toasts, "Mulligan !");
             return true;
           }
-          push_toast(toasts, "Pas de quorvane disponible");
+          push_toast(toasts, "Pas de mulligan disponible");
           return false;
         } else if constexpr (std::is_same_v<A, action::PickUp>) {
           const RoundEvents events = pick_up(round);

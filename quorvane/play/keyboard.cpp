@@ -65,7 +65,7 @@ void keyboard_step(const KeyPresses& keys, float dt, KeyboardContext& ctx) {
     if (may_replay) {
       ctx.queue.list.push_back(action::Quorvane{});
     } else {
-      push_toast(ctx.toasts, "Seul le joueur qui vient de jouer peut demander un quorvane");
+      push_toast(ctx.toasts, "Seul le joueur qui vient de jouer peut demander un mulligan");
     }
   }
   if (round.pending_choice) {

@@ -56,11 +56,17 @@ void stop_drill(ActiveDrill& drill) {
       drill.run);
 }
 
-void save_if_finished(ActiveDrill& drill, PracticeSetup& setup, Profiles& profiles, Toasts& toasts,
-                      const ActionContext& ctx) {
-  if (!run_finished(drill.run) || drill.saved) return;
+// Saves the results once (records file included).
+void save_unsaved(ActiveDrill& drill, PracticeSetup& setup, Profiles& profiles, Toasts& toasts,
+                  const ActionContext& ctx) {
+  if (drill.saved) return;
   static const Settings defaults;
   save_results(drill, setup.store, profiles, ctx.settings ? *ctx.settings : defaults, toasts, ctx.save);
+}
+
+void save_if_finished(ActiveDrill& drill, PracticeSetup& setup, Profiles& profiles, Toasts& toasts,
+                      const ActionContext& ctx) {
+  if (run_finished(drill.run)) save_unsaved(drill, setup, profiles, toasts, ctx);
 }
 
 }  // namespace
@@ -112,7 +118,7 @@ ActionEffects run_requests(PracticeView& view, PracticeLog& log, ActiveDrill* dr
       case RequestKind::StopDrill:
         if (!drill || run_finished(drill->run) || drill->stopped) break;
         stop_drill(*drill);
-        save_if_finished(*drill, setup, profiles, toasts, ctx);
+        save_unsaved(*drill, setup, profiles, toasts, ctx);  // a stopped ladder is saved too
         break;
       case RequestKind::RestartDrill:
         if (drill) fx.restart = drill->mode;

@@ -1,10 +1,13 @@
 #include "quorvane/practice/automation.hpp"
 
 #include <array>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
 #include "common/format.hpp"
+#include "engine/log.hpp"
+#include "quorvane/menu/script.hpp"
 #include "quorvane/practice/canvas.hpp"
 #include "quorvane/practice/plugin.hpp"
 
@@ -12,9 +15,20 @@ namespace quorvane::practice {
 
 namespace {
 
-void ensure_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);  // a failure only loses the pictures
+constexpr std::string_view driver_switch = "QUORVANE_DRILL_AUTO";
+constexpr std::string_view menu_switch = "QUORVANE_PRACTICE_MENU";
+
+RunEnd checked_end(const engine::Screenshots* shots) {
+  return RunEnd{shots ? menu::unwritten_captures(*shots) : std::vector<std::string>{}};
+}
+
+// Logs the causes and quits: code 1 when the run failed.
+void finish(const RunEnd& end, const engine::Log* log, engine::MessageWriter<engine::AppExit>& exit) {
+  for (const std::string& line : end.errors) {
+    if (log) log->error(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  exit.write(end.errors.empty() ? engine::AppExit::success() : engine::AppExit::error(1));
 }
 
 }  // namespace
@@ -45,7 +59,7 @@ void driver_screenshot(engine::Screenshots& shots, const std::filesystem::path& 
   driver.captures += 1;
 }
 
-bool drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& launch) {
+std::optional<RunEnd> drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& launch) {
   AutoDriver& d = f.driver;
   auto screenshot = [&](std::string_view name) {
     if (f.screenshots) driver_screenshot(*f.screenshots, f.folder, d, name);
@@ -56,13 +70,14 @@ bool drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& 
     f.view.dispersion_open = true;
     f.view.tab = 1;
   }
-  ensure_folder(f.folder);
+  if (auto error = menu::make_shots_folder(driver_switch, f.folder)) return RunEnd{{*error}};
 
   if (d.end_timer >= 0.0f) {
     const float before = d.end_timer;
     d.end_timer += f.dt;
     if (before <= 1.5f && d.end_timer > 1.5f) screenshot("resultats");
-    return d.end_timer > 3.0f;
+    if (d.end_timer > 3.0f) return checked_end(f.screenshots);
+    return std::nullopt;
   }
 
   if (f.shot.pause > 0.0f && f.shot.pause < 0.7f && !d.shot_taken) {
@@ -73,13 +88,13 @@ bool drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& 
   const bool done = f.drill && (run_finished(f.drill->run) || f.drill->stopped);
   if (!ball_ready(f.shot)) {
     d.delay = 0.0f;
-    return false;
+    return std::nullopt;
   }
   if (done || d.fired >= d.shots) {
     f.flags.scorecard = true;  // the first interface flag: the results window
     d.end_timer = 0.0f;
     f.view.requests.push_back({RequestKind::ExportCsv});
-    return false;
+    return std::nullopt;
   }
   if (!f.control.ball && !f.control.pin && (!f.drill || f.drill->ready)) {
     d.delay += f.dt;
@@ -96,11 +111,11 @@ bool drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& 
   } else {
     d.delay = 0.0f;
   }
-  return false;
+  return std::nullopt;
 }
 
-bool menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup, engine::Screenshots* screenshots,
-                const std::filesystem::path& folder, float dt) {
+std::optional<RunEnd> menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup,
+                                 engine::Screenshots* screenshots, const std::filesystem::path& folder, float dt) {
   if (menu.screen != menu::MenuScreen::Practice) {
     menu.screen = menu::MenuScreen::Practice;
     menu.entered_at = std::numeric_limits<double>::quiet_NaN();
@@ -110,13 +125,13 @@ bool menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup, eng
   // picture: a page photographed in its first frame is not laid out yet.
   setup.page = menu_run_page(run.page);
   run.timer += dt;
-  if (run.timer < 1.0f) return false;
+  if (run.timer < 1.0f) return std::nullopt;
   run.timer = 0.0f;
-  if (run.page >= 10) return true;
-  ensure_folder(folder);
+  if (run.page >= 10) return checked_end(screenshots);
+  if (auto error = menu::make_shots_folder(menu_switch, folder)) return RunEnd{{*error}};
   if (screenshots) screenshots->save_to_disk(folder / menu_shot_name(run.page));
   run.page += 1;
-  return false;
+  return std::nullopt;
 }
 
 void auto_driver(engine::Commands, engine::Res<engine::Time> time, engine::Res<Course> course,
@@ -124,21 +139,23 @@ void auto_driver(engine::Commands, engine::Res<engine::Time> time, engine::Res<C
                  engine::Res<PracticeControl> control, engine::OptRes<ActiveDrill> drill,
                  engine::ResMut<AutoDriver> driver, engine::ResMut<ShotState> shot, engine::ResMut<Settings> settings,
                  engine::ResMut<Rng> rng, engine::ResMut<UiFlags> flags, engine::ResMut<PracticeView> view,
-                 engine::OptResMut<engine::Screenshots> screenshots, engine::MessageWriter<engine::AppExit> exit) {
+                 engine::OptResMut<engine::Screenshots> screenshots, engine::OptRes<engine::Log> log,
+                 engine::MessageWriter<engine::AppExit> exit) {
   DriverFrame f{*driver, *shot, *settings, *rng, *flags, *view, *control};
   f.drill = drill ? &*drill : nullptr;
   f.screenshots = screenshots ? &*screenshots : nullptr;
   f.dt = time->delta();
   const Settings& s = *settings;
   auto launch = [&](Rng& r) { return auto_shot(*course, *round, *aim, clubs->rows, s, r); };
-  if (drive_frame(f, launch)) exit.write(engine::AppExit::success());
+  if (const auto end = drive_frame(f, launch)) finish(*end, log ? &*log : nullptr, exit);
 }
 
 void menu_shots(engine::Res<engine::Time> time, engine::ResMut<MenuShots> run, engine::ResMut<menu::MenuState> menu,
                 engine::ResMut<PracticeSetup> setup, engine::OptResMut<engine::Screenshots> screenshots,
-                engine::MessageWriter<engine::AppExit> exit) {
-  if (menu_frame(*run, *menu, *setup, screenshots ? &*screenshots : nullptr, "screenshots", time->delta()))
-    exit.write(engine::AppExit::success());
+                engine::OptRes<engine::Log> log, engine::MessageWriter<engine::AppExit> exit) {
+  if (const auto end = menu_frame(*run, *menu, *setup, screenshots ? &*screenshots : nullptr,
+                                  menu::screenshots_folder, time->delta()))
+    finish(*end, log ? &*log : nullptr, exit);
 }
 
 }  // namespace quorvane::practice

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/ecs.hpp"
+#include "engine/log.hpp"
 #include "engine/gfx/screenshot.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/menu/state.hpp"
@@ -71,23 +74,30 @@ struct DriverFrame {
   float dt = 0.0f;
 };
 
-// One frame of the driver; `launch` computes the automatic shot from the
-// generator. True when the program must quit.
-bool drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& launch);
+// How a run ends: the French causes of its failure (the pictures' folder
+// cannot be made, a picture was not written); none for a success.
+struct RunEnd {
+  std::vector<std::string> errors;
+};
 
-// One frame of the menu run; true when the program must quit.
-bool menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup, engine::Screenshots* screenshots,
-                const std::filesystem::path& folder, float dt);
+// One frame of the driver; `launch` computes the automatic shot from the
+// generator. Set when the program must quit.
+std::optional<RunEnd> drive_frame(DriverFrame& f, const std::function<ballflight::Launch(Rng&)>& launch);
+
+// One frame of the menu run; set when the program must quit.
+std::optional<RunEnd> menu_frame(MenuShots& run, menu::MenuState& menu, PracticeSetup& setup,
+                                 engine::Screenshots* screenshots, const std::filesystem::path& folder, float dt);
 
 void auto_driver(engine::Commands commands, engine::Res<engine::Time> time, engine::Res<Course> course,
                  engine::Res<RoundRes> round, engine::Res<ClubTable> clubs, engine::Res<Aim> aim,
                  engine::Res<PracticeControl> control, engine::OptRes<ActiveDrill> drill,
                  engine::ResMut<AutoDriver> driver, engine::ResMut<ShotState> shot, engine::ResMut<Settings> settings,
                  engine::ResMut<Rng> rng, engine::ResMut<UiFlags> flags, engine::ResMut<PracticeView> view,
-                 engine::OptResMut<engine::Screenshots> screenshots, engine::MessageWriter<engine::AppExit> exit);
+                 engine::OptResMut<engine::Screenshots> screenshots, engine::OptRes<engine::Log> log,
+                 engine::MessageWriter<engine::AppExit> exit);
 
 void menu_shots(engine::Res<engine::Time> time, engine::ResMut<MenuShots> run, engine::ResMut<menu::MenuState> menu,
                 engine::ResMut<PracticeSetup> setup, engine::OptResMut<engine::Screenshots> screenshots,
-                engine::MessageWriter<engine::AppExit> exit);
+                engine::OptRes<engine::Log> log, engine::MessageWriter<engine::AppExit> exit);
 
 }  // namespace quorvane::practice

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <optional>
 
+#include "common/csv_cell.hpp"
 #include "common/format.hpp"
 #include "common/number_format.hpp"
 #include "quorvane/files/plain_file.hpp"
@@ -124,16 +125,7 @@ void append_shot(std::string& out, const practice::PracticeShot& s, const Units&
 
 }  // namespace
 
-std::string csv_field(std::string_view text) {
-  if (text.find_first_of("\n\r\",") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
+std::string csv_field(std::string_view text) { return common::csv_cell(text, ','); }
 
 std::string practice_csv_name(std::uint64_t unix_seconds) {
   const files::UtcTime t = files::utc_time(unix_seconds);

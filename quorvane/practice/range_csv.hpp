@@ -15,7 +15,10 @@
 namespace quorvane::practice {
 
 // The text unchanged when it holds no line feed, carriage return, double
-// quote or comma; otherwise enclosed in double quotes with inner ones doubled.
+// quote or comma and does not begin like a formula; otherwise enclosed in
+// double quotes with inner ones doubled, a formula kept as text by a leading
+// apostrophe inside the quotes (the same cell rule as the round history's
+// export). Player names and device names come from files and the network.
 std::string csv_field(std::string_view text);
 
 // "practice-YYYY-MM-DD_HH-MM-SS.csv" for a time in seconds since 1970 (UTC).

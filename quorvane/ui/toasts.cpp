@@ -14,7 +14,7 @@ constexpr std::array<HelpRow, 19> help_table{{
     {"← → (Maj = fin)", "viser"},
     {"Q / E", "club précédent / suivant"},
     {"R", "réinitialiser la visée"},
-    {"M", "quorvane (annule le dernier coup)"},
+    {"M", "mulligan (annule le dernier coup)"},
     {"X", "ramasser la balle"},
     {"B", "rejouer le coup (+1)"},
     {"K", "match play : concéder le putt"},

@@ -1,7 +1,7 @@
 // The add-course page generating a real course against local fixture
 // servers (recorded OpenStreetMap golf, elevation, canopy and photo
-// services), on the headless engine: the page drains the job while the
-// frames go on, shows the build's progress lines, and the new course is in
+// services), on the headless engine: every frame drains the job, whatever
+// page is shown, shows the build's progress lines, and the new course is in
 // the library without a restart; a failing build shows its French error and
 // leaves no folder behind.
 #include <gtest/gtest.h>
@@ -121,6 +121,24 @@ TEST_F(AddCourse, SearchReadBuildAndFindTheCourseInTheLibrary) {
   for (const auto& entry : fs::directory_iterator(courses())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
   }
+}
+
+// A build asked for an online round is collected while another page is
+// shown: the spinner ends, later jobs are accepted and the course is listed.
+TEST_F(AddCourse, ABuildStartedFromTheOnlinePageIsCollectedOnAnyPage) {
+  w().resource_mut<menu::MenuState>().screen = menu::MenuScreen::Online;
+  app->run_frames(1);
+  const std::size_t before = w().resource<menu::library::Library>().entries.size();
+  ASSERT_TRUE(generate::start_from_osm_ref(gen(), w().resource<generate::Backend>(), "way/1000", std::nullopt));
+  w().resource_mut<menu::MenuState>().screen = menu::MenuScreen::Home;
+  until_done();
+  ASSERT_TRUE(gen().message.has_value());
+  EXPECT_TRUE(gen().message->ends_with("» est prêt : il apparaît dans la liste des parcours.")) << *gen().message;
+  app->run_frames(2);
+  EXPECT_EQ(w().resource<menu::library::Library>().entries.size(), before + 1);
+  gen().query = "Lac";
+  ask({.search = true});
+  EXPECT_TRUE(gen().status.has_value()) << "une nouvelle recherche est refusée";
 }
 
 TEST_F(AddCourse, AFailingBuildShowsItsErrorAndLeavesNoFolder) {

@@ -18,6 +18,7 @@
 #include "engine/gfx/window.hpp"
 #include "quorvane/app/build.hpp"
 #include "quorvane/app/round.hpp"
+#include "quorvane/divots/divots.hpp"
 #include "quorvane/app/unattended.hpp"
 #include "quorvane/course/range.hpp"
 #include "quorvane/course/tests/test_util.hpp"
@@ -126,6 +127,24 @@ TEST(AppBuild, RangeStartPlaysTheRangeAndEscapeLeadsBackToTheMenu) {
   EXPECT_TRUE(w.has_resource<ClubTable>());  // replaced by the next round
 }
 
+// Leaving a round leaves nothing of it behind for the next one: the results
+// window is closed and the divots cut on its tees are gone.
+TEST(AppBuild, LeavingARoundClosesTheResultsWindowAndClearsItsDivots) {
+  auto app = make_app({"--range"});
+  EXPECT_FALSE(app->run_frames(3));
+  auto& w = app->world();
+  ASSERT_EQ(state_of(*app), AppState::Playing);
+  w.resource_mut<UiFlags>().scorecard = true;
+  w.spawn(divots::Divot{1});
+  w.spawn(divots::Divot{2});
+  ASSERT_EQ(w.query<const divots::Divot>().count(), 2u);
+  w.resource_mut<engine::NextState<AppState>>().set(AppState::Menu);
+  EXPECT_FALSE(app->run_frames(2));
+  ASSERT_EQ(state_of(*app), AppState::Menu);
+  EXPECT_FALSE(w.resource<UiFlags>().scorecard);
+  EXPECT_EQ(w.query<const divots::Divot>().count(), 0u);
+}
+
 TEST(AppBuild, CourseStartLoadsTheFolderAndAnUnreadableOneReturnsToTheMenu) {
   auto app = make_app({"--course", testing::fixture_course().string()});
   EXPECT_FALSE(app->run_frames(3));
@@ -217,7 +236,9 @@ TEST(AppBuild, CycleTestPlaysEachLibraryCourseThenExits) {
   ASSERT_FALSE(library.courses.empty());
   EXPECT_FALSE(one->run_frames(10));  // 5 s of menu
   EXPECT_EQ(state_of(*one), AppState::Menu);
-  EXPECT_TRUE(logged(log, "[cycle] 1 / 1 : menu, parcours " + library.courses[0].first));
+  const std::string line = "[cycle] 1 / 1 : menu, parcours " + library.courses[0].first;
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const engine::LogRecord& r) { return r.message == line; }), 1)
+      << "la ligne du menu est écrite une seule fois";
   EXPECT_EQ(one->world().resource<Settings>().course, 0u);
   EXPECT_FALSE(one->run_frames(10));  // past 8 s: the round
   EXPECT_EQ(state_of(*one), AppState::Playing);

@@ -6,6 +6,7 @@
 #include "quorvane/menu/home.hpp"
 #include "quorvane/menu/launch.hpp"
 #include "quorvane/menu/pages.hpp"
+#include "quorvane/menu/settings_page.hpp"
 #include "quorvane/menu/system.hpp"
 #include "quorvane/menu/theme.hpp"
 #include "quorvane/menu/wizard.hpp"
@@ -52,6 +53,10 @@ TEST(MenuWidgets, LaunchMonitorPill) {
   EXPECT_EQ(pill_status(std::nullopt, 0).text, "Open Connect indisponible");
   const PillStatus waiting = pill_status(std::uint16_t{921}, 0);
   EXPECT_EQ(waiting.text, "En attente du launch monitor · port 921");
+  for (const std::uint16_t port : {std::uint16_t{921}, std::uint16_t{2921}}) {
+    EXPECT_EQ(connect_hint(port), "Configurez votre launch monitor ou son connecteur comme pour GSPro : Open Connect, "
+                                  "127.0.0.1, port " + std::to_string(port) + ".");
+  }
   EXPECT_FALSE(waiting.connected);
   const PillStatus two = pill_status(std::uint16_t{921}, 2);
   EXPECT_EQ(two.text, "Launch monitor connecté · 2 capteur(s)");
@@ -116,6 +121,12 @@ TEST(MenuLaunch, SummaryRows) {
   EXPECT_EQ(rows[8].second, "stimp 10.0 · Moyen");
   EXPECT_EQ(rows[10].second, "18 km/h de O");
   EXPECT_EQ(rows[11].second, "18 °C · 14h15 · nuages 30 %");
+  // Minutes that round up to 60 carry into the hour.
+  for (const auto& [hour, text] : {std::pair{14.995f, "18 °C · 15h00 · nuages 30 %"},
+                                   std::pair{9.999f, "18 °C · 10h00 · nuages 30 %"}}) {
+    s.hour = hour;
+    EXPECT_EQ(summary_rows(s)[11].second, text) << hour;
+  }
   s.game.gimme_m = 0.15;
   EXPECT_EQ(summary_rows(s)[5].second, "jamais");
   GhostChoice ghost;

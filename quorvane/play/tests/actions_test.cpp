@@ -27,17 +27,17 @@ TEST(PlayActions, QuorvaneRestoresOnceAndOnlyWhenAllowed) {
   const RoundRes before = round;
   play_to(round, 150.0, ballflight::Lie::Fairway);
   ASSERT_TRUE(apply_game_action(round, action::Quorvane{}, toasts));
-  EXPECT_EQ(last_text(toasts), "Quorvane !");
+  EXPECT_EQ(last_text(toasts), "Mulligan !");
   EXPECT_EQ(round.players, before.players);
   EXPECT_FALSE(apply_game_action(round, action::Quorvane{}, toasts));
-  EXPECT_EQ(last_text(toasts), "Pas de quorvane disponible");
+  EXPECT_EQ(last_text(toasts), "Pas de mulligan disponible");
 
   GameSetup no_replays;
   no_replays.quorvanes = false;
   RoundRes strict = fixture_round(no_replays);
   play_to(strict, 150.0, ballflight::Lie::Fairway);
   EXPECT_FALSE(apply_game_action(strict, action::Quorvane{}, toasts));
-  EXPECT_EQ(last_text(toasts), "Pas de quorvane disponible");
+  EXPECT_EQ(last_text(toasts), "Pas de mulligan disponible");
 }
 
 TEST(PlayActions, DropNoNearerThanHalfAMetre) {

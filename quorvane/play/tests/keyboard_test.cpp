@@ -115,7 +115,7 @@ TEST_F(KeyboardFixture, OnlineRulesForReplays) {
   m.m = true;
   press(m);
   EXPECT_TRUE(queue.list.empty());
-  EXPECT_EQ(toasts.list.back().text, "Seul le joueur qui vient de jouer peut demander un quorvane");
+  EXPECT_EQ(toasts.list.back().text, "Seul le joueur qui vient de jouer peut demander un mulligan");
   net.awaiting_echo = true;
   KeyPresses space;
   space.space = true;

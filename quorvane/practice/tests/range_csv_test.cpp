@@ -175,6 +175,21 @@ TEST(RangeCsv, FieldsAndNames) {
   EXPECT_NE(text.find(",\"Bo, \"\"le\"\" grand\",I7,"), std::string::npos) << text;
 }
 
+// A hostile player name or launch-monitor name (it comes over the network)
+// opens as text in a spreadsheet; the shot's numbers stay bare.
+TEST(RangeCsv, FormulasAreKeptAsText) {
+  PracticeShot s = full_shot();
+  s.player = "=cmd|' /C calc'!A0";
+  s.source = "=1+2";
+  s.drill = "@x";
+  const std::string text = practice_csv_text(std::vector<PracticeShot>{s}, true);
+  const std::string line = text.substr(text.find('\n') + 1);
+  EXPECT_TRUE(line.starts_with("3,2026-03-01T09:05:07Z,\"'=cmd|' /C calc'!A0\",I7,\"'=1+2\",0,180.0,16.2,-1.0,"))
+      << line;
+  EXPECT_TRUE(line.ends_with(",\"'@x\",150.0\n")) << line;
+  EXPECT_NE(line.find(",-4.0,"), std::string::npos);  // a negative number is not quoted
+}
+
 class RangeCsvExport : public testing::TempHomeTest {};
 
 TEST_F(RangeCsvExport, WritesOneFilePerSecond) {

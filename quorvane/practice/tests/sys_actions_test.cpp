@@ -10,6 +10,7 @@
 #include "quorvane/practice/canvas.hpp"
 #include "quorvane/practice/catalogue.hpp"
 #include "quorvane/practice/drill_setup.hpp"
+#include "quorvane/practice/page.hpp"
 #include "quorvane/practice/tests/sys_fixture.hpp"
 
 namespace quorvane::practice {
@@ -136,10 +137,27 @@ TEST(PracticeSysActions, StopRestartAndMenu) {
   ActiveDrill ladder;
   ladder.run = make_ladder_run(ladder_preset_builtin(0, true));
   ladder.mode = ladder_preset_builtin(0, true);
+  auto& played = std::get<LadderRun>(ladder.run);
+  played.shots = 9;
+  played.best_level = 2;
+  b.settings.game.players = {PlayerSetup{.name = "Ana"}};
   b.run(&ladder, {{RequestKind::StopDrill}});
   EXPECT_TRUE(ladder.stopped);
   EXPECT_TRUE(ladder.no_record);
-  EXPECT_FALSE(std::get<LadderRun>(ladder.run).completed);
+  EXPECT_FALSE(played.completed);
+  // "Terminer" saves the ladder played so far: in the records file, and as
+  // the page's best result.
+  EXPECT_TRUE(ladder.saved);
+  ASSERT_EQ(b.setup.store.ladder.size(), 1u);
+  EXPECT_EQ(b.setup.store.ladder[0].levels_done, 2u);
+  EXPECT_EQ(b.setup.store.ladder[0].shots, 9u);
+  EXPECT_FALSE(b.setup.store.ladder[0].completed);
+  EXPECT_TRUE(fs::exists(b.ctx.save.records_path));
+  const auto best = ladder_best_line(b.setup.store, played.setup, b.settings.game.players);
+  ASSERT_TRUE(best.has_value());
+  EXPECT_NE(best->find(": 2 / "), std::string::npos) << *best;
+  b.run(&ladder, {{RequestKind::StopDrill}});  // a second press saves nothing more
+  EXPECT_EQ(b.setup.store.ladder.size(), 1u);
 
   ActiveDrill done = sixty_drill();
   std::get<StationDrill>(done.run).finished = true;

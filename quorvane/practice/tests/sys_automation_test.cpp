@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "quorvane/practice/automation.hpp"
 #include "quorvane/practice/drill_setup.hpp"
@@ -63,6 +64,7 @@ struct DriverBench {
   engine::Screenshots shots;
   Pipeline pipe;
   int launches = 0;
+  std::optional<RunEnd> end;
   // Frames until the driver asks to quit (or the limit).
   int run(const ActiveDrill* drill, int limit = 2000) {
     for (int frame = 0; frame < limit; ++frame) {
@@ -71,11 +73,11 @@ struct DriverBench {
       f.screenshots = &shots;
       f.folder = folder;
       f.dt = 0.1f;
-      if (drive_frame(f, [&](Rng&) {
-            ++launches;
-            return ballflight::Launch{};
-          }))
-        return frame;
+      end = drive_frame(f, [&](Rng&) {
+        ++launches;
+        return ballflight::Launch{};
+      });
+      if (end) return frame;
       pipe.step(shot, 0.1f);
     }
     return -1;
@@ -86,6 +88,7 @@ TEST(PracticeSysAutomation, FiveShotsOnTheRange) {
   DriverBench b;
   b.driver.shots = 5;
   ASSERT_GE(b.run(nullptr), 0);
+  EXPECT_TRUE(b.end && b.end->errors.empty());
   EXPECT_EQ(b.launches, 5);
   EXPECT_TRUE(b.rng.seeded);
   EXPECT_EQ(b.settings.anim_speed, 4.0f);
@@ -144,6 +147,49 @@ TEST(PracticeSysAutomation, MenuRunShootsTenPages) {
   EXPECT_EQ(shots.pending.front().filename(), "menu_practice_01.png");
   EXPECT_EQ(shots.pending.back().filename(), "menu_practice_10.png");
   EXPECT_EQ(pages, (std::vector<std::uint8_t>{0, 1, 2, 9, 3, 4, 5, 6, 7, 8}));
+}
+
+// Both runs fail with the French cause when the pictures cannot be kept:
+// a file where the folder should be, or a picture the engine could not write.
+TEST(PracticeSysAutomation, UnwritablePicturesEndTheRunsInError) {
+  const fs::path dir = testing::fresh_data_dir("unwritable");
+  const fs::path blocked = dir / "screenshots";
+  fs::create_directories(dir);
+  { std::ofstream(blocked) << "x"; }
+  const std::string cause = " : dossier « " + blocked.string() + " » impossible à créer (";
+
+  DriverBench b;
+  b.folder = blocked;
+  EXPECT_EQ(b.run(nullptr), 0);
+  MenuShots run;
+  menu::MenuState menu;
+  PracticeSetup setup;
+  engine::Screenshots shots;
+  std::optional<RunEnd> menu_end;
+  for (int i = 0; i < 100 && !menu_end; ++i) menu_end = menu_frame(run, menu, setup, &shots, blocked, 0.25f);
+  ASSERT_TRUE(menu_end.has_value());
+  EXPECT_TRUE(shots.pending.empty());
+  ASSERT_EQ(menu_end->errors.size(), 1u);
+  EXPECT_TRUE(menu_end->errors[0].starts_with("QUORVANE_PRACTICE_MENU" + cause)) << menu_end->errors[0];
+
+  ASSERT_TRUE(b.end.has_value());
+  ASSERT_EQ(b.end->errors.size(), 1u);
+  EXPECT_TRUE(b.end->errors[0].starts_with("QUORVANE_DRILL_AUTO" + cause)) << b.end->errors[0];
+  EXPECT_EQ(b.launches, 0);
+
+  // A picture the engine could not write fails the run at its end.
+  DriverBench d;
+  d.shots.results.push_back({d.folder / "drill_range_000_coup.png", std::unexpected(std::string("disque plein"))});
+  d.driver.end_timer = 2.95f;
+  DriverFrame g{d.driver, d.shot, d.settings, d.rng, d.flags, d.view, d.control};
+  g.screenshots = &d.shots;
+  g.folder = d.folder;
+  g.dt = 0.1f;
+  const auto last = drive_frame(g, [](Rng&) { return ballflight::Launch{}; });
+  ASSERT_TRUE(last.has_value());
+  ASSERT_EQ(last->errors.size(), 1u);
+  EXPECT_TRUE(last->errors[0].starts_with("capture non écrite : ")) << last->errors[0];
+  EXPECT_TRUE(last->errors[0].ends_with("disque plein")) << last->errors[0];
 }
 
 TEST(PracticeSysAutomation, DriverRunsInTheApp) {

@@ -139,6 +139,7 @@ TEST(VrPanelText, CardsOfNineHolesAndTileRowsOfFour) {
 TEST(VrPanelText, ContentDrawsInEveryState) {
   ImGuiContext* context = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini left in the working folder
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
