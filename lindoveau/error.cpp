@@ -11,4 +11,18 @@ std::string Error::full_text() const {
   return out;
 }
 
+std::string Error::player_text() const {
+  for (const Error* e = this; e != nullptr; e = e->cause.get()) {
+    if (e->for_player) return e->message;
+  }
+  return full_text();
+}
+
+bool Error::has_player_text() const {
+  for (const Error* e = this; e != nullptr; e = e->cause.get()) {
+    if (e->for_player) return true;
+  }
+  return false;
+}
+
 }  // namespace lindoveau

@@ -12,6 +12,10 @@ namespace lindoveau {
 struct Error {
   std::string message;
   std::shared_ptr<const Error> cause;  // none: the error stands alone
+  // The message alone tells the player what failed ("Pas de connexion
+  // Internet : le serveur … est injoignable"); the addresses and the
+  // library's own words around it are for the log.
+  bool for_player = false;
 
   Error() = default;
   explicit Error(std::string msg) : message(std::move(msg)) {}
@@ -20,6 +24,9 @@ struct Error {
 
   const std::string& short_text() const { return message; }
   std::string full_text() const;
+  // The first message of the chain meant for the player, else the full form.
+  std::string player_text() const;
+  bool has_player_text() const;
 };
 
 template <class T>

@@ -9,6 +9,7 @@
 
 #include "common/format.hpp"
 #include "common/os_error.hpp"
+#include "common/player_error.hpp"
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
 #include "lindoveau/cache.hpp"
@@ -56,6 +57,7 @@ struct Exchange {
   bool complete = false;      // the whole body was read
   bool refused = false;       // redirected to an address that is not http or https
   std::string failure;        // the facility's description when not complete
+  common::FailureKind kind = common::FailureKind::Other;  // what the failure means for the player
   long status = 0;
   std::string content_type;
   std::string body;
@@ -121,6 +123,9 @@ Exchange send_once(const HttpClient& client, std::string_view url, const Request
   if (rc != CURLE_OK) {
     ex.refused = rc == CURLE_UNSUPPORTED_PROTOCOL && ex.sent;
     ex.failure = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    long os_errno = 0;
+    curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &os_errno);
+    ex.kind = common::curl_failure_kind(rc, os_errno);
     return ex;
   }
   const char* type = nullptr;
@@ -191,19 +196,26 @@ Result<Outcome> request(const HttpClient& client, std::string_view url, const Re
     if (entry.state == cache::EntryState::Body) return Outcome{std::move(entry.body)};
   }
   std::string last_error;
+  // The French text of a failure to reach the server, shown to the player in
+  // place of the client's words (which stay in the full text, with the URL).
+  std::optional<std::string> last_told;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (attempt > 0) {
       const std::chrono::milliseconds wait(1000 << attempt);
-      if (on_retry) on_retry(attempt, wait, last_error);
+      if (on_retry) on_retry(attempt, wait, last_told.value_or(last_error));
       pause(client, wait);
     }
     Exchange ex = send_once(client, url, mode);
+    last_told.reset();
     if (ex.refused) {
       last_error = "redirection refusée : seuls http et https sont acceptés";
       break;
     }
     if (!ex.complete) {
       last_error = ex.sent ? "lecture de la réponse : " + ex.failure : ex.failure;
+      if (ex.kind != common::FailureKind::Other) {
+        last_told = common::server_failure_text(ex.kind, common::url_host(url));
+      }
       continue;
     }
     if (check == BodyCheck::Image && absent_allowed && ex.status == 404) {
@@ -228,6 +240,11 @@ Result<Outcome> request(const HttpClient& client, std::string_view url, const Re
     last_error = common::format("HTTP {} {} : {}", ex.status, reason_phrase(ex.status),
                                 body_excerpt(ex.body));
     if (ex.status >= 400 && ex.status <= 499 && ex.status != 429) break;
+  }
+  if (last_told) {
+    Error told(std::move(*last_told), Error(last_error));
+    told.for_player = true;
+    return std::unexpected(failed(url, std::move(told)));
   }
   return std::unexpected(failed(url, Error(last_error)));
 }

@@ -112,6 +112,13 @@ Result<OsmDoc> overpass_golf_data(const http::HttpClient& client, const LatLonBo
   failures.push_back("API OSM : " + doc.error().full_text());
   std::string message = "impossible de télécharger les données OSM :";
   for (const std::string& line : failures) message += "\n  " + line;
+  if (doc.error().has_player_text()) {
+    // Without a connection every address fails alike: the player reads why
+    // once, the list of addresses goes to the log.
+    Error told(doc.error().player_text(), Error(std::move(message)));
+    told.for_player = true;
+    return std::unexpected(std::move(told));
+  }
   return fail(std::move(message));
 }
 

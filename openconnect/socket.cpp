@@ -13,11 +13,14 @@
 
 #include <system_error>
 
+#include "common/os_error.hpp"
+#include "common/player_error.hpp"
+
 namespace openconnect {
 
 namespace {
 
-std::string errno_text(int code) { return std::system_category().message(code); }
+std::string errno_text(int code) { return common::os_error_text(code); }
 
 SocketAddress from_sockaddr(const sockaddr_storage& storage) {
     SocketAddress out;
@@ -96,10 +99,19 @@ std::expected<Listener, std::string> bind_listener(std::string_view address) {
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
     if (const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-        return std::unexpected(std::string(rc == EAI_SYSTEM ? errno_text(errno) : gai_strerror(rc)));
+        const common::FailureKind kind = common::resolver_failure_kind(rc, errno);
+        return std::unexpected(kind == common::FailureKind::Unreachable
+                                   ? "adresse inconnue sur cette machine : " + host
+                                   : std::string(rc == EAI_SYSTEM ? errno_text(errno) : gai_strerror(rc)));
     }
 
-    std::string last_error = errno_text(EADDRNOTAVAIL);
+    // A failure to bind is told with the port it concerns ("le port 921 est
+    // pris par un autre programme"): the system's own text says neither.
+    const auto port_number = static_cast<unsigned>(std::stoul(port));
+    const auto port_error = [&](int err) {
+        return common::port_failure_text(common::failure_kind(err), port_number);
+    };
+    std::string last_error = port_error(EADDRNOTAVAIL);
     for (addrinfo* ai = found; ai != nullptr; ai = ai->ai_next) {
         Socket sock(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
         if (!sock.valid()) {
@@ -109,7 +121,7 @@ std::expected<Listener, std::string> bind_listener(std::string_view address) {
         const int one = 1;
         setsockopt(sock.fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         if (::bind(sock.fd(), ai->ai_addr, ai->ai_addrlen) != 0 || ::listen(sock.fd(), SOMAXCONN) != 0) {
-            last_error = errno_text(errno);
+            last_error = port_error(errno);
             continue;
         }
         const int flags = fcntl(sock.fd(), F_GETFL);

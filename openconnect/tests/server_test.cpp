@@ -217,10 +217,11 @@ TEST_F(ServerTest, StopEndsEveryThreadAndFreesThePort) {
     EXPECT_TRUE(again) << again.error();
 }
 
-TEST_F(ServerTest, BusyPortGivesTheSystemError) {
+TEST_F(ServerTest, BusyPortIsToldInFrenchWithItsNumber) {
     auto second = Server::start("127.0.0.1:" + std::to_string(port_));
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), std::system_category().message(EADDRINUSE));
+    EXPECT_EQ(second.error(), "Adresse déjà utilisée : le port " + std::to_string(port_) +
+                                  " est pris par un autre programme");
 }
 
 TEST(ServerStart, BadAddressText) {

@@ -131,8 +131,8 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
     // only the course a round is started on.
     auto loaded = range ? load_fresh_course(request.folder) : load_round_course(*backdrop, request.folder);
     if (!loaded) {
-      const std::string text = "Parcours illisible : " + loaded.error().detailed();
-      log->error(text);  // also seen where no window shows the toast
+      const std::string text = "Parcours illisible : " + loaded.error().shown();
+      log->error("Parcours illisible : " + loaded.error().detailed());  // also seen where no window shows the toast
       push_toast_owned(*toasts, text);
       next->set(AppState::Menu);
       if (net && request.kind == Requested::Kind::Course) net->host_launch.reset();

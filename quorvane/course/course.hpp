@@ -142,6 +142,9 @@ struct LoadError {
   std::optional<std::string> cause;
   // The long form: the message, then the cause preceded by ": ".
   std::string detailed() const;
+  // The long form as the player reads it: the JSON reader's cause in French
+  // ("Erreur de syntaxe JSON ligne L, colonne C : …"); the log keeps `detailed`.
+  std::string shown() const;
   friend bool operator==(const LoadError&, const LoadError&) = default;
 };
 

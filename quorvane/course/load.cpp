@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "common/player_error.hpp"
 #include "common/format.hpp"
 #include "common/path_guard.hpp"
 #include "common/saturating_cast.hpp"
@@ -43,6 +44,12 @@ std::int64_t tree_cell_of(double v) {
 
 std::string LoadError::detailed() const {
   return cause ? message + ": " + *cause : message;
+}
+
+std::string LoadError::shown() const {
+  constexpr std::string_view json_head = "JSON : ";
+  if (!cause || !cause->starts_with(json_head)) return detailed();
+  return message + ": " + common::json_error_text(std::string_view(*cause).substr(json_head.size()));
 }
 
 TreeCells build_tree_cells(const std::vector<vask::TreeInstance>& trees) {

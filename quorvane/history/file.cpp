@@ -1,5 +1,7 @@
 #include "quorvane/history/file.hpp"
 
+#include "common/player_error.hpp"
+
 #include <span>
 #include <utility>
 
@@ -205,7 +207,7 @@ std::expected<RoundRecord, std::string> read_round_file_checked(const std::files
   const auto bytes = files::read_file_whole(path);
   if (!bytes) return std::unexpected(bytes.error());
   auto record = read_round_record(*bytes);
-  if (!record) return std::unexpected("contenu invalide (" + record.error().text() + ")");
+  if (!record) return std::unexpected("contenu invalide (" + common::json_error_text(record.error().text()) + ")");
   return std::move(*record);
 }
 

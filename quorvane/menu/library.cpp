@@ -6,6 +6,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "common/player_error.hpp"
 #include "common/format.hpp"
 #include "common/unicode_case.hpp"
 #include "common/unicode_space.hpp"
@@ -116,7 +117,12 @@ std::optional<CourseEntry> read_course_entry(const fs::path& folder) {
 
 std::expected<CourseEntry, std::string> read_course_entry_or_error(const fs::path& folder) {
   auto package = vask::load_package(folder);
-  if (!package) return std::unexpected("Parcours illisible : " + package.error().message());
+  if (!package) {
+    const vask::PackageError& e = package.error();
+    return std::unexpected("Parcours illisible : " + (e.kind == vask::PackageError::Kind::Json
+                                                          ? common::json_error_text(e.text)
+                                                          : e.message()));
+  }
   auto extensions = vask::load_extensions(folder);
   const std::vector<vask::TeeSet> no_sets;
   const std::vector<vask::TeeSet>& sets = extensions ? extensions->tee_sets : no_sets;

@@ -32,6 +32,8 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "common/format.hpp"
+#include "common/os_error.hpp"
+#include "common/player_error.hpp"
 #include "common/unicode_space.hpp"
 #include "common/utf8.hpp"
 
@@ -45,7 +47,29 @@ namespace websocket = beast::websocket;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
-std::string os_error(int err) { return std::system_category().message(err); }
+std::string os_error(int err) { return common::os_error_text(err); }
+
+// Why the relay could not be reached: the kind is what the player reads
+// ("Pas de connexion Internet : le serveur … est injoignable"); a cause
+// without one is told after the address.
+struct ConnectFailure {
+  common::FailureKind kind = common::FailureKind::Other;
+  std::string cause;
+};
+
+std::string connect_failure_text(std::string_view address, std::string_view server, const ConnectFailure& f) {
+  if (f.kind != common::FailureKind::Other) return common::server_failure_text(f.kind, server);
+  return common::format("connexion impossible à {} : {}", address, f.cause);
+}
+
+// boost::asio's words for a failure, in French where the system's error is known.
+ConnectFailure asio_failure(const boost::system::error_code& ec) {
+  if (ec.category() == asio::error::get_netdb_category()) return {common::FailureKind::Unreachable, ec.message()};
+  if (ec.category() == boost::system::system_category() || ec.category() == boost::system::generic_category()) {
+    return {common::failure_kind(ec.value()), os_error(ec.value())};
+  }
+  return {common::FailureKind::Other, ec.message()};
+}
 
 // How often a thread that waits to connect looks whether the session gave
 // the connection up: the session's end waits for it at most this long.
@@ -78,16 +102,20 @@ std::expected<HostPort, std::string> split_host_port(std::string_view address) {
 
 // Connects to the first address the name resolves to, within 5 s, or until
 // the session gives the connection up.
-std::expected<int, std::string> tcp_connect(std::string_view address, SocketSlotState& slot) {
+std::expected<int, ConnectFailure> tcp_connect(std::string_view address, SocketSlotState& slot) {
   auto hp = split_host_port(address);
-  if (!hp) return std::unexpected(hp.error());
+  if (!hp) return std::unexpected(ConnectFailure{common::FailureKind::Other, hp.error()});
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const int gai = ::getaddrinfo(hp->host.c_str(), hp->port.c_str(), &hints, &found);
-  if (gai != 0) return std::unexpected(gai == EAI_SYSTEM ? os_error(errno) : std::string(::gai_strerror(gai)));
-  if (!found) return std::unexpected("adresse introuvable");
+  if (gai != 0) {
+    const int saved = errno;
+    return std::unexpected(ConnectFailure{common::resolver_failure_kind(gai, saved),
+                                          gai == EAI_SYSTEM ? os_error(saved) : std::string(::gai_strerror(gai))});
+  }
+  if (!found) return std::unexpected(ConnectFailure{common::FailureKind::Unreachable, "adresse introuvable"});
   const addrinfo first = *found;
   sockaddr_storage addr{};
   std::memcpy(&addr, first.ai_addr, first.ai_addrlen);
@@ -95,14 +123,14 @@ std::expected<int, std::string> tcp_connect(std::string_view address, SocketSlot
   ::freeaddrinfo(found);
 
   const int fd = ::socket(first.ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(os_error(errno));
+  if (fd < 0) return std::unexpected(ConnectFailure{common::failure_kind(errno), os_error(errno)});
   const int flags = ::fcntl(fd, F_GETFL, 0);
   ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), addr_len);
   if (rc != 0 && errno != EINPROGRESS) {
     const int err = errno;
     ::close(fd);
-    return std::unexpected(os_error(err));
+    return std::unexpected(ConnectFailure{common::failure_kind(err), os_error(err)});
   }
   if (rc != 0) {
     pollfd p{fd, POLLOUT, 0};
@@ -118,14 +146,14 @@ std::expected<int, std::string> tcp_connect(std::string_view address, SocketSlot
     if (n <= 0) {
       const int err = n == 0 ? (slot.stopping() ? ECANCELED : ETIMEDOUT) : errno;
       ::close(fd);
-      return std::unexpected(os_error(err));
+      return std::unexpected(ConnectFailure{common::failure_kind(err), os_error(err)});
     }
     int so_error = 0;
     socklen_t len = sizeof so_error;
     ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len);
     if (so_error != 0) {
       ::close(fd);
-      return std::unexpected(os_error(so_error));
+      return std::unexpected(ConnectFailure{common::failure_kind(so_error), os_error(so_error)});
     }
   }
   ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -251,7 +279,7 @@ void ws_loop(asio::io_context& ioc, Ws& ws, ChanSender<RelayEvent>& events, Chan
       if (read_ec == websocket::error::closed) {
         send_closed(events, "le relais a fermé la connexion");
       } else {
-        send_closed(events, "connexion perdue : " + read_ec.message());
+        send_closed(events, "connexion perdue : " + asio_failure(read_ec).cause);
       }
       return false;
     }
@@ -298,11 +326,11 @@ void ws_loop(asio::io_context& ioc, Ws& ws, ChanSender<RelayEvent>& events, Chan
       }
       if (!written) {
         beast::get_lowest_layer(ws).socket().close();
-        send_closed(events, "connexion perdue : " + std::make_error_code(std::errc::timed_out).message());
+        send_closed(events, "connexion perdue : " + os_error(ETIMEDOUT));
         return;
       }
       if (write_ec) {
-        send_closed(events, "connexion perdue : " + write_ec.message());
+        send_closed(events, "connexion perdue : " + asio_failure(write_ec).cause);
         return;
       }
       if (!after_read()) return;
@@ -394,7 +422,7 @@ void relay_tcp_client(std::string address, ChanSender<RelayEvent> events, ChanRe
   name_this_thread("relay-tcp");
   auto connected = tcp_connect(address, *slot);
   if (!connected) {
-    send_closed(events, common::format("connexion impossible à {} : {}", address, connected.error()));
+    send_closed(events, connect_failure_text(address, address, connected.error()));
     return;
   }
   const int fd = *connected;
@@ -542,7 +570,11 @@ void relay_ws_client(std::string url_text, ChanSender<RelayEvent> events, ChanRe
       ++redirects;
       continue;
     }
-    return fail(ec.message());
+    const ConnectFailure why = asio_failure(ec);
+    if (why.kind != common::FailureKind::Other) {
+      return send_closed(events, connect_failure_text(url_text, common::url_host(url_text), why));
+    }
+    return fail(why.cause);
   }
   fail("trop de redirections");
 }

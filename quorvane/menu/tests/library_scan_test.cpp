@@ -87,7 +87,9 @@ TEST(LibraryScan, RootOrderDuplicatesAndMerging) {
   // The folder that cannot be read is shown once, with its error.
   ASSERT_EQ(library.broken.size(), 1u);
   EXPECT_EQ(library.broken[0].folder, lib / "broken");
-  EXPECT_TRUE(library.broken[0].error.starts_with("Parcours illisible : JSON : ")) << library.broken[0].error;
+  // The reader's cause in French, with where it stopped.
+  EXPECT_TRUE(library.broken[0].error.starts_with("Parcours illisible : Erreur de syntaxe JSON ligne "))
+      << library.broken[0].error;
 }
 
 TEST(LibraryScan, MergeEntryDropsKnownFolders) {

@@ -121,6 +121,10 @@ TEST(SettingsPage, PortChangeRestartsTheServer) {
   const auto refused = apply_port_change(state, settings, oc);
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().starts_with("Port " + std::to_string(settings.port) + " indisponible")) << refused.error();
+  EXPECT_NE(refused.error().find("Adresse déjà utilisée : le port " + std::to_string(settings.port) +
+                                 " est pris par un autre programme"),
+            std::string::npos)
+      << refused.error();
   EXPECT_EQ(oc.server->local_address().port, wanted);
   EXPECT_EQ(oc.server->client_count(), 1u);
 }

@@ -107,12 +107,22 @@ TEST(NetClient, WebSocketAndTcpInOneRoom) {
 }
 
 TEST(NetClient, ConnectionFailuresAreReportedInFrench) {
+  // Addresses the client cannot use: the address and a French cause.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"127.0.0.1", "connexion impossible à 127.0.0.1 : "},
-      {"WS://127.0.0.1:1", "connexion impossible à WS://127.0.0.1:1 : "},
       {"ws://", "connexion impossible à ws:// : "},
-      {"ws://127.0.0.1:1/", "connexion impossible à ws://127.0.0.1:1/ : "},
   };
+  for (const auto& [address, prefix] : cases) {
+    Peer p("x");
+    connect(p.net, address);
+    ASSERT_TRUE(p.until([&] { return !p.net.link; })) << address;
+    EXPECT_TRUE(p.net.status && p.net.status->starts_with(prefix)) << address << " → " << p.net.status.value_or("");
+    EXPECT_GT(p.net.status->size(), prefix.size());
+    EXPECT_FALSE(p.net.connected);
+  }
+}
+
+TEST(NetClient, UnreachableRelayIsToldAsThePlayerUnderstandsIt) {
   // A port nobody listens on: bind one, then close it.
   const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in sa{};
@@ -123,14 +133,22 @@ TEST(NetClient, ConnectionFailuresAreReportedInFrench) {
   ::getsockname(probe, reinterpret_cast<sockaddr*>(&sa), &len);
   const std::string closed_port = common::format("127.0.0.1:{}", ntohs(sa.sin_port));
   ::close(probe);
-  auto all = cases;
-  all.push_back({closed_port, "connexion impossible à " + closed_port + " : "});
-  for (const auto& [address, prefix] : all) {
+  // ".invalid" names never resolve, with or without a connection.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {closed_port, "Connexion refusée : le serveur " + closed_port + " n'accepte pas la connexion"},
+      {"ws://" + closed_port + "/", "Connexion refusée : le serveur " + closed_port + " n'accepte pas la connexion"},
+      // Not a WebSocket address (the scheme is case-sensitive): "WS" is read as a host name.
+      {"WS://127.0.0.1:1", "Pas de connexion Internet : le serveur WS://127.0.0.1:1 est injoignable"},
+      {"relais.quorvane.invalid:4000",
+       "Pas de connexion Internet : le serveur relais.quorvane.invalid:4000 est injoignable"},
+      {"ws://relais.quorvane.invalid/salon",
+       "Pas de connexion Internet : le serveur relais.quorvane.invalid est injoignable"},
+  };
+  for (const auto& [address, shown] : cases) {
     Peer p("x");
     connect(p.net, address);
     ASSERT_TRUE(p.until([&] { return !p.net.link; })) << address;
-    EXPECT_TRUE(p.net.status && p.net.status->starts_with(prefix)) << address << " → " << p.net.status.value_or("");
-    EXPECT_GT(p.net.status->size(), prefix.size());
+    EXPECT_EQ(p.net.status.value_or(""), shown) << address;
     EXPECT_FALSE(p.net.connected);
   }
 }
