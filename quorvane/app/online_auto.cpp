@@ -1,5 +1,7 @@
 #include "quorvane/app/online_auto.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "common/format.hpp"
@@ -8,7 +10,7 @@
 namespace quorvane::app {
 namespace {
 
-constexpr float connect_retry = 0.5f;  // s between connection attempts
+constexpr float max_connect_wait = 30.0f;  // s, the longest wait between attempts
 constexpr float room_retry = 1.0f;     // s between room requests
 
 std::string connected_line(const online::Net& net) { return common::format("ONLINE connecté (id {})", net.my_id); }
@@ -18,6 +20,15 @@ std::string owners_text(const std::vector<online::PeerId>& owners) {
   for (std::size_t i = 0; i < owners.size(); ++i) out += (i ? ", " : "") + std::to_string(owners[i]);
   return out + "]";
 }
+
+}  // namespace
+
+std::string unreachable_text(const OnlineAuto& run) {
+  const int seconds = std::max(1, static_cast<int>(std::ceil(run.retry_in)));
+  return common::format("Relais injoignable : {} ; nouvel essai dans {} s", run.unreachable, seconds);
+}
+
+namespace {
 
 // Every member but this peer has announced its players.
 bool room_ready(const online::Net& net) {
@@ -41,13 +52,33 @@ OnlineAutoFrame online_auto_step(OnlineAuto& run, online::Net& net, Settings& se
   run.timer += dt;
   switch (run.phase) {
     case 0:
-      if (!net.connected && run.timer > connect_retry && !net.link) {
-        run.timer = 0.0f;
-        online::connect(net, run.relay);
-        out.acted = true;
+      if (!net.connected && !net.link) {
+        if (run.attempting) {
+          // The attempt ended without a connection: wait 1, 2, 4 … 30 s.
+          run.attempting = false;
+          run.unreachable = net.status.value_or(run.relay);
+          run.retry_in = std::min(max_connect_wait, static_cast<float>(1u << std::min(run.failures, 5u)));
+          ++run.failures;
+          out.lines.push_back("ONLINE " + unreachable_text(run));
+          out.acted = true;
+        }
+        run.retry_in -= dt;
+        if (run.retry_in <= 0.0f) {
+          online::connect(net, run.relay);
+          run.attempting = true;
+          out.acted = true;
+        } else if (run.failures > 0) {
+          std::string text = unreachable_text(run);
+          if (net.status != text) {
+            net.status = std::move(text);
+            out.acted = true;
+          }
+        }
       }
       // Connected once the relay has given this peer its id.
       if (net.connected && net.my_id != 0) {
+        run.failures = 0;
+        run.attempting = false;
         out.lines.push_back(connected_line(net));
         run.phase = 1;
         run.timer = 0.0f;
@@ -95,7 +126,8 @@ OnlineAutoFrame online_auto_step(OnlineAuto& run, online::Net& net, Settings& se
 void run_online_auto(engine::Res<engine::Time> time, engine::Res<engine::State<AppState>> state,
                      engine::ResMut<OnlineAuto> run, engine::ResMut<online::Net> net,
                      engine::ResMut<Settings> settings, engine::ResMut<PendingStart> pending,
-                     engine::ResMut<engine::NextState<AppState>> next, engine::Res<menu::library::Library> library) {
+                     engine::ResMut<engine::NextState<AppState>> next, engine::Res<menu::library::Library> library,
+                     engine::OptRes<engine::Log> log) {
   // Only what the run writes marks the session and the settings changed.
   const OnlineAutoFrame frame = online_auto_step(run.bypass_change_detection(), net.bypass_change_detection(),
                                                  settings.bypass_change_detection(),
@@ -106,7 +138,10 @@ void run_online_auto(engine::Res<engine::Time> time, engine::Res<engine::State<A
     settings.set_changed();
     pending.set_changed();
   }
-  for (const std::string& line : frame.lines) std::printf("%s\n", line.c_str());
+  for (const std::string& line : frame.lines) {
+    std::printf("%s\n", line.c_str());
+    if (log && line.starts_with("ONLINE Relais injoignable")) log->warn(line.substr(7));
+  }
   if (!frame.lines.empty()) std::fflush(stdout);
   if (frame.play) next->set(AppState::Playing);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ecs.hpp"
+#include "engine/log.hpp"
 #include "quorvane/menu/library.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/settings/settings.hpp"
@@ -32,12 +33,17 @@ OnlineAutoFrame online_auto_step(OnlineAuto& run, online::Net& net, Settings& se
                                  AppState state, float dt,
                                  const std::optional<std::filesystem::path>& selected = std::nullopt);
 
+// "Relais injoignable : … ; nouvel essai dans N s", N the seconds left before
+// the next attempt.
+std::string unreachable_text(const OnlineAuto& run);
+
 // The folder of the library's entry that the settings select, if any.
 std::optional<std::filesystem::path> selected_course(const menu::library::Library& library, const Settings& settings);
 
 void run_online_auto(engine::Res<engine::Time> time, engine::Res<engine::State<AppState>> state,
                      engine::ResMut<OnlineAuto> run, engine::ResMut<online::Net> net,
                      engine::ResMut<Settings> settings, engine::ResMut<PendingStart> pending,
-                     engine::ResMut<engine::NextState<AppState>> next, engine::Res<menu::library::Library> library);
+                     engine::ResMut<engine::NextState<AppState>> next, engine::Res<menu::library::Library> library,
+                     engine::OptRes<engine::Log> log);
 
 }  // namespace quorvane::app

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/fnv.hpp"
+#include "common/format.hpp"
 #include "common/unicode_space.hpp"
 #include "quorvane/course/summary.hpp"
 #include "quorvane/online/text.hpp"
@@ -120,14 +121,33 @@ MoveOutcome accept_remote_move(OnlineGame& game, RoundRes& round, const LogEntry
   return refuse(refused_action_text);
 }
 
+Judged judge_move(OnlineGame& game, RoundRes& round, const LogEntry& entry, Toasts& events, const ApplyAction& apply) {
+  Judged out;
+  if (game.ignores(entry.from)) return out;
+  out.outcome = accept_remote_move(game, round, entry, events, apply);
+  if (std::holds_alternative<MoveOutcome::Refused>(out.outcome->kind)) {
+    out.newly_ignored = ++game.refused[entry.from] == max_refused_moves;
+  }
+  return out;
+}
+
+std::string ignored_line(const Net& net, PeerId sender) {
+  return common::format("{} (id {}) : {} coups refusés, ses coups sont ignorés jusqu'à la fin de la partie",
+                        peer_name(net, sender), sender, max_refused_moves);
+}
+
 void replay_sync_log(Net& net, RoundRes& round, const ApplyAction& apply) {
   if (!net.game) return;
-  const std::vector<LogEntry> log = net.game->log;
+  std::vector<LogEntry> log = std::move(net.game->log);
+  net.game->log.clear();
   Toasts discarded;
-  for (const auto& entry : log) {
-    auto outcome = accept_remote_move(*net.game, round, entry, discarded, apply);
-    if (auto* play = std::get_if<MoveOutcome::Play>(&outcome.kind)) (void)apply_shot_end(round, play->shot.end);
+  for (auto& entry : log) {
+    const Judged judged = judge_move(*net.game, round, entry, discarded, apply);
     discarded.list.clear();
+    if (judged.newly_ignored) net.log_lines.push_back(ignored_line(net, entry.from));
+    if (!judged.outcome || std::holds_alternative<MoveOutcome::Refused>(judged.outcome->kind)) continue;
+    if (auto* play = std::get_if<MoveOutcome::Play>(&judged.outcome->kind)) (void)apply_shot_end(round, play->shot.end);
+    net.game->log.push_back(std::move(entry));
   }
 }
 

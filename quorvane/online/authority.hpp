@@ -53,7 +53,21 @@ std::pair<std::vector<PlayerSetup>, std::vector<PeerId>> start_players(const Net
 MoveOutcome accept_remote_move(OnlineGame& game, RoundRes& round, const LogEntry& entry, Toasts& events,
                                const ApplyAction& apply);
 
-// Replays the online game's log on a round just built from its start record.
+// A move as judged in a round: ignored (its sender is past its refused
+// moves), or the verdict of `accept_remote_move`. A refusal is counted
+// against its sender; `newly_ignored` is set on the refusal that makes the
+// sender ignored.
+struct Judged {
+  std::optional<MoveOutcome> outcome;  // none: ignored
+  bool newly_ignored = false;
+};
+Judged judge_move(OnlineGame& game, RoundRes& round, const LogEntry& entry, Toasts& events, const ApplyAction& apply);
+
+// The line for the game's log when a member starts being ignored.
+std::string ignored_line(const Net& net, PeerId sender);
+
+// Replays the online game's log on a round just built from its start
+// record; the log keeps the accepted moves only.
 void replay_sync_log(Net& net, RoundRes& round, const ApplyAction& apply);
 
 // Every owner not among `present` becomes `fallback`.

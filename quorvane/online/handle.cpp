@@ -61,8 +61,9 @@ void drop_room_log_full(Net& net, Toasts& toasts) {
   push_toast(toasts, log_full_text);
 }
 
-// Appends to the round's log; false (and the room dropped) when it is full.
-bool log_move(Net& net, const LogEntry& entry, Toasts& toasts) {
+// Appends a move not judged yet to the log of a round not entered yet (the
+// entry into the round judges it); false (and the room dropped) when full.
+bool log_unjudged(Net& net, const LogEntry& entry, Toasts& toasts) {
   if (net.game->log.size() >= max_log_entries) {
     drop_room_log_full(net, toasts);
     return false;
@@ -78,6 +79,16 @@ std::vector<LogEntry> log_without_points(const std::vector<LogEntry>& log) {
     if (auto* shot = std::get_if<msg::Shot>(&e.msg.kind)) shot->shot.pts.clear();
   }
   return out;
+}
+
+// A shot whose move number can no longer be the next one when its turn in
+// the queue comes (every move ahead of it advances the number by one at
+// most) will be refused: its point list is not kept while it waits.
+void thin_hopeless_move(const Net& net, LogEntry& entry) {
+  auto* shot = std::get_if<msg::Shot>(&entry.msg.kind);
+  if (!shot || !net.game) return;
+  const std::uint64_t next = net.game->seq;
+  if (shot->seq < next || shot->seq > next + net.queue.size()) shot->shot.pts.clear();
 }
 
 void on_connected(Net& net, std::span<const PlayerSetup> local_players, Clock::time_point now) {
@@ -98,16 +109,25 @@ void on_closed(Net& net, std::string text, Toasts& toasts) {
   net.status = std::move(text);
 }
 
-void on_peer_joined(Net& net, const relay::ServerMsg::PeerJoined& m, std::span<const PlayerSetup> local_players) {
+void on_peer_joined(Net& net, const relay::ServerMsg::PeerJoined& m) {
   const std::string name = clean_name(m.name, max_peer_name_chars);
   net.chat.push_back(common::format("— {} rejoint le salon", name));
   net.peers.push_back(PeerInfo{m.id, name});
-  send_roster(net, local_players);
-  if (!net.room || !is_host(net)) return;
-  if (net.lobby) send_game(net, NetMsg{msg::Lobby{net.lobby->first, net.lobby->second}}, m.id);
-  if (net.game && net.game->confirmed) {
-    send_game(net, NetMsg{msg::Sync{m.id, net.game->start, log_without_points(net.game->log)}}, m.id);
+  // Answered once the burst is over (send_join_answers).
+  if (std::find(net.answers.roster_due.begin(), net.answers.roster_due.end(), m.id) == net.answers.roster_due.end()) {
+    net.answers.roster_due.push_back(m.id);
   }
+}
+
+// Whether `id` owns a player of the round in play, or will once the moves
+// waiting in the queue are played.
+bool may_own(const Net& net, PeerId id) {
+  if (std::find(net.game->owners.begin(), net.game->owners.end(), id) != net.game->owners.end()) return true;
+  return std::any_of(net.queue.begin(), net.queue.end(), [&](const LogEntry& e) {
+    if (const auto* left = std::get_if<msg::Left>(&e.msg.kind)) return left->to == id;
+    if (const auto* re = std::get_if<msg::Reassign>(&e.msg.kind)) return re->to == id;
+    return false;
+  });
 }
 
 void on_peer_left(Net& net, PeerId id, Toasts& toasts) {
@@ -115,6 +135,8 @@ void on_peer_left(Net& net, PeerId id, Toasts& toasts) {
   std::erase_if(net.peers, [&](const PeerInfo& p) { return p.id == id; });
   net.remote_players.erase(id);
   net.protocols.erase(id);
+  std::erase(net.answers.roster_due, id);
+  std::erase(net.answers.sync_due, id);
   net.chat.push_back(common::format("— {} a quitté le salon", name));
   const PeerId taker = fallback_owner(net);
   LogEntry entry{0, NetMsg{msg::Left{id, taker}}};
@@ -123,13 +145,18 @@ void on_peer_left(Net& net, PeerId id, Toasts& toasts) {
     return;
   }
   if (!net.game->confirmed) return;
-  if (!log_move(net, entry, toasts)) return;
-  if (net.game->active) {
-    net.queue.push_back(std::move(entry));
-    if (std::find(net.game->owners.begin(), net.game->owners.end(), id) != net.game->owners.end()) {
-      push_toast_owned(toasts,
-                       common::format("{} est parti : ses joueurs sont repris par {}", name, peer_name(net, taker)));
-    }
+  if (!net.game->active) {
+    log_unjudged(net, entry, toasts);
+    return;
+  }
+  // A member that owns no player, and is given none by a move still to be
+  // played, leaves nothing to hand over: its departure is not a move (members
+  // joining and leaving in a loop would fill the round's log otherwise).
+  if (!may_own(net, id)) return;
+  net.queue.push_back(std::move(entry));
+  if (std::find(net.game->owners.begin(), net.game->owners.end(), id) != net.game->owners.end()) {
+    push_toast_owned(toasts,
+                     common::format("{} est parti : ses joueurs sont repris par {}", name, peer_name(net, taker)));
   }
 }
 
@@ -171,13 +198,17 @@ void on_start(Net& net, PeerId sender, const StartMsg& start, Toasts& toasts) {
 void on_sync(Net& net, PeerId sender, const msg::Sync& sync, Toasts& toasts) {
   if (sender != net.host_id || sync.to != net.my_id || net.game || sync.start.protocol != NET_PROTOCOL) return;
   if (validate_start(sync.start)) return;
-  if (sync.log.size() + net.early_moves.size() > max_log_entries) {
+  if (sync.log.size() > max_log_entries) {
     drop_room_log_full(net, toasts);
     return;
   }
   std::vector<LogEntry> log = sync.log;
   for (auto& e : log) clean_move(e.msg);
-  for (auto& e : net.early_moves) log.push_back(std::move(e));
+  // Moves received meanwhile follow, as many as the log can hold.
+  for (auto& e : net.early_moves) {
+    if (log.size() >= max_log_entries) break;
+    log.push_back(std::move(e));
+  }
   net.early_moves.clear();
   StartMsg record = sync.start;
   clean_start(record);
@@ -191,14 +222,22 @@ void on_move(Net& net, PeerId sender, NetMsg message, Toasts& toasts) {
     net.shot_pending = false;
     net.shot_sent_at.reset();
   }
+  if (net.game && net.game->ignores(sender)) return;
   clean_move(message);
   LogEntry entry{sender, std::move(message)};
   if (!net.game) {
     keep_early(net, std::move(entry));
     return;
   }
-  if (!log_move(net, entry, toasts)) return;
-  if (net.game->active) net.queue.push_back(std::move(entry));
+  // A round in play judges its moves in order from the queue, and only the
+  // accepted ones enter its log; a round not entered yet keeps them in its
+  // log, which the entry into the round judges.
+  if (!net.game->active) {
+    log_unjudged(net, entry, toasts);
+    return;
+  }
+  thin_hopeless_move(net, entry);
+  net.queue.push_back(std::move(entry));
 }
 
 void on_chat(Net& net, PeerId sender, const std::string& text, Toasts& toasts) {
@@ -263,12 +302,13 @@ void on_server(Net& net, relay::ServerMsg server, std::span<const PlayerSetup> l
           net.protocols.clear();
           net.early_moves.clear();
           net.chat.clear();
+          net.answers = JoinAnswers{};
           std::string room = clean_name(m.room, max_room_name_chars);
           net.status = common::format("dans le salon « {} »", room);
           net.room = std::move(room);
           send_roster(net, local_players);
         } else if constexpr (std::is_same_v<T, relay::ServerMsg::PeerJoined>) {
-          on_peer_joined(net, m, local_players);
+          on_peer_joined(net, m);
         } else if constexpr (std::is_same_v<T, relay::ServerMsg::PeerLeft>) {
           on_peer_left(net, m.id, toasts);
         } else if constexpr (std::is_same_v<T, relay::ServerMsg::Host>) {
@@ -299,6 +339,62 @@ void run_timers(Net& net, Toasts& toasts, Clock::time_point now) {
 
 }  // namespace
 
+bool record_move(Net& net, const LogEntry& entry, Toasts& toasts) {
+  if (!net.game) return false;
+  if (net.game->log.size() >= max_log_entries) {
+    drop_room_log_full(net, toasts);
+    return false;
+  }
+  net.game->log.push_back(entry);
+  return true;
+}
+
+std::vector<LogEntry> catch_up_log(const Net& net) {
+  if (!net.game) return {};
+  std::vector<LogEntry> out = log_without_points(net.game->log);
+  for (const LogEntry& e : net.queue) {
+    if (out.size() >= max_log_entries) break;
+    out.push_back(e);
+    if (auto* shot = std::get_if<msg::Shot>(&out.back().msg.kind)) shot->shot.pts.clear();
+  }
+  return out;
+}
+
+void send_join_answers(Net& net, std::span<const PlayerSetup> local_players, Clock::time_point now) {
+  JoinAnswers& due = net.answers;
+  if (due.roster_due.empty() && due.sync_due.empty()) return;
+  if (due.last_sent && now - *due.last_sent < answer_interval) return;
+  if (!net.room) {
+    due = JoinAnswers{};
+    return;
+  }
+  const bool host = is_host(net);
+  const bool game_to_share = net.game && net.game->confirmed;
+  if (!due.roster_due.empty()) {
+    send_roster(net, local_players);
+    if (host && net.lobby) {
+      // One newcomer gets the lobby alone; several share one message.
+      std::optional<PeerId> to;
+      if (due.roster_due.size() == 1) to = due.roster_due.front();
+      send_game(net, NetMsg{msg::Lobby{net.lobby->first, net.lobby->second}}, to);
+    }
+    if (host && game_to_share) {
+      for (PeerId id : due.roster_due) {
+        if (std::find(due.sync_due.begin(), due.sync_due.end(), id) == due.sync_due.end()) due.sync_due.push_back(id);
+      }
+    }
+    due.roster_due.clear();
+  }
+  if (!host || !game_to_share) {
+    due.sync_due.clear();
+  } else if (!due.sync_due.empty()) {
+    const PeerId to = due.sync_due.front();
+    due.sync_due.erase(due.sync_due.begin());
+    send_game(net, NetMsg{msg::Sync{to, net.game->start, catch_up_log(net)}}, to);
+  }
+  due.last_sent = now;
+}
+
 void handle_incoming(Net& net, std::span<const PlayerSetup> local_players, Toasts& toasts, Clock::time_point now) {
   if (!net.link) return;
   std::vector<RelayEvent> events;
@@ -317,6 +413,7 @@ void handle_incoming(Net& net, std::span<const PlayerSetup> local_players, Toast
       on_server(net, std::move(std::get<RelayEvent::Server>(event.kind).msg), local_players, toasts);
     }
   }
+  send_join_answers(net, local_players, now);
   run_timers(net, toasts, now);
 }
 

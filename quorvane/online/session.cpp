@@ -67,6 +67,11 @@ OnlineGame OnlineGame::from_start(StartMsg start, std::vector<LogEntry> log) {
   return g;
 }
 
+bool OnlineGame::ignores(PeerId sender) const {
+  const auto it = refused.find(sender);
+  return it != refused.end() && it->second >= max_refused_moves;
+}
+
 void connect(Net& net, std::string_view address) {
   disconnect(net);
   const std::string trimmed(common::trim(address));
@@ -104,11 +109,13 @@ void clear_room(Net& net) {
   net.shot_sent_at.reset();
   net.shot_pending = false;
   net.start_pending = false;
+  net.answers = JoinAnswers{};
 }
 
 void leave_room(Net& net) {
   send(net, relay::ClientMsg{relay::ClientMsg::Leave{}});
   clear_room(net);
+  if (net.connected) net.status = "connecté au relais";
   send(net, relay::ClientMsg{relay::ClientMsg::List{}});
 }
 

@@ -54,6 +54,13 @@ inline constexpr std::size_t max_shot_label_chars = 80;
 inline constexpr std::size_t max_device_chars = 40;
 // The moves kept for late joiners: a round that outgrows it is dropped.
 inline constexpr std::size_t max_log_entries = 20'000;
+// Answers to newcomers (the roster to the room; from the host also the lobby
+// and a sync) leave at most once per interval, so that members joining and
+// leaving in a loop cannot push this game over the relay's message rate.
+inline constexpr auto answer_interval = std::chrono::milliseconds(500);
+// A member whose moves were refused this many times in a round is ignored
+// for the rest of it.
+inline constexpr std::uint32_t max_refused_moves = 8;
 inline constexpr const char* log_full_text =
     "Partie en ligne abandonnée : plus de 20 000 coups dans son journal. Vous avez quitté le salon.";
 
@@ -124,6 +131,8 @@ struct OnlineGame {
   std::vector<LogEntry> log;
   std::vector<PeerId> owners;
   std::uint32_t seq = 0;
+  // Refused moves per sender in this round.
+  std::map<PeerId, std::uint32_t> refused;
   bool active = false;
   bool confirmed = false;
   bool finished = false;
@@ -131,6 +140,15 @@ struct OnlineGame {
   // A game taken up from a received start: owners from the record, nothing
   // played, not active, confirmed.
   static OnlineGame from_start(StartMsg start, std::vector<LogEntry> log = {});
+  // True once the sender's moves were refused `max_refused_moves` times.
+  bool ignores(PeerId sender) const;
+};
+
+// Newcomers still owed an answer, and when the last answers left.
+struct JoinAnswers {
+  std::vector<PeerId> roster_due;  // the roster (and the host's lobby) is owed
+  std::vector<PeerId> sync_due;    // the host's sync is owed, one per interval
+  std::optional<Clock::time_point> last_sent;
 };
 
 struct Net {
@@ -163,6 +181,9 @@ struct Net {
   bool shot_pending = false;
   std::optional<Clock::time_point> shot_sent_at;
   std::optional<Settings> saved_settings;
+  JoinAnswers answers;
+  // Lines for the game's log, written out by the session's systems.
+  std::vector<std::string> log_lines;
 };
 
 // Opens a new link to the relay at `address` (closing the old one): a
@@ -197,8 +218,17 @@ std::string peer_name(const Net& net, PeerId id);
 std::expected<std::string, std::string> host_local_relay(Net& net, std::uint16_t port = hosted_relay_port);
 // This PC's address on its default route, if any.
 std::optional<std::string> local_ip();
-// Handles every waiting relay event, then runs the ping and shot
-// confirmation timers.
+// Adds an accepted move to the round's log; false (and the room left, with
+// the reason as status and toast) when the log is full.
+bool record_move(Net& net, const LogEntry& entry, Toasts& toasts);
+// The log a newcomer catches up from: the accepted moves, then those not
+// judged yet, every shot without its point list.
+std::vector<LogEntry> catch_up_log(const Net& net);
+// Sends the answers owed to newcomers when the interval since the last ones
+// has passed.
+void send_join_answers(Net& net, std::span<const PlayerSetup> local_players, Clock::time_point now);
+// Handles every waiting relay event, sends the answers owed to newcomers,
+// then runs the ping and shot confirmation timers.
 void handle_incoming(Net& net, std::span<const PlayerSetup> local_players, Toasts& toasts,
                      Clock::time_point now = Clock::now());
 

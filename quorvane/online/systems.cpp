@@ -24,6 +24,14 @@ void poll_session(online::Net& net, const Settings& settings, Toasts& toasts, on
   if (net.connected && net.room && !net.game) online::sync_roster(net, players);
 }
 
+void write_log_lines(online::Net& net, const engine::Log* log) {
+  if (net.log_lines.empty()) return;
+  if (log) {
+    for (const std::string& line : net.log_lines) log->warn(line);
+  }
+  net.log_lines.clear();
+}
+
 // ---- net_start ----------------------------------------------------------------
 
 void adopt_host_settings(Settings& local, const Settings& host) {
@@ -172,16 +180,21 @@ void process_moves(online::Net& net, RoundRes& round, ShotState& state, history:
     online::LogEntry entry = std::move(net.queue.front());
     net.queue.pop_front();
     if (!net.game) break;
-    online::MoveOutcome outcome = online::accept_remote_move(*net.game, round, entry, toasts, apply_game_action);
+    const online::Judged judged = online::judge_move(*net.game, round, entry, toasts, apply_game_action);
+    if (judged.newly_ignored) net.log_lines.push_back(online::ignored_line(net, entry.from));
+    if (!judged.outcome) continue;  // an ignored member's move
+    const online::MoveOutcome& outcome = *judged.outcome;
+    if (const auto* refused = std::get_if<online::MoveOutcome::Refused>(&outcome.kind)) {
+      if (entry.from == net.my_id) push_toast(toasts, refused->text);
+      continue;
+    }
+    // Only accepted moves enter the round's log (and a newcomer's catch-up).
+    if (!online::record_move(net, entry, toasts)) break;
     if (auto* play = std::get_if<online::MoveOutcome::Play>(&outcome.kind)) {
       state.flight = flight_from_net_shot(play->shot, round);
-    } else if (std::holds_alternative<online::MoveOutcome::Done>(outcome.kind)) {
-      if (const auto* act = std::get_if<online::msg::Act>(&entry.msg.kind)) {
-        history::note_action(log, act->action);
-        if (!round.over && prepare_next_shot) prepare_next_shot();
-      }
-    } else if (const auto* refused = std::get_if<online::MoveOutcome::Refused>(&outcome.kind)) {
-      if (entry.from == net.my_id) push_toast(toasts, refused->text);
+    } else if (const auto* act = std::get_if<online::msg::Act>(&entry.msg.kind)) {
+      history::note_action(log, act->action);
+      if (!round.over && prepare_next_shot) prepare_next_shot();
     }
     net.game->finished = round.over;
   }
@@ -224,8 +237,10 @@ void refresh_play_online(PlayOnline& online, online::Net* net) {
 
 // ---- engine systems -----------------------------------------------------------
 
-void net_poll(engine::ResMut<online::Net> net, engine::Res<Settings> settings, engine::ResMut<Toasts> toasts) {
+void net_poll(engine::ResMut<online::Net> net, engine::Res<Settings> settings, engine::ResMut<Toasts> toasts,
+              engine::OptRes<engine::Log> log) {
   poll_session(*net, *settings, *toasts);
+  write_log_lines(*net, log ? &*log : nullptr);
 }
 
 void net_process(engine::ResMut<online::Net> net, engine::ResMut<RoundRes> round, engine::ResMut<ShotState> state,

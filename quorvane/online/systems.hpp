@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/ecs.hpp"
+#include "engine/log.hpp"
 #include "quorvane/history/save.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/play/online.hpp"
@@ -38,6 +39,9 @@ std::vector<PlayerSetup> local_players(const online::Net& net, const Settings& s
 
 // Handles what the relay delivered, then re-sends the roster while waiting
 // in a room (never once a round has started).
+// Writes the session's pending log lines to the game's log (dropped
+// without one).
+void write_log_lines(online::Net& net, const engine::Log* log);
 void poll_session(online::Net& net, const Settings& settings, Toasts& toasts,
                   online::Clock::time_point now = online::Clock::now());
 
@@ -78,7 +82,8 @@ void refresh_play_online(PlayOnline& online, online::Net* net);
 
 // ---- engine systems -----------------------------------------------------------
 
-void net_poll(engine::ResMut<online::Net> net, engine::Res<Settings> settings, engine::ResMut<Toasts> toasts);
+void net_poll(engine::ResMut<online::Net> net, engine::Res<Settings> settings, engine::ResMut<Toasts> toasts,
+              engine::OptRes<engine::Log> log);
 
 // Runs while in the menu; requests `Playing` when the start is taken up.
 void net_start(engine::ResMut<online::Net> net, engine::Res<CourseRoots> roots, engine::ResMut<Settings> settings,

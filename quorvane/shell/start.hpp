@@ -54,6 +54,11 @@ struct OnlineAuto {
   bool host = false;
   float timer = 0.0f;
   std::uint32_t phase = 0;
+  // Connection attempts that failed in a row, and the wait before the next.
+  std::uint32_t failures = 0;
+  float retry_in = 0.5f;
+  bool attempting = false;
+  std::string unreachable;  // why the last attempt failed
 };
 
 // Automatic play of N holes (resource, only with --autoplay), with the run's

@@ -2,6 +2,7 @@
 // the host's launch once every member has announced its players.
 #include <gtest/gtest.h>
 
+#include "common/format.hpp"
 #include "quorvane/app/online_auto.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
 #include "quorvane/online/tests/online_test_util.hpp"
@@ -66,6 +67,34 @@ TEST(OnlineAuto, HostConnectsCreatesTheRoomAndLaunchesWhenEveryoneIsKnown) {
   EXPECT_EQ(r.pending.request, PendingStart{PendingStart::CourseFolder{"/parcours/lac"}}.request);
   EXPECT_EQ(r.run.phase, 3u);
   EXPECT_FALSE(r.step(5.0f).play);  // once
+}
+
+// A relay that cannot be reached is tried again after 1, 2, 4 … 30 s, and
+// each wait shows on the online page and in the run's output.
+TEST(OnlineAuto, AnUnreachableRelayIsTriedAgainWithAGrowingWait) {
+  AutoRun r(false);
+  r.net.link.reset();
+  r.step(0.6f);
+  ASSERT_TRUE(r.net.link);  // the first attempt
+  const std::string why = "connexion impossible à 127.0.0.1:1 : Connection refused";
+  for (const int wait : {1, 2, 4, 8, 16, 30, 30}) {
+    r.net.link.reset();  // the attempt failed
+    r.net.status = why;
+    const auto frame = r.step(0.0f);
+    const std::string text = common::format("Relais injoignable : {} ; nouvel essai dans {} s", why, wait);
+    EXPECT_EQ(frame.lines, (std::vector<std::string>{"ONLINE " + text}));
+    EXPECT_EQ(r.net.status, text);
+    r.step(static_cast<float>(wait) - 0.6f);
+    EXPECT_FALSE(r.net.link) << wait;
+    if (wait > 1) EXPECT_EQ(r.net.status, common::format("Relais injoignable : {} ; nouvel essai dans 1 s", why));
+    EXPECT_TRUE(r.step(0.7f).acted);
+    ASSERT_TRUE(r.net.link) << wait;  // the next attempt
+  }
+  // Once connected, a later failure starts from 1 s again.
+  r.net.connected = true;
+  r.net.my_id = 3;
+  r.step(0.1f);
+  EXPECT_EQ(r.run.failures, 0u);
 }
 
 // Without --course the host plays the course selected in the library: an

@@ -177,6 +177,75 @@ TEST(NetHandle, HostAnswersANewcomerWithRosterLobbyAndSync) {
   EXPECT_EQ(std::get<msg::Shot>(r.net.game->log[0].msg.kind).shot.pts.size(), 1u);
 }
 
+// Members joining and leaving in a loop: the host's answers leave at most
+// once per interval, after the burst, and only to newcomers still present;
+// one that stays gets its lobby and sync.
+TEST(NetHandle, AnswersToABurstOfJoinsAreCoalesced) {
+  Room r(1);
+  r.net.lobby = std::pair{std::string("Lac"), std::string("Stroke play")};
+  r.net.game = OnlineGame::from_start(testing::sample_start(1));
+  r.net.game->active = true;
+  std::size_t sent = 0, rosters = 0, syncs = 0;
+  std::optional<PeerId> lobby_to, sync_to;
+  auto count = [&] {
+    for (const auto& line : r.thread.sent()) {
+      ++sent;
+      std::optional<PeerId> to;
+      auto m = game_msg_of(line, &to);
+      ASSERT_TRUE(m);
+      if (std::holds_alternative<msg::Roster>(m->kind)) ++rosters;
+      if (std::holds_alternative<msg::Lobby>(m->kind)) lobby_to = to;
+      if (std::holds_alternative<msg::Sync>(m->kind)) ++syncs, sync_to = to;
+    }
+  };
+  // 2 s of churn, 100 joins and leaves a second, polled every 50 ms.
+  PeerId next = 100;
+  for (int tick = 0; tick < 40; ++tick) {
+    for (int i = 0; i < 5; ++i, ++next) {
+      r.thread.server(SM::PeerJoined{next, "Intrus"});
+      r.thread.server(SM::PeerLeft{next});
+    }
+    if (tick == 20) r.thread.server(SM::PeerJoined{50, "Dan"});
+    r.poll(50ms);
+    count();
+  }
+  r.poll(1s);
+  count();
+  EXPECT_LE(sent, 8u);  // churners that left are owed nothing
+  EXPECT_GE(rosters, 1u);
+  EXPECT_EQ(lobby_to, 50u);
+  EXPECT_EQ(syncs, 1u);
+  EXPECT_EQ(sync_to, 50u);
+  EXPECT_TRUE(r.net.game->log.empty());  // churners owned nothing
+
+  // Two newcomers at once: one roster and one lobby for both, their syncs
+  // one interval apart.
+  r.thread.server(SM::PeerJoined{60, "Eve"});
+  r.thread.server(SM::PeerJoined{61, "Fay"});
+  r.poll();
+  sent = rosters = syncs = 0;
+  count();
+  EXPECT_EQ(sent, 3u);
+  EXPECT_EQ(lobby_to, std::nullopt);
+  EXPECT_EQ(sync_to, 60u);
+  r.poll(100ms);
+  count();
+  EXPECT_EQ(sent, 3u);
+  r.poll(500ms);
+  count();
+  EXPECT_EQ(sent, 4u);
+  EXPECT_EQ(sync_to, 61u);
+}
+
+// Once the room is left, nothing on the page says the player is still in it.
+TEST(NetHandle, LeavingTheRoomClearsItsStatus) {
+  Room r;
+  ASSERT_EQ(r.net.status, "dans le salon « salon »");
+  leave_room(r.net);
+  EXPECT_FALSE(r.net.room);
+  EXPECT_EQ(r.net.status, "connecté au relais");
+}
+
 TEST(NetHandle, DepartureDuringARoundAndBeforeOne) {
   Room r;
   r.thread.server(SM::PeerLeft{3});
@@ -192,7 +261,7 @@ TEST(NetHandle, DepartureDuringARoundAndBeforeOne) {
   g.thread.server(SM::Host{2});
   g.poll();
   ASSERT_EQ(g.net.queue.size(), 1u);
-  EXPECT_EQ(g.net.game->log.size(), 1u);
+  EXPECT_TRUE(g.net.game->log.empty());                     // logged once played
   EXPECT_EQ(g.net.game->owners, (std::vector<PeerId>{3}));  // changed only when played
   EXPECT_EQ(g.toast_texts(), (std::vector<std::string>{"Cid est parti : ses joueurs sont repris par Hôte"}));
   EXPECT_EQ(g.net.host_id, 2u);
@@ -324,7 +393,8 @@ TEST(NetHandle, MovesAndShotConfirmation) {
   EXPECT_FALSE(r.net.shot_pending);
   EXPECT_EQ(r.toast_texts(), (std::vector<std::string>{"Coup non confirmé par le relais : rejouez-le"}));
 
-  // With a game: logged; queued only while active. Reassign only from the host.
+  // With a game not entered yet: logged, judged on entry. Once active:
+  // queued, and logged only when played. Reassign only from the host.
   r.net.game = OnlineGame::from_start(testing::sample_start(1, {2}));
   r.thread.game(3, NetMsg{msg::Act{0, GameAction{action::PickUp{}}}});
   r.poll();
@@ -334,7 +404,7 @@ TEST(NetHandle, MovesAndShotConfirmation) {
   r.thread.game(3, NetMsg{msg::Reassign{2, 3}});
   r.thread.game(1, NetMsg{msg::Reassign{2, 1}});
   r.poll();
-  EXPECT_EQ(r.net.game->log.size(), 2u);
+  EXPECT_EQ(r.net.game->log.size(), 1u);
   ASSERT_EQ(r.net.queue.size(), 1u);
   EXPECT_EQ(r.net.queue.front().from, 1u);
 
@@ -512,11 +582,11 @@ TEST(NetHandle, AFullMoveLogDropsTheRoom) {
   r.net.game->log.resize(max_log_entries - 1, LogEntry{1, NetMsg{msg::Chat{"x"}}});
   r.thread.game(1, NetMsg{msg::Act{0, action::Concede{}}});
   r.poll();
+  EXPECT_EQ(r.net.game->log.size(), max_log_entries - 1);  // logged once accepted
+  ASSERT_EQ(r.net.queue.size(), 1u);
+  EXPECT_TRUE(record_move(r.net, r.net.queue.front(), r.toasts));
   EXPECT_EQ(r.net.game->log.size(), max_log_entries);
-  EXPECT_EQ(r.net.queue.size(), 1u);
-  r.thread.game(1, NetMsg{msg::Act{1, action::Concede{}}});
-  r.thread.game(1, NetMsg{msg::Act{2, action::Concede{}}});
-  r.poll();
+  EXPECT_FALSE(record_move(r.net, LogEntry{1, NetMsg{msg::Act{1, action::Concede{}}}}, r.toasts));
   EXPECT_FALSE(r.net.game);
   EXPECT_FALSE(r.net.room);
   EXPECT_TRUE(r.net.queue.empty());

@@ -11,6 +11,7 @@
 #include "quorvane/online/systems.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
 #include "quorvane/online/tests/online_test_util.hpp"
+#include "quorvane/play/actions.hpp"
 #include "quorvane/rules/tests/round_test_util.hpp"
 
 namespace quorvane::online {
@@ -315,6 +316,47 @@ TEST(OnlineProcess, RefusalsShowOnlyOnTheSender) {
   r.frame();
   ASSERT_EQ(r.toasts.list.size(), 1u);
   EXPECT_EQ(r.toasts.list[0].text, online::refused_shot_text);
+}
+
+// Only accepted moves enter the round's log; a member whose moves were
+// refused eight times is ignored for the rest of the round, with one line
+// for the game's log and no toast.
+TEST(OnlineProcess, RefusedMovesStayOutOfTheLogAndTheirSenderIsIgnored) {
+  Round r;
+  const online::PeerId hostile = 30;
+  for (int i = 0; i < 200; ++i) r.queue_shot(999'999, hostile);
+  r.queue_act(999'999, hostile, action::Concede{});
+  r.frame();
+  EXPECT_TRUE(r.net.queue.empty());
+  EXPECT_TRUE(r.net.game->log.empty());
+  EXPECT_EQ(r.net.game->seq, 0u);
+  EXPECT_TRUE(r.toasts.list.empty());
+  EXPECT_TRUE(r.net.game->ignores(hostile));
+  EXPECT_EQ(r.net.game->refused[hostile], online::max_refused_moves);
+  ASSERT_EQ(r.net.log_lines.size(), 1u);
+  EXPECT_NE(r.net.log_lines[0].find("client 30"), std::string::npos);
+
+  // The owner's shot is played and logged; a refused honest move is not
+  // logged either, and its sender is not ignored.
+  const online::PeerId owner = r.owner_now();
+  r.queue_shot(5, owner);
+  r.queue_shot(0, owner);
+  r.frame();
+  ASSERT_TRUE(r.state.flight.has_value());
+  ASSERT_EQ(r.net.game->log.size(), 1u);
+  EXPECT_EQ(r.net.game->log[0].from, owner);
+  EXPECT_FALSE(r.net.game->ignores(owner));
+
+  // A late joiner's replay keeps the accepted moves only.
+  online::Net late;
+  late.game = online::OnlineGame::from_start(testing::sample_start(2, {10, 20}));
+  late.game->log = {LogEntry{hostile, NetMsg{online::msg::Shot{999'999, testing::online_shot(0, 0)}}},
+                    r.net.game->log[0]};
+  RoundRes round = testing::make_round(testing::holes_n(2),
+                                       testing::setup_with(Format::StrokePlay, {net_player("A"), net_player("B")}));
+  online::replay_sync_log(late, round, apply_game_action);
+  EXPECT_EQ(late.game->log, r.net.game->log);
+  EXPECT_EQ(late.game->seq, 1u);
 }
 
 TEST(OnlineProcess, NothingHappensOutsideAnActiveGame) {
