@@ -254,5 +254,30 @@ TEST(TemporalAaTest, CutShowsTheNewViewAlone) {
   }
 }
 
+TEST(TemporalAaTest, CameraDrawingIntoItsOwnImageKeepsItsOwnHistory) {
+  auto both = scene_renderer(temporal_quality());
+  if (!both) GTEST_SKIP() << "pas de Vulkan";
+  auto window_alone = scene_renderer(temporal_quality());
+  auto image_alone = scene_renderer(temporal_quality());
+  ASSERT_TRUE(window_alone && image_alone);
+  auto image = both->renderer.add_render_image(k_width, k_height, glm::vec4(0, 0, 0, 1));
+  ASSERT_TRUE(image);
+  const FrameInput window_view = both->scene.frame;
+  FrameInput other_view = window_view;
+  other_view.cameras[0].world = Transform::looking_at({3, 3, 8}, {0, 0.5f, 0}).matrix();
+  // Each frame: the window's view, then another camera's into the image.
+  RgbaImage window_shown, image_shown;
+  for (int i = 0; i < 16; ++i) {
+    window_shown = capture(both->renderer, window_view);
+    ASSERT_TRUE(both->renderer.render_camera_to_image(other_view, other_view.cameras[0], *image));
+  }
+  image_shown = both->renderer.read_render_image(*image);
+  // The same as each drawn alone for as many frames.
+  const RgbaImage window_reference = frames(window_alone->renderer, window_view, 16);
+  const RgbaImage image_reference = frames(image_alone->renderer, other_view, 16);
+  EXPECT_LE(changed_pixels(window_shown, window_reference, 3), int(k_width * k_height / 200));
+  EXPECT_LE(changed_pixels(image_shown, image_reference, 3), int(k_width * k_height / 200));
+}
+
 }  // namespace
 }  // namespace engine
