@@ -198,12 +198,14 @@ TEST(TemporalAaTest, NothingLingersAfterMotion) {
     ASSERT_TRUE(plain);
     const TestScene& s = taa->scene;
     frames(taa->renderer, m.frame(s, 0), 16);
-    // While it moves, and a few frames after it stopped.
+    // While it moves (six frames), and a few frames after it stopped: a
+    // moving object's own motion is not followed, so its edges may trail a
+    // little while it moves, and nothing stays once it is still.
     for (int step = 1; step <= 10; ++step) {
       const FrameInput f = m.frame(s, step);
       const RgbaImage shown = capture(taa->renderer, f);
       const RgbaImage truth = capture(plain->renderer, f);
-      const int allowed = step <= 2 ? 40 : 4;
+      const int allowed = step <= 7 ? 20 : 2;
       EXPECT_LE(ghost_pixels(shown, truth), allowed) << "image " << step;
     }
   }
