@@ -281,5 +281,20 @@ TEST(TemporalAaTest, CameraDrawingIntoItsOwnImageKeepsItsOwnHistory) {
   EXPECT_LE(changed_pixels(image_shown, image_reference, 3), int(k_width * k_height / 200));
 }
 
+TEST(TemporalAaTest, ResizedTargetStartsAFreshHistory) {
+  auto r = scene_renderer(temporal_quality(), k_width * 2, k_height * 2);
+  if (!r) GTEST_SKIP() << "pas de Vulkan";
+  auto fresh = scene_renderer(temporal_quality());
+  ASSERT_TRUE(fresh);
+  FrameInput f = r->scene.frame;
+  frames(r->renderer, f, 8);
+  r->renderer.resize(k_width, k_height);
+  // The first frame at the new size is the new frame alone, and the blend
+  // resumes from it.
+  EXPECT_LE(changed_pixels(capture(r->renderer, f), capture(fresh->renderer, f), 3), int(k_width * k_height / 200));
+  EXPECT_LE(changed_pixels(frames(r->renderer, f, 7), frames(fresh->renderer, f, 7), 3),
+            int(k_width * k_height / 200));
+}
+
 }  // namespace
 }  // namespace engine
