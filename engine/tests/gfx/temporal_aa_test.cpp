@@ -11,6 +11,7 @@
 
 #include "engine/gfx/render.hpp"
 #include "engine/gfx/render_test_scene.hpp"
+#include "engine/gfx/vk_context.hpp"
 #include "engine/transform.hpp"
 
 namespace engine {
@@ -294,6 +295,60 @@ TEST(TemporalAaTest, ResizedTargetStartsAFreshHistory) {
   EXPECT_LE(changed_pixels(capture(r->renderer, f), capture(fresh->renderer, f), 3), int(k_width * k_height / 200));
   EXPECT_LE(changed_pixels(frames(r->renderer, f, 7), frames(fresh->renderer, f, 7), 3),
             int(k_width * k_height / 200));
+}
+
+// The pixels of an image of the renderer's device left in the colour
+// attachment layout (as a headset's swapchain image is).
+RgbaImage read_attachment(Renderer& r, VkImage image, std::uint32_t w, std::uint32_t h) {
+  VkContext& ctx = r.context();
+  GpuBuffer b = create_buffer(ctx, VkDeviceSize(w) * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true);
+  submit_now(ctx, [&](VkCommandBuffer c) {
+    image_barrier(c, image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    VkBufferImageCopy region{};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {w, h, 1};
+    vkCmdCopyImageToBuffer(c, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, b.buffer, 1, &region);
+    image_barrier(c, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  });
+  RgbaImage out;
+  out.width = w;
+  out.height = h;
+  const auto* bytes = static_cast<const std::uint8_t*>(b.mapped);
+  out.pixels.assign(bytes, bytes + std::size_t(w) * h * 4);
+  destroy_buffer(ctx, b);
+  return out;
+}
+
+TEST(TemporalAaTest, CyclingImagesShareOneHistory) {
+  auto r = scene_renderer(temporal_quality());
+  if (!r) GTEST_SKIP() << "pas de Vulkan";
+  auto alone = scene_renderer(temporal_quality());
+  ASSERT_TRUE(alone);
+  VkContext& ctx = r->renderer.context();
+  // Three images drawn in turn, like a headset eye's swapchain.
+  GpuImageDesc d;
+  d.width = k_width;
+  d.height = k_height;
+  d.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+  std::vector<GpuImage> images;
+  for (int i = 0; i < 3; ++i) images.push_back(create_image(ctx, d));
+  const FrameInput& f = r->scene.frame;
+  constexpr int n = 16;
+  for (int i = 0; i < n; ++i) {
+    ExternalImage target;
+    target.image = images[i % 3].image;
+    target.width = k_width;
+    target.height = k_height;
+    target.final_layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    target.history = 7;
+    ASSERT_TRUE(r->renderer.render_camera_to(f, f.cameras[0], target));
+  }
+  const RgbaImage last = read_attachment(r->renderer, images[(n - 1) % 3].image, k_width, k_height);
+  // As converged as one target drawn as often.
+  const RgbaImage reference = frames(alone->renderer, f, n);
+  EXPECT_LE(changed_pixels(last, reference, 3), int(k_width * k_height / 200));
+  vkDeviceWaitIdle(ctx.device);
+  for (GpuImage& im : images) destroy_image(ctx, im);
 }
 
 }  // namespace
