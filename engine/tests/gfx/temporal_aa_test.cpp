@@ -297,6 +297,42 @@ TEST(TemporalAaTest, ResizedTargetStartsAFreshHistory) {
             int(k_width * k_height / 200));
 }
 
+// The square of `wide` at `at` against `square`: pixels that differ.
+int changed_in(const RgbaImage& wide, glm::uvec2 at, const RgbaImage& square, int tolerance) {
+  int n = 0;
+  for (std::uint32_t y = 0; y < square.height; ++y)
+    for (std::uint32_t x = 0; x < square.width; ++x) {
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(wide.at(at.x + x, at.y + y)[c]) - int(square.at(x, y)[c])));
+      n += d > tolerance;
+    }
+  return n;
+}
+
+TEST(TemporalAaTest, SideBySideCamerasEachKeepTheirOwnView) {
+  constexpr std::uint32_t side = k_height;
+  auto split = scene_renderer(temporal_quality(), 2 * side, side);
+  if (!split) GTEST_SKIP() << "pas de Vulkan";
+  FrameInput f = split->scene.frame;
+  CameraView right = f.cameras[0];
+  right.world = Transform::looking_at({3, 3, 8}, {0, 0.5f, 0}).matrix();
+  right.camera.viewport = Viewport{{side, 0}, {side, side}};
+  right.camera.order = 1;
+  f.cameras[0].camera.viewport = Viewport{{0, 0}, {side, side}};
+  f.cameras.push_back(right);
+  const RgbaImage both = frames(split->renderer, f, 16);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "gauche" : "droite");
+    auto alone = scene_renderer(temporal_quality(), side, side);
+    ASSERT_TRUE(alone);
+    FrameInput g = alone->scene.frame;
+    g.cameras[0] = f.cameras[i];
+    g.cameras[0].camera.viewport.reset();
+    EXPECT_LE(changed_in(both, {std::uint32_t(i) * side, 0}, frames(alone->renderer, g, 16), 3),
+              int(side * side / 100));
+  }
+}
+
 // The pixels of an image of the renderer's device left in the colour
 // attachment layout (as a headset's swapchain image is).
 RgbaImage read_attachment(Renderer& r, VkImage image, std::uint32_t w, std::uint32_t h) {
