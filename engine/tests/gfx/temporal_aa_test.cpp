@@ -1,6 +1,7 @@
 // Temporal anti-aliasing on the reference scene, read back: a still view
 // converges towards a supersampled picture, nothing lingers after motion,
-// and a cut shows the new view alone.
+// a cut shows the new view alone, and each target, camera and cycling set of
+// images keeps a history of its own (a new size starts a fresh one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
