@@ -187,7 +187,7 @@ TEST(CourseLoad, ImageSizesMustMatchTheGrid) {
   {
     ScratchDir dir;
     const fs::path folder = copy_fixture(dir.path);
-    write_png(folder / "terrain" / "height.png", 79, 60, 1, 16, std::vector<std::uint16_t>(79 * 60, 0));
+    write_png(folder / "terrain" / "height.png", 319, 240, 1, 16, std::vector<std::uint16_t>(319 * 240, 0));
     auto course = course::load_course(folder);
     ASSERT_FALSE(course.has_value());
     EXPECT_EQ(course.error().message, message);
@@ -195,7 +195,7 @@ TEST(CourseLoad, ImageSizesMustMatchTheGrid) {
   {
     ScratchDir dir;
     const fs::path folder = copy_fixture(dir.path);
-    write_png(folder / "terrain" / "surface.png", 80, 61, 1, 8, std::vector<std::uint16_t>(80 * 61, 1));
+    write_png(folder / "terrain" / "surface.png", 320, 241, 1, 8, std::vector<std::uint16_t>(320 * 241, 1));
     auto course = course::load_course(folder);
     ASSERT_FALSE(course.has_value());
     EXPECT_EQ(course.error().message, message);
@@ -207,10 +207,10 @@ TEST(CourseLoad, OtherPixelFormatsAreConvertedToGrey) {
   {
     ScratchDir dir;
     const fs::path folder = copy_fixture(dir.path);
-    std::vector<std::uint16_t> samples(80 * 60, 128);
+    std::vector<std::uint16_t> samples(320 * 240, 128);
     samples[0] = 0;
     samples[1] = 255;
-    write_png(folder / "terrain" / "height.png", 80, 60, 1, 8, samples);
+    write_png(folder / "terrain" / "height.png", 320, 240, 1, 8, samples);
     auto course = course::load_course(folder);
     ASSERT_TRUE(course.has_value()) << course.error().detailed();
     EXPECT_EQ(course->heights[0], 100.0f);
@@ -222,10 +222,10 @@ TEST(CourseLoad, OtherPixelFormatsAreConvertedToGrey) {
   {
     ScratchDir dir;
     const fs::path folder = copy_fixture(dir.path);
-    std::vector<std::uint16_t> rgba(80 * 60 * 4, 65535);
-    write_png(folder / "terrain" / "height.png", 80, 60, 4, 16, rgba);
-    std::vector<std::uint16_t> rgb(80 * 60 * 3, 2);
-    write_png(folder / "terrain" / "surface.png", 80, 60, 3, 8, rgb);
+    std::vector<std::uint16_t> rgba(320 * 240 * 4, 65535);
+    write_png(folder / "terrain" / "height.png", 320, 240, 4, 16, rgba);
+    std::vector<std::uint16_t> rgb(320 * 240 * 3, 2);
+    write_png(folder / "terrain" / "surface.png", 320, 240, 3, 8, rgb);
     auto course = course::load_course(folder);
     ASSERT_TRUE(course.has_value()) << course.error().detailed();
     EXPECT_EQ(course->heights[17], 112.0f);
