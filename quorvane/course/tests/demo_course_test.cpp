@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "ballflight/simulate.hpp"
 #include "quorvane/course/course.hpp"
+#include "quorvane/course/terrain.hpp"
 #include "quorvane/course/summary.hpp"
 #include "vask/geom.hpp"
 #include "vask/validate.hpp"
@@ -114,6 +117,41 @@ TEST_F(DemoCourse, PinsSitOnGentleAreas) {
       }
       EXPECT_LT(sum / n, 2.0);
       EXPECT_LT(steepest, 2.5);
+    }
+  }
+}
+
+// Chips from 4 m off the green, from every side of it, land on the green
+// and stay there: a chip up the slope runs on instead of rolling back down
+// to the player's feet, a chip down it does not run off the green.
+TEST_F(DemoCourse, ChipsFromEverySideHoldTheGreens) {
+  const Course& c = *course_;
+  const CourseTerrain terrain(c);
+  const ballflight::Environment air = ballflight::make_environment(106.0, 15.0, 0.5);
+  const struct {
+    double speed, vla, spin;
+  } chips[] = {{10.0, 30.0, 3500.0}, {12.0, 28.0, 4000.0}, {14.0, 26.0, 4500.0}};
+  for (const vask::Hole& hole : c.package.holes) {
+    const vask::Point3& centre = hole.green.centroid;
+    for (int side = 0; side < 8; ++side) {
+      const double a = side * std::numbers::pi / 4.0;
+      const double sx = centre.x + 16.0 * std::cos(a);
+      const double sy = centre.y + 16.0 * std::sin(a);
+      for (const auto& chip : chips) {
+        SCOPED_TRACE("trou " + std::to_string(hole.number) + ", côté " + std::to_string(side) + ", " +
+                     std::to_string(chip.speed) + " m/s");
+        const ballflight::Vec3 start{sx, sy, c.height_at(sx, sy)};
+        const auto result =
+            ballflight::simulate_shot(start, {centre.x - sx, centre.y - sy, 0.0}, {chip.speed, chip.vla, 0.0, chip.spin, 0.0},
+                                      air, terrain, std::nullopt, ballflight::SimOptions{});
+        ASSERT_EQ(result.end, ballflight::SimEnd::Rest);
+        ASSERT_TRUE(result.first_landing.has_value());
+        ASSERT_EQ(c.lie_at(result.first_landing->x, result.first_landing->y), Lie::Green);
+        const double landed = std::hypot(result.first_landing->x - sx, result.first_landing->y - sy);
+        const auto& rest = result.final_position;
+        EXPECT_GE(std::hypot(rest.x - sx, rest.y - sy), landed - 0.5);
+        EXPECT_EQ(c.lie_at(rest.x, rest.y), Lie::Green);
+      }
     }
   }
 }
