@@ -78,8 +78,8 @@ TEST_F(DemoCourse, LoadsAndValidates) {
   }
 }
 
-// Real greens tilt 1 to 3 %: steeper and no pin holds at the game's green
-// speed, flatter and there is no break to read.
+// Real greens tilt 1 to 3 %: steeper and a ball will not stop near the hole
+// at the game's green speed, flatter and there is no break to read.
 TEST_F(DemoCourse, GreensSlopeOneToThreePercent) {
   for (const vask::Hole& hole : course_->package.holes) {
     SCOPED_TRACE("trou " + std::to_string(hole.number));
