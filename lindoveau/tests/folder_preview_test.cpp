@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/image_decode.hpp"
 #include "lindoveau/preview.hpp"
 #include "lindoveau/raster.hpp"
 #include "lindoveau/tests/temp_dir.hpp"
@@ -33,7 +34,14 @@ void put(const fs::path& p, const std::string& bytes) {
 TEST(FolderPreview, DemoCoursePictureIsTheOneDrawnFromItsFiles) {
   auto png = folder_preview_png(demo);
   ASSERT_TRUE(png) << png.error().full_text();
-  EXPECT_TRUE(*png == slurp(demo / "preview.png"))
+  // Pixels, not bytes: another zlib may compress the same picture otherwise.
+  auto pixels = [](const std::string& bytes) {
+    return common::decode_image_bytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, 4, 4096);
+  };
+  const auto ours = pixels(*png);
+  const auto shipped = pixels(slurp(demo / "preview.png"));
+  ASSERT_TRUE(ours && shipped);
+  EXPECT_TRUE(ours->width == shipped->width && ours->height == shipped->height && ours->pixels == shipped->pixels)
       << "aperçu périmé : relancer lindoveau-preview " << demo.string();
 }
 
