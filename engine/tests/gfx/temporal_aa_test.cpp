@@ -30,16 +30,15 @@ RenderQuality temporal_quality() {
 // Vulkan).
 std::optional<TestSceneRenderer> scene_renderer(RenderQuality q, std::uint32_t w = k_width,
                                                 std::uint32_t h = k_height) {
-  auto r = make_test_scene_renderer(w, h);
+  auto r = make_test_scene_renderer(w, h, q);
   if (!r) return std::nullopt;
-  r->renderer.set_quality(q);
   return std::move(*r);
 }
 
-RgbaImage capture(Renderer& r, FrameInput f) {
-  f.capture = true;
-  EXPECT_TRUE(r.render(f));
-  return r.read_pixels();
+RgbaImage capture(Renderer& r, const FrameInput& f) {
+  RgbaImage image = capture_frame(r, f);
+  EXPECT_GT(image.width, 0u);
+  return image;
 }
 
 RgbaImage frames(Renderer& r, const FrameInput& f, int n) {
