@@ -15,6 +15,10 @@ export QUORVANE_WINDOW=640x360
 region_mean() {
   pngtopnm "$1" | pamcut "$2" "$3" "$4" "$5" | pamsumm -mean -brief | cut -d. -f1
 }
+# Brightest sample of that rectangle.
+region_max() {
+  pngtopnm "$1" | pamcut "$2" "$3" "$4" "$5" | pamsumm -max -brief
+}
 # Number of distinct colours in that rectangle.
 region_colours() {
   pngtopnm "$1" | pamcut "$2" "$3" "$4" "$5" | ppmhist -noheader | wc -l
@@ -52,11 +56,12 @@ run_screen() {
   [ "$mean" -gt 30 ] || fail "$name : scène noire à côté du HUD"
   [ "$colours" -gt 60 ] || fail "$name : scène d'une seule teinte ($colours couleurs)"
   if [ "$screen" = etroit ]; then
-    # The 360-pixel square sits in the middle; bars of 140 pixels each side.
+    # The 360-pixel square sits in the middle; bars of 140 pixels each side,
+    # black up to the square's edges (no glow of the scene over them).
     local left right
-    left=$(region_mean "$out/$name.png" 10 170 110 60)
-    right=$(region_mean "$out/$name.png" 520 170 110 60)
-    [ "$left" -lt 8 ] && [ "$right" -lt 8 ] || fail "$name : bandes latérales non noires ($left, $right)"
+    left=$(region_max "$out/$name.png" 0 165 140 80)
+    right=$(region_max "$out/$name.png" 500 165 140 80)
+    [ "$left" -lt 6 ] && [ "$right" -lt 6 ] || fail "$name : bandes latérales non noires ($left, $right)"
     local inside
     inside=$(region_mean "$out/$name.png" 150 170 60 60)
     [ "$inside" -gt 30 ] || fail "$name : bord gauche du carré noir"
