@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "engine/gfx/render_internal.hpp"
@@ -601,7 +602,22 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   }
 
   mark("transparents et repères");
-  if (hdr_on) record_bloom_and_composite(cams.front()->camera, slots[0].set, to_ldr ? ldr : color);
+  if (hdr_on) {
+    // The smallest rectangle holding every camera's viewport.
+    VkRect2D drawn{{0, 0}, {width, height}};
+    if (partial) {
+      std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0, x1 = 0, y1 = 0;
+      for (const CameraView* cv : cams) {
+        const VkRect2D a = area_of(cv);
+        x0 = std::min(x0, a.offset.x);
+        y0 = std::min(y0, a.offset.y);
+        x1 = std::max(x1, a.offset.x + std::int32_t(a.extent.width));
+        y1 = std::max(y1, a.offset.y + std::int32_t(a.extent.height));
+      }
+      drawn = {{x0, y0}, {std::uint32_t(x1 - x0), std::uint32_t(y1 - y0)}};
+    }
+    record_bloom_and_composite(cams.front()->camera, slots[0].set, to_ldr ? ldr : color, drawn);
+  }
   mark("bloom et tons");
   if (taa) {
     // Each camera's viewport blended with its history, then the result kept

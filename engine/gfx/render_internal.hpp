@@ -309,7 +309,9 @@ struct Renderer::Impl {
   void record_aa(VkDescriptorSet frame_set);
   // Bloom and the final tone mapping of `hdr` into `target` (render_post.cpp).
   bool hdr_ready();
-  void record_bloom_and_composite(const Camera3d& cam, VkDescriptorSet frame_set, const GpuImage& target);
+  // `drawn`: the part of the target the cameras drew; bloom stays inside it.
+  void record_bloom_and_composite(const Camera3d& cam, VkDescriptorSet frame_set, const GpuImage& target,
+                                  const VkRect2D& drawn);
   // Ambient occlusion of one camera's viewport from its depth prepass.
   bool ssao_ready();
   void record_ssao(VkDescriptorSet frame_set);

@@ -78,7 +78,7 @@ Settings round_settings(const Settings& settings, bool range) {
 }
 
 std::string round_toast(const Course& course, std::size_t holes) {
-  return course.package.course.name + " — " + std::to_string(holes) + " trous";
+  return course.package.course.name + " — " + std::to_string(holes) + (holes > 1 ? " trous" : " trou");
 }
 
 namespace {

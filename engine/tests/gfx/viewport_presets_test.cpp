@@ -94,8 +94,10 @@ TEST(ViewportPresetsTest, SquareViewportShowsTheSceneAtEveryLevel) {
       reference = capture(square->renderer, g);
     }
     EXPECT_LT(black_share(narrow, corner, side), 0.02);
-    // Beside it black (bloom's glow may reach a little way out).
-    if (bloom == 0.0f) EXPECT_GT(black_share(narrow, {0, 0}, corner.x), 0.99);
+    // Beside it black on both sides, bloom's glow included: on a square
+    // projector screen any light there shines on the wall.
+    EXPECT_GT(black_share(narrow, {0, 0}, corner.x), 0.99);
+    EXPECT_GT(black_share(narrow, {corner.x + side, 0}, corner.x), 0.99);
     EXPECT_LT(mean_difference(narrow, corner, reference), 3.0);
   }
 }

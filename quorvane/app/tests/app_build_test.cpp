@@ -129,6 +129,16 @@ TEST(AppBuild, RangeStartPlaysTheRangeAndEscapeLeadsBackToTheMenu) {
 
 // Leaving a round leaves nothing of it behind for the next one: the results
 // window is closed and the divots cut on its tees are gone.
+// The toast at a round's start counts its holes in good French: the range
+// plays a single one.
+TEST(AppBuild, RoundToastAgreesTheNumberOfHoles) {
+  Course course;
+  course.package.course.name = "Practice";
+  const std::vector<std::pair<std::size_t, std::string>> cases = {
+      {1, "Practice — 1 trou"}, {2, "Practice — 2 trous"}, {18, "Practice — 18 trous"}};
+  for (const auto& [holes, text] : cases) EXPECT_EQ(round_toast(course, holes), text);
+}
+
 TEST(AppBuild, LeavingARoundClosesTheResultsWindowAndClearsItsDivots) {
   auto app = make_app({"--range"});
   EXPECT_FALSE(app->run_frames(3));
