@@ -4,6 +4,11 @@
 #include <chrono>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "lindoveau/progress.hpp"
 #include "quorvane/generate/generate.hpp"
 
@@ -253,6 +258,62 @@ TEST(GenerateJobs, ReadmeExampleListsTheCoursesOverFrames) {
     if (lines.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(lines, std::vector<std::string>{"Golf test (2 trous)"});
+}
+
+}  // namespace
+}  // namespace quorvane::generate
+
+namespace quorvane::generate {
+namespace {
+
+// A port on 127.0.0.1 where nothing listens (bound, then let go).
+std::uint16_t closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+TEST(GenerateJobs, UnreachableSearchServiceIsToldInFrenchAndTheAddressLogged) {
+  const std::string refused_host = "127.0.0.1:" + std::to_string(closed_port());
+  struct Case {
+    std::string base;
+    std::string shown;
+  };
+  // ".invalid" names never resolve, with or without a connection.
+  const Case cases[] = {
+      {"http://golfs.quorvane.invalid", "Pas de connexion Internet : le serveur golfs.quorvane.invalid est injoignable"},
+      {"http://" + refused_host, "Connexion refusée : le serveur " + refused_host + " n'accepte pas la connexion"},
+  };
+  for (const Case& c : cases) {
+    lindoveau::osm::OsmEndpoints osm;
+    osm.nominatim_base = c.base;
+    Backend backend = backend_with({osm, {}}, std::filesystem::temp_directory_path());
+    backend.client = [] {
+      http::HttpOptions options;
+      options.sleep = [](std::chrono::milliseconds) {};
+      return http::http_client(std::nullopt, options);
+    };
+    std::vector<std::string> logged;
+    backend.log.set_sink([&logged](const engine::LogRecord& r) { logged.push_back(r.target + " " + r.message); });
+    GenState state;
+    state.query = "Arcachon";
+    ASSERT_TRUE(start_search(state, backend));
+    for (int i = 0; i < 5000 && state.status; ++i) {
+      receive_job(state);
+      if (state.status) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(state.status.has_value());
+    EXPECT_EQ(state.message, "Erreur : " + c.shown);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("quorvane::generate"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find(c.base + "/search?"), std::string::npos) << logged[0];  // the URL stays in the log
+  }
 }
 
 }  // namespace
