@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -279,6 +281,18 @@ std::uint16_t closed_port() {
   return ntohs(addr.sin_port);
 }
 
+// What a worker logged. The worker is detached and may still log after the
+// test gave up on it, so the sink owns its lines rather than pointing into
+// the test's stack.
+struct LoggedLines {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  std::vector<std::string> taken() {
+    std::lock_guard lock(mutex);
+    return lines;
+  }
+};
+
 TEST(GenerateJobs, UnreachableSearchServiceIsToldInFrenchAndTheAddressLogged) {
   const std::string refused_host = "127.0.0.1:" + std::to_string(closed_port());
   struct Case {
@@ -297,22 +311,29 @@ TEST(GenerateJobs, UnreachableSearchServiceIsToldInFrenchAndTheAddressLogged) {
     backend.client = [] {
       http::HttpOptions options;
       options.sleep = [](std::chrono::milliseconds) {};
+      options.connect_timeout = std::chrono::seconds(5);
       return http::http_client(std::nullopt, options);
     };
-    std::vector<std::string> logged;
-    backend.log.set_sink([&logged](const engine::LogRecord& r) { logged.push_back(r.target + " " + r.message); });
+    const auto logged = std::make_shared<LoggedLines>();
+    backend.log.set_sink([logged](const engine::LogRecord& r) {
+      std::lock_guard lock(logged->mutex);
+      logged->lines.push_back(r.target + " " + r.message);
+    });
     GenState state;
     state.query = "Arcachon";
     ASSERT_TRUE(start_search(state, backend));
-    for (int i = 0; i < 5000 && state.status; ++i) {
+    // Three attempts, each of which may wait for a slow name server.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (state.status && std::chrono::steady_clock::now() < deadline) {
       receive_job(state);
       if (state.status) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_FALSE(state.status.has_value());
     EXPECT_EQ(state.message, "Erreur : " + c.shown);
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("quorvane::generate"), std::string::npos) << logged[0];
-    EXPECT_NE(logged[0].find(c.base + "/search?"), std::string::npos) << logged[0];  // the URL stays in the log
+    const std::vector<std::string> lines = logged->taken();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("quorvane::generate"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.base + "/search?"), std::string::npos) << lines[0];  // the URL stays in the log
   }
 }
 
