@@ -165,6 +165,7 @@ TEST(AppBuild, CourseStartLoadsTheFolderAndAnUnreadableOneReturnsToTheMenu) {
   // The loader's message, then its cause after ": ".
   const std::string head = "Parcours illisible : lecture de " + (absent / "course.json").string() + ": E/S : ";
   EXPECT_EQ(toasts.front().text.rfind(head, 0), 0u) << toasts.front().text;
+  EXPECT_EQ(toasts.front().text, head + "fichier ou dossier introuvable");  // the error number stays in the log
   // The home page's course block keeps the reason after the toast is gone,
   // until a round starts.
   const std::string told = toasts.front().text;
