@@ -175,6 +175,17 @@ TEST(AppBuild, CourseStartLoadsTheFolderAndAnUnreadableOneReturnsToTheMenu) {
   // The loader's message, then its cause after ": ".
   const std::string head = "Parcours illisible : lecture de " + (absent / "course.json").string() + ": E/S : ";
   EXPECT_EQ(toasts.front().text.rfind(head, 0), 0u) << toasts.front().text;
+  EXPECT_EQ(toasts.front().text, head + "fichier ou dossier introuvable");  // the error number stays in the log
+  // The home page's course block keeps the reason after the toast is gone,
+  // until a round starts.
+  const std::string told = toasts.front().text;
+  bad->world().resource_mut<Toasts>().list.clear();
+  EXPECT_FALSE(bad->run_frames(2));
+  EXPECT_EQ(bad->world().resource<menu::MenuState>().start_failure, told);
+  bad->world().resource_mut<PendingStart>().request = PendingStart::CourseFolder{testing::fixture_course()};
+  EXPECT_FALSE(bad->run_frames(3));
+  ASSERT_EQ(state_of(*bad), AppState::Playing);
+  EXPECT_FALSE(bad->world().resource<menu::MenuState>().start_failure.has_value());
 }
 
 TEST(AppBuild, PracticeStartsPlayTheirModeOnTheRangeOrTheOperation36Course) {
