@@ -504,6 +504,10 @@ void Renderer::Impl::destroy_targets() {
   if (color_unorm_view) vkDestroyImageView(ctx->device, color_unorm_view, nullptr);
   color_unorm_view = VK_NULL_HANDLE;
   free_post_sets();
+  // The window's temporal history is found by its colour image: it goes
+  // with it (a new image may get another handle, and the old history would
+  // stay for good).
+  destroy_taa_history(color.image);
   destroy_image(*ctx, color);
   destroy_image(*ctx, ldr);
   destroy_post_targets();

@@ -282,6 +282,7 @@ struct Renderer::Impl {
   VkPipeline taa_pipeline();
   TaaHistory& taa_history();
   void destroy_taa_histories();
+  void destroy_taa_history(VkImage color_image);  // the history of that target's colour image
   PostEffect aa_effect, composite_effect, bloom_down_effect, bloom_first_effect, bloom_up_effect, ssao_effect,
       ssao_blur_effect;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();

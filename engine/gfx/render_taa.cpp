@@ -21,8 +21,14 @@ VkPipeline Renderer::Impl::taa_pipeline() {
   return p;
 }
 
+namespace {
+
+std::uint64_t history_key(VkImage color_image) { return std::uint64_t(reinterpret_cast<std::uintptr_t>(color_image)); }
+
+}  // namespace
+
 TaaHistory& Renderer::Impl::taa_history() {
-  const std::uint64_t key = taa_history_key ? taa_history_key : std::uint64_t(reinterpret_cast<std::uintptr_t>(color.image));
+  const std::uint64_t key = taa_history_key ? taa_history_key : history_key(color.image);
   TaaHistory& h = taa_histories[key];
   if (h.image.image && (h.image.width != width || h.image.height != height)) {
     // A new size: the old picture no longer fits. Nothing is in flight
@@ -43,6 +49,15 @@ TaaHistory& Renderer::Impl::taa_history() {
     });
   }
   return h;
+}
+
+void Renderer::Impl::destroy_taa_history(VkImage color_image) {
+  auto h = taa_histories.find(history_key(color_image));
+  if (h == taa_histories.end()) return;
+  vkDeviceWaitIdle(ctx->device);
+  free_post_sets();
+  destroy_image(*ctx, h->second.image);
+  taa_histories.erase(h);
 }
 
 void Renderer::Impl::destroy_taa_histories() {

@@ -1,0 +1,392 @@
+// Temporal anti-aliasing on the reference scene, read back: a still view
+// converges towards a supersampled picture, nothing lingers after motion,
+// a cut shows the new view alone, and each target, camera and cycling set of
+// images keeps a history of its own (a new size starts a fresh one).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/gfx/render.hpp"
+#include "engine/gfx/render_test_scene.hpp"
+#include "engine/gfx/vk_context.hpp"
+#include "engine/transform.hpp"
+
+namespace engine {
+namespace {
+
+constexpr std::uint32_t k_width = 160, k_height = 100;
+
+RenderQuality temporal_quality() {
+  RenderQuality q;
+  q.taa = true;
+  return q;
+}
+
+// The reference scene on a renderer of that size and quality (none without
+// Vulkan).
+std::optional<TestSceneRenderer> scene_renderer(RenderQuality q, std::uint32_t w = k_width,
+                                                std::uint32_t h = k_height) {
+  auto r = make_test_scene_renderer(w, h);
+  if (!r) return std::nullopt;
+  r->renderer.set_quality(q);
+  return std::move(*r);
+}
+
+RgbaImage capture(Renderer& r, FrameInput f) {
+  f.capture = true;
+  EXPECT_TRUE(r.render(f));
+  return r.read_pixels();
+}
+
+RgbaImage frames(Renderer& r, const FrameInput& f, int n) {
+  RgbaImage last;
+  for (int i = 0; i < n; ++i) last = capture(r, f);
+  return last;
+}
+
+float to_linear(std::uint8_t v) {
+  const float c = float(v) / 255.0f;
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+// Linear light per channel of `im`, box-averaged over `factor` × `factor`
+// blocks (1: as it is).
+std::vector<float> linear_downsampled(const RgbaImage& im, std::uint32_t factor) {
+  const std::uint32_t w = im.width / factor, h = im.height / factor;
+  std::vector<float> out(std::size_t(w) * h * 3, 0.0f);
+  for (std::uint32_t y = 0; y < im.height; ++y)
+    for (std::uint32_t x = 0; x < im.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        out[(std::size_t(y / factor) * w + x / factor) * 3 + c] += to_linear(im.at(x, y)[c]);
+  for (float& v : out) v /= float(factor * factor);
+  return out;
+}
+
+
+int channel_diff(const RgbaImage& a, const RgbaImage& b, std::uint32_t x, std::uint32_t y) {
+  int d = 0;
+  for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c])));
+  return d;
+}
+
+int changed_pixels(const RgbaImage& a, const RgbaImage& b, int tolerance) {
+  int n = 0;
+  for (std::uint32_t y = 0; y < a.height; ++y)
+    for (std::uint32_t x = 0; x < a.width; ++x) n += channel_diff(a, b, x, y) > tolerance;
+  return n;
+}
+
+// Pixels of `im` within `reach` pixels of an edge: a neighbour that differs
+// by more than `contrast` in some channel.
+std::vector<bool> near_edges(const RgbaImage& im, int reach, int contrast = 12) {
+  const int w = int(im.width), h = int(im.height);
+  std::vector<bool> edge(std::size_t(w) * h, false), out(edge.size(), false);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (auto [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        if (x + dx >= w || y + dy >= h) continue;
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(im.at(x, y)[c]) - int(im.at(x + dx, y + dy)[c])));
+        if (d > contrast) edge[std::size_t(y) * w + x] = edge[std::size_t(y + dy) * w + x + dx] = true;
+      }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (!edge[std::size_t(y) * w + x]) continue;
+      for (int v = std::max(0, y - reach); v <= std::min(h - 1, y + reach); ++v)
+        for (int u = std::max(0, x - reach); u <= std::min(w - 1, x + reach); ++u) out[std::size_t(v) * w + u] = true;
+    }
+  return out;
+}
+
+// Mean difference over the pixels of `mask` (three values a pixel).
+double mean_abs_difference(const std::vector<float>& a, const std::vector<float>& b, const std::vector<bool>& mask) {
+  double sum = 0.0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (mask[i / 3]) {
+      sum += std::abs(a[i] - b[i]);
+      ++n;
+    }
+  return n ? sum / double(n) : 0.0;
+}
+
+// Pixels where `shown` differs strongly from `truth` away from the edges of
+// `truth`: what is left of something no longer there.
+int ghost_pixels(const RgbaImage& shown, const RgbaImage& truth, int reach = 3, int tolerance = 40) {
+  const std::vector<bool> edges = near_edges(truth, reach);
+  int n = 0;
+  for (std::uint32_t y = 0; y < truth.height; ++y)
+    for (std::uint32_t x = 0; x < truth.width; ++x)
+      n += !edges[std::size_t(y) * truth.width + x] && channel_diff(shown, truth, x, y) > tolerance;
+  return n;
+}
+
+TEST(TemporalAaTest, StillViewConvergesTowardsSupersampledPicture) {
+  // Without and with bloom (the blend then follows the final composite).
+  for (float bloom : {0.0f, 0.15f}) {
+    SCOPED_TRACE(bloom > 0.0f ? "avec bloom" : "sans bloom");
+    auto taa = scene_renderer(temporal_quality());
+    if (!taa) GTEST_SKIP() << "pas de Vulkan";
+    RenderQuality none;
+    auto plain = scene_renderer(none);
+    auto big = scene_renderer(none, k_width * 4, k_height * 4);
+    ASSERT_TRUE(plain && big);
+    FrameInput f = taa->scene.frame;
+    f.cameras[0].camera.bloom = bloom;
+    FrameInput f_big = big->scene.frame;
+    f_big.cameras[0].camera.bloom = bloom;
+    const auto truth = linear_downsampled(capture(big->renderer, f_big), 4);
+    // Compared along the edges, where aliasing is (bloom's glow is not quite
+    // the same at four times the size, everywhere).
+    const RgbaImage aliased_image = capture(plain->renderer, f);
+    const std::vector<bool> edges = near_edges(aliased_image, 1);
+    auto error = [&](const RgbaImage& im) { return mean_abs_difference(linear_downsampled(im, 1), truth, edges); };
+    const double aliased = error(aliased_image);
+    const double at_first = error(capture(taa->renderer, f));
+    const double converged = error(frames(taa->renderer, f, 15));
+    // One jittered frame is as aliased as any; sixteen blended ones are not.
+    EXPECT_GT(at_first, 0.7 * aliased);
+    EXPECT_LT(converged, 0.6 * aliased) << "sans anticrénelage " << aliased << ", temporel " << converged;
+    // And it stays there: still frames do not drift or shimmer.
+    EXPECT_LT(error(frames(taa->renderer, f, 8)), 0.6 * aliased);
+  }
+}
+
+struct Motion {
+  const char* name;
+  // The frame `step` frames after the change (0: the converged scene).
+  std::function<FrameInput(const TestScene&, int step)> frame;
+};
+
+TEST(TemporalAaTest, NothingLingersAfterMotion) {
+  const glm::mat4 start = Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}).matrix();
+  const std::vector<Motion> motions = {
+      {"sphère retirée",
+       [](const TestScene& s, int step) {
+         FrameInput f = s.frame;
+         if (step > 0) f.items.erase(f.items.begin() + 1);  // the red sphere
+         return f;
+       }},
+      {"sphère qui sort du champ",
+       [](const TestScene& s, int step) {
+         FrameInput f = s.frame;
+         f.items[1].model = Transform::from_translation({-4.0f - 1.5f * float(std::min(step, 6)), 1, 0}).matrix();
+         return f;
+       }},
+      {"caméra en travelling",
+       [](const TestScene& s, int step) {
+         FrameInput f = s.frame;
+         const float along = 0.3f * float(std::min(step, 6));
+         f.cameras[0].world = Transform::looking_at({along, 4, 10}, {along, 0.5f, 0}).matrix();
+         return f;
+       }},
+      {"caméra qui tourne",
+       [start](const TestScene& s, int step) {
+         FrameInput f = s.frame;
+         const float turn = glm::radians(4.0f) * float(std::min(step, 6));
+         f.cameras[0].world = glm::rotate(glm::mat4(1.0f), turn, glm::vec3(0, 1, 0)) * start;
+         return f;
+       }},
+  };
+  for (const Motion& m : motions) {
+    SCOPED_TRACE(m.name);
+    auto taa = scene_renderer(temporal_quality());
+    if (!taa) GTEST_SKIP() << "pas de Vulkan";
+    auto plain = scene_renderer(RenderQuality{});
+    ASSERT_TRUE(plain);
+    const TestScene& s = taa->scene;
+    frames(taa->renderer, m.frame(s, 0), 16);
+    // While it moves (six frames), and a few frames after it stopped: a
+    // moving object's own motion is not followed, so its edges may trail a
+    // little while it moves, and nothing stays once it is still.
+    for (int step = 1; step <= 10; ++step) {
+      const FrameInput f = m.frame(s, step);
+      const RgbaImage shown = capture(taa->renderer, f);
+      const RgbaImage truth = capture(plain->renderer, f);
+      const int allowed = step <= 7 ? 20 : 2;
+      EXPECT_LE(ghost_pixels(shown, truth), allowed) << "image " << step;
+    }
+  }
+}
+
+struct Cut {
+  const char* name;
+  std::function<void(CameraView&)> change;
+  bool fresh;  // the next frame owes nothing to the earlier ones
+};
+
+TEST(TemporalAaTest, CutShowsTheNewViewAlone) {
+  const std::vector<Cut> cuts = {
+      {"coupure signalée",
+       [](CameraView& c) {
+         c.world = Transform::looking_at({2, 3, 9}, {1, 0.5f, 0}).matrix();
+         c.camera.cut = true;
+       },
+       true},
+      {"saut de 12 m",
+       [](CameraView& c) { c.world = Transform::looking_at({-6, 2, -6}, {0, 1, 0}).matrix(); }, true},
+      {"demi-tour",
+       [](CameraView& c) { c.world = Transform::looking_at({0, 4, 10}, {0, 3, 20}).matrix(); }, true},
+      // The same small move without the flag keeps the history: the check
+      // below tells a blend when there is one.
+      {"petit mouvement",
+       [](CameraView& c) { c.world = Transform::looking_at({2, 3, 9}, {1, 0.5f, 0}).matrix(); }, false},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    auto taa = scene_renderer(temporal_quality());
+    if (!taa) GTEST_SKIP() << "pas de Vulkan";
+    auto fresh = scene_renderer(temporal_quality());
+    ASSERT_TRUE(fresh);
+    FrameInput f = taa->scene.frame;
+    // Eight frames: both renderers are then at the same point of the
+    // jitter's cycle.
+    frames(taa->renderer, f, 8);
+    cut.change(f.cameras[0]);
+    const RgbaImage after = capture(taa->renderer, f);
+    f.cameras[0].camera.cut = false;
+    const RgbaImage alone = capture(fresh->renderer, f);
+    const int changed = changed_pixels(after, alone, 3);
+    if (cut.fresh)
+      EXPECT_LE(changed, int(k_width * k_height / 200)) << changed << " pixels mélangés";
+    else
+      EXPECT_GT(changed, int(k_width * k_height / 50));
+  }
+}
+
+TEST(TemporalAaTest, CameraDrawingIntoItsOwnImageKeepsItsOwnHistory) {
+  auto both = scene_renderer(temporal_quality());
+  if (!both) GTEST_SKIP() << "pas de Vulkan";
+  auto window_alone = scene_renderer(temporal_quality());
+  auto image_alone = scene_renderer(temporal_quality());
+  ASSERT_TRUE(window_alone && image_alone);
+  auto image = both->renderer.add_render_image(k_width, k_height, glm::vec4(0, 0, 0, 1));
+  ASSERT_TRUE(image);
+  const FrameInput window_view = both->scene.frame;
+  FrameInput other_view = window_view;
+  other_view.cameras[0].world = Transform::looking_at({3, 3, 8}, {0, 0.5f, 0}).matrix();
+  // Each frame: the window's view, then another camera's into the image.
+  RgbaImage window_shown, image_shown;
+  for (int i = 0; i < 16; ++i) {
+    window_shown = capture(both->renderer, window_view);
+    ASSERT_TRUE(both->renderer.render_camera_to_image(other_view, other_view.cameras[0], *image));
+  }
+  image_shown = both->renderer.read_render_image(*image);
+  // The same as each drawn alone for as many frames.
+  const RgbaImage window_reference = frames(window_alone->renderer, window_view, 16);
+  const RgbaImage image_reference = frames(image_alone->renderer, other_view, 16);
+  EXPECT_LE(changed_pixels(window_shown, window_reference, 3), int(k_width * k_height / 200));
+  EXPECT_LE(changed_pixels(image_shown, image_reference, 3), int(k_width * k_height / 200));
+}
+
+TEST(TemporalAaTest, ResizedTargetStartsAFreshHistory) {
+  auto r = scene_renderer(temporal_quality(), k_width * 2, k_height * 2);
+  if (!r) GTEST_SKIP() << "pas de Vulkan";
+  auto fresh = scene_renderer(temporal_quality());
+  ASSERT_TRUE(fresh);
+  FrameInput f = r->scene.frame;
+  frames(r->renderer, f, 8);
+  r->renderer.resize(k_width, k_height);
+  // The first frame at the new size is the new frame alone, and the blend
+  // resumes from it.
+  EXPECT_LE(changed_pixels(capture(r->renderer, f), capture(fresh->renderer, f), 3), int(k_width * k_height / 200));
+  EXPECT_LE(changed_pixels(frames(r->renderer, f, 7), frames(fresh->renderer, f, 7), 3),
+            int(k_width * k_height / 200));
+}
+
+// The square of `wide` at `at` against `square`: pixels that differ.
+int changed_in(const RgbaImage& wide, glm::uvec2 at, const RgbaImage& square, int tolerance) {
+  int n = 0;
+  for (std::uint32_t y = 0; y < square.height; ++y)
+    for (std::uint32_t x = 0; x < square.width; ++x) {
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(wide.at(at.x + x, at.y + y)[c]) - int(square.at(x, y)[c])));
+      n += d > tolerance;
+    }
+  return n;
+}
+
+TEST(TemporalAaTest, SideBySideCamerasEachKeepTheirOwnView) {
+  constexpr std::uint32_t side = k_height;
+  auto split = scene_renderer(temporal_quality(), 2 * side, side);
+  if (!split) GTEST_SKIP() << "pas de Vulkan";
+  FrameInput f = split->scene.frame;
+  CameraView right = f.cameras[0];
+  right.world = Transform::looking_at({3, 3, 8}, {0, 0.5f, 0}).matrix();
+  right.camera.viewport = Viewport{{side, 0}, {side, side}};
+  right.camera.order = 1;
+  f.cameras[0].camera.viewport = Viewport{{0, 0}, {side, side}};
+  f.cameras.push_back(right);
+  const RgbaImage both = frames(split->renderer, f, 16);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "gauche" : "droite");
+    auto alone = scene_renderer(temporal_quality(), side, side);
+    ASSERT_TRUE(alone);
+    FrameInput g = alone->scene.frame;
+    g.cameras[0] = f.cameras[i];
+    g.cameras[0].camera.viewport.reset();
+    EXPECT_LE(changed_in(both, {std::uint32_t(i) * side, 0}, frames(alone->renderer, g, 16), 3),
+              int(side * side / 100));
+  }
+}
+
+// The pixels of an image of the renderer's device left in the colour
+// attachment layout (as a headset's swapchain image is).
+RgbaImage read_attachment(Renderer& r, VkImage image, std::uint32_t w, std::uint32_t h) {
+  VkContext& ctx = r.context();
+  GpuBuffer b = create_buffer(ctx, VkDeviceSize(w) * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true);
+  submit_now(ctx, [&](VkCommandBuffer c) {
+    image_barrier(c, image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    VkBufferImageCopy region{};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {w, h, 1};
+    vkCmdCopyImageToBuffer(c, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, b.buffer, 1, &region);
+    image_barrier(c, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  });
+  RgbaImage out;
+  out.width = w;
+  out.height = h;
+  const auto* bytes = static_cast<const std::uint8_t*>(b.mapped);
+  out.pixels.assign(bytes, bytes + std::size_t(w) * h * 4);
+  destroy_buffer(ctx, b);
+  return out;
+}
+
+TEST(TemporalAaTest, CyclingImagesShareOneHistory) {
+  auto r = scene_renderer(temporal_quality());
+  if (!r) GTEST_SKIP() << "pas de Vulkan";
+  auto alone = scene_renderer(temporal_quality());
+  ASSERT_TRUE(alone);
+  VkContext& ctx = r->renderer.context();
+  // Three images drawn in turn, like a headset eye's swapchain.
+  GpuImageDesc d;
+  d.width = k_width;
+  d.height = k_height;
+  d.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+  std::vector<GpuImage> images;
+  for (int i = 0; i < 3; ++i) images.push_back(create_image(ctx, d));
+  const FrameInput& f = r->scene.frame;
+  constexpr int n = 16;
+  for (int i = 0; i < n; ++i) {
+    ExternalImage target;
+    target.image = images[i % 3].image;
+    target.width = k_width;
+    target.height = k_height;
+    target.final_layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    target.history = 7;
+    ASSERT_TRUE(r->renderer.render_camera_to(f, f.cameras[0], target));
+  }
+  const RgbaImage last = read_attachment(r->renderer, images[(n - 1) % 3].image, k_width, k_height);
+  // As converged as one target drawn as often.
+  const RgbaImage reference = frames(alone->renderer, f, n);
+  EXPECT_LE(changed_pixels(last, reference, 3), int(k_width * k_height / 200));
+  vkDeviceWaitIdle(ctx.device);
+  for (GpuImage& im : images) destroy_image(ctx, im);
+}
+
+}  // namespace
+}  // namespace engine
