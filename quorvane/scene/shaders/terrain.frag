@@ -93,6 +93,17 @@ float sand_share(vec2 f) {
   return mix(mix(s00, s10, t.x), mix(s01, s11, t.x), t.y);
 }
 
+// Bilinear share of water cells around cell coordinate f.
+float water_share(vec2 f) {
+  ivec2 i0 = ivec2(floor(f));
+  vec2 t = fract(f);
+  float s00 = code_at(i0) == 6 ? 1.0 : 0.0;
+  float s10 = code_at(i0 + ivec2(1, 0)) == 6 ? 1.0 : 0.0;
+  float s01 = code_at(i0 + ivec2(0, 1)) == 6 ? 1.0 : 0.0;
+  float s11 = code_at(i0 + ivec2(1, 1)) == 6 ? 1.0 : 0.0;
+  return mix(mix(s00, s10, t.x), mix(s01, s11, t.x), t.y);
+}
+
 struct LayerSample {
   vec3 colour;
   vec2 normal;
@@ -267,6 +278,20 @@ void main() {
     base = max(mix(vec3(luminance(base)), base, surf.sat * mix(0.78, 1.0, ext.fade.w)), 0.0) * surf.tint;
   }
 
+  // Banks: within about two metres of a pond the grass gives way to damp
+  // soil, darkest at the water line and under the shallows, with a ragged
+  // edge so that the band does not trace the grid.
+  float kw = 1.8 / ext.grid.z;
+  float ww = 0.25 * (water_share(fc + vec2(kw, kw)) + water_share(fc + vec2(-kw, kw)) +
+                     water_share(fc + vec2(kw, -kw)) + water_share(fc + vec2(-kw, -kw)));
+  float bank = 0.0;
+  if (ww > 0.0 || lw[4] > 0.0) {
+    float ragged = vnoise(0.8 * p) * 0.1 + vnoise(3.3 * p + 4.1) * 0.05;
+    bank = smoothstep(0.02, 0.3, max(ww, lw[4]) + ragged);
+    vec3 soil = vec3(0.052, 0.040, 0.026) * (0.8 + 0.35 * vnoise(2.1 * p - 1.7));
+    base = mix(base, soil, 0.85 * bank);
+  }
+
   float d = 0.0;
   vec2 g = vec2(0.0);
   vec3 V = normalize(frame.camera_pos.xyz - v_world_pos);
@@ -312,7 +337,7 @@ void main() {
   base *= exp2(d);
 
   pin.base_color = vec4(base, pin.base_color.a);
-  pin.roughness = clamp(surf.rough + (0.5 - th) * 0.1 * tex_amount, 0.3, 1.0);
+  pin.roughness = clamp(surf.rough + (0.5 - th) * 0.1 * tex_amount - 0.3 * bank, 0.3, 1.0);
   pin.N = normalize(pin.N - vec3(g.x, 0.0, g.y) * surf.relief + vec3(tn.x, 0.0, -tn.y) * relief);
   pin.occlusion *= min(mix(1.0, 0.6 + 0.55 * th, 0.6 * tex_amount), 1.0);
   out_color = pbr_finish(pin);
