@@ -308,6 +308,13 @@ void main() {
   float collar = lw[0] * (1.0 - smoothstep(0.55, 0.95, green_in)) + (1.0 - lw[0]) * lw[1] * smoothstep(0.0, 0.3, green_in);
   base *= mix(1.0, 1.07, lw[0] * smoothstep(0.9, 1.0, green_in));
 
+  // Cart paths: a worn asphalt grey rather than pale haze, darker where the
+  // tyres run along each edge.
+  float path_in = share_around(fc, 7, 0.45);
+  float path_w = path_in > 0.0 ? lw[6] : 0.0;
+  base *= mix(vec3(1.0), vec3(0.58, 0.57, 0.54), path_w);
+  float path_edge = path_w * (1.0 - smoothstep(0.45, 0.9, path_in));
+
   float d = 0.0;
   vec2 g = vec2(0.0);
   vec3 V = normalize(frame.camera_pos.xyz - v_world_pos);
@@ -352,6 +359,7 @@ void main() {
   d -= lw[2] * (1.0 - smoothstep(10.0, 24.0, dist)) * 0.3 * strength;
   d -= face * 0.4 * strength;
   d -= collar * 0.22 * strength;
+  d -= path_edge * 0.3 * strength;
   base *= exp2(d);
 
   pin.base_color = vec4(base, pin.base_color.a);
