@@ -19,6 +19,12 @@ const std::uint32_t k_standard_frag[] = {
 const std::uint32_t k_shadow_vert[] = {
 #include "shaders/shadow.vert.inc"
 };
+const std::uint32_t k_shadow_mask_vert[] = {
+#include "shaders/shadow_mask.vert.inc"
+};
+const std::uint32_t k_shadow_mask_frag[] = {
+#include "shaders/shadow_mask.frag.inc"
+};
 const std::uint32_t k_depth_vert[] = {
 #include "shaders/depth.vert.inc"
 };
@@ -106,7 +112,8 @@ Renderer::Impl::~Impl() {
   if (post_pipeline_layout) vkDestroyPipelineLayout(dev, post_pipeline_layout, nullptr);
   if (post_set_layout) vkDestroyDescriptorSetLayout(dev, post_set_layout, nullptr);
   for (VkShaderModule m :
-       {standard_vert, standard_frag, shadow_vert, depth_vert, sky_vert, sky_frag, gizmo_vert, gizmo_frag})
+       {standard_vert, standard_frag, shadow_vert, shadow_mask_vert, shadow_mask_frag, depth_vert, sky_vert, sky_frag,
+        gizmo_vert, gizmo_frag})
     if (m) vkDestroyShaderModule(dev, m, nullptr);
   for (auto& [k, s] : samplers) vkDestroySampler(dev, s, nullptr);
   if (shadow_sampler) vkDestroySampler(dev, shadow_sampler, nullptr);
@@ -191,6 +198,8 @@ std::expected<void, std::string> Renderer::Impl::init() {
   standard_vert = shader(k_standard_vert);
   standard_frag = shader(k_standard_frag);
   shadow_vert = shader(k_shadow_vert);
+  shadow_mask_vert = shader(k_shadow_mask_vert);
+  shadow_mask_frag = shader(k_shadow_mask_frag);
   depth_vert = shader(k_depth_vert);
   sky_vert = shader(k_sky_vert);
   sky_frag = shader(k_sky_frag);

@@ -232,6 +232,8 @@ struct Renderer::Impl {
   std::map<const std::uint32_t*, VkShaderModule> ext_modules;
 
   VkShaderModule depth_vert = VK_NULL_HANDLE;
+  // Shadow pass of alpha-masked materials with a base colour texture.
+  VkShaderModule shadow_mask_vert = VK_NULL_HANDLE, shadow_mask_frag = VK_NULL_HANDLE;
   VkShaderModule standard_vert = VK_NULL_HANDLE, standard_frag = VK_NULL_HANDLE, shadow_vert = VK_NULL_HANDLE,
                  sky_vert = VK_NULL_HANDLE, sky_frag = VK_NULL_HANDLE, gizmo_vert = VK_NULL_HANDLE,
                  gizmo_frag = VK_NULL_HANDLE;
