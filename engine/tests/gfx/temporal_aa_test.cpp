@@ -10,7 +10,9 @@
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/ecs.hpp"
 #include "engine/gfx/render.hpp"
+#include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/render_test_scene.hpp"
 #include "engine/gfx/vk_context.hpp"
 #include "engine/transform.hpp"
@@ -253,6 +255,32 @@ TEST(TemporalAaTest, MovingObjectFollowsItsOwnMotion) {
   }
   EXPECT_GT(without_motion, 0);
   EXPECT_LT(with_motion, 0.6 * without_motion) << "suivie " << with_motion << ", non suivie " << without_motion;
+}
+
+// The world's frame keys each item by its entity: the same from frame to
+// frame, never shared, and not reused by a later entity in the same slot
+// (which would look like the old one jumping).
+TEST(TemporalAaTest, ItemsAreKeyedByTheirEntity) {
+  World w;
+  auto spawn = [&](float x) {
+    return w.spawn(Mesh3d{MeshHandle{1}}, MeshMaterial3d{MaterialHandle{1}},
+                   GlobalTransform{glm::translate(glm::mat4(1.0f), glm::vec3(x, 0, 0))});
+  };
+  auto key_at = [&](float x) {
+    for (const DrawItem& d : scene_frame(w).items)
+      if (d.model[3].x == x) return d.key;
+    return std::uint64_t{0};
+  };
+  const Entity a = spawn(1.0f);
+  spawn(2.0f);
+  const std::uint64_t first = key_at(1.0f);
+  EXPECT_NE(first, 0u);
+  EXPECT_NE(key_at(2.0f), 0u);
+  EXPECT_NE(first, key_at(2.0f));
+  EXPECT_EQ(key_at(1.0f), first);
+  w.despawn(a);
+  spawn(3.0f);
+  EXPECT_NE(key_at(3.0f), first);
 }
 
 struct Cut {
