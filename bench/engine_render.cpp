@@ -86,7 +86,18 @@ double median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void BM_TemporalVsPostAntiAliasing(benchmark::State& state, const char* level, bool high) {
+// The reference scene's frame `n`; with `moving`, its red sphere rolls
+// along (each item keyed, as the render plugin keys entities), so that the
+// temporal pass follows its own motion.
+engine::FrameInput scene_frame_at(const engine::TestScene& scene, bool moving, int n) {
+  engine::FrameInput f = scene.frame;
+  if (!moving) return f;
+  for (std::size_t i = 0; i < f.items.size(); ++i) f.items[i].key = i + 1;
+  f.items[1].model[3].x += 0.05f * float(n % 40);
+  return f;
+}
+
+void BM_TemporalVsPostAntiAliasing(benchmark::State& state, const char* level, bool high, bool moving) {
   engine::RenderQuality post = level_quality(high);
   engine::RenderQuality temporal = post;
   temporal.smaa = false;
@@ -100,15 +111,18 @@ void BM_TemporalVsPostAntiAliasing(benchmark::State& state, const char* level, b
       return;
     }
     r->renderer.set_quality(i == 0 ? post : temporal);
-    for (int warm = 0; warm < 3; ++warm) (void)r->renderer.render(r->scene.frame);  // pipelines, history
+    for (int warm = 0; warm < 3; ++warm)  // pipelines, history
+      (void)r->renderer.render(scene_frame_at(r->scene, moving, warm));
     renderers[i].emplace(std::move(*r));
   }
   std::vector<double> times[2];
+  int n = 3;
   for (auto _ : state) {
+    ++n;
     // One frame of each in turn: both see the same load of the machine.
     for (int i = 0; i < 2; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      auto done = renderers[i]->renderer.render(renderers[i]->scene.frame);
+      auto done = renderers[i]->renderer.render(scene_frame_at(renderers[i]->scene, moving, n));
       times[i].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       if (!done) {
         state.SkipWithError(done.error().c_str());
@@ -124,11 +138,19 @@ void BM_TemporalVsPostAntiAliasing(benchmark::State& state, const char* level, b
   state.counters["taa_over_post"] = pair.post_ms > 0.0 ? pair.taa_ms / pair.post_ms : 0.0;
   state.SetLabel(renderers[0]->renderer.device_name());
 }
-BENCHMARK_CAPTURE(BM_TemporalVsPostAntiAliasing, Bas, "Bas", false)
+BENCHMARK_CAPTURE(BM_TemporalVsPostAntiAliasing, Bas, "Bas", false, false)
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_TemporalVsPostAntiAliasing, Eleve, "Élevé", true)
+BENCHMARK_CAPTURE(BM_TemporalVsPostAntiAliasing, Eleve, "Élevé", true, false)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TemporalVsPostAntiAliasing, BasObjetMobile, "Bas, sphère en mouvement", false, true)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TemporalVsPostAntiAliasing, EleveObjetMobile, "Élevé, sphère en mouvement", true, true)
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

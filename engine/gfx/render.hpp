@@ -91,6 +91,10 @@ struct DrawItem {
   // Four numbers of the item's own, read per instance by its material's
   // vertex stage (`in_instance` in engine_instance.glsl).
   glm::vec4 instance{0.0f};
+  // Who the item is from one frame to the next (the render plugin gives its
+  // entity), 0: nobody. A keyed item whose model changed since a target's
+  // last frame has its own motion followed by temporal anti-aliasing there.
+  std::uint64_t key = 0;
 };
 
 struct CameraView {

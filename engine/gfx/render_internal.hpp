@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/gfx/culling.hpp"
 #include "engine/gfx/render_batch.hpp"
@@ -141,6 +142,11 @@ struct TaaHistory {
   GpuImage image;
   std::uint32_t frame = 0;  // picks the jitter
   std::vector<TaaCamera> cameras;
+  // Screen motion (RG16F, pixels) of the objects that moved, written per
+  // camera where they are seen; the model matrices of the keyed items of
+  // the target's last frame, to tell which moved.
+  GpuImage motion;
+  std::unordered_map<std::uint64_t, glm::mat4> models;
 };
 
 struct Renderer::Impl {
@@ -234,6 +240,10 @@ struct Renderer::Impl {
   VkShaderModule depth_vert = VK_NULL_HANDLE;
   // Shadow pass of alpha-masked materials with a base colour texture.
   VkShaderModule shadow_mask_vert = VK_NULL_HANDLE, shadow_mask_frag = VK_NULL_HANDLE;
+  // Moving objects' screen motion (temporal anti-aliasing): its stages and
+  // layout (the frame record; last frame's transform and the jitter pushed).
+  VkShaderModule motion_vert = VK_NULL_HANDLE, motion_frag = VK_NULL_HANDLE;
+  VkPipelineLayout motion_pipeline_layout = VK_NULL_HANDLE;
   VkShaderModule standard_vert = VK_NULL_HANDLE, standard_frag = VK_NULL_HANDLE, shadow_vert = VK_NULL_HANDLE,
                  sky_vert = VK_NULL_HANDLE, sky_frag = VK_NULL_HANDLE, gizmo_vert = VK_NULL_HANDLE,
                  gizmo_frag = VK_NULL_HANDLE;

@@ -35,6 +35,7 @@ TaaHistory& Renderer::Impl::taa_history() {
     // between frames.
     free_post_sets();
     destroy_image(*ctx, h.image);
+    destroy_image(*ctx, h.motion);
     h = TaaHistory{};
   }
   if (!h.image.image) {
@@ -44,8 +45,12 @@ TaaHistory& Renderer::Impl::taa_history() {
     d.height = height;
     d.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
     h.image = create_image(*ctx, d);
+    d.format = VK_FORMAT_R16G16_SFLOAT;
+    d.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    h.motion = create_image(*ctx, d);
     submit_now(*ctx, [&](VkCommandBuffer c) {
       image_barrier(c, h.image.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+      image_barrier(c, h.motion.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     });
   }
   return h;
@@ -57,6 +62,7 @@ void Renderer::Impl::destroy_taa_history(VkImage color_image) {
   vkDeviceWaitIdle(ctx->device);
   free_post_sets();
   destroy_image(*ctx, h->second.image);
+  destroy_image(*ctx, h->second.motion);
   taa_histories.erase(h);
 }
 
@@ -64,7 +70,10 @@ void Renderer::Impl::destroy_taa_histories() {
   if (taa_histories.empty()) return;
   vkDeviceWaitIdle(ctx->device);
   free_post_sets();
-  for (auto& [key, h] : taa_histories) destroy_image(*ctx, h.image);
+  for (auto& [key, h] : taa_histories) {
+    destroy_image(*ctx, h.image);
+    destroy_image(*ctx, h.motion);
+  }
   taa_histories.clear();
 }
 

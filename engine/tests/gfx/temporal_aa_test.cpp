@@ -10,7 +10,9 @@
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/ecs.hpp"
 #include "engine/gfx/render.hpp"
+#include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/render_test_scene.hpp"
 #include "engine/gfx/vk_context.hpp"
 #include "engine/transform.hpp"
@@ -170,6 +172,12 @@ TEST(TemporalAaTest, NothingLingersAfterMotion) {
          if (step > 0) f.items.erase(f.items.begin() + 1);  // the red sphere
          return f;
        }},
+      {"sphère qui traverse",
+       [](const TestScene& s, int step) {
+         FrameInput f = s.frame;
+         f.items[1].model = Transform::from_translation({-4.0f + 0.5f * float(std::min(step, 6)), 1, 0}).matrix();
+         return f;
+       }},
       {"sphère qui sort du champ",
        [](const TestScene& s, int step) {
          FrameInput f = s.frame;
@@ -197,19 +205,82 @@ TEST(TemporalAaTest, NothingLingersAfterMotion) {
     if (!taa) GTEST_SKIP() << "pas de Vulkan";
     auto plain = scene_renderer(RenderQuality{});
     ASSERT_TRUE(plain);
+    // Each object is known from one frame to the next, as the render
+    // plugin knows its entities.
+    for (std::size_t i = 0; i < taa->scene.frame.items.size(); ++i) taa->scene.frame.items[i].key = i + 1;
     const TestScene& s = taa->scene;
     frames(taa->renderer, m.frame(s, 0), 16);
-    // While it moves (six frames), and a few frames after it stopped: a
-    // moving object's own motion is not followed, so its edges may trail a
-    // little while it moves, and nothing stays once it is still.
+    frames(plain->renderer, m.frame(s, 0), 16);
+    // (Both draw the same frames: the far shadow cascades catch up with
+    // moving casters on the same frames.) While it moves (six frames) and
+    // after it stopped: nothing differs from the plain picture farther than
+    // one pixel from its edges.
     for (int step = 1; step <= 10; ++step) {
       const FrameInput f = m.frame(s, step);
       const RgbaImage shown = capture(taa->renderer, f);
       const RgbaImage truth = capture(plain->renderer, f);
-      const int allowed = step <= 7 ? 20 : 2;
-      EXPECT_LE(ghost_pixels(shown, truth), allowed) << "image " << step;
+      EXPECT_LE(ghost_pixels(shown, truth, 1, 20), 2) << "image " << step;
+      EXPECT_LE(ghost_pixels(shown, truth), 0) << "image " << step;
     }
   }
+}
+
+TEST(TemporalAaTest, MovingObjectFollowsItsOwnMotion) {
+  // The red sphere crosses the view, 0.5 m a frame; with keys the renderer
+  // knows it from frame to frame and follows it, without it only has the
+  // camera's motion (the clamp then limits what the sphere drags along).
+  auto crossing = [](FrameInput f, int step, bool keyed) {
+    for (std::size_t i = 0; i < f.items.size(); ++i) f.items[i].key = keyed ? i + 1 : 0;
+    f.items[1].model = Transform::from_translation({-4.0f + 0.5f * float(std::min(step, 6)), 1, 0}).matrix();
+    return f;
+  };
+  auto followed = scene_renderer(temporal_quality());
+  if (!followed) GTEST_SKIP() << "pas de Vulkan";
+  auto unfollowed = scene_renderer(temporal_quality());
+  auto plain = scene_renderer(RenderQuality{});
+  ASSERT_TRUE(unfollowed && plain);
+  const FrameInput& base = followed->scene.frame;
+  // Still, keys change nothing.
+  const RgbaImage still_keyed = frames(followed->renderer, crossing(base, 0, true), 16);
+  const RgbaImage still_plain = frames(unfollowed->renderer, crossing(base, 0, false), 16);
+  EXPECT_EQ(changed_pixels(still_keyed, still_plain, 0), 0);
+  frames(plain->renderer, crossing(base, 0, false), 16);
+  // Moving: pixels off by more than a little, anywhere but on the edges of
+  // the plain picture, over the six frames of motion.
+  int with_motion = 0, without_motion = 0;
+  for (int step = 1; step <= 6; ++step) {
+    const RgbaImage truth = capture(plain->renderer, crossing(base, step, false));
+    with_motion += ghost_pixels(capture(followed->renderer, crossing(base, step, true)), truth, 0, 20);
+    without_motion += ghost_pixels(capture(unfollowed->renderer, crossing(base, step, false)), truth, 0, 20);
+  }
+  EXPECT_GT(without_motion, 0);
+  EXPECT_LT(with_motion, 0.6 * without_motion) << "suivie " << with_motion << ", non suivie " << without_motion;
+}
+
+// The world's frame keys each item by its entity: the same from frame to
+// frame, never shared, and not reused by a later entity in the same slot
+// (which would look like the old one jumping).
+TEST(TemporalAaTest, ItemsAreKeyedByTheirEntity) {
+  World w;
+  auto spawn = [&](float x) {
+    return w.spawn(Mesh3d{MeshHandle{1}}, MeshMaterial3d{MaterialHandle{1}},
+                   GlobalTransform{glm::translate(glm::mat4(1.0f), glm::vec3(x, 0, 0))});
+  };
+  auto key_at = [&](float x) {
+    for (const DrawItem& d : scene_frame(w).items)
+      if (d.model[3].x == x) return d.key;
+    return std::uint64_t{0};
+  };
+  const Entity a = spawn(1.0f);
+  spawn(2.0f);
+  const std::uint64_t first = key_at(1.0f);
+  EXPECT_NE(first, 0u);
+  EXPECT_NE(key_at(2.0f), 0u);
+  EXPECT_NE(first, key_at(2.0f));
+  EXPECT_EQ(key_at(1.0f), first);
+  w.despawn(a);
+  spawn(3.0f);
+  EXPECT_NE(key_at(3.0f), first);
 }
 
 struct Cut {
