@@ -22,6 +22,7 @@
 #include "quorvane/scene/sky.hpp"
 #include "quorvane/scene/spawn.hpp"
 #include "quorvane/settings/settings.hpp"
+#include "quorvane/scene/tests/headless_render.hpp"
 
 namespace quorvane::scene {
 namespace {
@@ -72,12 +73,7 @@ TEST_P(FlagRender, StickStaysWholeAndTheClothHangsFromIt) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   engine::App app;
-  engine::RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = k_width;
-  rp.window.height = k_height;
-  rp.gui = false;
-  app.add_plugins(engine::HeadlessPlugins{}, rp, ScenePlugin{});
+  app.add_plugins(engine::HeadlessPlugins{}, headless_render(k_width, k_height), ScenePlugin{});
   if (!app.world().resource<engine::RenderDevice>().renderer)
     GTEST_SKIP() << "pas de Vulkan : " << app.world().resource<engine::RenderDevice>().error;
   Settings settings;

@@ -19,6 +19,7 @@
 #include "quorvane/scene/tree_kits.hpp"
 #include "quorvane/scene/tree_setup.hpp"
 #include "quorvane/settings/tests/temp_home.hpp"
+#include "quorvane/scene/tests/headless_render.hpp"
 
 namespace quorvane::scene::trees {
 namespace {
@@ -61,12 +62,7 @@ struct Start {
 Start start_game_scene() {
   Start s;
   s.app = std::make_unique<engine::App>();
-  engine::RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = 64;
-  rp.window.height = 64;
-  rp.gui = false;
-  s.app->add_plugins(engine::HeadlessPlugins{}, rp, ScenePlugin{.impostors_on_worker = true});
+  s.app->add_plugins(engine::HeadlessPlugins{}, headless_render(64, 64), ScenePlugin{.impostors_on_worker = true});
   if (!s.app->world().resource<engine::RenderDevice>().renderer) {
     s.app.reset();
     return s;
