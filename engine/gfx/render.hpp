@@ -45,6 +45,7 @@ struct RenderQuality {
   std::uint32_t msaa = 1;
   bool smaa = false;               // post-process (morphological) anti-aliasing
   bool taa = false;                // temporal anti-aliasing (replaces multisampling and the post-process pass)
+  float sharpening = 0.35f;        // contrast-adaptive sharpening after the temporal blend, 0 to 1 (0: none)
   bool ambient_occlusion = false;  // screen-space, needs the depth prepass
   bool ambient_occlusion_high = false;  // more samples
   bool transmission = false;       // blended materials may read the opaque scene

@@ -749,6 +749,16 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
     image_barrier(cmd, taa->image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    // The shown picture is the blended one sharpened; the history stays unsharpened.
+    VkPipeline sharpen = quality.sharpening > 0.0f ? sharpen_pipeline() : VK_NULL_HANDLE;
+    if (sharpen) {
+      const glm::vec4 push(quality.sharpening, 0.0f, 0.0f, 0.0f);
+      for (std::size_t ci = 0; ci < cams.size(); ++ci) {
+        const VkRect2D a = area_of(cams[ci]);
+        record_post(sharpen, color.view, {width, height}, {taa->image.view}, &push, sizeof(push), slots[ci].set, true,
+                    &a);
+      }
+    }
   } else if (aa) {
     record_aa(slots[0].set);
   }

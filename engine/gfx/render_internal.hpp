@@ -290,8 +290,9 @@ struct Renderer::Impl {
   // handle, or the key a caller gives an image it cycles (headset eyes).
   std::map<std::uint64_t, TaaHistory> taa_histories;
   std::uint64_t taa_history_key = 0;  // set while drawing into such an image
-  PostEffect taa_effect;
+  PostEffect taa_effect, sharpen_effect;
   VkPipeline taa_pipeline();
+  VkPipeline sharpen_pipeline();
   TaaHistory& taa_history();
   void destroy_taa_histories();
   void destroy_taa_history(VkImage color_image);  // the history of that target's colour image

@@ -9,6 +9,9 @@ namespace {
 const std::uint32_t k_taa_frag[] = {
 #include "shaders/taa.frag.inc"
 };
+const std::uint32_t k_sharpen_frag[] = {
+#include "shaders/sharpen.frag.inc"
+};
 
 }  // namespace
 
@@ -19,6 +22,10 @@ VkPipeline Renderer::Impl::taa_pipeline() {
     note(true, "anticrénelage temporel indisponible : anticrénelage en post-traitement à la place");
   }
   return p;
+}
+
+VkPipeline Renderer::Impl::sharpen_pipeline() {
+  return post_pipeline(sharpen_effect, "netteté adaptative", k_sharpen_frag, VK_FORMAT_R8G8B8A8_SRGB, false);
 }
 
 namespace {

@@ -22,9 +22,11 @@ namespace {
 
 constexpr std::uint32_t k_width = 160, k_height = 100;
 
+// The blend alone: the sharpening that follows it is checked on its own.
 RenderQuality temporal_quality() {
   RenderQuality q;
   q.taa = true;
+  q.sharpening = 0.0f;
   return q;
 }
 
@@ -456,6 +458,38 @@ TEST(TemporalAaTest, CyclingImagesShareOneHistory) {
   EXPECT_LE(changed_pixels(last, reference, 3), int(k_width * k_height / 200));
   vkDeviceWaitIdle(ctx.device);
   for (GpuImage& im : images) destroy_image(ctx, im);
+}
+
+// The sharpening after the blend gives the picture back some of the contrast
+// the blend softens, and never feeds into the history: on a still view its
+// distance from the unsharpened picture does not grow from frame to frame.
+TEST(TemporalAaTest, SharpeningAddsContrastWithoutBuildingUp) {
+  auto soft = scene_renderer(temporal_quality());
+  RenderQuality sharp_quality = temporal_quality();
+  sharp_quality.sharpening = 0.35f;
+  auto sharp = scene_renderer(sharp_quality);
+  if (!soft || !sharp) GTEST_SKIP() << "pas de Vulkan";
+  auto contrast = [](const RgbaImage& im) {
+    double sum = 0.0;
+    for (std::uint32_t y = 0; y + 1 < im.height; ++y)
+      for (std::uint32_t x = 0; x + 1 < im.width; ++x)
+        for (int c = 0; c < 3; ++c)
+          sum += std::abs(int(im.at(x, y)[c]) - int(im.at(x + 1, y)[c])) +
+                 std::abs(int(im.at(x, y)[c]) - int(im.at(x, y + 1)[c]));
+    return sum;
+  };
+  auto distance = [](const RgbaImage& a, const RgbaImage& b) {
+    double sum = 0.0;
+    for (std::uint32_t y = 0; y < a.height; ++y)
+      for (std::uint32_t x = 0; x < a.width; ++x) sum += channel_diff(a, b, x, y);
+    return sum / double(a.width * a.height);
+  };
+  const FrameInput& f = soft->scene.frame;
+  const RgbaImage soft16 = frames(soft->renderer, f, 16), sharp16 = frames(sharp->renderer, f, 16);
+  const RgbaImage soft32 = frames(soft->renderer, f, 16), sharp32 = frames(sharp->renderer, f, 16);
+  EXPECT_GT(contrast(sharp16), 1.05 * contrast(soft16));
+  EXPECT_GT(distance(sharp16, soft16), 0.0);
+  EXPECT_LE(distance(sharp32, soft32), 1.1 * distance(sharp16, soft16));
 }
 
 }  // namespace
