@@ -8,7 +8,7 @@ namespace quorvane::files {
 std::optional<std::filesystem::path> cache_dir() {
   if (const char* xdg = std::getenv("XDG_CACHE_HOME")) {
     const std::filesystem::path p(xdg);
-    // The base directory specification says a relative value is ignored.
+    // A relative cache folder is not trusted: it would depend on the working folder.
     if (p.is_absolute()) return p / "quorvane";
   }
   if (const char* home = std::getenv("HOME"); home && *home) {

@@ -6,29 +6,14 @@
 #include <string>
 
 #include "quorvane/files/cache_dir.hpp"
+#include "quorvane/vr/tests/scoped_env.hpp"
 
 namespace quorvane::files {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets (or unsets) one variable for the test and puts it back afterwards.
-class EnvValue {
- public:
-  EnvValue(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~EnvValue() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using EnvValue = quorvane::testing::ScopedEnv;
 
 TEST(CacheDirTest, FromEnvironment) {
   struct Case {
