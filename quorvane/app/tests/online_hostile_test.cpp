@@ -26,6 +26,7 @@
 #include "quorvane/app/tests/online_games.hpp"
 #include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/online/msg.hpp"
+#include "relay/tests/loopback_connect.hpp"
 
 namespace quorvane::app {
 namespace {
@@ -47,19 +48,8 @@ constexpr std::uint32_t junk_seq = 999'999;
 class Intruder {
  public:
   Intruder(std::uint16_t port, const std::string& from) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-      close();
-      return;
-    }
+    fd_ = relay::testing::connect_from(port, from);
+    if (fd_ < 0) return;
     timeval patience{5, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   }
