@@ -6,6 +6,7 @@
 
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/time.hpp"
+#include "quorvane/scene/grass_tiles.hpp"
 
 namespace quorvane::scene {
 
@@ -36,6 +37,10 @@ TerrainUniform terrain_uniform(const terrain::TerrainParams& built, const gfx::T
     u.tex = {1.0f, hex_tiling ? 1.0f : 0.0f, 120.0f, 420.0f};
   }
   return u;
+}
+
+std::array<float, 4> grass_ground_layer(std::uint8_t level) {
+  return {grass::level_settings(level).zone_radius, 7.0f, 1.0f, 0.0f};
 }
 
 engine::Material terrain_material(const TerrainUniform& params, const TerrainImages& images,
