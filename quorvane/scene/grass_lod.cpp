@@ -11,7 +11,7 @@
 
 namespace quorvane::scene::grass {
 
-float full_density_distance(float zone_radius) { return 0.25f * std::max(zone_radius, 0.0f); }
+float full_density_distance(float zone_radius) { return 0.2f * std::max(zone_radius, 0.0f); }
 
 float keep_share(float d, float zone_radius) {
   const float full = full_density_distance(zone_radius);

@@ -9,7 +9,7 @@
 // Which blades survive is decided per blade by a rank hashed from its foot
 // in the tile, identical here and in grass.vert. The blade meshes hold their
 // blades by rank, and a tile draws only the blades ranked below one of the
-// fixed shares (1, 1/2, …, 1/16): the share at its nearest point, so the
+// fixed shares (1, 1/√2, 1/2, …, 1/16): the share at its nearest point, so the
 // shader's own per-blade test (smooth with distance) never misses a blade
 // it would keep, and tiles at the same share still share one draw.
 #pragma once
@@ -25,12 +25,15 @@
 namespace quorvane::scene::grass {
 
 // The shares of blades the thinned meshes hold, densest first.
-inline constexpr std::size_t lod_count = 5;
-inline constexpr std::array<float, lod_count> lod_shares{1.0f, 0.5f, 0.25f, 0.125f, 0.0625f};
+// Steps of √2, so a tile draws at most about 1.4 times the blades kept.
+inline constexpr std::size_t lod_count = 9;
+inline constexpr std::array<float, lod_count> lod_shares{1.0f,   0.7071f,  0.5f,     0.35355f, 0.25f,
+                                                         0.17678f, 0.125f, 0.088388f, 0.0625f};
 
 // Up to this distance from the camera (metres, horizontal) every blade is
-// drawn: a quarter of the zone radius, so the finer presets keep blades
-// whole farther out.
+// drawn: a fifth of the zone radius (2.4 m at Low, 5 m at Ultra; at
+// 1280 × 720 a blade is about a pixel wide 3.5 m away), so the finer presets
+// keep blades whole farther out.
 float full_density_distance(float zone_radius);
 
 // The share of blades kept at horizontal distance `d` from the camera:

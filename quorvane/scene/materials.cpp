@@ -6,6 +6,7 @@
 
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/time.hpp"
+#include "quorvane/scene/grass_lod.hpp"
 #include "quorvane/scene/grass_tiles.hpp"
 
 namespace quorvane::scene {
@@ -40,7 +41,8 @@ TerrainUniform terrain_uniform(const terrain::TerrainParams& built, const gfx::T
 }
 
 std::array<float, 4> grass_ground_layer(std::uint8_t level) {
-  return {grass::level_settings(level).zone_radius, 7.0f, 1.0f, 0.0f};
+  const float radius = grass::level_settings(level).zone_radius;
+  return {radius, 7.0f, 1.0f, grass::full_density_distance(radius)};
 }
 
 engine::Material terrain_material(const TerrainUniform& params, const TerrainImages& images,

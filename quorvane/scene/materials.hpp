@@ -22,7 +22,8 @@ std::span<const std::uint32_t> water_fragment_spirv();
 
 // std140 record of the terrain extension (192 bytes). `grass` = (radius of
 // the grass zone (m), lead of its centre ahead of the camera (m), 1 when the
-// ground layer under thinned far grass is on, 0): where the grass thins out
+// ground layer under thinned far grass is on, distance up to which the
+// grass is whole (m)): where the grass thins out
 // with distance the terrain shows the blades' colour and grain instead.
 struct TerrainUniform {
   std::array<float, 4> grid{};

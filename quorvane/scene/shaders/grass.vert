@@ -70,7 +70,7 @@ int surface_at(vec2 xz) {
 // The rank of the blade standing at `foot` (tile-local x, z) and the share
 // of blades kept at a distance: the same as grass_lod.cpp's, so that a
 // tile's thinned mesh holds every blade kept here. Full density up to a
-// quarter of the zone radius from the camera, then falling with the square
+// fifth of the zone radius from the camera, then falling with the square
 // of the distance down to 1/16 (with the narrowing band of 1.15).
 float blade_rank(vec2 foot) {
   uvec2 b = floatBitsToUint(foot);
@@ -84,7 +84,7 @@ float blade_rank(vec2 foot) {
 }
 
 float keep_share(float d) {
-  float full = 0.25 * max(grass.origin.z, 0.0);
+  float full = 0.2 * max(grass.origin.z, 0.0);
   if (!(d > full)) return 1.0;
   float q = full / d;
   return max(q * q, 0.0625 / 1.15);

@@ -11,7 +11,7 @@ layout(set = 2, binding = 0, std140) uniform TerrainData {
   vec4 fade;  // detail fade start, end, stripes end, orthophoto flag
   vec4 tex;   // photo layers on, hex tiling, photo fade start, end
   vec4 layers[8];  // mean linear colour, tile size (m)
-  vec4 grass;  // grass zone radius (m), lead of its centre (m), ground layer on, 0
+  vec4 grass;  // grass zone radius (m), lead of its centre (m), ground layer on, whole grass up to (m)
 } ext;
 layout(set = 2, binding = 1) uniform sampler2D surface_map;
 layout(set = 2, binding = 2) uniform sampler2D mow_map;
@@ -293,7 +293,7 @@ void main() {
   // the blades at the edge of the grass zone.
   if (ext.grass.z > 0.5) {
     float zr = ext.grass.x;
-    float full = 0.25 * zr;
+    float full = ext.grass.w;
     float gd = distance(p, frame.camera_pos.xz);
     float share = gd > full ? max((full / gd) * (full / gd), 0.0625 / 1.15) : 1.0;
     vec4 near_c = frame.inv_view_proj * vec4(0.0, 0.0, 0.0, 1.0);

@@ -111,15 +111,15 @@ TEST(SceneVegGrass, TilesThatCanDrawNothingAreLeftOut) {
 }
 
 TEST(SceneVegGrass, DensityFallsWithDistance) {
-  // Zone radius 20 (High): whole up to 5 m, then (5 / d)², never under the
+  // Zone radius 25 (Ultra): whole up to 5 m, then (5 / d)², never under the
   // least share.
   struct Case {
     float d, share;
   };
   const Case cases[] = {{0.0f, 1.0f}, {5.0f, 1.0f}, {10.0f, 0.25f}, {15.0f, 1.0f / 9.0f}, {20.0f, 0.0625f},
                         {60.0f, least_share}, {-3.0f, 1.0f}};
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(keep_share(c.d, 20.0f), c.share) << c.d;
-  EXPECT_FLOAT_EQ(keep_share(6.0f, 12.0f), 0.25f) << "Low thins from 3 m";
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(keep_share(c.d, 25.0f), c.share) << c.d;
+  EXPECT_FLOAT_EQ(keep_share(4.8f, 12.0f), 0.25f) << "Low thins from 2.4 m";
   float last = 1.0f;
   for (float d = 0.0f; d < 40.0f; d += 0.1f) {
     const float s = keep_share(d, 25.0f);
