@@ -40,31 +40,59 @@ double past_hole(const LineFrame& f, const SimResult& r) {
     return f.ahead(r.final_position.x, r.final_position.y) - f.distance;
 }
 
-// Bisection of the pace, from a bracket around `hint` when there is one (the
-// pace of a nearby line), until the bracket is a ten-thousandth of the speed.
+// The pace, bracketed around `hint` when there is one (the pace of a nearby
+// line), else by doubling from 0.6 m/s, then narrowed by false position
+// (Illinois) on how far past the hole the ball stops, halving instead when a
+// roll ran off (water, out of bounds). Stops within 2 mm of the aimed stop.
 double speed_along(const LineFrame& f, Vec3 aim, const Environment& env, const TerrainQuery& terrain,
                    double hint = 0.0) {
-    auto reaches = [&](double v) { return past_hole(f, roll(f, aim, v, env, terrain)) >= PUTT_PAST_HOLE; };
+    auto miss = [&](double v) { return past_hole(f, roll(f, aim, v, env, terrain)) - PUTT_PAST_HOLE; };
     double low = 0.1;
     double high = 0.6;
+    double g_low = miss(low);
+    if (g_low >= 0.0) return low;
+    double g_high;
     if (hint > 0.0 && std::isfinite(hint)) {
-        low = std::max(0.1, hint * 0.9);
         high = std::min(15.0, hint * 1.1);
-        if (reaches(low)) {
-            high = low;
-            low = 0.1;
+        g_high = miss(high);
+        const double below = std::max(0.1, hint * 0.9);
+        if (g_high >= 0.0 && below < high) {
+            const double g_below = miss(below);
+            if (g_below < 0.0) {
+                low = below;
+                g_low = g_below;
+            } else {
+                high = below;
+                g_high = g_below;
+            }
         }
+    } else {
+        g_high = miss(high);
     }
-    while (high < 15.0 && !reaches(high)) {
+    while (g_high < 0.0 && high < 15.0) {
         low = high;
+        g_low = g_high;
         high = std::min(high * 2.0, 15.0);
+        g_high = miss(high);
     }
-    for (int i = 0; i < 24 && high - low > 1e-4 * high; ++i) {
-        const double mid = (low + high) / 2.0;
-        if (reaches(mid)) {
-            high = mid;
-        } else {
+    if (g_high < 0.0) return high;
+    int side = 0;
+    for (int i = 0; i < 40 && high - low > 1e-5 * high; ++i) {
+        const bool ran_off = g_high > 1e6;
+        double mid = ran_off ? (low + high) / 2.0 : (low * g_high - high * g_low) / (g_high - g_low);
+        if (!(mid > low && mid < high)) mid = (low + high) / 2.0;
+        const double g = miss(mid);
+        if (std::fabs(g) < 0.002) return mid;
+        if (g < 0.0) {
             low = mid;
+            g_low = g;
+            if (side == -1) g_high /= 2.0;
+            side = -1;
+        } else {
+            high = mid;
+            g_high = g;
+            if (side == 1) g_low /= 2.0;
+            side = 1;
         }
     }
     return (low + high) / 2.0;
