@@ -128,10 +128,12 @@ vec3 pbr_light(PbrInput p) {
   float roughness = clamp(p.roughness, 0.045, 1.0);
   float a = roughness * roughness;
   vec3 diffuse_color = p.base_color.rgb * (1.0 - p.metallic);
-  // Thin surfaces (leaves) pass part of the diffuse light through: that part
-  // is lit from the side facing away from the viewer.
+  // Thin surfaces (leaves) also pass part of the diffuse light through: that
+  // part comes from the side facing away from the viewer and is added to
+  // what the near side reflects (a leaf's colour is the one it shows lit
+  // from the front, so the reflected part keeps it whole).
   float transmission = clamp(material.emissive.w, 0.0, 1.0);
-  vec3 reflected_color = diffuse_color * (1.0 - transmission);
+  vec3 reflected_color = diffuse_color;
   vec3 transmitted_color = diffuse_color * transmission;
   vec3 f0 = mix(vec3(0.16 * p.reflectance * p.reflectance), p.base_color.rgb, p.metallic);
   float NoV = max(dot(N, V), 1e-4);
