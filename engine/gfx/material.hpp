@@ -32,6 +32,9 @@ struct StandardMaterial {
   float perceptual_roughness = 0.5f;
   float reflectance = 0.5f;  // 0.5 = 4 % at normal incidence
   glm::vec3 emissive{0.0f};  // linear, added after lighting
+  // Share (0…1) of the diffuse light that passes through a thin surface
+  // (leaves): lit from behind, it glows with the light of the far side.
+  float diffuse_transmission = 0.0f;
   std::optional<Texture> normal_map_texture;
   std::optional<Texture> occlusion_texture;  // red channel
   AlphaMode alpha_mode = AlphaMode::Opaque;

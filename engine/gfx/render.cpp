@@ -804,7 +804,7 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
 
   MaterialUniform u{};
   u.base_color = s.base_color;
-  u.emissive = glm::vec4(s.emissive, 0.0f);
+  u.emissive = glm::vec4(s.emissive, s.diffuse_transmission);
   u.params = {s.metallic, s.perceptual_roughness, s.reflectance, s.alpha_cutoff};
   u.flags.x = (s.unlit ? 1u : 0u) | (s.fog_enabled ? 2u : 0u) | (s.receives_shadows ? 4u : 0u) |
               (s.normal_map_texture ? 8u : 0u) | (s.double_sided ? 16u : 0u);

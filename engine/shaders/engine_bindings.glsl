@@ -22,7 +22,7 @@ layout(set = 0, binding = 4) uniform sampler2D transmission_texture;
 
 layout(set = 1, binding = 0, std140) uniform MaterialData {
   vec4 base_color;
-  vec4 emissive;   // rgb
+  vec4 emissive;   // rgb; w: diffuse transmission 0…1
   vec4 params;     // metallic, perceptual roughness, reflectance, alpha cutoff
   uvec4 flags;     // x: MATERIAL_* bits; y: alpha mode (0 opaque, 1 mask, 2 blend)
 } material;

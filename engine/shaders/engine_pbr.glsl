@@ -128,6 +128,13 @@ vec3 pbr_light(PbrInput p) {
   float roughness = clamp(p.roughness, 0.045, 1.0);
   float a = roughness * roughness;
   vec3 diffuse_color = p.base_color.rgb * (1.0 - p.metallic);
+  // Thin surfaces (leaves) also pass part of the diffuse light through: that
+  // part comes from the side facing away from the viewer and is added to
+  // what the near side reflects (a leaf's colour is the one it shows lit
+  // from the front, so the reflected part keeps it whole).
+  float transmission = clamp(material.emissive.w, 0.0, 1.0);
+  vec3 reflected_color = diffuse_color;
+  vec3 transmitted_color = diffuse_color * transmission;
   vec3 f0 = mix(vec3(0.16 * p.reflectance * p.reflectance), p.base_color.rgb, p.metallic);
   float NoV = max(dot(N, V), 1e-4);
   vec3 color = vec3(0.0);
@@ -139,9 +146,17 @@ vec3 pbr_light(PbrInput p) {
     float VoH = clamp(dot(V, H), 0.0, 1.0);
     vec3 F = f_schlick(f0, VoH);
     vec3 spec = d_ggx(NoH, a) * v_smith(NoV, NoL, a) * F;
-    vec3 diff = diffuse_color / PI;
-    float shadow = (material.flags.x & MATERIAL_RECEIVES_SHADOWS) != 0u ? shadow_factor(p.world_pos, N) : 1.0;
+    vec3 diff = reflected_color / PI;
+    bool shadowed = (material.flags.x & MATERIAL_RECEIVES_SHADOWS) != 0u;
+    float shadow = shadowed ? shadow_factor(p.world_pos, N) : 1.0;
     color += (diff + spec) * frame.light_color.rgb * NoL * shadow * PI;
+    float through = clamp(dot(-N, L), 0.0, 1.0);
+    if (transmission > 0.0 && through > 0.0) {
+      // Shadowed by other leaves, the light still comes through them,
+      // weakened by their own share.
+      float far_shadow = shadowed ? mix(transmission, 1.0, shadow_factor(p.world_pos, -N)) : 1.0;
+      color += transmitted_color * frame.light_color.rgb * through * far_shadow;
+    }
   }
   float occlusion = p.occlusion * ssao_here();
   vec3 ambient_spec = f0 * (1.0 - roughness) * 0.5;
@@ -154,8 +169,9 @@ vec3 pbr_light(PbrInput p) {
     vec3 Rb = normalize(mix(R, N, roughness * roughness));
     vec3 F = f0 + (max(vec3(1.0 - roughness), f0) - f0) * pow(1.0 - NoV, 5.0);
     float horizon = clamp(1.0 + dot(Rb, N), 0.0, 1.0);
-    color += (diffuse_color * sky_irradiance(N) + F * sky_radiance(Rb) * horizon * horizon) * frame.post.w *
-             occlusion;
+    vec3 sky_diffuse = reflected_color * sky_irradiance(N);
+    if (transmission > 0.0) sky_diffuse += transmitted_color * sky_irradiance(-N);
+    color += (sky_diffuse + F * sky_radiance(Rb) * horizon * horizon) * frame.post.w * occlusion;
   }
   return color;
 }

@@ -6,8 +6,11 @@
 #include <type_traits>
 #include <variant>
 
+#include "ballflight/putt_line.hpp"
 #include "common/format.hpp"
 #include "common/saturating_cast.hpp"
+#include "quorvane/course/terrain.hpp"
+#include "quorvane/play/start.hpp"
 
 namespace quorvane::inline play {
 namespace {
@@ -152,12 +155,18 @@ ballflight::Launch auto_shot(const Course& course, const RoundRes& round, const 
   std::uint64_t x = rng.state;
   ballflight::Launch l;
   if (aim.club == putter_club) {
+    // The putt is read on the green itself: pace for the slope, line for the break.
     const Point3& pin = round.holes.at(round.hole).pin;
-    const double speed = ballflight::solve_putt_speed(horizontal_distance(ball.pos, pin), course.stimp, air);
+    const ballflight::Vec3 start{ball.pos[0], ball.pos[1], course.height_at(ball.pos[0], ball.pos[1])};
+    const ballflight::PuttLine line = ballflight::solve_putt_line(
+        start, ballflight::CupTarget{pin[0], pin[1], pin[2], cup_radius_m}, air, CourseTerrain(course));
+    // The side angle turns the aim clockwise; the read line is this far counter-clockwise of it.
+    const double read = std::atan2(aim.dir[0] * line.aim.y - aim.dir[1] * line.aim.x,
+                                   aim.dir[0] * line.aim.x + aim.dir[1] * line.aim.y);
     const double z1 = rng_normal(x);
     const double z2 = rng_normal(x);
-    l.ball_speed = speed * (1.0 + 0.04 * s * z1);
-    l.hla = 0.8 * s * z2;
+    l.ball_speed = line.speed * (1.0 + 0.04 * s * z1);
+    l.hla = -read * 180.0 / std::numbers::pi + 0.8 * s * z2;
   } else {
     const double d = horizontal_distance(ball.pos, aim.target);
     const double plays = (d < 160.0 ? d : 0.94 * d) * auto_lie_factor(ball.lie);

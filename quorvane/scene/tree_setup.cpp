@@ -38,8 +38,10 @@ engine::MaterialHandle add(engine::Renderer& r, const engine::Material& m) {
 }
 
 // The alpha-tested, double-sided surface of leaf cards and impostor quads.
-engine::StandardMaterial masked(glm::vec4 base, const engine::Texture& texture, float roughness, float reflectance) {
+engine::StandardMaterial masked(glm::vec4 base, const engine::Texture& texture, float roughness, float reflectance,
+                                float transmission) {
   engine::StandardMaterial m;
+  m.diffuse_transmission = transmission;
   m.base_color = base;
   m.base_color_texture = texture;
   m.alpha_mode = engine::AlphaMode::Mask;
@@ -137,7 +139,8 @@ KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const
     const engine::Texture leaf_tex =
         assets.leaves[s] ? *assets.leaves[s] : (species_info(species).conifer ? conifer_tex : broad_tex);
     for (const glm::vec3& c : colours.leaves) {
-      kit.leaf_materials[s].push_back(add(r, foliage_material(masked(srgb_colour(c), leaf_tex, 0.75f, 0.3f), 1.0f)));
+      const engine::StandardMaterial leaf = masked(srgb_colour(c), leaf_tex, 0.75f, 0.3f, 0.45f);
+      kit.leaf_materials[s].push_back(add(r, foliage_material(leaf, 1.0f, 0.0f, 1.0f)));
     }
     engine::StandardMaterial bark;
     bark.base_color = srgb_colour(colours.bark);
@@ -155,7 +158,7 @@ KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const
     kit.bark_materials[s] = add(r, foliage_material(bark, 0.6f));
     plain.push_back(engine::Material{bark, std::nullopt});
   }
-  kit.impostor_material = add(r, foliage_material(masked(glm::vec4(1.0f), impostor_atlas, 0.85f, 0.25f), 1.0f));
+  kit.impostor_material = add(r, foliage_material(masked(glm::vec4(1.0f), impostor_atlas, 0.85f, 0.25f, 0.3f), 1.0f));
   for (std::size_t s = 0; s < species_count; ++s) kit.bark_plain_materials[s] = add(r, plain[s]);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (log) log->info(kit_log_line(kit.shapes.size(), impostor_atlas_px_width, atlas_height, ms));

@@ -225,7 +225,8 @@ std::optional<ModelKit> load_models(engine::World& world) {
       s.double_sided = true;
       s.perceptual_roughness = conifer ? 0.80f : 0.62f;
       s.reflectance = 0.35f;
-      model.card_materials[t] = add(r, foliage_material(s, 1.0f, 1.0f));
+      s.diffuse_transmission = conifer ? 0.25f : 0.45f;
+      model.card_materials[t] = add(r, foliage_material(s, 1.0f, 1.0f, 1.0f));
     }
     engine::StandardMaterial imp;
     imp.alpha_mode = engine::AlphaMode::Mask;
@@ -233,6 +234,7 @@ std::optional<ModelKit> load_models(engine::World& world) {
     imp.double_sided = true;
     imp.perceptual_roughness = 0.8f;
     imp.reflectance = 0.3f;
+    imp.diffuse_transmission = conifer ? 0.2f : 0.35f;
     model.impostor_material =
         add(r, impostor_material(imp, impostor_params(d, lm->impostor_width, extent, level), imp_colour, imp_nd));
     for (ModelPart& p : *parts) {

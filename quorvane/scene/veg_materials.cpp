@@ -31,14 +31,15 @@ std::span<const std::uint32_t> grass_vertex_spirv() { return k_grass_vert; }
 std::span<const std::uint32_t> impostor_vertex_spirv() { return k_impostor_vert; }
 std::span<const std::uint32_t> impostor_fragment_spirv() { return k_impostor_frag; }
 
-engine::Material foliage_material(const engine::StandardMaterial& standard, float softness, float mode) {
+engine::Material foliage_material(const engine::StandardMaterial& standard, float softness, float mode,
+                                  float card_tint) {
   engine::Material m;
   m.standard = standard;
   engine::MaterialExtension ext;
   ext.vertex_spirv = foliage_vertex_spirv();
   FoliageParams p;
   p.wind = {1.0f, 0.0f, 0.0f, softness};
-  p.mode = {mode, 0.0f, 0.0f, 0.0f};
+  p.mode = {mode, card_tint, 0.0f, 0.0f};
   ext.set_uniform(p);
   m.extension = std::move(ext);
   return m;

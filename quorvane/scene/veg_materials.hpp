@@ -24,7 +24,7 @@ std::span<const std::uint32_t> impostor_fragment_spirv();
 // std140 record of the foliage extension (32 bytes).
 struct FoliageParams {
   glm::vec4 wind{1.0f, 0.0f, 0.0f, 0.0f};  // direction (x, z), strength, softness
-  glm::vec4 mode{0.0f};                     // x: 1 photographed model, 0 procedural
+  glm::vec4 mode{0.0f};                     // x: 1 photographed model, 0 procedural; y: card tint variation
 };
 static_assert(sizeof(FoliageParams) == 32);
 
@@ -40,9 +40,10 @@ static_assert(sizeof(ImpostorParams) == 80);
 static_assert(sizeof(grass::GrassParams) == 80);
 
 // A foliage material: `standard` with wind (1, 0, 0, softness) and the
-// given mode (0 procedural tree, 1 photographed model).
+// given mode (0 procedural tree, 1 photographed model); `card_tint` 1 gives
+// each leaf card its own slight tint (leaves), 0 none (bark, impostors).
 engine::Material foliage_material(const engine::StandardMaterial& standard, float softness,
-                                  float mode = 0.0f);
+                                  float mode = 0.0f, float card_tint = 0.0f);
 
 // The grass material of blades (no atlas) or of tuft cards (atlas as base
 // colour, alpha mask): height image, surface image, colour image.

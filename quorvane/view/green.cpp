@@ -6,6 +6,7 @@
 
 #include "ballflight/aero.hpp"
 #include "ballflight/clubs.hpp"
+#include "ballflight/putt_line.hpp"
 #include "ballflight/simulate.hpp"
 #include "common/saturating_cast.hpp"
 #include "engine/gfx/color.hpp"
@@ -185,13 +186,27 @@ bool putt_preview_shown(const Settings& settings, const RoundRes& round, const S
   return lie == ballflight::Lie::Fringe || lie == ballflight::Lie::Green;
 }
 
-std::vector<glm::vec3> putt_preview_path(const Course& course, const RoundRes& round, const Aim& aim,
-                                         const Settings& settings, const Origin& origin) {
+double putt_read_speed(const Course& course, const RoundRes& round, const Settings& settings) {
   const CurrentBall ball = current_ball(round);
   const Point3& pin = round.holes[round.hole].pin;
   const double elevation = settings.elevation_override.value_or(course_elevation(course));
   const ballflight::Environment env = ballflight::make_environment(elevation, settings.temperature_c, 0.5);
-  const double speed = ballflight::solve_putt_speed(horizontal_distance(ball.pos, pin), settings.stimp, env);
+  const ballflight::Vec3 start{ball.pos[0], ball.pos[1], course.height_at(ball.pos[0], ball.pos[1])};
+  const ballflight::CupTarget cup{pin[0], pin[1], pin[2], 0.054};
+  return ballflight::solve_putt_line(start, cup, env, CourseTerrain(course)).speed;
+}
+
+std::vector<glm::vec3> putt_preview_path(const Course& course, const RoundRes& round, const Aim& aim,
+                                         const Settings& settings, const Origin& origin) {
+  return putt_preview_path(course, round, aim, settings, origin, putt_read_speed(course, round, settings));
+}
+
+std::vector<glm::vec3> putt_preview_path(const Course& course, const RoundRes& round, const Aim& aim,
+                                         const Settings& settings, const Origin& origin, double speed) {
+  const CurrentBall ball = current_ball(round);
+  const Point3& pin = round.holes[round.hole].pin;
+  const double elevation = settings.elevation_override.value_or(course_elevation(course));
+  const ballflight::Environment env = ballflight::make_environment(elevation, settings.temperature_c, 0.5);
   const double x = ball.pos[0];
   const double y = ball.pos[1];
   const ballflight::Vec3 start{x, y, course.height_at(x, y)};
@@ -219,7 +234,12 @@ bool refresh_putt_preview(PuttPreviewCache& cache, const Course& course, const R
                           const Settings& settings, const Origin& origin) {
   const PuttKey key = putt_key(current_ball(round).pos, aim.dir, round.holes[round.hole].pin, settings.stimp);
   if (cache.key && *cache.key == key) return false;
-  cache.points = putt_preview_path(course, round, aim, settings, origin);
+  const PuttKey pace_key = putt_key(current_ball(round).pos, {0.0, 0.0}, round.holes[round.hole].pin, settings.stimp);
+  if (!cache.pace_key || *cache.pace_key != pace_key) {
+    cache.pace = putt_read_speed(course, round, settings);
+    cache.pace_key = pace_key;
+  }
+  cache.points = putt_preview_path(course, round, aim, settings, origin, cache.pace);
   cache.key = key;
   return true;
 }

@@ -86,14 +86,25 @@ PuttKey putt_key(const Point3& ball, const std::array<double, 2>& aim, const Poi
 // Whether the preview is shown this frame.
 bool putt_preview_shown(const Settings& settings, const RoundRes& round, const ShotState& shot, const Aim& aim);
 
+// The pace (m/s) the solver reads for the current ball's putt on this green:
+// slopes and break included, the ball stopping just past the hole.
+double putt_read_speed(const Course& course, const RoundRes& round, const Settings& settings);
+
 // The path (scene points 0.03 m above the roll, kept every 0.3 m) of the
-// putt the solver proposes from the current ball along the aim.
+// putt the solver proposes from the current ball along the aim, at the read
+// pace (given, or read here).
 std::vector<glm::vec3> putt_preview_path(const Course& course, const RoundRes& round, const Aim& aim,
                                          const Settings& settings, const Origin& origin);
+std::vector<glm::vec3> putt_preview_path(const Course& course, const RoundRes& round, const Aim& aim,
+                                         const Settings& settings, const Origin& origin, double speed);
 
+// The read pace is kept while only the aim turns: reading the green costs
+// around a hundred rolls.
 struct PuttPreviewCache {
   std::optional<PuttKey> key;
   std::vector<glm::vec3> points;
+  std::optional<PuttKey> pace_key;
+  double pace = 0.0;
 };
 // Recomputes the path when the key changed; true when it did.
 bool refresh_putt_preview(PuttPreviewCache& cache, const Course& course, const RoundRes& round, const Aim& aim,

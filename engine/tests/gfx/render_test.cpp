@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/gfx/render_test_scene.hpp"
 #include "engine/gfx/screenshot.hpp"
@@ -142,6 +145,50 @@ TEST_F(RenderTest, MaskedCardCastsTheShadowOfWhatItKeeps) {
   const Px kept = at({1.5f, 0.0f, 0.0f});
   EXPECT_GT(open.sum(), kept.sum() + 60) << "the kept half shades the ground";
   EXPECT_NEAR(dropped.sum(), open.sum(), 30) << "the dropped half lets the light through";
+}
+
+// Two upright cards facing the camera, one letting 60 % of its diffuse
+// light through: lit from behind, it glows and the opaque one stays dark;
+// lit from the front, both show the same colour.
+TEST_F(RenderTest, DiffuseTransmissionLightsACardFromBehind) {
+  Material opaque;
+  opaque.standard.base_color = {0.3f, 0.6f, 0.2f, 1.0f};
+  opaque.standard.perceptual_roughness = 0.9f;
+  opaque.standard.double_sided = true;
+  Material thin = opaque;
+  thin.standard.diffuse_transmission = 0.6f;
+  auto mo = renderer_->add_material(opaque);
+  auto mt = renderer_->add_material(thin);
+  ASSERT_TRUE(mo && mt);
+  const MeshHandle card = renderer_->add_mesh(mesh_plane(1.5f, 1.5f));
+  // The plane's +y normal turned to +z, towards the camera.
+  const glm::mat4 upright = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1.0f, 0.0f, 0.0f));
+  auto shine = [&](glm::vec3 travel) {
+    FrameInput frame;
+    frame.items.push_back({card, *mo, glm::translate(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 0.0f)) * upright});
+    frame.items.push_back({card, *mt, glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, 0.0f)) * upright});
+    CameraView cam;
+    cam.world = Transform::looking_at({0, 1, 5}, {0, 1, 0}).matrix();
+    frame.cameras.push_back(cam);
+    SunView sun;
+    sun.world = Transform::looking_at({0, 0, 0}, glm::normalize(travel)).matrix();
+    frame.sun = sun;
+    frame.capture = true;
+    EXPECT_TRUE(renderer_->render(frame));
+    const RgbaImage im = renderer_->read_pixels();
+    auto at = [&](glm::vec3 p) {
+      auto q = world_to_viewport(cam.camera, cam.world, glm::vec2(im.width, im.height), p);
+      EXPECT_TRUE(q.has_value());
+      return pixel(im, q.value_or(glm::vec2(0)));
+    };
+    return std::pair{at({-1.0f, 1.0f, 0.0f}), at({1.0f, 1.0f, 0.0f})};
+  };
+  const auto [back_opaque, back_thin] = shine({0.0f, -0.4f, 1.0f});
+  EXPECT_GT(back_thin.sum(), back_opaque.sum() + 60) << "la lumière traverse la carte fine";
+  EXPECT_GT(back_thin.g, back_thin.b) << "de la couleur de la carte";
+  const auto [front_opaque, front_thin] = shine({0.0f, -0.4f, -1.0f});
+  EXPECT_NEAR(front_thin.sum(), front_opaque.sum(), 6) << "de face, la même couleur";
+  EXPECT_GT(front_thin.sum(), back_thin.sum()) << "de face, plus claire qu'en transparence";
 }
 
 }  // namespace

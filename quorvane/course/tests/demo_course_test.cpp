@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ballflight/putt_line.hpp"
 #include "ballflight/simulate.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/terrain.hpp"
@@ -152,6 +153,43 @@ TEST_F(DemoCourse, ChipsFromEverySideHoldTheGreens) {
         EXPECT_GE(std::hypot(rest.x - sx, rest.y - sy), landed - 0.5);
         EXPECT_EQ(c.lie_at(rest.x, rest.y), Lie::Green);
       }
+    }
+  }
+}
+
+// A 15 ft putt read by the solver, from eight sides of every pin, ends in
+// the hole or within a foot of it, uphill, downhill and across the slope.
+TEST_F(DemoCourse, FifteenFootPuttsAtTheSolversPaceFinishWithinAFoot) {
+  const Course& c = *course_;
+  const CourseTerrain terrain(c);
+  const ballflight::Environment air = ballflight::make_environment(106.0, 15.0, 0.5);
+  const double fifteen_feet = 15.0 * 0.3048;
+  for (const vask::Hole& hole : c.package.holes) {
+    for (const vask::Pin& pin : hole.pins) {
+      const double px = pin.position.x;
+      const double py = pin.position.y;
+      const ballflight::CupTarget cup{px, py, c.height_at(px, py), 0.054};
+      int putts = 0;
+      for (int side = 0; side < 8; ++side) {
+        const double a = side * std::numbers::pi / 4.0;
+        const double sx = px + fifteen_feet * std::cos(a);
+        const double sy = py + fifteen_feet * std::sin(a);
+        if (c.lie_at(sx, sy) != Lie::Green) continue;
+        ++putts;
+        SCOPED_TRACE("trou " + std::to_string(hole.number) + ", drapeau " + std::to_string(static_cast<int>(pin.day)) +
+                     ", côté " + std::to_string(side));
+        const ballflight::Vec3 start{sx, sy, c.height_at(sx, sy)};
+        const ballflight::PuttLine line = ballflight::solve_putt_line(start, cup, air, terrain);
+        const auto result = ballflight::simulate_roll(start, line.aim, line.speed, air, terrain, cup, {});
+        const double left = std::hypot(result.final_position.x - px, result.final_position.y - py);
+        EXPECT_TRUE(result.end == ballflight::SimEnd::Holed ||
+                    (result.end == ballflight::SimEnd::Rest && left <= 0.3048))
+            << "fin " << static_cast<int>(result.end) << " à " << left << " m du trou";
+        // Missed on purpose (no cup), the read putt still stops just past the hole.
+        const auto free = ballflight::simulate_roll(start, line.aim, line.speed, air, terrain, std::nullopt, {});
+        EXPECT_LE(std::hypot(free.final_position.x - px, free.final_position.y - py), 0.3048);
+      }
+      EXPECT_GE(putts, 5) << "trou " << hole.number;
     }
   }
 }

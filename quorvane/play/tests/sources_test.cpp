@@ -11,8 +11,12 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
+#include "ballflight/putt_line.hpp"
 #include "engine/ecs.hpp"
+#include "quorvane/course/terrain.hpp"
+#include "quorvane/play/start.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/tests/test_util.hpp"
 
@@ -171,8 +175,19 @@ TEST(PlaySources, AutomaticShotsAreRepeatable) {
   const auto putt = auto_shot(fixture(), round, putter, clubs.rows, settings, b);
   EXPECT_GT(putt.ball_speed, 0.0);
   EXPECT_EQ(putt.vla, 0.0);
-  EXPECT_EQ(putt.hla, 0.0);
   EXPECT_EQ(putt.total_spin, 0.0);
+  // Without scatter the putt is the read of the green: its pace, and its
+  // side angle turns the aim (clockwise) onto the read line.
+  const CurrentBall ball = current_ball(round);
+  const Point3& pin = round.holes.at(round.hole).pin;
+  const ballflight::PuttLine line = ballflight::solve_putt_line(
+      {ball.pos[0], ball.pos[1], fixture().height_at(ball.pos[0], ball.pos[1])},
+      {pin[0], pin[1], pin[2], cup_radius_m},
+      ballflight::make_environment(course_elevation(fixture()), settings.temperature_c, 0.5), CourseTerrain(fixture()));
+  EXPECT_DOUBLE_EQ(putt.ball_speed, line.speed);
+  const double turn = putt.hla * std::numbers::pi / 180.0;
+  EXPECT_NEAR(putter.dir[0] * std::cos(turn) + putter.dir[1] * std::sin(turn), line.aim.x, 1e-9);
+  EXPECT_NEAR(putter.dir[1] * std::cos(turn) - putter.dir[0] * std::sin(turn), line.aim.y, 1e-9);
 }
 
 TEST(PlaySources, TargetOfALongHole) {

@@ -3,12 +3,13 @@
 // sway of the whole crown that grows with height and a flutter of the
 // twigs, phased by the tree's position so that no two trees move in step.
 // Photographed models carry their own sway amplitude and cluster phase in
-// the second UV set.
+// the second UV set. Leaf cards each take a slightly different tint, so a
+// crown seen up close is made of leaves rather than one painted sheet.
 #include "engine_vertex.glsl"
 
 layout(set = 2, binding = 0, std140) uniform FoliageParams {
   vec4 wind;  // xy: direction blown towards (scene x, z); z: strength 0…1; w: softness
-  vec4 mode;  // x: 1 photographed model, 0 procedural tree
+  vec4 mode;  // x: 1 photographed model, 0 procedural tree; y: per-card tint variation 0…1
 } foliage;
 
 vec3 sway(vec3 lp, vec3 origin, float scale_y, float t) {
@@ -36,8 +37,23 @@ vec3 sway_model(vec2 w, vec3 origin, float scale_y, float t) {
   return dir * gust * a + vec3(flutter, 0.5 * flutter, 0.8 * flutter) * min(a, 2.0) * 0.06;
 }
 
+// 0…1, the same for every vertex of one card: a procedural card's four
+// corners share its normal, a photographed cluster its phase.
+float card_hash(float salt) {
+  vec3 k = foliage.mode.x > 0.5 ? vec3(in_uv1.y, in_uv1.y * 1.618, 0.37) : in_normal;
+  return fract(sin(dot(k, vec3(12.9898, 78.233, 45.164)) + salt) * 43758.5453);
+}
+
+// Lighter or darker by up to 10 %, a touch yellower or bluer.
+vec3 card_tint() {
+  float light = 0.9 + 0.2 * card_hash(0.0);
+  float warm = card_hash(1.7) - 0.5;
+  return mix(vec3(1.0), light * vec3(1.0 + 0.12 * warm, 1.0, 1.0 - 0.16 * warm), clamp(foliage.mode.y, 0.0, 1.0));
+}
+
 void main() {
   standard_vertex();
+  v_color.rgb *= card_tint();
   mat4 model = instance_model();
   vec3 origin = model[3].xyz;
   float scale_y = length(model[1].xyz);

@@ -35,6 +35,7 @@
 #include "quorvane/scene/spawn.hpp"
 #include "quorvane/scene/tree_kits.hpp"
 #include "quorvane/scene/tree_setup.hpp"
+#include "quorvane/scene/veg_materials.hpp"
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/scene/tests/headless_render.hpp"
 
@@ -285,6 +286,89 @@ TEST(VegRenderTest, FarGrassIsSparserAndTheGroundTakesItsColour) {
   for (std::uint32_t y = k_height / 2 + 8; y < k_height * 3 / 4; ++y) ground += row_change(y);
   EXPECT_LT(sky, int(k_width) / 8) << "le ciel ne change pas";
   EXPECT_GT(ground, int(k_width) * 2) << "le sol prend la couleur de l'herbe éclaircie (ciel : " << sky << ")";
+}
+
+// Luminance (Rec. 709 weights on the 8-bit values) and the warm-cool balance
+// (red over green, of the green part) of the crown's leafy pixels.
+struct CrownTones {
+  std::vector<float> light, warmth;
+};
+
+CrownTones crown_tones(const engine::RgbaImage& im, std::uint32_t cx, std::uint32_t cy, std::uint32_t half) {
+  CrownTones t;
+  for (std::uint32_t y = cy - half; y <= cy + half; ++y)
+    for (std::uint32_t x = cx - half; x <= cx + half; ++x) {
+      const std::uint8_t* a = im.at(x, y);
+      if (!(a[1] >= a[2] && a[1] + 4 >= a[0]) || a[1] < 8) continue;  // sky or nothing
+      t.light.push_back(0.2126f * a[0] + 0.7152f * a[1] + 0.0722f * a[2]);
+      t.warmth.push_back(float(a[0]) / float(a[1]));
+    }
+  return t;
+}
+
+float spread(std::vector<float> v) {  // 90th minus 10th percentile
+  if (v.size() < 10) return 0.0f;
+  std::sort(v.begin(), v.end());
+  return v[v.size() * 9 / 10] - v[v.size() / 10];
+}
+
+float mean(const std::vector<float>& v) {
+  float sum = 0.0f;
+  for (float x : v) sum += x;
+  return v.empty() ? 0.0f : sum / float(v.size());
+}
+
+// A crown seen up close, from the side away from the sun: its leaf cards let
+// the light through and each has its own tint, so the crown is brighter and
+// of more tones than the same cards lit as opaque paper of one colour.
+TEST(VegRenderTest, LeafCardsUpCloseAreLitThroughAndTintedCardByCard) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  Course course = demo_course();
+  const Origin o = course_origin(course);
+  const vask::TreeInstance& tree = course.trees.front();
+  const glm::vec3 foot = to_scene(o, tree.position.x, tree.position.y, tree.position.z);
+  const glm::vec3 crown = foot + glm::vec3(0.0f, 0.62f * static_cast<float>(tree.height), 0.0f);
+  // The sun's direction once the sky has placed it; the eye stands on the
+  // far side of the crown, looking towards the sun, close enough that the
+  // crown fills the middle of the picture.
+  glm::vec3 eye = foot + glm::vec3(8.0f, 1.6f, 0.0f);
+  Scene scene(course, 3, eye, crown);
+  ASSERT_TRUE(scene.run(1));
+  std::optional<glm::vec3> towards_sun;
+  for (auto [tf, sun] : scene.world().query<const engine::Transform, const sky::Sun>()) {
+    (void)sun;
+    towards_sun = -tf.forward();
+  }
+  ASSERT_TRUE(towards_sun);
+  const glm::vec2 away = -glm::normalize(glm::vec2(towards_sun->x, towards_sun->z));
+  const float reach = static_cast<float>(tree.crown_radius) + 5.0f;
+  eye = foot + glm::vec3(away.x * reach, 1.6f, away.y * reach);
+  Scene close(course, 3, eye, crown);
+  ASSERT_TRUE(close.run(2));
+  const Shot lit = close.shot();
+  ASSERT_TRUE(lit.ok);
+
+  // The same view with the leaves as opaque cards of one tint.
+  auto& renderer = *close.world().resource_mut<engine::RenderDevice>().renderer;
+  const auto& kit = close.world().resource<trees::TreeKit>();
+  for (const auto& species : kit.leaf_materials)
+    for (engine::MaterialHandle h : species) {
+      engine::Material m = *renderer.material(h);
+      m.standard.diffuse_transmission = 0.0f;
+      FoliageParams p = extension_record<FoliageParams>(m);
+      p.mode.y = 0.0f;
+      m.extension->set_uniform(p);
+      ASSERT_TRUE(renderer.set_material(h, m));
+    }
+  const Shot paper = close.shot();
+  ASSERT_TRUE(paper.ok);
+
+  const CrownTones a = crown_tones(lit.image, k_width / 2, k_height / 2, 40);
+  const CrownTones b = crown_tones(paper.image, k_width / 2, k_height / 2, 40);
+  ASSERT_GT(a.light.size(), 81u * 81u / 2) << "la couronne remplit le milieu de l'image";
+  EXPECT_GT(mean(a.light), mean(b.light) * 1.05f) << "la lumière traverse les feuilles";
+  EXPECT_GT(spread(a.warmth), spread(b.warmth) * 1.2f) << "chaque carte a sa teinte";
+  EXPECT_GT(spread(a.light), 10.0f) << "pas un seul ton";
 }
 
 // One test per preset, so that they run side by side.

@@ -134,6 +134,14 @@ TEST(ViewGreen, PuttPreviewPathAndCache) {
   round.players[0].ball[1] = 92.01;
   EXPECT_TRUE(refresh_putt_preview(cache, c, round, aim, s, Origin{}));
   EXPECT_FALSE(refresh_putt_preview(cache, c, round, aim, s, Origin{}));
+  // Turning the aim redraws the path at the pace already read.
+  EXPECT_DOUBLE_EQ(cache.pace, putt_read_speed(c, round, s));
+  const auto pace_key = cache.pace_key;
+  const auto before = cache.points;
+  aim.dir = {0.1, 0.995};
+  EXPECT_TRUE(refresh_putt_preview(cache, c, round, aim, s, Origin{}));
+  EXPECT_EQ(cache.pace_key, pace_key);
+  EXPECT_NE(cache.points, before);
 
   EXPECT_EQ(putt_key({1.239, -2.0, 0.0}, {0.6, 0.8}, {3.0, 4.005, 0.0}, 10.5),
             (PuttKey{123, -200, 1200, 1600, 300, 400, 1050}));
