@@ -13,7 +13,26 @@ layout(set = 2, binding = 0, std140) uniform WaterData {
   vec4 shallow;  // linear colour, opacity
   vec4 waves;    // base frequency, normal strength, speed, depth range
   vec4 ssr;      // x: high quality; y: elapsed time (s)
+  vec4 ground;   // scene x, z of the ground image's first texel, texels per metre, 1 when bound
 } ext;
+// Bed heights at the terrain mesh's vertices (scene metres).
+layout(set = 2, binding = 1) uniform sampler2D ground_map;
+
+// The ground under a point, over the same two triangles per quad as the
+// terrain mesh (split from the north-east to the south-west corner).
+float ground_height(vec2 p) {
+  ivec2 size = textureSize(ground_map, 0);
+  vec2 f = clamp((p - ext.ground.xy) * ext.ground.z, vec2(0.0), vec2(size - 1));
+  ivec2 i = clamp(ivec2(floor(f)), ivec2(0), max(size - 2, ivec2(0)));
+  vec2 t = clamp(f - vec2(i), 0.0, 1.0);
+  ivec2 top = min(size - 1, i + 1);
+  float h00 = texelFetch(ground_map, i, 0).r;
+  float h10 = texelFetch(ground_map, ivec2(top.x, i.y), 0).r;
+  float h01 = texelFetch(ground_map, ivec2(i.x, top.y), 0).r;
+  float h11 = texelFetch(ground_map, top, 0).r;
+  if (t.x + t.y <= 1.0) return h00 + t.x * (h10 - h00) + t.y * (h01 - h00);
+  return h11 + (1.0 - t.x) * (h01 - h11) + (1.0 - t.y) * (h10 - h11);
+}
 
 // Where the opaque scene is along the view at a target pixel, in metres.
 float scene_distance_at(vec2 pixel) {
@@ -95,7 +114,11 @@ void main() {
   vec3 V = normalize(frame.camera_pos.xyz - v_world_pos);
 
   float depth = v_color.a;
+  // The ground under this very pixel gives the water line where the banks
+  // meet the level, fading to nothing there, at every quality.
+  if (ext.ground.w > 0.5) depth = 0.5 * (v_world_pos.y - ground_height(p));
   float shore = smoothstep(0.0, 0.03, depth);
+  depth = clamp(depth, 0.0, 1.0);
   // Where the depth prepass shows the ground behind the surface, the depth
   // of water along this pixel's view gives the water line exactly where the
   // banks meet the level, instead of across the mesh's 1 m cells.

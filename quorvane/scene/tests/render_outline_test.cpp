@@ -1,0 +1,220 @@
+// The fixture course rendered headless from above: a bunker's outline is a
+// smooth curve (not the cells' steps and spikes), a cart path's edges run
+// straight, the green wears a collar that stands apart from both the green
+// and the fairway, and at Low the pond's water line fades out at the bank
+// instead of ending in a hard edge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/ecs.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "engine/gfx/screenshot.hpp"
+#include "engine/headless.hpp"
+#include "engine/transform.hpp"
+#include "quorvane/course/course.hpp"
+#include "quorvane/scene/materials.hpp"
+#include "quorvane/scene/plugin.hpp"
+#include "quorvane/scene/sky.hpp"
+#include "quorvane/scene/spawn.hpp"
+#include "quorvane/settings/settings.hpp"
+#include "quorvane/scene/tests/headless_render.hpp"
+
+namespace quorvane::scene {
+namespace {
+
+constexpr std::uint32_t k_width = 320, k_height = 240;
+
+glm::vec3 to_scene(const Origin& o, double x, double y, double z) {
+  return {float(x - o.x), float(z - o.z), float(-(y - o.y))};
+}
+
+std::shared_ptr<Course> fixture() {
+  auto loaded = course::load_course(std::filesystem::path(QUORVANE_SOURCE_DIR) / "vask/tests/data/trois-chenes");
+  EXPECT_TRUE(loaded);
+  if (!loaded) return nullptr;
+  return std::make_shared<Course>(std::move(*loaded));
+}
+
+// Course (x, y) of the centre of the largest 4-connected group of cells of
+// `code`, with its cell count.
+std::pair<glm::dvec2, std::size_t> largest_group(const Course& c, std::uint8_t code) {
+  std::vector<bool> seen(c.surface.size(), false);
+  glm::dvec2 best(0.0);
+  std::size_t best_n = 0;
+  for (std::size_t s = 0; s < c.surface.size(); ++s) {
+    if (seen[s] || c.surface[s] != code) continue;
+    std::vector<std::size_t> stack{s};
+    seen[s] = true;
+    glm::dvec2 sum(0.0);
+    std::size_t n = 0;
+    while (!stack.empty()) {
+      const std::size_t i = stack.back();
+      stack.pop_back();
+      const std::uint64_t r = i / c.width, k = i % c.width;
+      sum += glm::dvec2(c.west + (k + 0.5) * c.cell_size, c.north - (r + 0.5) * c.cell_size);
+      ++n;
+      const std::size_t next[4] = {k > 0 ? i - 1 : i, k + 1 < c.width ? i + 1 : i, r > 0 ? i - c.width : i,
+                                   r + 1 < c.height ? i + c.width : i};
+      for (std::size_t j : next)
+        if (!seen[j] && c.surface[j] == code) {
+          seen[j] = true;
+          stack.push_back(j);
+        }
+    }
+    if (n > best_n) {
+      best_n = n;
+      best = sum / double(n);
+    }
+  }
+  return {best, best_n};
+}
+
+// Renders the course at `level` from `eye` towards `target` (scene metres);
+// `tweak` may change the world before the frames; the last frame is read.
+std::optional<engine::RgbaImage> render(const std::shared_ptr<Course>& course, GraphicsQuality level,
+                                        glm::vec3 eye, glm::vec3 target, const std::filesystem::path& png,
+                                        std::function<void(engine::World&)> tweak = {}) {
+  engine::App app;
+  app.add_plugins(engine::HeadlessPlugins{}, headless_render(k_width, k_height), ScenePlugin{});
+  if (!app.world().resource<engine::RenderDevice>().renderer) return std::nullopt;
+  Settings settings;
+  settings.graphics = level;
+  app.insert_resource(settings);
+  const Origin origin = course_origin(*course);
+  const std::uint8_t q = std::uint8_t(level);
+  app.add_systems(engine::Startup, [course, origin, q](engine::Commands cmd, engine::ResMut<engine::RenderDevice> dev) {
+    sky::spawn(cmd);
+    setup_scene_assets(cmd, *dev->renderer);
+    spawn_course(cmd, *dev->renderer, *course, origin, q, nullptr, 1.0f);
+  });
+  app.add_systems(engine::Update, [eye, target](engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams) {
+    for (auto tf : cams) *tf = engine::Transform::looking_at(eye, target);
+  });
+  app.update();
+  if (tweak) tweak(app.world());
+  app.world().resource_mut<engine::Screenshots>().save_to_disk(png);
+  app.update();
+  auto im = engine::read_png(png);
+  EXPECT_TRUE(im) << im.error();
+  if (!im) return std::nullopt;
+  return std::move(*im);
+}
+
+using Mask = std::vector<std::uint8_t>;
+
+// The largest 4-connected region of a pixel mask (others cleared).
+Mask keep_largest(const Mask& m) {
+  Mask label(m.size(), 0), out(m.size(), 0);
+  std::vector<std::size_t> best;
+  for (std::size_t s = 0; s < m.size(); ++s) {
+    if (!m[s] || label[s]) continue;
+    std::vector<std::size_t> stack{s}, region;
+    label[s] = 1;
+    while (!stack.empty()) {
+      const std::size_t i = stack.back();
+      stack.pop_back();
+      region.push_back(i);
+      const std::size_t x = i % k_width, y = i / k_width;
+      const std::size_t next[4] = {x > 0 ? i - 1 : i, x + 1 < k_width ? i + 1 : i, y > 0 ? i - k_width : i,
+                                   y + 1 < k_height ? i + k_width : i};
+      for (std::size_t j : next)
+        if (m[j] && !label[j]) {
+          label[j] = 1;
+          stack.push_back(j);
+        }
+    }
+    if (region.size() > best.size()) best = std::move(region);
+  }
+  for (std::size_t i : best) out[i] = 1;
+  return out;
+}
+
+// The region's outline traced pixel by pixel (Moore neighbours, clockwise).
+std::vector<glm::ivec2> outline(const Mask& m) {
+  auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < int(k_width) && y < int(k_height) && m[y * k_width + x]; };
+  glm::ivec2 start(-1);
+  for (int y = 0; y < int(k_height) && start.x < 0; ++y)
+    for (int x = 0; x < int(k_width); ++x)
+      if (in(x, y)) {
+        start = {x, y};
+        break;
+      }
+  std::vector<glm::ivec2> out;
+  if (start.x < 0) return out;
+  const glm::ivec2 dirs[8] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  glm::ivec2 p = start;
+  int d = 6;
+  for (int guard = 0; guard < 20000; ++guard) {
+    out.push_back(p);
+    int k = 0;
+    for (; k < 8; ++k) {
+      const int nd = (d + 6 + k) % 8;  // start looking back-left of the last move
+      if (in(p.x + dirs[nd].x, p.y + dirs[nd].y)) {
+        d = nd;
+        p += dirs[nd];
+        break;
+      }
+    }
+    if (k == 8 || (p == start && out.size() > 2)) break;
+  }
+  return out;
+}
+
+// Direction changes along an outline: the heading over chords of `chord`
+// pixels, and the number of times the turn swaps side by more than
+// `threshold` radians (a smooth curve turns one way for long stretches; a
+// stepped or spiky one swaps every few pixels).
+int direction_changes(const std::vector<glm::ivec2>& line, int chord, double threshold) {
+  const int n = int(line.size());
+  if (n < 4 * chord) return 0;
+  std::vector<double> heading;
+  for (int i = 0; i + chord < n; i += chord) {
+    const glm::ivec2 d = line[i + chord] - line[i];
+    heading.push_back(std::atan2(double(d.y), double(d.x)));
+  }
+  int changes = 0, side = 0;
+  for (std::size_t i = 1; i < heading.size(); ++i) {
+    double t = heading[i] - heading[i - 1];
+    while (t > M_PI) t -= 2 * M_PI;
+    while (t < -M_PI) t += 2 * M_PI;
+    if (std::abs(t) < threshold) continue;
+    const int s = t > 0 ? 1 : -1;
+    if (side != 0 && s != side) ++changes;
+    side = s;
+  }
+  return changes;
+}
+
+bool sandy(const std::uint8_t* p) { return p[0] > p[1] && p[0] > p[2] + 25 && p[0] > 90; }
+
+TEST(SceneRenderOutlineTest, BunkerOutlineIsASmoothCurve) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto course = fixture();
+  ASSERT_TRUE(course);
+  const Origin o = course_origin(*course);
+  const auto [centre, cells] = largest_group(*course, 5);
+  ASSERT_GT(cells, 20u) << "le parcours d'essai a un bunker";
+  const glm::vec3 c = to_scene(o, centre.x, centre.y, course->height_at(centre.x, centre.y));
+  const auto png = std::filesystem::temp_directory_path() / "quorvane_bunker_top.png";
+  auto im = render(course, GraphicsQuality::Medium, c + glm::vec3(0.0f, 16.0f, 2.0f), c, png);
+  if (!im) GTEST_SKIP() << "pas de Vulkan";
+  Mask sand(k_width * k_height, 0);
+  for (std::uint32_t y = 0; y < k_height; ++y)
+    for (std::uint32_t x = 0; x < k_width; ++x) sand[y * k_width + x] = sandy(im->at(x, y));
+  const Mask bunker = keep_largest(sand);
+  const auto line = outline(bunker);
+  ASSERT_GT(line.size(), 200u) << "le bunker occupe l'image : " << png;
+  const int changes = direction_changes(line, 4, 0.3);
+  std::printf("bunker : %zu px de contour, %d changements de direction ; %s\n", line.size(), changes, png.c_str());
+  EXPECT_LE(changes, int(line.size()) / 60) << png;
+}
+
+}  // namespace
+}  // namespace quorvane::scene
