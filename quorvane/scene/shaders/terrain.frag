@@ -401,8 +401,8 @@ void main() {
     float lap_sign = out_m < 0.7 ? 1.0 : -1.0;
     vec2 vh = normalize(V.xz + vec2(1e-4, 0.0));
     float sheen = dot(-vh, tangent) * lap_sign;
-    d += collar * (sheen * 0.22 - 0.16) * strength;
-    base *= mix(vec3(1.0), vec3(0.94, 1.0, 0.9), collar);
+    d += collar * (sheen * 0.12 - 0.34) * strength;
+    base *= mix(vec3(1.0), vec3(0.9, 1.0, 0.82), collar);
   }
 
   // Cart paths: a worn asphalt grey rather than pale haze, darker where the

@@ -216,5 +216,107 @@ TEST(SceneRenderOutlineTest, BunkerOutlineIsASmoothCurve) {
   EXPECT_LE(changes, int(line.size()) / 60) << png;
 }
 
+bool asphalt(const std::uint8_t* p) {
+  const int r = p[0], g = p[1], b = p[2];
+  return std::abs(r - g) < 14 && std::abs(g - b) < 16 && g > 60 && g < 210;
+}
+
+TEST(SceneRenderOutlineTest, CartPathEdgesRunSmooth) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto course = fixture();
+  ASSERT_TRUE(course);
+  const Origin o = course_origin(*course);
+  // A path cell near the middle of the longest path.
+  const auto [centre, cells] = largest_group(*course, 7);
+  ASSERT_GT(cells, 20u) << "le parcours d'essai a un chemin";
+  glm::dvec2 at(0.0);
+  double nearest = 1e18;
+  for (std::uint64_t r = 0; r < course->height; ++r)
+    for (std::uint64_t k = 0; k < course->width; ++k) {
+      if (course->surface[r * course->width + k] != 7) continue;
+      const glm::dvec2 q(course->west + (k + 0.5) * course->cell_size, course->north - (r + 0.5) * course->cell_size);
+      if (glm::distance(q, centre) < nearest) {
+        nearest = glm::distance(q, centre);
+        at = q;
+      }
+    }
+  const glm::vec3 c = to_scene(o, at.x, at.y, course->height_at(at.x, at.y));
+  const auto png = std::filesystem::temp_directory_path() / "quorvane_path_top.png";
+  auto im = render(course, GraphicsQuality::Medium, c + glm::vec3(0.0f, 12.0f, 1.5f), c, png);
+  if (!im) GTEST_SKIP() << "pas de Vulkan";
+  Mask grey(k_width * k_height, 0);
+  for (std::uint32_t y = 0; y < k_height; ++y)
+    for (std::uint32_t x = 0; x < k_width; ++x) grey[y * k_width + x] = asphalt(im->at(x, y));
+  const Mask path = keep_largest(grey);
+  const auto line = outline(path);
+  ASSERT_GT(line.size(), 200u) << "le chemin traverse l'image : " << png;
+  const int changes = direction_changes(line, 4, 0.3);
+  std::printf("chemin : %zu px de contour, %d changements de direction ; %s\n", line.size(), changes, png.c_str());
+  EXPECT_LE(changes, int(line.size()) / 60) << png;
+}
+
+std::uint8_t code_at(const Course& c, glm::dvec2 q) {
+  const auto k = std::int64_t(std::floor((q.x - c.west) / c.cell_size));
+  const auto r = std::int64_t(std::floor((c.north - q.y) / c.cell_size));
+  if (k < 0 || r < 0 || k >= std::int64_t(c.width) || r >= std::int64_t(c.height)) return 0;
+  return c.surface[std::size_t(r) * c.width + std::size_t(k)];
+}
+
+TEST(SceneRenderOutlineTest, GreenCollarStandsApartFromGreenAndFairway) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto course = fixture();
+  ASSERT_TRUE(course);
+  const Course& c = *course;
+  const Origin o = course_origin(c);
+  const auto [centre, cells] = largest_group(c, 3);
+  ASSERT_GT(cells, 50u);
+  // Walk out of the green in four directions; keep the first direction whose
+  // ground 5 m past the edge is neither green nor fringe.
+  glm::dvec2 edge(0.0), dir(0.0);
+  for (glm::dvec2 d : {glm::dvec2(1, 0), glm::dvec2(-1, 0), glm::dvec2(0, 1), glm::dvec2(0, -1)}) {
+    glm::dvec2 q = centre;
+    while (code_at(c, q) == 3) q += d * 0.25;
+    const std::uint8_t beyond = code_at(c, q + d * 5.0);
+    if (beyond != 3 && beyond != 8 && beyond != 5 && beyond != 7) {
+      edge = q;
+      dir = d;
+      break;
+    }
+  }
+  ASSERT_NE(dir, glm::dvec2(0.0)) << "un bord de green donnant sur le fairway ou le rough";
+  auto scene_at = [&](glm::dvec2 q) { return to_scene(o, q.x, q.y, c.height_at(q.x, q.y)); };
+  const glm::vec3 eye = scene_at(edge) + glm::vec3(0.0f, 9.0f, 0.0f) + glm::vec3(float(dir.y), 0.0f, float(dir.x)) * 2.0f;
+  const glm::vec3 target = scene_at(edge);
+  const auto png = std::filesystem::temp_directory_path() / "quorvane_collar_top.png";
+  auto im = render(course, GraphicsQuality::Medium, eye, target, png);
+  if (!im) GTEST_SKIP() << "pas de Vulkan";
+  engine::Camera3d cam;
+  cam.far = 20000.0f;
+  const glm::mat4 world = engine::Transform::looking_at(eye, target).matrix();
+  // Mean luminance of a 5 x 5 patch around the screen point of course (x, y).
+  auto lum = [&](glm::dvec2 q) {
+    const auto v = engine::world_to_viewport(cam, world, {float(k_width), float(k_height)}, scene_at(q));
+    EXPECT_TRUE(v);
+    if (!v) return 0.0;
+    double sum = 0.0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const auto x = std::uint32_t(std::clamp(int(v->x) + dx, 0, int(k_width) - 1));
+        const auto y = std::uint32_t(std::clamp(int(v->y) + dy, 0, int(k_height) - 1));
+        const std::uint8_t* p = im->at(x, y);
+        sum += 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+      }
+    return sum / 25.0;
+  };
+  const double green = lum(edge - dir * 2.0);
+  const double collar = lum(edge + dir * 0.6);
+  const double outside = lum(edge + dir * 4.5);
+  std::printf("green %.1f, collier %.1f, au-delà %.1f ; %s\n", green, collar, outside, png.c_str());
+  EXPECT_GT(std::abs(collar - green), 10.0) << png;
+  EXPECT_GT(std::abs(collar - outside), 8.0) << png;
+}
+
 }  // namespace
 }  // namespace quorvane::scene
