@@ -56,6 +56,7 @@ engine::Material terrain_material(const TerrainUniform& params, const TerrainIma
       {images.layer_nh, gfx::flat_layer_array(true).sampler},
       {images.underlay, build.underlay.sampler},
       {images.edges, build.edges.sampler},
+      {images.water_mask, build.water_mask.sampler},
   };
   m.extension = std::move(ext);
   return m;
@@ -70,12 +71,12 @@ engine::Material water_material(bool high, const WaterGround& ground, float elap
   m.standard.casts_shadows = false;
   m.standard.receives_shadows = false;
   WaterUniform u;
-  u.ssr = {high ? 1.0f : 0.0f, elapsed_seconds, 0.0f, 0.0f};
+  u.ssr = {high ? 1.0f : 0.0f, elapsed_seconds, ground.cells_per_metre, 0.0f};
   u.ground = ground.mapping;
   engine::MaterialExtension ext;
   ext.fragment_spirv = water_fragment_spirv();
   ext.set_uniform(u);
-  ext.textures = {{ground.image, ground.sampler}};
+  ext.textures = {{ground.image, ground.sampler}, {ground.mask, ground.mask_sampler}};
   m.extension = std::move(ext);
   return m;
 }

@@ -30,8 +30,9 @@ struct TerrainUniform {
 static_assert(sizeof(TerrainUniform) == 176);
 
 // std140 record of the water extension (80 bytes); `ssr`[1] carries the
-// elapsed time in seconds for the wave animation and `ground` places the
-// ground image (water_ground.hpp) in the scene, w = 1 when it is bound.
+// elapsed time in seconds for the wave animation, `ssr`[2] the mask's cells
+// per metre, and `ground` places the ground image (water_ground.hpp) in the
+// scene, w = 1 when it is bound.
 struct WaterUniform {
   std::array<float, 4> deep{0.01f, 0.03f, 0.034f, 0.9f};
   std::array<float, 4> shallow{0.045f, 0.08f, 0.06f, 0.25f};
@@ -49,7 +50,7 @@ TerrainUniform terrain_uniform(const terrain::TerrainParams& built, const gfx::T
 
 // Image handles of the terrain extension, in binding order.
 struct TerrainImages {
-  engine::ImageHandle base, surface, mow, detail, layer_color, layer_nh, underlay, edges;
+  engine::ImageHandle base, surface, mow, detail, layer_color, layer_nh, underlay, edges, water_mask;
 };
 
 // The terrain material (base colour texture = the base image, roughness
@@ -61,11 +62,15 @@ engine::Material terrain_material(const TerrainUniform& params, const TerrainIma
 struct WaterSurface {};
 
 // The ground under the water: the image of bed heights, its sampler and
-// where it lies (water_ground.hpp).
+// where it lies (water_ground.hpp), and the water cells' blurred mask
+// (terrain_edges.hpp) with its sampler and the cells per metre.
 struct WaterGround {
   engine::ImageHandle image;
   engine::SamplerDesc sampler;
   std::array<float, 4> mapping{};
+  engine::ImageHandle mask;
+  engine::SamplerDesc mask_sampler;
+  float cells_per_metre = 1.0f;
 };
 
 // The water material; `high` selects the transmissive row.

@@ -117,6 +117,7 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
   images.detail = add_image(r, build.detail.image);
   images.underlay = add_image(r, build.underlay.image);
   images.edges = add_image(r, build.edges.image);
+  images.water_mask = add_image(r, build.water_mask.image);
   if (photo) {
     images.layer_color = photo->color;
     images.layer_nh = photo->nh;
@@ -144,8 +145,12 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
   std::vector<engine::Mesh> water_meshes = water::surface_meshes(course, origin, bodies, step);
   if (!water_meshes.empty()) {
     const Texture ground = water::ground_image(course, origin, build.bed_heights, terrain::vertex_step(course.cell_size));
-    const WaterGround wg{add_image(r, ground.image), ground.sampler,
-                         water::ground_mapping(course, origin, terrain::vertex_step(course.cell_size))};
+    const WaterGround wg{add_image(r, ground.image),
+                         ground.sampler,
+                         water::ground_mapping(course, origin, terrain::vertex_step(course.cell_size)),
+                         images.water_mask,
+                         build.water_mask.sampler,
+                         static_cast<float>(1.0 / course.cell_size)};
     const engine::MaterialHandle water_mat = add_material(r, water_material(water::high_quality(quality), wg));
     for (engine::Mesh& mesh : water_meshes) {
       const engine::MeshHandle h = r.add_mesh(std::move(mesh));

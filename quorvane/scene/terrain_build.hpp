@@ -65,6 +65,7 @@ struct TerrainBuild {
   Texture detail;
   Texture underlay;  // surface codes under the outlined surfaces
   Texture edges;     // outline masks of bunkers, paths, greens, fringes
+  Texture water_mask;
   std::vector<engine::Mesh> chunks;
   TerrainParams params;
   bool hex_tiling = true;

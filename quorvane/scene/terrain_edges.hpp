@@ -32,6 +32,11 @@ std::vector<std::uint8_t> underlay_codes(const Course& course);
 // R = bunker, G = cart path, B = green, A = green or fringe, 255 inside.
 std::vector<std::uint8_t> edge_masks(const Course& course);
 
+// The water cells' mask, blurred the same way, one byte per cell: the
+// terrain draws its banks from it and the water shader its water line.
+std::vector<std::uint8_t> water_mask(const Course& course);
+Texture water_mask_image(const Course& course);
+
 // The two images: underlay codes (R8, nearest) and edge masks (RGBA8
 // linear, clamped, one level).
 Texture underlay_image(const Course& course);

@@ -1,7 +1,6 @@
 // The ground under the water surfaces, handed to the water shader so that
 // it finds the water line per pixel: one bed height per terrain mesh
-// vertex, in scene metres, which the shader interpolates over the same two
-// triangles per quad as the terrain mesh.
+// vertex, in scene metres, which the shader smooths into a surface.
 #pragma once
 
 #include <array>

@@ -24,6 +24,8 @@ layout(set = 2, binding = 7) uniform sampler2D under_map;
 // Blurred masks of bunker, path, green and green-or-fringe cells, sampled
 // with a cubic B-spline so that their outlines are smooth curves.
 layout(set = 2, binding = 8) uniform sampler2D edge_map;
+// The water cells' blurred mask: the banks follow its smooth outline.
+layout(set = 2, binding = 9) uniform sampler2D water_cells_map;
 
 struct Surf {
   float stripe_w;
@@ -130,6 +132,25 @@ vec4 edge_masks(vec2 f) {
   return g0.y * (g0.x * a + g1.x * b) + g1.y * (g0.x * c + g1.x * d);
 }
 
+// The water cells' mask at cell coordinate f, through the same B-spline.
+float water_cells(vec2 f) {
+  vec2 i = floor(f);
+  vec2 t = f - i;
+  vec2 t2 = t * t, t3 = t2 * t;
+  vec2 w0 = (-t3 + 3.0 * t2 - 3.0 * t + 1.0) / 6.0;
+  vec2 w1 = (3.0 * t3 - 6.0 * t2 + 4.0) / 6.0;
+  vec2 w2 = (-3.0 * t3 + 3.0 * t2 + 3.0 * t + 1.0) / 6.0;
+  vec2 w3 = t3 / 6.0;
+  vec2 g0 = w0 + w1, g1 = w2 + w3;
+  vec2 h0 = (i - 1.0 + w1 / g0 + 0.5) / ext.grid.xy;
+  vec2 h1 = (i + 1.0 + w3 / g1 + 0.5) / ext.grid.xy;
+  float a = textureLod(water_cells_map, vec2(h0.x, h0.y), 0.0).r;
+  float b = textureLod(water_cells_map, vec2(h1.x, h0.y), 0.0).r;
+  float c = textureLod(water_cells_map, vec2(h0.x, h1.y), 0.0).r;
+  float d = textureLod(water_cells_map, vec2(h1.x, h1.y), 0.0).r;
+  return g0.y * (g0.x * a + g1.x * b) + g1.y * (g0.x * c + g1.x * d);
+}
+
 // Coverage of an outlined surface from its mask value (level 0.5 is the
 // outline), anti-aliased over about a pixel.
 vec4 outline_cover(vec4 m, vec4 level, vec4 aa) {
@@ -144,24 +165,6 @@ void overlay(inout Surf s, inout float lw[8], int code, float e) {
   s.stripe_w = w;
   for (int l = 0; l < 8; ++l) lw[l] *= 1.0 - e;
   lw[layer_of(code)] += e;
-}
-
-// Bilinear share of cells of surface `code` around cell coordinate f.
-float code_share(vec2 f, int code) {
-  ivec2 i0 = ivec2(floor(f));
-  vec2 t = fract(f);
-  float s00 = code_at(i0) == code ? 1.0 : 0.0;
-  float s10 = code_at(i0 + ivec2(1, 0)) == code ? 1.0 : 0.0;
-  float s01 = code_at(i0 + ivec2(0, 1)) == code ? 1.0 : 0.0;
-  float s11 = code_at(i0 + ivec2(1, 1)) == code ? 1.0 : 0.0;
-  return mix(mix(s00, s10, t.x), mix(s01, s11, t.x), t.y);
-}
-
-// Mean share of `code` at four points `r` metres diagonally around f.
-float share_around(vec2 f, int code, float r) {
-  float k = r / ext.grid.z;
-  return 0.25 * (code_share(f + vec2(k, k), code) + code_share(f + vec2(-k, k), code) +
-                 code_share(f + vec2(k, -k), code) + code_share(f + vec2(-k, -k), code));
 }
 
 struct LayerSample {
@@ -367,11 +370,11 @@ void main() {
   // Banks: within about two metres of a pond the grass gives way to damp
   // soil, darkest at the water line and under the shallows, with a ragged
   // edge so that the band does not trace the grid.
-  float ww = share_around(fc, 6, 1.8);
+  float ww = water_cells(fc);
   float bank = 0.0;
   if (ww > 0.0 || lw[4] > 0.0) {
-    float ragged = vnoise(0.8 * p) * 0.1 + vnoise(3.3 * p + 4.1) * 0.05;
-    bank = smoothstep(0.02, 0.3, max(ww, lw[4]) + ragged);
+    float ragged = vnoise(0.8 * p) * 0.06 + vnoise(3.3 * p + 4.1) * 0.03;
+    bank = smoothstep(0.03, 0.3, ww + ragged);
     vec3 soil = vec3(0.052, 0.040, 0.026) * (0.8 + 0.35 * vnoise(2.1 * p - 1.7));
     base = mix(base, soil, 0.85 * bank);
   }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 #include <memory>
 #include <vector>
 
@@ -191,6 +193,28 @@ int direction_changes(const std::vector<glm::ivec2>& line, int chord, double thr
   return changes;
 }
 
+// Sharp corners along an outline: turns of more than `threshold` radians
+// between chords of `chord` pixels (the image's own corners count too).
+int sharp_turns(const std::vector<glm::ivec2>& line, int chord, double threshold) {
+  const int n = int(line.size());
+  int turns = 0;
+  double last = 0.0;
+  bool have = false;
+  for (int i = 0; i + chord < n; i += chord) {
+    const glm::ivec2 d = line[i + chord] - line[i];
+    const double h = std::atan2(double(d.y), double(d.x));
+    if (have) {
+      double t = h - last;
+      while (t > M_PI) t -= 2 * M_PI;
+      while (t < -M_PI) t += 2 * M_PI;
+      if (std::abs(t) > threshold) ++turns;
+    }
+    last = h;
+    have = true;
+  }
+  return turns;
+}
+
 bool sandy(const std::uint8_t* p) { return p[0] > p[1] && p[0] > p[2] + 25 && p[0] > 90; }
 
 TEST(SceneRenderOutlineTest, BunkerOutlineIsASmoothCurve) {
@@ -316,6 +340,60 @@ TEST(SceneRenderOutlineTest, GreenCollarStandsApartFromGreenAndFairway) {
   std::printf("green %.1f, collier %.1f, au-delà %.1f ; %s\n", green, collar, outside, png.c_str());
   EXPECT_GT(std::abs(collar - green), 10.0) << png;
   EXPECT_GT(std::abs(collar - outside), 8.0) << png;
+}
+
+TEST(SceneRenderOutlineTest, WaterLineFadesAtTheBankAtLow) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto course = fixture();
+  ASSERT_TRUE(course);
+  const Course& c = *course;
+  const Origin o = course_origin(c);
+  const auto [centre, cells] = largest_group(c, 6);
+  ASSERT_GT(cells, 20u) << "le parcours d'essai a un étang";
+  // Above the bank south of the pond's centre, looking down.
+  glm::dvec2 shore = centre;
+  while (code_at(c, shore) == 6) shore.y -= 0.25;
+  const glm::vec3 mid = to_scene(o, shore.x, shore.y, c.height_at(shore.x, shore.y));
+  const glm::vec3 eye = mid + glm::vec3(0.0f, 14.0f, 1.5f);
+  const auto dir = std::filesystem::temp_directory_path();
+  auto with_ground = render(course, GraphicsQuality::Low, eye, mid, dir / "quorvane_shore_low.png");
+  if (!with_ground) GTEST_SKIP() << "pas de Vulkan";
+  // The same view with the water's depth taken from its mesh's vertices only.
+  auto mesh_only = render(course, GraphicsQuality::Low, eye, mid, dir / "quorvane_shore_low_mesh.png",
+                          [](engine::World& w) {
+                            auto& r = *w.resource_mut<engine::RenderDevice>().renderer;
+                            for (const engine::MeshMaterial3d& m :
+                                 w.query<const engine::MeshMaterial3d, engine::With<WaterSurface>>()) {
+                              engine::Material next = *r.material(m.handle);
+                              WaterUniform u;
+                              std::memcpy(&u, next.extension->uniform.data(), sizeof(u));
+                              u.ground[3] = 0.0f;
+                              next.extension->set_uniform(u);
+                              (void)r.set_material(m.handle, next);
+                            }
+                          });
+  ASSERT_TRUE(mesh_only);
+  auto water_line = [&](const engine::RgbaImage& im) {
+    Mask m(k_width * k_height, 0);
+    for (std::uint32_t y = 0; y < k_height; ++y)
+      for (std::uint32_t x = 0; x < k_width; ++x) {
+        const std::uint8_t* p = im.at(x, y);
+        m[y * k_width + x] = p[2] > p[0] + 12 && p[2] + 10 > p[1];
+      }
+    const auto line = outline(keep_largest(m));
+    return std::tuple(line.size(), direction_changes(line, 4, 0.3), sharp_turns(line, 3, 0.9));
+  };
+  const auto [len, changes, corners] = water_line(*with_ground);
+  const auto [len_mesh, changes_mesh, corners_mesh] = water_line(*mesh_only);
+  std::printf("rive : %zu px, %d changements de direction, %d angles vifs (par les sommets : %zu px, %d, %d) ; %s\n",
+              len, changes, corners, len_mesh, changes_mesh, corners_mesh, (dir / "quorvane_shore_low.png").c_str());
+  ASSERT_GT(len, 200u) << "la rive est en vue";
+  EXPECT_LE(changes, int(len) / 60);
+  // The cells' steps are sharp corners; the image's own corners are the
+  // only ones a smooth water line may meet.
+  EXPECT_LE(corners, 4);
+  EXPECT_GT(corners_mesh, corners + 2);
 }
 
 }  // namespace

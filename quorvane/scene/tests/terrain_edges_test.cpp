@@ -58,6 +58,15 @@ TEST(SceneTerrainEdges, MasksAreBlurredOnceAndFringeIncludesTheGreen) {
   EXPECT_EQ(at(8, 0, 0), 0);
 }
 
+TEST(SceneTerrainEdges, WaterMaskIsTheWaterCellsBlurred) {
+  Course c = flat_course(6, 1, 1.0, 0.0, 1.0, 1);
+  paint(c, 6, [](double x, double) { return x > 2.0; });  // columns 2..5
+  EXPECT_EQ(water_mask(c), (std::vector<std::uint8_t>{0, 64, 191, 255, 255, 255}));
+  const Texture t = water_mask_image(c);
+  EXPECT_EQ(t.image.format, engine::ImageFormat::R8Unorm);
+  EXPECT_EQ(t.sampler.mag, engine::FilterMode::Linear);
+}
+
 TEST(SceneWaterGround, OneHeightPerMeshVertexInSceneMetres) {
   Course c = flat_course(5, 4, 0.5, 100.0, 200.0, 1);
   std::vector<float> beds(20);
