@@ -61,12 +61,15 @@ engine::Material terrain_material(const TerrainUniform& params, const TerrainIma
       {images.base, build.base.sampler},
       {images.layer_color, gfx::flat_layer_array(true).sampler},
       {images.layer_nh, gfx::flat_layer_array(true).sampler},
+      {images.underlay, build.underlay.sampler},
+      {images.edges, build.edges.sampler},
+      {images.water_mask, build.water_mask.sampler},
   };
   m.extension = std::move(ext);
   return m;
 }
 
-engine::Material water_material(bool high, float elapsed_seconds) {
+engine::Material water_material(bool high, const WaterGround& ground, float elapsed_seconds) {
   engine::Material m;
   m.standard.alpha_mode = engine::AlphaMode::Blend;
   m.standard.perceptual_roughness = 0.04f;
@@ -75,10 +78,12 @@ engine::Material water_material(bool high, float elapsed_seconds) {
   m.standard.casts_shadows = false;
   m.standard.receives_shadows = false;
   WaterUniform u;
-  u.ssr = {high ? 1.0f : 0.0f, elapsed_seconds, 0.0f, 0.0f};
+  u.ssr = {high ? 1.0f : 0.0f, elapsed_seconds, ground.cells_per_metre, 0.0f};
+  u.ground = ground.mapping;
   engine::MaterialExtension ext;
   ext.fragment_spirv = water_fragment_spirv();
   ext.set_uniform(u);
+  ext.textures = {{ground.image, ground.sampler}, {ground.mask, ground.mask_sampler}};
   m.extension = std::move(ext);
   return m;
 }

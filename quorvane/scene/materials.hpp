@@ -37,15 +37,18 @@ static_assert(sizeof(TerrainUniform) == 192);
 // The ground layer of the grass of a graphics level for the terrain.
 std::array<float, 4> grass_ground_layer(std::uint8_t level);
 
-// std140 record of the water extension (64 bytes); `ssr`[1] carries the
-// elapsed time in seconds for the wave animation.
+// std140 record of the water extension (80 bytes); `ssr`[1] carries the
+// elapsed time in seconds for the wave animation, `ssr`[2] the mask's cells
+// per metre, and `ground` places the ground image (water_ground.hpp) in the
+// scene, w = 1 when it is bound.
 struct WaterUniform {
   std::array<float, 4> deep{0.01f, 0.03f, 0.034f, 0.9f};
   std::array<float, 4> shallow{0.045f, 0.08f, 0.06f, 0.25f};
   std::array<float, 4> waves{2.2f, 0.025f, 0.45f, 1.0f};
   std::array<float, 4> ssr{};
+  std::array<float, 4> ground{};
 };
-static_assert(sizeof(WaterUniform) == 64);
+static_assert(sizeof(WaterUniform) == 80);
 
 // The terrain parameters completed from the photo layers: with layers,
 // their colours and tile sizes and tex = (1, hex, 120, 420); without, the
@@ -55,7 +58,7 @@ TerrainUniform terrain_uniform(const terrain::TerrainParams& built, const gfx::T
 
 // Image handles of the terrain extension, in binding order.
 struct TerrainImages {
-  engine::ImageHandle base, surface, mow, detail, layer_color, layer_nh;
+  engine::ImageHandle base, surface, mow, detail, layer_color, layer_nh, underlay, edges, water_mask;
 };
 
 // The terrain material (base colour texture = the base image, roughness
@@ -66,8 +69,20 @@ engine::Material terrain_material(const TerrainUniform& params, const TerrainIma
 // Marker of water surface entities (their material follows the clock).
 struct WaterSurface {};
 
+// The ground under the water: the image of bed heights, its sampler and
+// where it lies (water_ground.hpp), and the water cells' blurred mask
+// (terrain_edges.hpp) with its sampler and the cells per metre.
+struct WaterGround {
+  engine::ImageHandle image;
+  engine::SamplerDesc sampler;
+  std::array<float, 4> mapping{};
+  engine::ImageHandle mask;
+  engine::SamplerDesc mask_sampler;
+  float cells_per_metre = 1.0f;
+};
+
 // The water material; `high` selects the transmissive row.
-engine::Material water_material(bool high, float elapsed_seconds = 0.0f);
+engine::Material water_material(bool high, const WaterGround& ground, float elapsed_seconds = 0.0f);
 
 // Update: gives the water materials the elapsed time for their waves.
 void animate_water(engine::World& world);

@@ -20,6 +20,7 @@
 #include "quorvane/scene/tree_planting.hpp"
 #include "quorvane/scene/terrain_build.hpp"
 #include "quorvane/scene/water.hpp"
+#include "quorvane/scene/water_ground.hpp"
 
 namespace quorvane::scene {
 
@@ -114,6 +115,9 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
   images.surface = add_image(r, build.surface.image);
   images.mow = add_image(r, build.mow.image);
   images.detail = add_image(r, build.detail.image);
+  images.underlay = add_image(r, build.underlay.image);
+  images.edges = add_image(r, build.edges.image);
+  images.water_mask = add_image(r, build.water_mask.image);
   if (photo) {
     images.layer_color = photo->color;
     images.layer_nh = photo->nh;
@@ -141,7 +145,14 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
   // Water.
   std::vector<engine::Mesh> water_meshes = water::surface_meshes(course, origin, bodies, step);
   if (!water_meshes.empty()) {
-    const engine::MaterialHandle water_mat = add_material(r, water_material(water::high_quality(quality)));
+    const Texture ground = water::ground_image(course, origin, build.bed_heights, terrain::vertex_step(course.cell_size));
+    const WaterGround wg{add_image(r, ground.image),
+                         ground.sampler,
+                         water::ground_mapping(course, origin, terrain::vertex_step(course.cell_size)),
+                         images.water_mask,
+                         build.water_mask.sampler,
+                         static_cast<float>(1.0 / course.cell_size)};
+    const engine::MaterialHandle water_mat = add_material(r, water_material(water::high_quality(quality), wg));
     for (engine::Mesh& mesh : water_meshes) {
       const engine::MeshHandle h = r.add_mesh(std::move(mesh));
       commands.spawn(engine::Mesh3d{h}, engine::MeshMaterial3d{water_mat}, engine::Transform{}, CourseEntity{},

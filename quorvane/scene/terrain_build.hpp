@@ -12,6 +12,7 @@
 #include "engine/gfx/mesh.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
+#include "quorvane/scene/terrain_edges.hpp"
 #include "quorvane/scene/terrain_images.hpp"
 #include "quorvane/scene/texture.hpp"
 #include "quorvane/scene/water.hpp"
@@ -62,6 +63,9 @@ struct TerrainBuild {
   Texture surface;
   Texture mow;
   Texture detail;
+  Texture underlay;  // surface codes under the outlined surfaces
+  Texture edges;     // outline masks of bunkers, paths, greens, fringes
+  Texture water_mask;
   std::vector<engine::Mesh> chunks;
   TerrainParams params;
   bool hex_tiling = true;

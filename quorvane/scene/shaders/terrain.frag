@@ -19,6 +19,14 @@ layout(set = 2, binding = 3) uniform sampler2D detail_map;
 layout(set = 2, binding = 4) uniform sampler2D base_map;
 layout(set = 2, binding = 5) uniform sampler2DArray layer_colour;
 layout(set = 2, binding = 6) uniform sampler2DArray layer_nh;
+// Surface codes with bunker, path, green and fringe cells filled by the
+// nearest other surface: what lies under the outlined surfaces.
+layout(set = 2, binding = 7) uniform sampler2D under_map;
+// Blurred masks of bunker, path, green and green-or-fringe cells, sampled
+// with a cubic B-spline so that their outlines are smooth curves.
+layout(set = 2, binding = 8) uniform sampler2D edge_map;
+// The water cells' blurred mask: the banks follow its smooth outline.
+layout(set = 2, binding = 9) uniform sampler2D water_cells_map;
 
 struct Surf {
   float stripe_w;
@@ -83,33 +91,81 @@ int code_at(ivec2 cell) {
   return int(texelFetch(surface_map, cell, 0).r * 255.0 + 0.5);
 }
 
-// Bilinear share of bunker cells around cell coordinate f.
-float sand_share(vec2 f) {
-  ivec2 i0 = ivec2(floor(f));
-  vec2 t = fract(f);
-  float s00 = code_at(i0) == 5 ? 1.0 : 0.0;
-  float s10 = code_at(i0 + ivec2(1, 0)) == 5 ? 1.0 : 0.0;
-  float s01 = code_at(i0 + ivec2(0, 1)) == 5 ? 1.0 : 0.0;
-  float s11 = code_at(i0 + ivec2(1, 1)) == 5 ? 1.0 : 0.0;
-  return mix(mix(s00, s10, t.x), mix(s01, s11, t.x), t.y);
+// Linear colour of a surface in the painted base image.
+vec3 painted_of(int code) {
+  vec3 c = vec3(84.0, 116.0, 56.0);
+  if (code == 2 || code == 11) c = vec3(92.0, 138.0, 60.0);
+  if (code == 3) c = vec3(84.0, 144.0, 64.0);
+  if (code == 4) c = vec3(96.0, 140.0, 62.0);
+  if (code == 5) c = vec3(214.0, 196.0, 152.0);
+  if (code == 6) c = vec3(60.0, 100.0, 150.0);
+  if (code == 7) c = vec3(150.0, 146.0, 138.0);
+  if (code == 8) c = vec3(90.0, 140.0, 62.0);
+  if (code == 9) c = vec3(52.0, 84.0, 40.0);
+  if (code == 10) c = vec3(150.0, 120.0, 110.0);
+  return pow(c / 255.0, vec3(2.2));
 }
 
-// Bilinear share of cells of surface `code` around cell coordinate f.
-float code_share(vec2 f, int code) {
-  ivec2 i0 = ivec2(floor(f));
-  vec2 t = fract(f);
-  float s00 = code_at(i0) == code ? 1.0 : 0.0;
-  float s10 = code_at(i0 + ivec2(1, 0)) == code ? 1.0 : 0.0;
-  float s01 = code_at(i0 + ivec2(0, 1)) == code ? 1.0 : 0.0;
-  float s11 = code_at(i0 + ivec2(1, 1)) == code ? 1.0 : 0.0;
-  return mix(mix(s00, s10, t.x), mix(s01, s11, t.x), t.y);
+int under_at(ivec2 cell) {
+  ivec2 size = ivec2(ext.grid.xy);
+  cell = clamp(cell, ivec2(0), size - 1);
+  return int(texelFetch(under_map, cell, 0).r * 255.0 + 0.5);
 }
 
-// Mean share of `code` at four points `r` metres diagonally around f.
-float share_around(vec2 f, int code, float r) {
-  float k = r / ext.grid.z;
-  return 0.25 * (code_share(f + vec2(k, k), code) + code_share(f + vec2(-k, k), code) +
-                 code_share(f + vec2(k, -k), code) + code_share(f + vec2(-k, -k), code));
+// The edge masks at cell coordinate f (cell centres at integers) through a
+// cubic B-spline: four bilinear taps, a field smooth to its second
+// derivative, so that every level line is a smooth curve.
+vec4 edge_masks(vec2 f) {
+  vec2 i = floor(f);
+  vec2 t = f - i;
+  vec2 t2 = t * t, t3 = t2 * t;
+  vec2 w0 = (-t3 + 3.0 * t2 - 3.0 * t + 1.0) / 6.0;
+  vec2 w1 = (3.0 * t3 - 6.0 * t2 + 4.0) / 6.0;
+  vec2 w2 = (-3.0 * t3 + 3.0 * t2 + 3.0 * t + 1.0) / 6.0;
+  vec2 w3 = t3 / 6.0;
+  vec2 g0 = w0 + w1, g1 = w2 + w3;
+  vec2 h0 = (i - 1.0 + w1 / g0 + 0.5) / ext.grid.xy;
+  vec2 h1 = (i + 1.0 + w3 / g1 + 0.5) / ext.grid.xy;
+  vec4 a = textureLod(edge_map, vec2(h0.x, h0.y), 0.0);
+  vec4 b = textureLod(edge_map, vec2(h1.x, h0.y), 0.0);
+  vec4 c = textureLod(edge_map, vec2(h0.x, h1.y), 0.0);
+  vec4 d = textureLod(edge_map, vec2(h1.x, h1.y), 0.0);
+  return g0.y * (g0.x * a + g1.x * b) + g1.y * (g0.x * c + g1.x * d);
+}
+
+// The water cells' mask at cell coordinate f, through the same B-spline.
+float water_cells(vec2 f) {
+  vec2 i = floor(f);
+  vec2 t = f - i;
+  vec2 t2 = t * t, t3 = t2 * t;
+  vec2 w0 = (-t3 + 3.0 * t2 - 3.0 * t + 1.0) / 6.0;
+  vec2 w1 = (3.0 * t3 - 6.0 * t2 + 4.0) / 6.0;
+  vec2 w2 = (-3.0 * t3 + 3.0 * t2 + 3.0 * t + 1.0) / 6.0;
+  vec2 w3 = t3 / 6.0;
+  vec2 g0 = w0 + w1, g1 = w2 + w3;
+  vec2 h0 = (i - 1.0 + w1 / g0 + 0.5) / ext.grid.xy;
+  vec2 h1 = (i + 1.0 + w3 / g1 + 0.5) / ext.grid.xy;
+  float a = textureLod(water_cells_map, vec2(h0.x, h0.y), 0.0).r;
+  float b = textureLod(water_cells_map, vec2(h1.x, h0.y), 0.0).r;
+  float c = textureLod(water_cells_map, vec2(h0.x, h1.y), 0.0).r;
+  float d = textureLod(water_cells_map, vec2(h1.x, h1.y), 0.0).r;
+  return g0.y * (g0.x * a + g1.x * b) + g1.y * (g0.x * c + g1.x * d);
+}
+
+// Coverage of an outlined surface from its mask value (level 0.5 is the
+// outline), anti-aliased over about a pixel.
+vec4 outline_cover(vec4 m, vec4 level, vec4 aa) {
+  return smoothstep(level - aa, level + aa, m);
+}
+
+// Lays surface `code` over the blend with coverage e.
+void overlay(inout Surf s, inout float lw[8], int code, float e) {
+  Surf o = surf_of(code);
+  float w = s.stripe_w;
+  s = surf_mix(s, o, e);
+  s.stripe_w = w;
+  for (int l = 0; l < 8; ++l) lw[l] *= 1.0 - e;
+  lw[layer_of(code)] += e;
 }
 
 struct LayerSample {
@@ -181,8 +237,8 @@ void main() {
   vec2 f = uv * ext.grid.xy - 0.5 + jitter * 0.5 / ext.grid.z;
   ivec2 i0 = ivec2(floor(f));
   vec2 t = fract(f);
-  int c00 = code_at(i0), c10 = code_at(i0 + ivec2(1, 0)), c01 = code_at(i0 + ivec2(0, 1)),
-      c11 = code_at(i0 + ivec2(1, 1));
+  int c00 = under_at(i0), c10 = under_at(i0 + ivec2(1, 0)), c01 = under_at(i0 + ivec2(0, 1)),
+      c11 = under_at(i0 + ivec2(1, 1));
   float w00 = (1.0 - t.x) * (1.0 - t.y), w10 = t.x * (1.0 - t.y), w01 = (1.0 - t.x) * t.y, w11 = t.x * t.y;
   Surf s00 = surf_of(c00), s10 = surf_of(c10), s01 = surf_of(c01), s11 = surf_of(c11);
   Surf surf = surf_mix(surf_mix(s00, s10, t.x), surf_mix(s01, s11, t.x), t.y);
@@ -193,11 +249,41 @@ void main() {
   if (s01.stripe_w > 0.0 && w01 > best) { best = w01; surf.stripe_w = s01.stripe_w; }
   if (s11.stripe_w > 0.0 && w11 > best) { best = w11; surf.stripe_w = s11.stripe_w; }
 
-  // Sand around the point (bunker lips).
+  float lw[8] = float[8](0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+  lw[layer_of(c00)] += w00;
+  lw[layer_of(c10)] += w10;
+  lw[layer_of(c01)] += w01;
+  lw[layer_of(c11)] += w11;
+
+  // Outlined surfaces over that blend: the fringe (a collar about a metre
+  // wide round every green, wider where the course has fringe cells), the
+  // green, paths and bunkers. Their outlines wander a little, bunkers most,
+  // the mown and paved edges least.
   vec2 fc = uv * ext.grid.xy - 0.5;
-  float k = 0.6 / ext.grid.z;
-  float wb = 0.25 * (sand_share(fc + vec2(k, k)) + sand_share(fc + vec2(-k, k)) + sand_share(fc + vec2(k, -k)) +
-                     sand_share(fc + vec2(-k, -k)));
+  vec4 em = edge_masks(fc);
+  float wander = vnoise(0.35 * p + vec2(3.3, 8.1)) * 0.06 + vnoise(2.3 * p - 6.2) * 0.012;
+  vec4 emn = em + wander * vec4(1.0, 0.3, 0.4, 0.4);
+  vec4 aa = max(fwidth(em) * 0.75, vec4(0.02));
+  vec4 cover = outline_cover(emn, vec4(0.5), aa);
+  float e_green = cover.b;
+  float e_fringe = max(cover.a, outline_cover(emn.bbbb, vec4(0.14), aa.bbbb).x);
+  float e_path = cover.g, e_bunker = cover.r;
+  // Painted courses take the surfaces' colours from the same blend, so that
+  // the base image's cells do not show through at the outlines.
+  vec3 painted_base = painted_of(c00) * w00 + painted_of(c10) * w10 + painted_of(c01) * w01 + painted_of(c11) * w11;
+  painted_base = mix(painted_base, painted_of(8), e_fringe);
+  painted_base = mix(painted_base, painted_of(3), e_green);
+  painted_base = mix(painted_base, painted_of(7), e_path);
+  painted_base = mix(painted_base, painted_of(5), e_bunker);
+  overlay(surf, lw, 8, e_fringe);
+  overlay(surf, lw, 3, e_green);
+  overlay(surf, lw, 7, e_path);
+  overlay(surf, lw, 5, e_bunker);
+  if (max(e_path, e_bunker) > 0.5) surf.stripe_w = 0.0;
+  else if (e_green > 0.5) surf.stripe_w = 1.1;
+  else if (e_fringe > 0.5) surf.stripe_w = 0.0;
+  // Sand around the point (bunker lips).
+  float wb = clamp(emn.r, 0.0, 1.0);
 
   // Detail samples, outside any branch.
   mat2 R1 = mat2(vec2(0.8, 0.6), vec2(-0.6, 0.8));
@@ -213,11 +299,6 @@ void main() {
   float proc = has_tex ? 0.0 : 1.0;
 
   // Photo layers.
-  float lw[8] = float[8](0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
-  lw[layer_of(c00)] += w00;
-  lw[layer_of(c10)] += w10;
-  lw[layer_of(c01)] += w01;
-  lw[layer_of(c11)] += w11;
   vec3 mean = vec3(0.0);
   for (int l = 0; l < 7; ++l) mean += ext.layers[l].rgb * lw[l];
   float tex_amount = has_tex ? (1.0 - smoothstep(ext.tex.z, ext.tex.w, dist)) * strength : 0.0;
@@ -281,6 +362,7 @@ void main() {
     float kr = (lw[2] + 0.4 * lw[5]) * mix(0.55, 0.45 * greenness, ext.fade.w);
     base = mix(base, rough_ref / luminance(rough_ref) * luminance(base), kr);
   } else {
+    if (ext.fade.w < 0.5) base = painted_base;
     float grassy = clamp(6.0 * surf.fine, 0.0, 1.0);
     base = mix(base, base_blur, 0.4 * grassy * near);
     base = max(mix(vec3(luminance(base)), base, surf.sat * mix(0.78, 1.0, ext.fade.w)), 0.0) * surf.tint;
@@ -312,36 +394,49 @@ void main() {
   // Banks: within about two metres of a pond the grass gives way to damp
   // soil, darkest at the water line and under the shallows, with a ragged
   // edge so that the band does not trace the grid.
-  float ww = share_around(fc, 6, 1.8);
+  float ww = water_cells(fc);
   float bank = 0.0;
   if (ww > 0.0 || lw[4] > 0.0) {
-    float ragged = vnoise(0.8 * p) * 0.1 + vnoise(3.3 * p + 4.1) * 0.05;
-    bank = smoothstep(0.02, 0.3, max(ww, lw[4]) + ragged);
+    float ragged = vnoise(0.8 * p) * 0.06 + vnoise(3.3 * p + 4.1) * 0.03;
+    bank = smoothstep(0.03, 0.3, ww + ragged);
     vec3 soil = vec3(0.052, 0.040, 0.026) * (0.8 + 0.35 * vnoise(2.1 * p - 1.7));
     base = mix(base, soil, 0.85 * bank);
   }
 
   // Bunkers: sand a shade darker and warmer than bleached paper, and a face
   // that falls away from the lip into the hollow.
-  float deep_sand = share_around(fc, 5, 1.6);
   base *= mix(vec3(1.0), vec3(0.8, 0.76, 0.68), sand_w);
-  float face = sand_w * (1.0 - smoothstep(0.5, 1.0, deep_sand));
-  // Greens: a collar of longer, darker grass along the putting surface's
-  // edge, and the surface itself finer and a touch lighter than the fairway.
-  float green_in = share_around(fc, 3, 0.9);
-  float collar = lw[0] * (1.0 - smoothstep(0.55, 0.95, green_in)) + (1.0 - lw[0]) * lw[1] * smoothstep(0.0, 0.3, green_in);
-  base *= mix(1.0, 1.07, lw[0] * smoothstep(0.9, 1.0, green_in));
-
-  // Cart paths: a worn asphalt grey rather than pale haze, darker where the
-  // tyres run along each edge.
-  float path_in = share_around(fc, 7, 0.45);
-  float path_w = path_in > 0.0 ? lw[6] : 0.0;
-  base *= mix(vec3(1.0), vec3(0.58, 0.57, 0.54), path_w);
-  float path_edge = path_w * (1.0 - smoothstep(0.45, 0.9, path_in));
+  float face = sand_w * (1.0 - smoothstep(0.6, 0.97, wb));
 
   float d = 0.0;
   vec2 g = vec2(0.0);
   vec3 V = normalize(frame.camera_pos.xyz - v_world_pos);
+
+  // Greens: the putting surface finer and a touch lighter than the fairway;
+  // round it the collar, left longer and mown in two laps that follow the
+  // edge in opposite directions, so that it reads as a darker ring with its
+  // own sheen between the green and the fairway.
+  float collar = e_fringe * (1.0 - e_green);
+  base *= mix(1.0, 1.07, e_green);
+  if (collar > 0.001) {
+    float hx = 0.35 / ext.grid.z;
+    vec2 grad = vec2(edge_masks(fc + vec2(hx, 0.0)).b - edge_masks(fc - vec2(hx, 0.0)).b,
+                     edge_masks(fc + vec2(0.0, hx)).b - edge_masks(fc - vec2(0.0, hx)).b) / 0.7;
+    float slope = max(length(grad), 0.05);
+    vec2 tangent = vec2(-grad.y, grad.x) / slope;
+    float out_m = max(0.5 - emn.b, 0.0) / slope;
+    float lap_sign = out_m < 0.7 ? 1.0 : -1.0;
+    vec2 vh = normalize(V.xz + vec2(1e-4, 0.0));
+    float sheen = dot(-vh, tangent) * lap_sign;
+    d += collar * (sheen * 0.12 - 0.34) * strength;
+    base *= mix(vec3(1.0), vec3(0.9, 1.0, 0.82), collar);
+  }
+
+  // Cart paths: a worn asphalt grey rather than pale haze, darker where the
+  // tyres run along each edge.
+  float path_w = e_path;
+  base *= mix(vec3(1.0), vec3(0.58, 0.57, 0.54), path_w);
+  float path_edge = path_w * (1.0 - smoothstep(0.55, 0.85, em.g));
   if (surf.stripe_w > 0.01) {
     vec2 mw = textureLod(mow_map, uv, 0.0).rg * 2.0 - 1.0;
     float theta = atan(mw.y, mw.x + 1e-5) / 2.0;
@@ -382,7 +477,6 @@ void main() {
   d -= lip * mix(0.30, 0.42, proc) * strength;
   d -= lw[2] * (1.0 - smoothstep(10.0, 24.0, dist)) * 0.3 * strength;
   d -= face * 0.4 * strength;
-  d -= collar * 0.22 * strength;
   d -= path_edge * 0.3 * strength;
   base *= exp2(d);
 

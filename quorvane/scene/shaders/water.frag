@@ -13,7 +13,57 @@ layout(set = 2, binding = 0, std140) uniform WaterData {
   vec4 shallow;  // linear colour, opacity
   vec4 waves;    // base frequency, normal strength, speed, depth range
   vec4 ssr;      // x: high quality; y: elapsed time (s)
+  vec4 ground;   // scene x, z of the ground image's first texel, texels per metre, 1 when bound
 } ext;
+// Bed heights at the terrain mesh's vertices (scene metres).
+layout(set = 2, binding = 1) uniform sampler2D ground_map;
+// The water cells' blurred mask, one texel per cell.
+layout(set = 2, binding = 2) uniform sampler2D water_cells_map;
+
+// The water cells' mask at cell coordinate f (cell centres at integers)
+// through a cubic B-spline: a smooth field whose level lines are smooth
+// curves round the cells' steps.
+float water_cells(vec2 f) {
+  vec2 size = vec2(textureSize(water_cells_map, 0));
+  vec2 i = floor(f);
+  vec2 t = f - i;
+  vec2 t2 = t * t, t3 = t2 * t;
+  vec2 w0 = (-t3 + 3.0 * t2 - 3.0 * t + 1.0) / 6.0;
+  vec2 w1 = (3.0 * t3 - 6.0 * t2 + 4.0) / 6.0;
+  vec2 w2 = (-3.0 * t3 + 3.0 * t2 + 3.0 * t + 1.0) / 6.0;
+  vec2 w3 = t3 / 6.0;
+  vec2 g0 = w0 + w1, g1 = w2 + w3;
+  vec2 h0 = (i - 1.0 + w1 / g0 + 0.5) / size;
+  vec2 h1 = (i + 1.0 + w3 / g1 + 0.5) / size;
+  float a = textureLod(water_cells_map, vec2(h0.x, h0.y), 0.0).r;
+  float b = textureLod(water_cells_map, vec2(h1.x, h0.y), 0.0).r;
+  float c = textureLod(water_cells_map, vec2(h0.x, h1.y), 0.0).r;
+  float d = textureLod(water_cells_map, vec2(h1.x, h1.y), 0.0).r;
+  return g0.y * (g0.x * a + g1.x * b) + g1.y * (g0.x * c + g1.x * d);
+}
+
+// The ground under a point as a smooth surface: a cubic B-spline through
+// the mesh's vertex heights, so that its level line with the water is a
+// smooth curve instead of the mesh's straight pieces and corners.
+float ground_texel(ivec2 i, ivec2 size) { return texelFetch(ground_map, clamp(i, ivec2(0), size - 1), 0).r; }
+vec4 bspline(float t) {
+  float t2 = t * t, t3 = t2 * t;
+  return vec4(-t3 + 3.0 * t2 - 3.0 * t + 1.0, 3.0 * t3 - 6.0 * t2 + 4.0, -3.0 * t3 + 3.0 * t2 + 3.0 * t + 1.0, t3) / 6.0;
+}
+float ground_height(vec2 p) {
+  ivec2 size = textureSize(ground_map, 0);
+  vec2 f = (p - ext.ground.xy) * ext.ground.z;
+  ivec2 i = ivec2(floor(f));
+  vec2 t = f - vec2(i);
+  vec4 wx = bspline(t.x), wy = bspline(t.y);
+  float h = 0.0;
+  for (int y = 0; y < 4; ++y) {
+    float row = 0.0;
+    for (int x = 0; x < 4; ++x) row += wx[x] * ground_texel(i + ivec2(x - 1, y - 1), size);
+    h += wy[y] * row;
+  }
+  return h;
+}
 
 // Where the opaque scene is along the view at a target pixel, in metres.
 float scene_distance_at(vec2 pixel) {
@@ -95,7 +145,18 @@ void main() {
   vec3 V = normalize(frame.camera_pos.xyz - v_world_pos);
 
   float depth = v_color.a;
-  float shore = smoothstep(0.0, 0.03, depth);
+  // The ground under this very pixel gives the water line, fading to
+  // nothing along a smooth curve a few centimetres inside the bank, at every
+  // quality; the bank's wet soil shows between that curve and the mesh.
+  // The water cells' outline, smoothed, keeps it off the cells' steps.
+  float edge = 1.0;
+  if (ext.ground.w > 0.5) {
+    depth = 0.5 * (v_world_pos.y - ground_height(p) - 0.04);
+    float wander = vnoise(0.6 * p + vec2(1.7, 4.2)) * 0.04 + vnoise(2.7 * p) * 0.015;
+    edge = smoothstep(0.58, 0.72, water_cells((p - ext.ground.xy) * ext.ssr.z) + wander);
+  }
+  float shore = smoothstep(0.0, 0.03, depth) * edge;
+  depth = clamp(depth, 0.0, 1.0);
   // Where the depth prepass shows the ground behind the surface, the depth
   // of water along this pixel's view gives the water line exactly where the
   // banks meet the level, instead of across the mesh's 1 m cells.

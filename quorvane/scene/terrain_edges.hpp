@@ -1,0 +1,45 @@
+// Smooth outlines of the ground's drawn surfaces. Bunkers, cart paths,
+// greens and their fringe are drawn over the other surfaces from masks that
+// the terrain shader samples with a cubic B-spline, so that their edges are
+// smooth curves at any distance instead of following the cells' corners.
+// Under them lies the "underlay" grid: the surface codes with those cells
+// filled by the nearest other surface.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "quorvane/course/course.hpp"
+#include "quorvane/scene/texture.hpp"
+
+namespace quorvane::scene::terrain {
+
+// The surfaces drawn from masks: bunker, cart path, green, fringe.
+bool is_overlay_code(std::uint8_t code);
+
+// Channel order of the edge image.
+inline constexpr std::array<std::uint8_t, 4> edge_channel_codes = {5, 7, 3, 8};
+
+// One byte per cell: the cell's own code, or for bunker, path, green and
+// fringe cells the code of the nearest (4-connected steps) other cell; rough
+// when the grid has no other cell. Ties go to the neighbour found first in
+// the order west, east, north, south.
+std::vector<std::uint8_t> underlay_codes(const Course& course);
+
+// The edge masks, one texel per cell, RGBA8 linear, blurred once by a
+// [1 2 1] / 4 kernel along rows and columns (clamped at the grid border):
+// R = bunker, G = cart path, B = green, A = green or fringe, 255 inside.
+std::vector<std::uint8_t> edge_masks(const Course& course);
+
+// The water cells' mask, blurred the same way, one byte per cell: the
+// terrain draws its banks from it and the water shader its water line.
+std::vector<std::uint8_t> water_mask(const Course& course);
+Texture water_mask_image(const Course& course);
+
+// The two images: underlay codes (R8, nearest) and edge masks (RGBA8
+// linear, clamped, one level).
+Texture underlay_image(const Course& course);
+Texture edge_image(const Course& course);
+
+}  // namespace quorvane::scene::terrain
