@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/check.hpp"
 #include "engine/gfx/render_internal.hpp"
 
 namespace engine {
@@ -416,7 +417,8 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   ds.depthTestEnable = d.depth_test;
   ds.depthWriteEnable = d.depth_write;
   ds.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
-  VkPipelineColorBlendAttachmentState att{};
+  VkPipelineColorBlendAttachmentState atts[2]{};
+  VkPipelineColorBlendAttachmentState& att = atts[0];
   att.colorWriteMask = 0xF;
   if (d.blend) {
     att.blendEnable = VK_TRUE;
@@ -431,18 +433,20 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
           VK_BLEND_FACTOR_ONE;
   }
   VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-  cb.attachmentCount = d.color ? 1 : 0;
-  cb.pAttachments = &att;
+  check(d.color_count >= 1 && d.color_count <= 2, "un ou deux attachements de couleur");
+  atts[1] = att;
+  cb.attachmentCount = d.color ? d.color_count : 0;
+  cb.pAttachments = atts;
   std::vector<VkDynamicState> dyn = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
   if (d.topology == VK_PRIMITIVE_TOPOLOGY_LINE_LIST) dyn.push_back(VK_DYNAMIC_STATE_LINE_WIDTH);
   if (d.depth_bias) dyn.push_back(VK_DYNAMIC_STATE_DEPTH_BIAS);
   VkPipelineDynamicStateCreateInfo dy{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
   dy.dynamicStateCount = static_cast<std::uint32_t>(dyn.size());
   dy.pDynamicStates = dyn.data();
-  VkFormat color_format = d.color_format;
+  const VkFormat color_formats[2] = {d.color_format, d.color_format};
   VkPipelineRenderingCreateInfo ri{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
-  ri.colorAttachmentCount = d.color ? 1 : 0;
-  ri.pColorAttachmentFormats = &color_format;
+  ri.colorAttachmentCount = d.color ? d.color_count : 0;
+  ri.pColorAttachmentFormats = color_formats;
   ri.depthAttachmentFormat = d.depth_format;
   VkGraphicsPipelineCreateInfo gi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
   gi.pNext = &ri;

@@ -720,45 +720,32 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   }
   mark("bloom et tons");
   if (taa) {
-    // Each camera's viewport blended with its history, then the result kept
-    // as the next frame's history (before the GUI is drawn over it).
+    // Each camera's viewport blended with its history into the other
+    // history image (next frame's), and shown sharpened in the colour
+    // target (before the GUI is drawn over it).
     VkPipeline p = taa_pipeline();
+    const GpuImage& was = taa->images[taa->newest];
+    taa->newest ^= 1;
+    const GpuImage& next = taa->images[taa->newest];
     image_barrier(cmd, ldr.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     image_barrier(cmd, depth.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                   VK_IMAGE_ASPECT_DEPTH_BIT);
+    image_barrier(cmd, next.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     if (partial) clear_whole(color.view);
+    const float sharpening = std::clamp(quality.sharpening, 0.0f, 1.0f);
     for (std::size_t ci = 0; ci < cams.size(); ++ci) {
       struct {
         glm::mat4 reproject;
         glm::vec4 params;
       } push{taa_passes[ci].reproject,
-             {k_taa_blend, taa_passes[ci].valid ? 1.0f : 0.0f, draws[ci].moving.empty() ? 0.0f : 1.0f, 0.0f}};
+             {k_taa_blend, taa_passes[ci].valid ? 1.0f : 0.0f, draws[ci].moving.empty() ? 0.0f : 1.0f, sharpening}};
       const VkRect2D a = area_of(cams[ci]);
-      record_post(p, color.view, {width, height}, {ldr.view, taa->image.view, depth.view, taa->motion.view}, &push,
-                  sizeof(push),
-                  slots[ci].set, true, &a);
+      record_post(p, color.view, {width, height}, {ldr.view, was.view, depth.view, taa->motion.view}, &push,
+                  sizeof(push), slots[ci].set, true, &a, next.view);
     }
+    image_barrier(cmd, next.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     image_barrier(cmd, depth.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
                   VK_IMAGE_ASPECT_DEPTH_BIT);
-    image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-    image_barrier(cmd, taa->image.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-    VkImageCopy copy{};
-    copy.srcSubresource = copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.extent = {width, height, 1};
-    vkCmdCopyImage(cmd, color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, taa->image.image,
-                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-    image_barrier(cmd, taa->image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-    // The shown picture is the blended one sharpened; the history stays unsharpened.
-    VkPipeline sharpen = quality.sharpening > 0.0f ? sharpen_pipeline() : VK_NULL_HANDLE;
-    if (sharpen) {
-      const glm::vec4 push(quality.sharpening, 0.0f, 0.0f, 0.0f);
-      for (std::size_t ci = 0; ci < cams.size(); ++ci) {
-        const VkRect2D a = area_of(cams[ci]);
-        record_post(sharpen, color.view, {width, height}, {taa->image.view}, &push, sizeof(push), slots[ci].set, true,
-                    &a);
-      }
-    }
   } else if (aa) {
     record_aa(slots[0].set);
   }
