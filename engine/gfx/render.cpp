@@ -35,6 +35,9 @@ const std::uint32_t k_motion_vert[] = {
 const std::uint32_t k_motion_frag[] = {
 #include "shaders/motion.frag.inc"
 };
+const std::uint32_t k_motion_mask_frag[] = {
+#include "shaders/motion_mask.frag.inc"
+};
 const std::uint32_t k_sky_vert[] = {
 #include "shaders/sky.vert.inc"
 };
@@ -120,12 +123,13 @@ Renderer::Impl::~Impl() {
   if (post_set_layout) vkDestroyDescriptorSetLayout(dev, post_set_layout, nullptr);
   for (VkShaderModule m :
        {standard_vert, standard_frag, shadow_vert, shadow_mask_vert, shadow_mask_frag, depth_vert, motion_vert, motion_frag,
-        sky_vert, sky_frag,
+        motion_mask_frag, sky_vert, sky_frag,
         gizmo_vert, gizmo_frag})
     if (m) vkDestroyShaderModule(dev, m, nullptr);
   for (auto& [k, s] : samplers) vkDestroySampler(dev, s, nullptr);
   if (shadow_sampler) vkDestroySampler(dev, shadow_sampler, nullptr);
   for (auto& [k, l] : ext_pipeline_layouts) vkDestroyPipelineLayout(dev, l, nullptr);
+  for (auto& [k, l] : motion_ext_layouts) vkDestroyPipelineLayout(dev, l, nullptr);
   for (auto& [k, l] : ext_layouts) vkDestroyDescriptorSetLayout(dev, l, nullptr);
   if (frame_pipeline_layout) vkDestroyPipelineLayout(dev, frame_pipeline_layout, nullptr);
   if (motion_pipeline_layout) vkDestroyPipelineLayout(dev, motion_pipeline_layout, nullptr);
@@ -217,6 +221,7 @@ std::expected<void, std::string> Renderer::Impl::init() {
   depth_vert = shader(k_depth_vert);
   motion_vert = shader(k_motion_vert);
   motion_frag = shader(k_motion_frag);
+  motion_mask_frag = shader(k_motion_mask_frag);
   sky_vert = shader(k_sky_vert);
   sky_frag = shader(k_sky_frag);
   gizmo_vert = shader(k_gizmo_vert);
@@ -349,6 +354,22 @@ VkPipelineLayout Renderer::Impl::ext_pipeline_layout(std::uint32_t textures) {
   VkPipelineLayout l;
   ENGINE_VK(vkCreatePipelineLayout(ctx->device, &pli, nullptr, &l));
   ext_pipeline_layouts.emplace(textures, l);
+  return l;
+}
+
+VkPipelineLayout Renderer::Impl::motion_ext_layout(std::uint32_t textures) {
+  auto it = motion_ext_layouts.find(textures);
+  if (it != motion_ext_layouts.end()) return it->second;
+  VkDescriptorSetLayout three[] = {frame_layout, material_layout, ext_layout(textures)};
+  VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT, 0, 80};  // as motion_pipeline_layout
+  VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+  pli.setLayoutCount = 3;
+  pli.pSetLayouts = three;
+  pli.pushConstantRangeCount = 1;
+  pli.pPushConstantRanges = &push;
+  VkPipelineLayout l;
+  ENGINE_VK(vkCreatePipelineLayout(ctx->device, &pli, nullptr, &l));
+  motion_ext_layouts.emplace(textures, l);
   return l;
 }
 
@@ -790,6 +811,7 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
   g.vert = standard_vert;
   g.frag = standard_frag;
   g.layout = standard_pipeline_layout;
+  g.shadow_vert = g.motion_vert = VK_NULL_HANDLE;
   std::uint32_t ext_textures = 0;
   if (m.extension) {
     const MaterialExtension& e = *m.extension;
@@ -802,9 +824,12 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
     };
     if (!e.vertex_spirv.empty()) g.vert = module(e.vertex_spirv);
     if (!e.fragment_spirv.empty()) g.frag = module(e.fragment_spirv);
+    g.shadow_vert = e.shadow_vertex_spirv.empty() ? VK_NULL_HANDLE : module(e.shadow_vertex_spirv);
+    g.motion_vert = e.motion_vertex_spirv.empty() ? VK_NULL_HANDLE : module(e.motion_vertex_spirv);
     ext_textures = static_cast<std::uint32_t>(e.textures.size());
     g.layout = ext_pipeline_layout(ext_textures);
   }
+  g.ext_textures = ext_textures;
 
   MaterialUniform u{};
   u.base_color = s.base_color;

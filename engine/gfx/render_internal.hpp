@@ -39,6 +39,9 @@ struct GpuMaterial {
   GpuBuffer ext_ubo;
   VkDescriptorSet ext_set = VK_NULL_HANDLE;
   VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
+  // The extension's animated stages for the shadow and motion passes.
+  VkShaderModule shadow_vert = VK_NULL_HANDLE, motion_vert = VK_NULL_HANDLE;
+  std::uint32_t ext_textures = 0;
   VkPipelineLayout layout = VK_NULL_HANDLE;
 };
 
@@ -145,6 +148,7 @@ struct TaaHistory {
   // writes this frame's into the other (the next frame's history).
   GpuImage images[2];
   std::uint32_t newest = 0;  // which of `images` holds the latest blend
+  float time = 0.0f;         // FrameInput::time of the target's last frame
   std::uint32_t frame = 0;  // picks the jitter
   std::vector<TaaCamera> cameras;
   // Screen motion (RG16F, pixels) of the objects that moved, written per
@@ -247,7 +251,11 @@ struct Renderer::Impl {
   VkShaderModule shadow_mask_vert = VK_NULL_HANDLE, shadow_mask_frag = VK_NULL_HANDLE;
   // Moving objects' screen motion (temporal anti-aliasing): its stages and
   // layout (the frame record; last frame's transform and the jitter pushed).
-  VkShaderModule motion_vert = VK_NULL_HANDLE, motion_frag = VK_NULL_HANDLE;
+  VkShaderModule motion_vert = VK_NULL_HANDLE, motion_frag = VK_NULL_HANDLE, motion_mask_frag = VK_NULL_HANDLE;
+  // Animated materials' motion stages: the frame, material and extension
+  // sets with the motion pass's push constants, by extension texture count.
+  std::map<std::uint32_t, VkPipelineLayout> motion_ext_layouts;
+  VkPipelineLayout motion_ext_layout(std::uint32_t textures);
   VkPipelineLayout motion_pipeline_layout = VK_NULL_HANDLE;
   VkShaderModule standard_vert = VK_NULL_HANDLE, standard_frag = VK_NULL_HANDLE, shadow_vert = VK_NULL_HANDLE,
                  sky_vert = VK_NULL_HANDLE, sky_frag = VK_NULL_HANDLE, gizmo_vert = VK_NULL_HANDLE,
