@@ -19,12 +19,23 @@ layout(push_constant) uniform Motion {
   vec4 jitter;  // xy: this frame's jitter in normalised device coordinates
 } motion;
 
+#ifdef ENGINE_ANIMATED_PAIR
+// Defined instead by a material that finds both positions cheaper together
+// (it defines ENGINE_ANIMATED_PAIR before including this file).
+void animated_world_positions(mat4 model, float now, float before, out vec3 at_now, out vec3 at_before);
+#else
 vec3 animated_world_position(mat4 model, float seconds);
+void animated_world_positions(mat4 model, float now, float before, out vec3 at_now, out vec3 at_before) {
+  at_now = animated_world_position(model, now);
+  at_before = animated_world_position(model, before);
+}
+#endif
 
 void main() {
-  const mat4 model = instance_model();
-  gl_Position = frame.view_proj * vec4(animated_world_position(model, frame.globals.x), 1.0);
+  vec3 now, before;
+  animated_world_positions(instance_model(), frame.globals.x, frame.globals.z, now, before);
+  gl_Position = frame.view_proj * vec4(now, 1.0);
   v_now = gl_Position - vec4(motion.jitter.xy * gl_Position.w, 0.0, 0.0);
-  v_before = motion.before * vec4(animated_world_position(model, frame.globals.z), 1.0);
+  v_before = motion.before * vec4(before, 1.0);
   v_uv = in_uv;
 }
