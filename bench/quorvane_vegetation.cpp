@@ -59,6 +59,7 @@ void remove_vegetation(engine::World& w) {
 }
 
 std::map<std::pair<int, int>, std::pair<double, double>> g_results;  // (course, level) → (bare, vegetation) ms
+std::map<std::pair<int, int>, std::pair<double, double>> g_indices;  // the same → indices drawn per frame
 
 // The tee of the first hole seen from 12 m behind and 2 m up, towards the
 // green, with or without the vegetation; null without Vulkan.
@@ -130,6 +131,10 @@ void BM_VegetationFrame(benchmark::State& state) {
     bare_ms.push_back(frame_ms(*bare));
     with_ms.push_back(frame_ms(*with));
   }
+  // Indices drawn: a figure the machine's load does not blur.
+  const auto indices = [](engine::App& app) {
+    return double(app.world().resource<engine::RenderDevice>().renderer->stats().camera_indices);
+  };
   if (std::getenv("VEG_PASSES")) {
     for (auto* app : {bare.get(), with.get()}) {
       const auto& st = app->world().resource<engine::RenderDevice>().renderer->stats();
@@ -141,6 +146,7 @@ void BM_VegetationFrame(benchmark::State& state) {
   }
   const double b = median(bare_ms), v = median(with_ms);
   g_results[{which, level}] = {b, v};
+  g_indices[{which, level}] = {indices(*bare), indices(*with)};
   state.counters["bare_ms"] = b;
   state.counters["vegetation_ms"] = v;
   state.counters["ratio"] = v / b;
@@ -173,9 +179,10 @@ int main(int argc, char** argv) {
       verdict = common::format("  (but ≤ {:.1} : {})", aim, ratio <= aim ? "tenu" : "manqué");
       std::replace(verdict.begin(), verdict.end(), '.', ',');
     }
-    std::printf("%-28s %-6s nu %8.1f  végétation %8.1f  rapport %.2f%s\n",
+    const auto& n = g_indices[key];
+    std::printf("%-28s %-6s nu %8.1f  végétation %8.1f  rapport %.2f%s  indices %.2f M / %.2f M\n",
                 key.first == 0 ? "démo (29 arbres)" : "forêt (5 029 arbres)", names[key.second], v.first, v.second,
-                ratio, verdict.c_str());
+                ratio, verdict.c_str(), n.first / 1e6, n.second / 1e6);
   }
   return 0;
 }

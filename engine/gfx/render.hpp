@@ -129,6 +129,7 @@ struct RenderStats {
   std::uint32_t shadow_cascades_drawn = 0;  // cascades redrawn this frame (the others were kept)
   std::uint32_t draw_calls = 0;             // instanced draws of the cameras and shadow cascades
   std::uint32_t instances = 0;              // items drawn by them, shadow casters included
+  std::uint64_t camera_indices = 0;         // indices the cameras' draws ask for, each instance counted
   // Items of the first camera left out because they were hidden, as
   // indices into the frame's items.
   std::vector<std::uint32_t> occluded_items;

@@ -406,7 +406,12 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   upload_instances(records);
   stats.instances = std::uint32_t(records.size());
   stats.draw_calls = 0;
-  for (const CameraDraws& cd : draws) stats.draw_calls += std::uint32_t(cd.opaque.size() + cd.blended.size());
+  stats.camera_indices = 0;
+  for (const CameraDraws& cd : draws) {
+    stats.draw_calls += std::uint32_t(cd.opaque.size() + cd.blended.size());
+    for (const auto* list : {&cd.opaque, &cd.blended})
+      for (const Batch& b : *list) stats.camera_indices += std::uint64_t(b.index_count) * b.instances;
+  }
   for (const auto& b : shadow_batches)
     if (b) stats.draw_calls += std::uint32_t(b->size());
 

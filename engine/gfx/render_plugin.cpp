@@ -113,9 +113,10 @@ FrameInput scene_frame(World& world) {
       lod_rank = rank;
     }
   }
-  for (auto [entity, mesh, mat, gt, vis, range, no_shadow, no_cull] :
+  for (auto [entity, mesh, mat, gt, vis, range, no_shadow, no_cull, count] :
        world.query<Entity, const Mesh3d, const MeshMaterial3d, const GlobalTransform, Opt<const InheritedVisibility>,
-                   Opt<const VisibilityRange>, Opt<const NotShadowCaster>, Opt<const NoFrustumCulling>>()) {
+                   Opt<const VisibilityRange>, Opt<const NotShadowCaster>, Opt<const NoFrustumCulling>,
+                   Opt<const MeshDrawCount>>()) {
     if (vis && !vis->visible) continue;
     std::int32_t dither = 0;
     if (range && lod_eye) {
@@ -127,6 +128,7 @@ FrameInput scene_frame(World& world) {
     item.dither = dither;
     item.casts_shadows = no_shadow == nullptr;
     item.frustum_cull = no_cull == nullptr;
+    if (count) item.index_count = count->indices;
     item.key = ((std::uint64_t{entity.generation} << 32) | entity.index) + 1;
     frame.items.push_back(item);
   }

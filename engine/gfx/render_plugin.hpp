@@ -29,6 +29,14 @@ struct Mesh3d {
 struct MeshMaterial3d {
   MaterialHandle handle;
 };
+// Beside Mesh3d: only the first `indices` indices of the mesh are drawn
+// (0: all), e.g. a share of the grass blades of a mesh ordered so that any
+// first part of it is spread evenly. Entities of one mesh and one count
+// still share a draw.
+struct MeshDrawCount {
+  std::uint32_t indices = 0;
+  friend bool operator==(const MeshDrawCount&, const MeshDrawCount&) = default;
+};
 
 // A camera that draws into an image of its own instead of the window.
 // With a render image (Renderer::add_render_image) it is drawn after the

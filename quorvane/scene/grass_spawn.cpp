@@ -1,6 +1,8 @@
 #include "quorvane/scene/grass_spawn.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/check.hpp"
@@ -12,6 +14,7 @@
 #include "quorvane/scene/course_entity.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
 #include "quorvane/scene/grass_field.hpp"
+#include "quorvane/scene/grass_lod.hpp"
 #include "quorvane/scene/veg_materials.hpp"
 
 namespace quorvane::scene::grass {
@@ -23,6 +26,11 @@ namespace {
 struct GrassCulling {
   GrassField field;
   float zone_radius = 20.0f;
+  // How many indices of the inner and outer blade meshes each share of
+  // `lod_shares` draws.
+  std::int32_t inner_range = 2;
+  std::array<std::uint32_t, lod_count> inner_counts{};
+  std::array<std::uint32_t, lod_count> outer_counts{};
 };
 
 engine::MaterialHandle add(engine::Renderer& r, const engine::Material& m) {
@@ -58,15 +66,23 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
   };
   const LevelSettings s = level_settings(level);
   const bool thin = r.software_device();
-  const engine::MeshHandle inner = r.add_mesh(boxed(blade_mesh(s.inner_density, 1.0f, inner_seed, thin)));
+  // The blades of each mesh in the order far tiles thin them out.
+  RankedBlades inner_blades = ranked_blades(blade_mesh(s.inner_density, 1.0f, inner_seed, thin));
+  const auto inner_counts = inner_blades.index_counts;
+  const engine::MeshHandle inner = r.add_mesh(boxed(std::move(inner_blades.mesh)));
   std::optional<engine::MeshHandle> outer;
-  if (s.outer_density) outer = r.add_mesh(boxed(blade_mesh(*s.outer_density, 1.7f, outer_seed, thin)));
+  std::array<std::uint32_t, lod_count> outer_counts{};
+  if (s.outer_density) {
+    RankedBlades outer_blades = ranked_blades(blade_mesh(*s.outer_density, 1.7f, outer_seed, thin));
+    outer_counts = outer_blades.index_counts;
+    outer = r.add_mesh(boxed(std::move(outer_blades.mesh)));
+  }
   GridFrame frame{w, h, course.cell_size, course.west, course.north};
   const GrassParams params = initial_params(frame, origin, hi, std::max<std::uint32_t>(step, 1), s.zone_radius, false);
   GrassImages images{*height_handle, ground.surface.image, ground.colour.image, ground.colour.sampler};
   GrassCulling culling{grass_field({course.surface, w, h, static_cast<float>(course.cell_size),
                                     {params.extent.x, params.extent.y}}),
-                       s.zone_radius};
+                       s.zone_radius, s.inner_range, inner_counts, outer_counts};
 
   commands.queue([params, images, inner, outer, s, tile_box, culling = std::move(culling)](engine::World& world) mutable {
     world.insert_resource(std::move(culling));
@@ -96,7 +112,8 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
                     CardTile{}, engine::Visibility::Inherited, engine::NotShadowCaster{}, CourseEntity{});
       } else {
         world.spawn(engine::Mesh3d{t.inner ? inner : *outer}, engine::MeshMaterial3d{blade_mat}, engine::Transform{},
-                    t.tile, engine::Visibility::Inherited, engine::NotShadowCaster{}, CourseEntity{});
+                    t.tile, engine::MeshDrawCount{}, engine::Visibility::Inherited, engine::NotShadowCaster{},
+                    CourseEntity{});
       }
     }
   });
@@ -117,10 +134,18 @@ void follow_camera(engine::World& world) {
   view.camera = {eye.x, eye.z};
   view.focus = zone_focus(eye, glm::vec3(cam->matrix[2]));
   if (culling) view.zone_radius = culling->zone_radius;
-  for (auto [tile, tf, vis, card] :
-       world.query<const GrassTile, engine::Transform, engine::Opt<engine::Visibility>, engine::Opt<const CardTile>>()) {
+  for (auto [tile, tf, vis, card, count] :
+       world.query<const GrassTile, engine::Transform, engine::Opt<engine::Visibility>, engine::Opt<const CardTile>,
+                   engine::Opt<engine::MeshDrawCount>>()) {
     const glm::vec3 target = tile_translation(centre, tile);
     if (tf->translation != target) tf->translation = target;
+    // Blade tiles draw the share of their blades their distance keeps.
+    if (culling && count && !card) {
+      const bool inner = std::max(std::abs(tile.i), std::abs(tile.j)) <= culling->inner_range;
+      const auto& counts = inner ? culling->inner_counts : culling->outer_counts;
+      const std::size_t lod = tile_lod(tile_distance(view.camera, {target.x, target.z}), culling->zone_radius);
+      count.set_if_neq({lod == 0 ? 0u : std::max<std::uint32_t>(counts[lod], 3)});
+    }
     // Tiles that would only draw blades shrunk to nothing are left out.
     if (!vis || !culling) continue;
     const auto wanted = tile_shows(culling->field, view, {target.x, target.z}, card != nullptr)

@@ -34,7 +34,8 @@ void spawn(engine::Commands& commands, engine::Renderer& renderer, const Course&
 
 
 // PostUpdate, before transform propagation: tiles follow the camera in 4 m
-// steps.
+// steps, and each blade tile draws the share of its blades that its
+// distance from the camera keeps (grass_lod.hpp).
 void follow_camera(engine::World& world);
 
 // PostUpdate, after transform propagation: the grass materials learn where

@@ -6,6 +6,8 @@
 
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/time.hpp"
+#include "quorvane/scene/grass_lod.hpp"
+#include "quorvane/scene/grass_tiles.hpp"
 
 namespace quorvane::scene {
 
@@ -36,6 +38,11 @@ TerrainUniform terrain_uniform(const terrain::TerrainParams& built, const gfx::T
     u.tex = {1.0f, hex_tiling ? 1.0f : 0.0f, 120.0f, 420.0f};
   }
   return u;
+}
+
+std::array<float, 4> grass_ground_layer(std::uint8_t level) {
+  const float radius = grass::level_settings(level).zone_radius;
+  return {radius, 7.0f, 1.0f, grass::full_density_distance(radius)};
 }
 
 engine::Material terrain_material(const TerrainUniform& params, const TerrainImages& images,

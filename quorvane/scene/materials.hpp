@@ -20,14 +20,22 @@ namespace quorvane::scene {
 std::span<const std::uint32_t> terrain_fragment_spirv();
 std::span<const std::uint32_t> water_fragment_spirv();
 
-// std140 record of the terrain extension (176 bytes).
+// std140 record of the terrain extension (192 bytes). `grass` = (radius of
+// the grass zone (m), lead of its centre ahead of the camera (m), 1 when the
+// ground layer under thinned far grass is on, distance up to which the
+// grass is whole (m)): where the grass thins out
+// with distance the terrain shows the blades' colour and grain instead.
 struct TerrainUniform {
   std::array<float, 4> grid{};
   std::array<float, 4> fade{};
   std::array<float, 4> tex{};
   std::array<std::array<float, 4>, 8> layers{};
+  std::array<float, 4> grass{};
 };
-static_assert(sizeof(TerrainUniform) == 176);
+static_assert(sizeof(TerrainUniform) == 192);
+
+// The ground layer of the grass of a graphics level for the terrain.
+std::array<float, 4> grass_ground_layer(std::uint8_t level);
 
 // std140 record of the water extension (64 bytes); `ssr`[1] carries the
 // elapsed time in seconds for the wave animation.

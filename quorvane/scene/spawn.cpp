@@ -121,7 +121,8 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
     images.layer_color = add_image(r, gfx::flat_layer_array(true).image);
     images.layer_nh = add_image(r, gfx::flat_layer_array(false).image);
   }
-  const TerrainUniform params = terrain_uniform(build.params, photo, build.hex_tiling);
+  TerrainUniform params = terrain_uniform(build.params, photo, build.hex_tiling);
+  params.grass = grass_ground_layer(quality);
   engine::Material tm = terrain_material(params, images, build, sky::look_preset_from_env().refl);
   if (max_anisotropy < tm.standard.base_color_texture->sampler.anisotropy)
     tm.standard.base_color_texture->sampler.anisotropy = max_anisotropy;

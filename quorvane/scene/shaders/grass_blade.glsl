@@ -65,6 +65,29 @@ int surface_at(vec2 xz) {
   return int(texelFetch(surface_tex, cell, 0).r * 255.0 + 0.5);
 }
 
+// The rank of the blade standing at `foot` (tile-local x, z) and the share
+// of blades kept at a distance: the same as grass_lod.cpp's, so that a
+// tile's thinned mesh holds every blade kept here. Full density up to a
+// fifth of the zone radius from the camera, then falling with the square
+// of the distance down to 1/16 (with the narrowing band of 1.15).
+float blade_rank(vec2 foot) {
+  uvec2 b = floatBitsToUint(foot);
+  uint h = (b.x * 0x9E3779B1u) ^ (b.y * 0x85EBCA77u);
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  h ^= h >> 16;
+  return float(h >> 8) * (1.0 / 16777216.0);
+}
+
+float keep_share(float d) {
+  float full = 0.2 * max(grass.origin.z, 0.0);
+  if (!(d > full)) return 1.0;
+  float q = full / d;
+  return max(q * q, 0.0625 / 1.15);
+}
+
 bool is_rough(int code) { return code <= 1 || code == 9; }
 
 struct Blade {
@@ -93,7 +116,8 @@ float zone_and_ball(vec2 xz) {
          smoothstep(grass.ball.z * 0.45, grass.ball.z * 1.5, distance(xz, grass.ball.xy));
 }
 
-Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, float fade, float now) {
+Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, float fade, float widen,
+            float now) {
   vec2 xz = base.xz;
   vec2 jitter = vec2(vnoise(xz * 0.9), vnoise(xz * 0.9 + vec2(37.1, 11.7))) * 0.45 +
                 vec2(vnoise(xz * 3.1 + 5.0), vnoise(xz * 3.1 - 9.0)) * 0.2;
@@ -144,7 +168,7 @@ Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, 
     float h = grass.grid.w * hscale * (0.55 + 0.9 * r.g);
     float bend = (0.15 + 0.55 * r.b + wind) * t * t * h;
     b.sway = vec3(lean.x, 0.0, lean.y) * t * t * h;
-    float half_width = 0.0030 * (1.0 - 0.92 * t) * (0.7 + 0.6 * r.g) * (0.55 + 0.45 * min(hscale, 1.4));
+    float half_width = 0.0030 * (1.0 - 0.92 * t) * (0.7 + 0.6 * r.g) * (0.55 + 0.45 * min(hscale, 1.4)) * widen;
     b.p += vec3(face.x, 0.0, face.y) * side * half_width;
     b.p.y += t * h;
     b.p += vec3(lean.x, 0.0, lean.y) * bend;
@@ -177,7 +201,8 @@ Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, 
 }
 
 // This vertex of its blade at `now` seconds of the app's clock; false when
-// the zone fade or the ball clears the blade (`b.p` is then its foot).
+// the blade is dropped far off, or the zone fade or the ball clears it (`b.p`
+// is then its foot).
 bool grass_vertex(mat4 model, float now, out Blade b) {
   vec3 base = (model * vec4(in_position.x, 0.0, in_position.z, 1.0)).xyz;
   bool card = grass.surf.w > 0.5;
@@ -194,7 +219,18 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
     base += vec3(hash2(cell), 0.0, hash2(cell + ivec2(17, 5))) * 0.9;
     rnd = vec4(rnd.r, hash2(cell + ivec2(3, 11)) * 0.5 + 0.5, hash2(cell + ivec2(29, 7)) * 0.5 + 0.5, rnd.a);
   }
-  float fade = zone_and_ball(base.xz);
+  // Far blades are thinned out (the kept ones widened about as much as the
+  // pixel grows, those about to go narrowing to nothing first); a blade
+  // dropped, or one the zone fade or the ball clears, is cleared.
+  float widen = 1.0;
+  bool kept = true;
+  if (!card) {
+    float share = keep_share(distance(base.xz, frame.camera_pos.xz));
+    float rank = blade_rank(in_position.xz);
+    kept = rank < 1.15 * share;
+    widen = inversesqrt(share) * clamp((1.15 * share - rank) / (0.15 * share), 0.0, 1.0);
+  }
+  float fade = kept ? zone_and_ball(base.xz) : 0.0;
   b.p = base;
   b.normal = vec3(0.0, 1.0, 0.0);
   b.color = vec3(0.0);
@@ -202,7 +238,7 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
   b.foot = base;
   // 2.7: the largest height factor before the fade
   if (fade * 2.7 < 0.02) return false;
-  b = blade(base, rnd, side, t, card, card_size, fade, now);
+  b = blade(base, rnd, side, t, card, card_size, fade, widen, now);
   b.foot = base;
   return true;
 }

@@ -11,6 +11,7 @@ layout(set = 2, binding = 0, std140) uniform TerrainData {
   vec4 fade;  // detail fade start, end, stripes end, orthophoto flag
   vec4 tex;   // photo layers on, hex tiling, photo fade start, end
   vec4 layers[8];  // mean linear colour, tile size (m)
+  vec4 grass;  // grass zone radius (m), lead of its centre (m), ground layer on, whole grass up to (m)
 } ext;
 layout(set = 2, binding = 1) uniform sampler2D surface_map;
 layout(set = 2, binding = 2) uniform sampler2D mow_map;
@@ -283,6 +284,29 @@ void main() {
     float grassy = clamp(6.0 * surf.fine, 0.0, 1.0);
     base = mix(base, base_blur, 0.4 * grassy * near);
     base = max(mix(vec3(luminance(base)), base, surf.sat * mix(0.78, 1.0, ext.fade.w)), 0.0) * surf.tint;
+  }
+
+  // Grass ground layer: where the blades thin out with distance (as
+  // grass.vert keeps them, a share falling with the square of the distance,
+  // the kept ones widened by its inverse root), the ground takes what the
+  // dropped blades covered: their colour and a fine grain. It fades with
+  // the blades at the edge of the grass zone.
+  if (ext.grass.z > 0.5) {
+    float zr = ext.grass.x;
+    float full = ext.grass.w;
+    float gd = distance(p, frame.camera_pos.xz);
+    float share = gd > full ? max((full / gd) * (full / gd), 0.0625 / 1.15) : 1.0;
+    vec4 near_c = frame.inv_view_proj * vec4(0.0, 0.0, 0.0, 1.0);
+    vec4 far_c = frame.inv_view_proj * vec4(0.0, 0.0, 1.0, 1.0);
+    vec3 fwd = far_c.xyz / far_c.w - near_c.xyz / near_c.w;
+    vec2 fh = normalize(fwd.xz / max(length(fwd), 1e-6) + vec2(0.0001, 0.0));
+    float zone = 1.0 - smoothstep(0.55 * zr, zr, distance(p, frame.camera_pos.xz + fh * ext.grass.y));
+    float tall = clamp(lw[2] + 0.85 * lw[5], 0.0, 1.0);
+    float layer = (1.0 - sqrt(share)) * zone * tall;
+    if (layer > 0.001) {
+      vec3 blades = textureLod(base_map, uv, 3.0).rgb * vec3(0.94, 1.06, 0.94) * (0.95 + 0.12 * (0.6 * fine.r + 0.4 * fine2.r));
+      base = mix(base, blades, layer);
+    }
   }
 
   // Banks: within about two metres of a pond the grass gives way to damp

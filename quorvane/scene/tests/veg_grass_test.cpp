@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "quorvane/scene/grass_field.hpp"
+#include "quorvane/scene/grass_lod.hpp"
 #include "quorvane/scene/grass_tiles.hpp"
 
 namespace quorvane::scene::grass {
@@ -104,6 +108,86 @@ TEST(SceneVegGrass, TilesThatCanDrawNothingAreLeftOut) {
   view.focus.reset();  // looking straight down: the zone is not judged
   EXPECT_TRUE(tile_shows(field, view, {36, 36}, false));
   EXPECT_FALSE(zone_focus({0.0f, 5.0f, 0.0f}, {0.0f, 1.0f, 0.0f}));
+}
+
+TEST(SceneVegGrass, DensityFallsWithDistance) {
+  // Zone radius 25 (Ultra): whole up to 5 m, then (5 / d)², never under the
+  // least share.
+  struct Case {
+    float d, share;
+  };
+  const Case cases[] = {{0.0f, 1.0f}, {5.0f, 1.0f}, {10.0f, 0.25f}, {15.0f, 1.0f / 9.0f}, {20.0f, 0.0625f},
+                        {60.0f, least_share}, {-3.0f, 1.0f}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(keep_share(c.d, 25.0f), c.share) << c.d;
+  EXPECT_FLOAT_EQ(keep_share(4.8f, 12.0f), 0.25f) << "Low thins from 2.4 m";
+  float last = 1.0f;
+  for (float d = 0.0f; d < 40.0f; d += 0.1f) {
+    const float s = keep_share(d, 25.0f);
+    EXPECT_LE(s, last) << d;
+    EXPECT_LT(last - s, 0.05f) << "no jump at " << d;
+    last = s;
+  }
+  // The blades kept are widened so that they stay about as wide on screen.
+  EXPECT_FLOAT_EQ(widen_factor(1.0f), 1.0f);
+  EXPECT_FLOAT_EQ(widen_factor(0.25f), 2.0f);
+  EXPECT_FLOAT_EQ(widen_factor(0.0f), widen_factor(least_share));
+}
+
+TEST(SceneVegGrass, BladesOrderedByRank) {
+  for (const bool single : {false, true}) {
+    const engine::Mesh full = blade_mesh(300.0f, 1.7f, outer_seed, single);
+    const std::size_t per = single ? 3 : 5, per_idx = single ? 3 : 9;
+    const RankedBlades r = ranked_blades(full);
+    ASSERT_EQ(r.mesh.positions.size(), full.positions.size());
+    ASSERT_EQ(r.mesh.indices.size(), full.indices.size());
+    EXPECT_EQ(r.index_counts[0], full.indices.size());
+    // The same blades, each whole, ranks rising; each share's first part
+    // holds the blades below it, about that share of them.
+    std::multiset<std::tuple<float, float, float>> before, after;
+    for (std::size_t v = 0; v < full.positions.size(); v += per) {
+      before.insert({full.positions[v].x, full.positions[v].z, full.colors[v].r});
+      after.insert({r.mesh.positions[v].x, r.mesh.positions[v].z, r.mesh.colors[v].r});
+    }
+    EXPECT_EQ(before, after);
+    float last = -1.0f;
+    for (std::size_t b = 0; b * per < r.mesh.positions.size(); ++b) {
+      const glm::vec3 foot = r.mesh.positions[b * per];
+      for (std::size_t v = 1; v < per; ++v) ASSERT_EQ(r.mesh.positions[b * per + v], foot);
+      for (std::size_t k = 0; k < per_idx; ++k) {
+        const std::uint32_t i = r.mesh.indices[b * per_idx + k];
+        ASSERT_TRUE(i >= b * per && i < (b + 1) * per) << "a blade's triangles use its own vertices";
+        ASSERT_EQ(r.mesh.uvs[i], full.uvs[full.indices[k] ]) << "the triangles keep their corners";
+      }
+      const float rank = blade_rank({foot.x, foot.z});
+      ASSERT_GE(rank, last);
+      last = rank;
+      for (std::size_t k = 0; k < lod_count; ++k)
+        ASSERT_EQ(b * per_idx < r.index_counts[k], rank < lod_shares[k]) << "blade " << b << " share " << k;
+    }
+    for (std::size_t k = 1; k < lod_count; ++k) {
+      const double got = double(r.index_counts[k]) / double(full.indices.size());
+      EXPECT_NEAR(got, lod_shares[k], 0.02) << k;
+    }
+  }
+}
+
+TEST(SceneVegGrass, TileDrawsEveryBladeTheShaderKeeps) {
+  // A tile whose nearest point lies d away draws a share no smaller than
+  // the widest share (with its narrowing band) at any point of it.
+  for (const float radius : {12.0f, 16.0f, 20.0f, 25.0f}) {
+    std::size_t last = 0;
+    for (float d = 0.0f; d < 45.0f; d += 0.1f) {
+      const std::size_t k = tile_lod(d, radius);
+      EXPECT_GE(lod_shares[k], std::min(1.0f, keep_share(d, radius) * fade_band)) << radius << " " << d;
+      EXPECT_GE(k, last) << "never denser farther away";
+      last = k;
+    }
+    EXPECT_EQ(tile_lod(0.0f, radius), 0u);
+    EXPECT_EQ(tile_lod(radius * 2.0f, radius), lod_count - 1) << "far tiles draw the sparsest share";
+  }
+  EXPECT_FLOAT_EQ(tile_distance({2.0f, 2.0f}, {0.0f, 0.0f}), 0.0f);
+  EXPECT_FLOAT_EQ(tile_distance({-3.0f, 2.0f}, {0.0f, 0.0f}), 3.0f);
+  EXPECT_FLOAT_EQ(tile_distance({7.0f, 8.0f}, {0.0f, 0.0f}), 5.0f);
 }
 
 TEST(SceneVegGrass, CardMesh) {

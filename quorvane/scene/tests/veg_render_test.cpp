@@ -24,7 +24,10 @@
 #include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/scene/forest.hpp"
 #include "quorvane/scene/tests/veg_fixture.hpp"
+#include "quorvane/scene/grass_lod.hpp"
 #include "quorvane/scene/grass_tiles.hpp"
+#include "quorvane/scene/materials.hpp"
+#include "quorvane/scene/veg_materials.hpp"
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/scene/sky.hpp"
 #include "quorvane/scene/surroundings.hpp"
@@ -194,6 +197,94 @@ TEST(VegRenderTest, ATreeThatStopsTheBallIsATreeThePlayerSees) {
     }
   EXPECT_GT(leafy, total * 2 / 3) << "feuillage vert à la place de l'arbre";
   EXPECT_GT(changed, total * 2 / 3) << "l'arbre change l'image";
+}
+
+// The grass thins out with distance: the tiles near the camera draw every
+// blade of their mesh, the far ones only the first part of it (the blades
+// kept there), never more than a nearer tile of the same ring; and the
+// terrain has the grass-coloured ground layer where the blades thin out,
+// which changes the picture there and nowhere else.
+TEST(VegRenderTest, FarGrassIsSparserAndTheGroundTakesItsColour) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  const Course demo = demo_course();
+  const Origin o = course_origin(demo);
+  const auto& hole = demo.package.holes.at(0);
+  const glm::vec3 tee = to_scene(o, hole.tees.at(0).position.x, hole.tees.at(0).position.y, hole.tees.at(0).position.z);
+  const glm::vec3 green = to_scene(o, hole.green.centroid.x, hole.green.centroid.y, hole.green.centroid.z);
+  const glm::vec3 eye = tee + glm::vec3(0.0f, 2.0f, 0.0f) + glm::normalize(tee - green) * 12.0f;
+  const std::uint8_t level = 2;
+  const float radius = grass::level_settings(level).zone_radius;
+  Scene scene(demo, level, eye, green + glm::vec3(0.0f, 2.0f, 0.0f));
+  ASSERT_TRUE(scene.run(2));
+  const Shot with = scene.shot();
+  ASSERT_TRUE(with.ok);
+
+  struct Drawn {
+    float d;
+    std::uint32_t indices;  // 0: all
+    bool inner;
+  };
+  std::vector<Drawn> tiles;
+  const glm::vec2 cam(eye.x, eye.z);
+  const std::int32_t inner_range = grass::level_settings(level).inner_range;
+  for (auto [tile, tf, count] : scene.world().query<const grass::GrassTile, const engine::Transform,
+                                                    const engine::MeshDrawCount>())
+    tiles.push_back({grass::tile_distance(cam, {tf.translation.x, tf.translation.z}), count.indices,
+                     std::max(std::abs(tile.i), std::abs(tile.j)) <= inner_range});
+  ASSERT_EQ(tiles.size(), 121u) << "11 × 11 tuiles d'herbe en Élevé";
+  const auto drawn = [](const Drawn& t) { return t.indices == 0 ? UINT32_MAX : t.indices; };
+  std::size_t near = 0, thinned = 0;
+  for (const Drawn& t : tiles) {
+    if (t.d < grass::full_density_distance(radius)) {
+      EXPECT_EQ(t.indices, 0u) << "tuile à " << t.d << " m : toute l'herbe";
+      ++near;
+    }
+    if (t.d > 2.0f * grass::full_density_distance(radius)) {
+      EXPECT_GT(t.indices, 0u) << "tuile à " << t.d << " m : herbe éclaircie";
+      ++thinned;
+    }
+    for (const Drawn& u : tiles)
+      if (u.inner == t.inner && u.d > t.d + 0.01f) EXPECT_LE(drawn(u), drawn(t)) << u.d << " m après " << t.d << " m";
+  }
+  EXPECT_GT(near, 0u);
+  EXPECT_GT(thinned, 10u);
+
+  // The ground layer: on in the terrain's material, with the grass's zone.
+  std::optional<engine::MaterialHandle> terrain;
+  auto& renderer = *scene.world().resource_mut<engine::RenderDevice>().renderer;
+  for (const engine::MeshMaterial3d& m : scene.world().query<const engine::MeshMaterial3d>()) {
+    const engine::Material* mat = renderer.material(m.handle);
+    if (mat && mat->extension && mat->extension->fragment_spirv.data() == terrain_fragment_spirv().data())
+      terrain = m.handle;
+  }
+  ASSERT_TRUE(terrain);
+  engine::Material tm = *renderer.material(*terrain);
+  TerrainUniform u = extension_record<TerrainUniform>(tm);
+  EXPECT_EQ(u.grass[0], radius);
+  EXPECT_EQ(u.grass[2], 1.0f);
+  EXPECT_EQ(u.grass[3], grass::full_density_distance(radius));
+  u.grass[2] = 0.0f;
+  tm.extension->set_uniform(u);
+  ASSERT_TRUE(renderer.set_material(*terrain, tm).has_value());
+  const Shot without = scene.shot();
+  ASSERT_TRUE(without.ok);
+  // Rows of the sky stay (but for the odd pixel the clouds' drift or the
+  // temporal blend move); rows of ground where the grass thins change.
+  const auto row_change = [&](std::uint32_t y) {
+    int changed = 0;
+    for (std::uint32_t x = 0; x < k_width; ++x) {
+      const std::uint8_t* a = with.image.at(x, y);
+      const std::uint8_t* b = without.image.at(x, y);
+      if (std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2])) > 6)
+        ++changed;
+    }
+    return changed;
+  };
+  int sky = 0, ground = 0;
+  for (std::uint32_t y = 0; y < k_height / 4; ++y) sky += row_change(y);
+  for (std::uint32_t y = k_height / 2 + 8; y < k_height * 3 / 4; ++y) ground += row_change(y);
+  EXPECT_LT(sky, int(k_width) / 8) << "le ciel ne change pas";
+  EXPECT_GT(ground, int(k_width) * 2) << "le sol prend la couleur de l'herbe éclaircie (ciel : " << sky << ")";
 }
 
 // One test per preset, so that they run side by side.

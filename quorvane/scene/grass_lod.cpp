@@ -1,0 +1,91 @@
+#include "quorvane/scene/grass_lod.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "engine/check.hpp"
+#include "quorvane/scene/grass_tiles.hpp"
+
+namespace quorvane::scene::grass {
+
+float full_density_distance(float zone_radius) { return 0.2f * std::max(zone_radius, 0.0f); }
+
+float keep_share(float d, float zone_radius) {
+  const float full = full_density_distance(zone_radius);
+  if (!(d > full)) return 1.0f;
+  const float q = full / d;
+  return std::max(q * q, least_share);
+}
+
+float widen_factor(float share) { return 1.0f / std::sqrt(std::clamp(share, least_share, 1.0f)); }
+
+float blade_rank(glm::vec2 foot) {
+  // The same integer mix as grass_blade.glsl's, on the foot's float bits.
+  std::uint32_t h = (std::bit_cast<std::uint32_t>(foot.x) * 0x9E3779B1u) ^ (std::bit_cast<std::uint32_t>(foot.y) * 0x85EBCA77u);
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  h ^= h >> 16;
+  return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
+}
+
+RankedBlades ranked_blades(const engine::Mesh& full) {
+  // Blades are runs of 3 or 5 vertices at one foot; a run's indices follow
+  // each other, 3 or 9 per blade.
+  const std::size_t verts = full.positions.size(), idx = full.indices.size();
+  std::size_t per = 0;
+  if (verts > 0 && verts == idx && verts % 3 == 0) per = 3;
+  if (verts > 0 && verts * 9 == idx * 5) per = 5;
+  engine::check(per != 0 || verts == 0, "maillage d'herbe inattendu");
+  RankedBlades out;
+  out.mesh.bounds = full.bounds;
+  if (per == 0) return out;
+  const std::size_t per_idx = per == 3 ? 3 : 9;
+  const std::size_t blades = verts / per;
+  std::vector<std::pair<float, std::uint32_t>> order(blades);
+  for (std::size_t b = 0; b < blades; ++b) {
+    const glm::vec3 foot = full.positions[b * per];
+    order[b] = {blade_rank({foot.x, foot.z}), static_cast<std::uint32_t>(b)};
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  engine::Mesh& m = out.mesh;
+  m.positions.reserve(verts);
+  m.indices.reserve(idx);
+  for (const auto& [rank, b] : order) {
+    const auto base = static_cast<std::uint32_t>(m.positions.size());
+    const auto old = static_cast<std::uint32_t>(b * per);
+    for (std::size_t v = old; v < old + per; ++v) {
+      m.positions.push_back(full.positions[v]);
+      if (!full.normals.empty()) m.normals.push_back(full.normals[v]);
+      if (!full.uvs.empty()) m.uvs.push_back(full.uvs[v]);
+      if (!full.colors.empty()) m.colors.push_back(full.colors[v]);
+    }
+    for (std::size_t k = b * per_idx; k < (b + 1) * per_idx; ++k) m.indices.push_back(full.indices[k] - old + base);
+  }
+  for (std::size_t k = 0; k < lod_count; ++k) {
+    const auto below = std::partition_point(order.begin(), order.end(),
+                                            [&](const auto& o) { return o.first < lod_shares[k]; }) - order.begin();
+    out.index_counts[k] = static_cast<std::uint32_t>(std::size_t(below) * per_idx);
+  }
+  return out;
+}
+
+std::size_t tile_lod(float d, float zone_radius) {
+  // A little nearer than measured, so float rounding here and in the
+  // shader cannot leave out a blade the shader keeps.
+  const float need = std::min(1.0f, keep_share(std::max(d - 0.05f, 0.0f), zone_radius) * fade_band);
+  std::size_t k = 0;
+  while (k + 1 < lod_count && lod_shares[k + 1] >= need * 0.9999f) ++k;
+  return k;
+}
+
+float tile_distance(glm::vec2 camera, glm::vec2 corner) {
+  const glm::vec2 d = glm::max(glm::max(corner - camera, camera - (corner + tile_size)), glm::vec2(0.0f));
+  return glm::length(d);
+}
+
+}  // namespace quorvane::scene::grass
