@@ -53,9 +53,20 @@ struct StandardMaterial {
 // views, as the image has layers). Its SPIR-V replaces the fragment and/or
 // vertex stage; shaders include "engine_pbr.glsl" for the shared inputs and
 // lighting functions.
+//
+// A vertex stage that moves the vertices over time (wind sway) gives the
+// same motion to the passes that draw the mesh without it: the shadow pass
+// (`shadow_vertex_spirv`, written with "engine_animated_shadow.glsl") and,
+// under temporal anti-aliasing, the screen motion of the surface
+// (`motion_vertex_spirv`, "engine_animated_motion.glsl"). Without them the
+// shadow is the still mesh's and the motion the camera's. An item whose
+// material has a motion stage is followed every frame: give it only where
+// the sway shows, as it costs the vertex stage twice more per frame.
 struct MaterialExtension {
   std::span<const std::uint32_t> vertex_spirv;    // empty: the standard stage
   std::span<const std::uint32_t> fragment_spirv;  // empty: the standard stage
+  std::span<const std::uint32_t> shadow_vertex_spirv;  // empty: the still mesh casts the shadow
+  std::span<const std::uint32_t> motion_vertex_spirv;  // empty: moves with the camera (or whole)
   std::vector<std::uint8_t> uniform;              // std140 layout, as the shader declares it
   std::vector<Texture> textures;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/check.hpp"
 #include "engine/gfx/render_internal.hpp"
 
 namespace engine {
@@ -33,6 +34,9 @@ const std::uint32_t k_motion_vert[] = {
 };
 const std::uint32_t k_motion_frag[] = {
 #include "shaders/motion.frag.inc"
+};
+const std::uint32_t k_motion_mask_frag[] = {
+#include "shaders/motion_mask.frag.inc"
 };
 const std::uint32_t k_sky_vert[] = {
 #include "shaders/sky.vert.inc"
@@ -119,12 +123,13 @@ Renderer::Impl::~Impl() {
   if (post_set_layout) vkDestroyDescriptorSetLayout(dev, post_set_layout, nullptr);
   for (VkShaderModule m :
        {standard_vert, standard_frag, shadow_vert, shadow_mask_vert, shadow_mask_frag, depth_vert, motion_vert, motion_frag,
-        sky_vert, sky_frag,
+        motion_mask_frag, sky_vert, sky_frag,
         gizmo_vert, gizmo_frag})
     if (m) vkDestroyShaderModule(dev, m, nullptr);
   for (auto& [k, s] : samplers) vkDestroySampler(dev, s, nullptr);
   if (shadow_sampler) vkDestroySampler(dev, shadow_sampler, nullptr);
   for (auto& [k, l] : ext_pipeline_layouts) vkDestroyPipelineLayout(dev, l, nullptr);
+  for (auto& [k, l] : motion_ext_layouts) vkDestroyPipelineLayout(dev, l, nullptr);
   for (auto& [k, l] : ext_layouts) vkDestroyDescriptorSetLayout(dev, l, nullptr);
   if (frame_pipeline_layout) vkDestroyPipelineLayout(dev, frame_pipeline_layout, nullptr);
   if (motion_pipeline_layout) vkDestroyPipelineLayout(dev, motion_pipeline_layout, nullptr);
@@ -216,6 +221,7 @@ std::expected<void, std::string> Renderer::Impl::init() {
   depth_vert = shader(k_depth_vert);
   motion_vert = shader(k_motion_vert);
   motion_frag = shader(k_motion_frag);
+  motion_mask_frag = shader(k_motion_mask_frag);
   sky_vert = shader(k_sky_vert);
   sky_frag = shader(k_sky_frag);
   gizmo_vert = shader(k_gizmo_vert);
@@ -351,6 +357,22 @@ VkPipelineLayout Renderer::Impl::ext_pipeline_layout(std::uint32_t textures) {
   return l;
 }
 
+VkPipelineLayout Renderer::Impl::motion_ext_layout(std::uint32_t textures) {
+  auto it = motion_ext_layouts.find(textures);
+  if (it != motion_ext_layouts.end()) return it->second;
+  VkDescriptorSetLayout three[] = {frame_layout, material_layout, ext_layout(textures)};
+  VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT, 0, 80};  // as motion_pipeline_layout
+  VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+  pli.setLayoutCount = 3;
+  pli.pSetLayouts = three;
+  pli.pushConstantRangeCount = 1;
+  pli.pPushConstantRanges = &push;
+  VkPipelineLayout l;
+  ENGINE_VK(vkCreatePipelineLayout(ctx->device, &pli, nullptr, &l));
+  motion_ext_layouts.emplace(textures, l);
+  return l;
+}
+
 VkPipeline Renderer::Impl::pipeline(const PipelineDesc& d) {
   VkPipeline p = try_pipeline(d);
   if (!p) ENGINE_VK(VK_ERROR_INITIALIZATION_FAILED);
@@ -416,7 +438,8 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   ds.depthTestEnable = d.depth_test;
   ds.depthWriteEnable = d.depth_write;
   ds.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
-  VkPipelineColorBlendAttachmentState att{};
+  VkPipelineColorBlendAttachmentState atts[2]{};
+  VkPipelineColorBlendAttachmentState& att = atts[0];
   att.colorWriteMask = 0xF;
   if (d.blend) {
     att.blendEnable = VK_TRUE;
@@ -431,18 +454,20 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
           VK_BLEND_FACTOR_ONE;
   }
   VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
-  cb.attachmentCount = d.color ? 1 : 0;
-  cb.pAttachments = &att;
+  check(d.color_count >= 1 && d.color_count <= 2, "un ou deux attachements de couleur");
+  atts[1] = att;
+  cb.attachmentCount = d.color ? d.color_count : 0;
+  cb.pAttachments = atts;
   std::vector<VkDynamicState> dyn = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
   if (d.topology == VK_PRIMITIVE_TOPOLOGY_LINE_LIST) dyn.push_back(VK_DYNAMIC_STATE_LINE_WIDTH);
   if (d.depth_bias) dyn.push_back(VK_DYNAMIC_STATE_DEPTH_BIAS);
   VkPipelineDynamicStateCreateInfo dy{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
   dy.dynamicStateCount = static_cast<std::uint32_t>(dyn.size());
   dy.pDynamicStates = dyn.data();
-  VkFormat color_format = d.color_format;
+  const VkFormat color_formats[2] = {d.color_format, d.color_format};
   VkPipelineRenderingCreateInfo ri{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
-  ri.colorAttachmentCount = d.color ? 1 : 0;
-  ri.pColorAttachmentFormats = &color_format;
+  ri.colorAttachmentCount = d.color ? d.color_count : 0;
+  ri.pColorAttachmentFormats = color_formats;
   ri.depthAttachmentFormat = d.depth_format;
   VkGraphicsPipelineCreateInfo gi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
   gi.pNext = &ri;
@@ -786,6 +811,7 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
   g.vert = standard_vert;
   g.frag = standard_frag;
   g.layout = standard_pipeline_layout;
+  g.shadow_vert = g.motion_vert = VK_NULL_HANDLE;
   std::uint32_t ext_textures = 0;
   if (m.extension) {
     const MaterialExtension& e = *m.extension;
@@ -798,9 +824,12 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
     };
     if (!e.vertex_spirv.empty()) g.vert = module(e.vertex_spirv);
     if (!e.fragment_spirv.empty()) g.frag = module(e.fragment_spirv);
+    g.shadow_vert = e.shadow_vertex_spirv.empty() ? VK_NULL_HANDLE : module(e.shadow_vertex_spirv);
+    g.motion_vert = e.motion_vertex_spirv.empty() ? VK_NULL_HANDLE : module(e.motion_vertex_spirv);
     ext_textures = static_cast<std::uint32_t>(e.textures.size());
     g.layout = ext_pipeline_layout(ext_textures);
   }
+  g.ext_textures = ext_textures;
 
   MaterialUniform u{};
   u.base_color = s.base_color;

@@ -135,6 +135,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   // cut, a new viewport or a first frame).
   TaaHistory* taa = taa_on ? &taa_history() : nullptr;
   const glm::vec2 jitter = taa ? taa_jitter(taa->frame++) : glm::vec2(0.0f);
+  // The clock at this target's last frame: swaying vertex stages give their
+  // motion from it.
+  const float previous_time = taa && taa->frame > 1 ? taa->time : frame.time;
+  if (taa) taa->time = frame.time;
   struct TaaPass {
     glm::mat4 reproject{1.0f};
     glm::dmat4 before{1.0};  // last frame's view-projection (unjittered)
@@ -241,7 +245,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       u.post = {hdr_on ? 1.0f : 0.0f, ssao_on ? 1.0f : 0.0f, transmission_on ? 1.0f : 0.0f,
                 frame.sky.enabled ? std::max(cv->camera.sky_light, 0.0f) : 0.0f};
     }
-    u.globals = {frame.time, frame.delta, 0.0f, 0.0f};
+    u.globals = {frame.time, frame.delta, previous_time, 0.0f};
     std::memcpy(s.ubo.mapped, &u, sizeof(u));
   };
   std::size_t n_slots = std::max<std::size_t>(cams.size(), 1);
@@ -290,6 +294,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     // Opaque items that moved since the target's last frame, with their
     // instance record (temporal anti-aliasing follows them).
     std::vector<MovingItem> moving;
+    // Opaque and masked items whose material's own stage sways them, drawn
+    // into the motion image through that material's motion stage.
+    std::vector<Batch> animated;
+    bool any_motion() const { return !moving.empty() || !animated.empty(); }
   };
   std::vector<CameraDraws> draws(n_slots);
   // Culling: items in 64 m cells (a cell out of view or hidden takes its
@@ -361,9 +369,15 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     std::stable_sort(blended.begin(), blended.end(), [&](std::uint32_t a, std::uint32_t b) { return dist(a) > dist(b); });
     draws[ci].opaque = make_batches(frame.items, opaque, index_counts, true, records);
     if (taa && taa_passes[ci].valid) {
+      std::vector<std::uint32_t> animated;
       for (std::uint32_t i : opaque) {
         const DrawItem& d = frame.items[i];
-        if (!d.key || d.dither != 0) continue;
+        if (d.dither != 0) continue;
+        if (mat_of(d)->motion_vert) {
+          if (previous_time != frame.time) animated.push_back(i);  // else nothing swayed
+          continue;
+        }
+        if (!d.key) continue;
         const Material& m = mat_of(d)->material;
         // Drawn whole with the standard transform: the motion pass puts its
         // fragments exactly where the colour pass did.
@@ -374,6 +388,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         draws[ci].moving.push_back({i, std::uint32_t(records.size()), was->second});
         records.push_back(instance_record(d.model, d.instance));
       }
+      draws[ci].animated = make_batches(frame.items, animated, index_counts, true, records);
     }
     // Blended ones one by one, so that their order holds.
     for (std::uint32_t i : blended) {
@@ -460,9 +475,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   // The screen motion of one camera's moving items into the target's motion
   // image: cleared over the viewport to "none", then written where the
   // colour pass left them visible (equal depth).
-  auto record_motion = [&](VkRect2D area, VkDescriptorSet fset,
-                           const std::vector<MovingItem>& moving, const glm::dmat4& before,
+  auto record_motion = [&](VkRect2D area, VkDescriptorSet fset, const CameraDraws& cd, const glm::dmat4& before,
                            glm::vec2 jitter_ndc) {
+    const std::vector<MovingItem>& moving = cd.moving;
     image_barrier(cmd, taa->motion.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                   VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     image_barrier(cmd, depth.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
@@ -516,6 +531,50 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
       const std::uint32_t count = d.index_count ? std::min(d.index_count, m.index_count) : m.index_count;
       vkCmdDrawIndexed(cmd, count, 1, 0, 0, mi.record);
+    }
+    // Swaying items: their material's stage gives where each vertex was at
+    // the last frame's time (their model matrices are taken as unchanged).
+    const struct {
+      glm::mat4 before;
+      glm::vec4 jitter;
+    } animated_push{glm::mat4(before), glm::vec4(jitter_ndc, 0.0f, 0.0f)};
+    VkPipelineLayout bound_layout = VK_NULL_HANDLE;
+    const GpuMaterial* bound_material = nullptr;
+    for (const Batch& b : cd.animated) {
+      const DrawItem& d = frame.items[b.item];
+      const GpuMaterial& mat = *mat_of(d);
+      const bool masked = mat.material.standard.alpha_mode == AlphaMode::Mask && mat.material.standard.base_color_texture;
+      PipelineDesc pd;
+      pd.vert = mat.motion_vert;
+      pd.frag = masked ? motion_mask_frag : motion_frag;
+      pd.layout = motion_ext_layout(mat.ext_textures);
+      pd.vertex = VertexKind::Standard;
+      pd.cull = mat.material.standard.double_sided ? VK_CULL_MODE_NONE : VK_CULL_MODE_BACK_BIT;
+      pd.depth_write = false;
+      pd.color_format = VK_FORMAT_R16G16_SFLOAT;
+      pd.may_discard = masked;
+      VkPipeline p = pipeline(pd);
+      if (p != bound) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+        bound = p;
+      }
+      if (pd.layout != bound_layout) {
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pd.layout, 0, 1, &fset, 0, nullptr);
+        vkCmdPushConstants(cmd, pd.layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(animated_push), &animated_push);
+        bound_layout = pd.layout;
+        bound_material = nullptr;
+      }
+      if (&mat != bound_material) {
+        const VkDescriptorSet sets[2] = {mat.set, mat.ext_set};
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pd.layout, 1, 2, sets, 0, nullptr);
+        bound_material = &mat;
+      }
+      const GpuMesh& m = *mesh_of(d);
+      const VkBuffer buffers[2] = {m.vertices.buffer, instance_buffer.buffer};
+      const VkDeviceSize offsets[2] = {0, 0};
+      vkCmdBindVertexBuffers(cmd, 0, 2, buffers, offsets);
+      vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
+      vkCmdDrawIndexed(cmd, b.index_count, b.instances, 0, 0, b.first_instance);
     }
     vkCmdEndRendering(cmd);
     image_barrier(cmd, taa->motion.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
@@ -697,10 +756,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       }
     }
     vkCmdEndRendering(cmd);
-    if (taa && !draws[ci].moving.empty()) {
+    if (taa && draws[ci].any_motion()) {
       glm::uvec2 vsize{width, height};
       if (cv->camera.viewport) vsize = glm::max(cv->camera.viewport->size, glm::uvec2(1));
-      record_motion(area, fset, draws[ci].moving, taa_passes[ci].before, jitter * 2.0f / glm::vec2(vsize));
+      record_motion(area, fset, draws[ci], taa_passes[ci].before, jitter * 2.0f / glm::vec2(vsize));
     }
     // What this camera drew hides things from its next frame.
     if (ci == 0 && cv && quality.occlusion_culling && !msaa) record_depth_blocks(*cv, area, projections[0], fset);
@@ -725,45 +784,32 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   }
   mark("bloom et tons");
   if (taa) {
-    // Each camera's viewport blended with its history, then the result kept
-    // as the next frame's history (before the GUI is drawn over it).
+    // Each camera's viewport blended with its history into the other
+    // history image (next frame's), and shown sharpened in the colour
+    // target (before the GUI is drawn over it).
     VkPipeline p = taa_pipeline();
+    const GpuImage& was = taa->images[taa->newest];
+    taa->newest ^= 1;
+    const GpuImage& next = taa->images[taa->newest];
     image_barrier(cmd, ldr.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     image_barrier(cmd, depth.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                   VK_IMAGE_ASPECT_DEPTH_BIT);
+    image_barrier(cmd, next.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
     if (partial) clear_whole(color.view);
+    const float sharpening = std::clamp(quality.sharpening, 0.0f, 1.0f);
     for (std::size_t ci = 0; ci < cams.size(); ++ci) {
       struct {
         glm::mat4 reproject;
         glm::vec4 params;
       } push{taa_passes[ci].reproject,
-             {k_taa_blend, taa_passes[ci].valid ? 1.0f : 0.0f, draws[ci].moving.empty() ? 0.0f : 1.0f, 0.0f}};
+             {k_taa_blend, taa_passes[ci].valid ? 1.0f : 0.0f, draws[ci].any_motion() ? 1.0f : 0.0f, sharpening}};
       const VkRect2D a = area_of(cams[ci]);
-      record_post(p, color.view, {width, height}, {ldr.view, taa->image.view, depth.view, taa->motion.view}, &push,
-                  sizeof(push),
-                  slots[ci].set, true, &a);
+      record_post(p, color.view, {width, height}, {ldr.view, was.view, depth.view, taa->motion.view}, &push,
+                  sizeof(push), slots[ci].set, true, &a, next.view);
     }
+    image_barrier(cmd, next.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     image_barrier(cmd, depth.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
                   VK_IMAGE_ASPECT_DEPTH_BIT);
-    image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-    image_barrier(cmd, taa->image.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-    VkImageCopy copy{};
-    copy.srcSubresource = copy.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.extent = {width, height, 1};
-    vkCmdCopyImage(cmd, color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, taa->image.image,
-                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-    image_barrier(cmd, taa->image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-    // The shown picture is the blended one sharpened; the history stays unsharpened.
-    VkPipeline sharpen = quality.sharpening > 0.0f ? sharpen_pipeline() : VK_NULL_HANDLE;
-    if (sharpen) {
-      const glm::vec4 push(quality.sharpening, 0.0f, 0.0f, 0.0f);
-      for (std::size_t ci = 0; ci < cams.size(); ++ci) {
-        const VkRect2D a = area_of(cams[ci]);
-        record_post(sharpen, color.view, {width, height}, {taa->image.view}, &push, sizeof(push), slots[ci].set, true,
-                    &a);
-      }
-    }
   } else if (aa) {
     record_aa(slots[0].set);
   }

@@ -39,6 +39,9 @@ struct GpuMaterial {
   GpuBuffer ext_ubo;
   VkDescriptorSet ext_set = VK_NULL_HANDLE;
   VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
+  // The extension's animated stages for the shadow and motion passes.
+  VkShaderModule shadow_vert = VK_NULL_HANDLE, motion_vert = VK_NULL_HANDLE;
+  std::uint32_t ext_textures = 0;
   VkPipelineLayout layout = VK_NULL_HANDLE;
 };
 
@@ -61,6 +64,7 @@ struct PipelineDesc {
   VkPrimitiveTopology topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
   bool depth_bias = false;
   VkFormat color_format = VK_FORMAT_R8G8B8A8_SRGB;
+  std::uint32_t color_count = 1;  // colour attachments, all of `color_format` (1 or 2)
   VkFormat depth_format = VK_FORMAT_D32_SFLOAT;  // UNDEFINED: no depth attachment
   bool additive = false;  // blend: one + one (bloom's up-sampling)
   // Scene shaders' constant 0: false for opaque instances drawn whole, so
@@ -68,7 +72,8 @@ struct PipelineDesc {
   bool may_discard = true;
   auto key() const {
     return std::tuple(vert, frag, layout, int(vertex), cull, blend, depth_test, depth_write, color, int(samples),
-                      int(topology), depth_bias, int(color_format), int(depth_format), additive, may_discard);
+                      int(topology), depth_bias, int(color_format), color_count, int(depth_format), additive,
+                      may_discard);
   }
 };
 
@@ -139,7 +144,11 @@ struct TaaCamera {
   VkRect2D area{};
 };
 struct TaaHistory {
-  GpuImage image;
+  // Two pictures in turn: the resolve reads last frame's blend from one and
+  // writes this frame's into the other (the next frame's history).
+  GpuImage images[2];
+  std::uint32_t newest = 0;  // which of `images` holds the latest blend
+  float time = 0.0f;         // FrameInput::time of the target's last frame
   std::uint32_t frame = 0;  // picks the jitter
   std::vector<TaaCamera> cameras;
   // Screen motion (RG16F, pixels) of the objects that moved, written per
@@ -242,7 +251,11 @@ struct Renderer::Impl {
   VkShaderModule shadow_mask_vert = VK_NULL_HANDLE, shadow_mask_frag = VK_NULL_HANDLE;
   // Moving objects' screen motion (temporal anti-aliasing): its stages and
   // layout (the frame record; last frame's transform and the jitter pushed).
-  VkShaderModule motion_vert = VK_NULL_HANDLE, motion_frag = VK_NULL_HANDLE;
+  VkShaderModule motion_vert = VK_NULL_HANDLE, motion_frag = VK_NULL_HANDLE, motion_mask_frag = VK_NULL_HANDLE;
+  // Animated materials' motion stages: the frame, material and extension
+  // sets with the motion pass's push constants, by extension texture count.
+  std::map<std::uint32_t, VkPipelineLayout> motion_ext_layouts;
+  VkPipelineLayout motion_ext_layout(std::uint32_t textures);
   VkPipelineLayout motion_pipeline_layout = VK_NULL_HANDLE;
   VkShaderModule standard_vert = VK_NULL_HANDLE, standard_frag = VK_NULL_HANDLE, shadow_vert = VK_NULL_HANDLE,
                  sky_vert = VK_NULL_HANDLE, sky_frag = VK_NULL_HANDLE, gizmo_vert = VK_NULL_HANDLE,
@@ -290,9 +303,8 @@ struct Renderer::Impl {
   // handle, or the key a caller gives an image it cycles (headset eyes).
   std::map<std::uint64_t, TaaHistory> taa_histories;
   std::uint64_t taa_history_key = 0;  // set while drawing into such an image
-  PostEffect taa_effect, sharpen_effect;
+  PostEffect taa_effect;
   VkPipeline taa_pipeline();
-  VkPipeline sharpen_pipeline();
   TaaHistory& taa_history();
   void destroy_taa_histories();
   void destroy_taa_history(VkImage color_image);  // the history of that target's colour image
@@ -309,15 +321,17 @@ struct Renderer::Impl {
   VkShaderModule try_shader(std::span<const std::uint32_t> words);
   bool init_post();
   void disable_effect(PostEffect& e, const std::string& name);
+  // `outputs`: colour attachments the fragment stage writes (1 or 2).
   VkPipeline post_pipeline(PostEffect& e, const std::string& name, std::span<const std::uint32_t> frag,
-                           VkFormat format, bool additive);
+                           VkFormat format, bool additive, std::uint32_t outputs = 1);
   VkDescriptorSet post_set(const PostInputs& inputs);
   void free_post_sets();
   // One full-screen triangle into `target` (colour attachment layout) with
-  // the inputs (shader-read layout) and the frame record as set 1.
+  // the inputs (shader-read layout) and the frame record as set 1;
+  // `second_target`, when given, is the pipeline's second output.
   void record_post(VkPipeline p, VkImageView target, VkExtent2D size, const PostInputs& inputs, const void* push,
                    std::uint32_t push_size, VkDescriptorSet frame_set, bool load,
-                   const VkRect2D* area = nullptr);
+                   const VkRect2D* area = nullptr, VkImageView second_target = VK_NULL_HANDLE);
   VkPipeline aa_pipeline();
   void record_aa(VkDescriptorSet frame_set);
   // Bloom and the final tone mapping of `hdr` into `target` (render_post.cpp).

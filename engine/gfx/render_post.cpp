@@ -85,7 +85,7 @@ bool Renderer::Impl::init_post() {
 }
 
 VkPipeline Renderer::Impl::post_pipeline(PostEffect& e, const std::string& name, std::span<const std::uint32_t> frag,
-                                         VkFormat format, bool additive) {
+                                         VkFormat format, bool additive, std::uint32_t outputs) {
   if (e.broken) return VK_NULL_HANDLE;
   if (!init_post()) {
     disable_effect(e, name);
@@ -105,6 +105,7 @@ VkPipeline Renderer::Impl::post_pipeline(PostEffect& e, const std::string& name,
   pd.depth_test = pd.depth_write = false;
   pd.depth_format = VK_FORMAT_UNDEFINED;
   pd.color_format = format;
+  pd.color_count = outputs;
   pd.blend = additive;
   pd.additive = additive;
   VkPipeline p = try_pipeline(pd);
@@ -148,17 +149,21 @@ void Renderer::Impl::free_post_sets() {
 
 void Renderer::Impl::record_post(VkPipeline p, VkImageView target, VkExtent2D size, const PostInputs& inputs,
                                  const void* push, std::uint32_t push_size, VkDescriptorSet frame_set, bool load,
-                                 const VkRect2D* area) {
-  VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  ca.imageView = target;
-  ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-  ca.loadOp = load ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-  ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+                                 const VkRect2D* area, VkImageView second_target) {
+  VkRenderingAttachmentInfo ca[2]{{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO},
+                                  {VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO}};
+  ca[0].imageView = target;
+  ca[1].imageView = second_target;
+  for (auto& a : ca) {
+    a.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    a.loadOp = load ? VK_ATTACHMENT_LOAD_OP_LOAD : VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  }
   VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
   ri.renderArea = {{0, 0}, size};
   ri.layerCount = 1;
-  ri.colorAttachmentCount = 1;
-  ri.pColorAttachments = &ca;
+  ri.colorAttachmentCount = second_target ? 2 : 1;
+  ri.pColorAttachments = ca;
   if (area) ri.renderArea = *area;  // the pass covers the whole target, drawn only there
   vkCmdBeginRendering(cmd, &ri);
   set_viewport(cmd, {{0, 0}, size});

@@ -39,6 +39,12 @@ std::vector<ShadowCaster> Renderer::Impl::shadow_casters(const FrameInput& frame
     const GpuMesh& m = meshes[d.mesh.id - 1];
     if (!m.index_count || !casts(materials[d.material.id - 1])) continue;
     std::uint64_t h = mix(mix(0, d.mesh.id), m.version);
+    // A caster whose vertex stage sways it changes with the clock.
+    if (materials[d.material.id - 1].shadow_vert) {
+      std::uint32_t t;
+      std::memcpy(&t, &frame.time, sizeof(t));
+      h = mix(h, t);
+    }
     std::uint32_t words[16];
     std::memcpy(words, &d.model, sizeof(words));
     for (std::uint32_t w : words) h = mix(h, w);
@@ -115,23 +121,37 @@ void Renderer::Impl::record_shadows(const FrameInput& frame, const ShadowBatches
     vkCmdBeginRendering(cmd, &ri);
     set_viewport(cmd, ri.renderArea);
     VkPipeline bound = VK_NULL_HANDLE;
-    VkDescriptorSet bound_material = VK_NULL_HANDLE;
+    VkPipelineLayout bound_layout = VK_NULL_HANDLE;
+    const GpuMaterial* bound_material = nullptr;
     for (const Batch& b : *batches[ci]) {
       const GpuMaterial& mat = materials[frame.items[b.item].material.id - 1];
       const bool masked = casts_masked(mat);
-      const VkPipeline p = masked ? mask_pipeline : shadow_pipeline;
-      const VkPipelineLayout layout = masked ? standard_pipeline_layout : frame_pipeline_layout;
+      VkPipeline p = masked ? mask_pipeline : shadow_pipeline;
+      VkPipelineLayout layout = masked ? standard_pipeline_layout : frame_pipeline_layout;
+      if (mat.shadow_vert) {
+        // Its own stage sways the mesh as its colour pass does.
+        PipelineDesc ad = masked ? md : pd;
+        ad.vert = mat.shadow_vert;
+        ad.layout = layout = mat.layout;
+        ad.vertex = VertexKind::Standard;
+        p = pipeline(ad);
+      }
       if (p != bound) {
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+        bound = p;
+      }
+      if (layout != bound_layout) {
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &frame_set, 0, nullptr);
         vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
                            sizeof(std::uint32_t), &ci);
-        bound = p;
-        bound_material = VK_NULL_HANDLE;
+        bound_layout = layout;
+        bound_material = nullptr;
       }
-      if (masked && mat.set != bound_material) {
+      if ((masked || mat.shadow_vert) && &mat != bound_material) {
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 1, 1, &mat.set, 0, nullptr);
-        bound_material = mat.set;
+        if (mat.shadow_vert)
+          vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 2, 1, &mat.ext_set, 0, nullptr);
+        bound_material = &mat;
       }
       draw_batch(b, frame, layout, 0);
     }

@@ -1,13 +1,6 @@
 // Vertex stage inputs and outputs of the scene shaders.
 #include "engine_bindings.glsl"
-#include "engine_instance.glsl"
-
-layout(location = 0) in vec3 in_position;
-layout(location = 1) in vec3 in_normal;
-layout(location = 2) in vec2 in_uv;
-layout(location = 3) in vec4 in_tangent;
-layout(location = 4) in vec4 in_color;
-layout(location = 5) in vec2 in_uv1;  // second UV set; (0, 0) when the mesh has none
+#include "engine_vertex_inputs.glsl"
 
 layout(location = 0) out vec3 v_world_pos;
 layout(location = 1) out vec3 v_normal;

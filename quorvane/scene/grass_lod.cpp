@@ -23,7 +23,7 @@ float keep_share(float d, float zone_radius) {
 float widen_factor(float share) { return 1.0f / std::sqrt(std::clamp(share, least_share, 1.0f)); }
 
 float blade_rank(glm::vec2 foot) {
-  // The same integer mix as grass.vert's, on the foot's float bits.
+  // The same integer mix as grass_blade.glsl's, on the foot's float bits.
   std::uint32_t h = (std::bit_cast<std::uint32_t>(foot.x) * 0x9E3779B1u) ^ (std::bit_cast<std::uint32_t>(foot.y) * 0x85EBCA77u);
   h ^= h >> 16;
   h *= 0x7FEB352Du;

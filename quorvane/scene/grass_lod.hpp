@@ -7,7 +7,7 @@
 // (terrain.frag), so the thinning does not pop.
 //
 // Which blades survive is decided per blade by a rank hashed from its foot
-// in the tile, identical here and in grass.vert. The blade meshes hold their
+// in the tile, identical here and in grass_blade.glsl. The blade meshes hold their
 // blades by rank, and a tile draws only the blades ranked below one of the
 // fixed shares (1, 1/√2, 1/2, …, 1/16): the share at its nearest point, so the
 // shader's own per-blade test (smooth with distance) never misses a blade

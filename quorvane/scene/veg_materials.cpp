@@ -7,8 +7,17 @@ namespace {
 const std::uint32_t k_foliage_vert[] = {
 #include "shaders/foliage.vert.inc"
 };
+const std::uint32_t k_foliage_shadow_vert[] = {
+#include "shaders/foliage_shadow.vert.inc"
+};
+const std::uint32_t k_foliage_motion_vert[] = {
+#include "shaders/foliage_motion.vert.inc"
+};
 const std::uint32_t k_grass_vert[] = {
 #include "shaders/grass.vert.inc"
+};
+const std::uint32_t k_grass_motion_vert[] = {
+#include "shaders/grass_motion.vert.inc"
 };
 const std::uint32_t k_impostor_vert[] = {
 #include "shaders/impostor.vert.inc"
@@ -37,6 +46,9 @@ engine::Material foliage_material(const engine::StandardMaterial& standard, floa
   m.standard = standard;
   engine::MaterialExtension ext;
   ext.vertex_spirv = foliage_vertex_spirv();
+  // Their shadows sway with them, and temporal anti-aliasing follows them.
+  ext.shadow_vertex_spirv = k_foliage_shadow_vert;
+  ext.motion_vertex_spirv = k_foliage_motion_vert;
   FoliageParams p;
   p.wind = {1.0f, 0.0f, 0.0f, softness};
   p.mode = {mode, card_tint, 0.0f, 0.0f};
@@ -64,6 +76,8 @@ engine::Material grass_material(const grass::GrassParams& params, const GrassIma
   }
   engine::MaterialExtension ext;
   ext.vertex_spirv = grass_vertex_spirv();
+  // Under temporal anti-aliasing the blades' sway is followed.
+  ext.motion_vertex_spirv = k_grass_motion_vert;
   ext.set_uniform(params);
   ext.textures = {{images.height, nearest_clamped()},
                   {images.surface, nearest_clamped()},

@@ -20,6 +20,13 @@
 namespace engine {
 namespace {
 
+const std::uint32_t k_sway_probe_vert[] = {
+#include "shaders/sway_probe.vert.inc"
+};
+const std::uint32_t k_sway_probe_motion_vert[] = {
+#include "shaders/sway_probe_motion.vert.inc"
+};
+
 constexpr std::uint32_t k_width = 160, k_height = 100;
 
 // The blend alone: the sharpening that follows it is checked on its own.
@@ -257,6 +264,57 @@ TEST(TemporalAaTest, MovingObjectFollowsItsOwnMotion) {
   }
   EXPECT_GT(without_motion, 0);
   EXPECT_LT(with_motion, 0.6 * without_motion) << "suivie " << with_motion << ", non suivie " << without_motion;
+}
+
+// A material whose vertex stage slides the mesh with the clock (as wind sway
+// does), on the red sphere: with the material's motion stage the resolve
+// follows it like an object moving whole; without, it has only the camera's
+// motion. A still clock draws no motion at all.
+TEST(TemporalAaTest, SwayingObjectFollowsItsOwnMotion) {
+  auto swaying = [](TestSceneRenderer& r, bool with_motion) -> FrameInput {
+    MaterialExtension ext;
+    ext.vertex_spirv = k_sway_probe_vert;
+    if (with_motion) ext.motion_vertex_spirv = k_sway_probe_motion_vert;
+    ext.set_uniform(glm::vec4(0.5f, 0.0f, 0.0f, 0.0f));  // 0.5 m a second
+    Material m;
+    m.standard.base_color = {0.8f, 0.1f, 0.1f, 1.0f};
+    m.extension = std::move(ext);
+    auto h = r.renderer.add_material(m);
+    EXPECT_TRUE(h.has_value());
+    FrameInput f = r.scene.frame;
+    if (h) f.items[1].material = *h;
+    return f;
+  };
+  // One second a frame: the sphere slides 0.5 m a frame for six frames.
+  auto at = [](FrameInput f, int step) {
+    f.time = float(std::min(step, 6));
+    f.delta = 1.0f;
+    return f;
+  };
+  auto followed = scene_renderer(temporal_quality());
+  if (!followed) GTEST_SKIP() << "pas de Vulkan";
+  auto unfollowed = scene_renderer(temporal_quality());
+  auto plain = scene_renderer(RenderQuality{});
+  ASSERT_TRUE(unfollowed && plain);
+  const FrameInput with = swaying(*followed, true), without = swaying(*unfollowed, false),
+                   truth_frame = swaying(*plain, false);
+  // Still clock: the motion stage changes nothing.
+  const RgbaImage still_with = frames(followed->renderer, at(with, 0), 16);
+  const RgbaImage still_without = frames(unfollowed->renderer, at(without, 0), 16);
+  EXPECT_EQ(changed_pixels(still_with, still_without, 0), 0);
+  frames(plain->renderer, at(truth_frame, 0), 16);
+  int with_motion = 0, without_motion = 0, trail = 0;
+  for (int step = 1; step <= 6; ++step) {
+    const RgbaImage truth = capture(plain->renderer, at(truth_frame, step));
+    const RgbaImage shown = capture(followed->renderer, at(with, step));
+    with_motion += ghost_pixels(shown, truth, 0, 20);
+    without_motion += ghost_pixels(capture(unfollowed->renderer, at(without, step)), truth, 0, 20);
+    // Nothing of the sphere left more than two pixels from its edges.
+    trail += ghost_pixels(shown, truth, 2, 40);
+  }
+  EXPECT_GT(without_motion, 0);
+  EXPECT_LT(with_motion, 0.6 * without_motion) << "suivie " << with_motion << ", non suivie " << without_motion;
+  EXPECT_EQ(trail, 0);
 }
 
 // The world's frame keys each item by its entity: the same from frame to

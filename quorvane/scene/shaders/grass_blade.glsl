@@ -1,0 +1,244 @@
+// The grass blades and tuft cards placed on the GPU, shared by their colour
+// and motion stages (included after the engine's vertex inputs): the tile
+// meshes only give each blade's foot in its 4 m tile and four random numbers;
+// the blade stands on the exact terrain triangle under it, its height
+// follows the surface code under its foot, it fades out at the edge of the
+// zone, opens round the ball, takes its colour from the ground image and
+// sways in a fixed breeze.
+layout(set = 2, binding = 0, std140) uniform GrassParams {
+  vec4 grid;    // samples along x, along z, spacing (m), maximum blade height (m)
+  vec4 origin;  // scene x, z of sample (0, 0), zone radius (m), sway amplitude
+  vec4 extent;  // scene x, z of the course grid's north-west corner, grid size x, z (m)
+  vec4 surf;    // surface map width, height (cells), lead of the zone centre (m), kind (0 blades, 1 cards)
+  vec4 ball;    // ball scene x, z, cleared radius (m)
+} grass;
+layout(set = 2, binding = 1) uniform sampler2D height_tex;   // scene heights, one float per sample
+layout(set = 2, binding = 2) uniform sampler2D surface_tex;  // surface code / 255 in red
+layout(set = 2, binding = 3) uniform sampler2D color_tex;    // the ground colour image
+
+float hash2(ivec2 p) {
+  uint h = (uint(p.x) * 0x8DA6B343u) ^ (uint(p.y) * 0xD8163841u);
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return float(h) * (2.0 / 4294967295.0) - 1.0;
+}
+
+float vnoise(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  vec2 u = f * f * f * (f * (f * 6.0 - 15.0) + 10.0);
+  ivec2 ii = ivec2(i);
+  float a = hash2(ii), b = hash2(ii + ivec2(1, 0)), c = hash2(ii + ivec2(0, 1)), d = hash2(ii + ivec2(1, 1));
+  return a + (b - a) * u.x + (c - a) * u.y + (a - b - c + d) * u.x * u.y;
+}
+
+float terrain_height(vec2 xz) {
+  vec2 g = (xz - grass.origin.xy) / grass.grid.z;
+  ivec2 n = ivec2(grass.grid.xy);
+  ivec2 i = clamp(ivec2(floor(g)), ivec2(0), max(n - 2, ivec2(0)));
+  vec2 f = clamp(g - vec2(i), 0.0, 1.0);
+  ivec2 hi = min(i + 1, n - 1);
+  float h00 = texelFetch(height_tex, i, 0).r;
+  float h10 = texelFetch(height_tex, ivec2(hi.x, i.y), 0).r;
+  float h01 = texelFetch(height_tex, ivec2(i.x, hi.y), 0).r;
+  float h11 = texelFetch(height_tex, hi, 0).r;
+  if (f.x + f.y <= 1.0) return h00 + (h10 - h00) * f.x + (h01 - h00) * f.y;
+  return h11 + (h01 - h11) * (1.0 - f.x) + (h10 - h11) * (1.0 - f.y);
+}
+
+float surface_height(int code) {
+  if (code == 0 || code == 1) return 1.0;
+  if (code == 9) return 0.85;
+  if (code == 8) return 0.18;
+  if (code == 2 || code == 11) return 0.13;
+  if (code == 4) return 0.12;
+  return 0.0;
+}
+
+int surface_at(vec2 xz) {
+  vec2 rel = (xz - grass.extent.xy) / grass.extent.zw;
+  if (rel.x < 0.0 || rel.y < 0.0 || rel.x >= 1.0 || rel.y >= 1.0) return 255;
+  ivec2 cell = ivec2(rel * grass.surf.xy);
+  return int(texelFetch(surface_tex, cell, 0).r * 255.0 + 0.5);
+}
+
+// The rank of the blade standing at `foot` (tile-local x, z) and the share
+// of blades kept at a distance: the same as grass_lod.cpp's, so that a
+// tile's thinned mesh holds every blade kept here. Full density up to a
+// fifth of the zone radius from the camera, then falling with the square
+// of the distance down to 1/16 (with the narrowing band of 1.15).
+float blade_rank(vec2 foot) {
+  uvec2 b = floatBitsToUint(foot);
+  uint h = (b.x * 0x9E3779B1u) ^ (b.y * 0x85EBCA77u);
+  h ^= h >> 16;
+  h *= 0x7FEB352Du;
+  h ^= h >> 15;
+  h *= 0x846CA68Bu;
+  h ^= h >> 16;
+  return float(h >> 8) * (1.0 / 16777216.0);
+}
+
+float keep_share(float d) {
+  float full = 0.2 * max(grass.origin.z, 0.0);
+  if (!(d > full)) return 1.0;
+  float q = full / d;
+  return max(q * q, 0.0625 / 1.15);
+}
+
+bool is_rough(int code) { return code <= 1 || code == 9; }
+
+struct Blade {
+  vec3 p;
+  vec3 normal;
+  vec3 color;
+  vec3 sway;  // how far `p` moves per unit of grass_wind
+  vec3 foot;  // where the blade stands (grass_vertex)
+};
+
+// The breeze on the blade standing at `base` at `now` seconds.
+float grass_wind(vec3 base, float now) {
+  return sin(now * 1.9 + base.x * 0.8 + base.z * 0.55) * grass.origin.w +
+         sin(now * 3.7 + base.x * 2.1 - base.z * 1.3) * grass.origin.w * 0.35;
+}
+
+// The zone fade and the ball clearing of a foot: cheap, so a blade they
+// remove costs no noise or texture reads.
+float zone_and_ball(vec2 xz) {
+  vec4 near_c = frame.inv_view_proj * vec4(0.0, 0.0, 0.0, 1.0);
+  vec4 far_c = frame.inv_view_proj * vec4(0.0, 0.0, 1.0, 1.0);
+  vec3 fwd = far_c.xyz / far_c.w - near_c.xyz / near_c.w;
+  vec2 fh = normalize(fwd.xz / max(length(fwd), 1e-6) + vec2(0.0001, 0.0));
+  vec2 focus = frame.camera_pos.xz + fh * grass.surf.z;
+  return (1.0 - smoothstep(grass.origin.z * 0.55, grass.origin.z, distance(xz, focus))) *
+         smoothstep(grass.ball.z * 0.45, grass.ball.z * 1.5, distance(xz, grass.ball.xy));
+}
+
+Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, float fade, float widen,
+            float now) {
+  vec2 xz = base.xz;
+  vec2 jitter = vec2(vnoise(xz * 0.9), vnoise(xz * 0.9 + vec2(37.1, 11.7))) * 0.45 +
+                vec2(vnoise(xz * 3.1 + 5.0), vnoise(xz * 3.1 - 9.0)) * 0.2;
+  float cell_m = grass.extent.z / grass.surf.x;
+  int id = surface_at(xz + jitter * cell_m * 0.5);
+  float hscale = id == 255 ? 0.0 : surface_height(id);
+  float deep = 0.0;
+  if (id == 0 || id == 1) {
+    int p0 = surface_at(xz + vec2(3.5, 0.0)), p1 = surface_at(xz + vec2(-3.5, 0.0));
+    int p2 = surface_at(xz + vec2(0.0, 3.5)), p3 = surface_at(xz + vec2(0.0, -3.5));
+    if (is_rough(p0) && is_rough(p1) && is_rough(p2) && is_rough(p3))
+      deep = smoothstep(-0.15, 0.35, vnoise(xz * 0.21 + 4.0));
+    if (p0 == 5 || p1 == 5 || p2 == 5 || p3 == 5) hscale *= 1.25;
+  }
+  hscale *= 1.0 + 0.8 * deep;
+  bool rough = id != 255 && is_rough(id);
+  float clump = vnoise(xz * 1.9 + 13.0) * 0.6 + vnoise(xz * 5.3 - 7.0) * 0.4;
+  if (rough) hscale *= 0.85 + 0.35 * clump;
+  bool short_grass = (id == 255 ? 0.0 : surface_height(id)) < 0.3;
+  if (short_grass) hscale *= 1.0 - smoothstep(4.0, 8.0, distance(xz, frame.camera_pos.xz));
+  if (card) {
+    int k = int(r.a * 2.0 + 0.5);
+    bool shows = false;
+    if (id == 0 || id == 1 || id == 9) {
+      if (k == 0) shows = r.b < 0.7 + 0.3 * deep;
+      else if (k == 1) shows = r.b < 0.06 + 0.75 * deep;
+      else shows = r.b < 0.35 * deep;
+    }
+    hscale = shows ? min(hscale, 1.3) * (0.8 + 0.3 * deep) : 0.0;
+  }
+  hscale *= fade;  // zone fade round the point ahead of the camera, ball clearing
+
+  float ground = terrain_height(xz);
+  float angle = r.r * 6.2831853;
+  vec2 face = vec2(cos(angle), sin(angle));
+  vec2 lean = vec2(-face.y, face.x);
+  float wind = grass_wind(base, now);
+  Blade b;
+  b.p = vec3(base.x, ground - 0.004, base.z);
+  if (card) {
+    float h = card_size * (1.0 + 0.7 * r.g) * hscale;
+    b.p += vec3(face.x, 0.0, face.y) * side * h * 0.5;
+    b.p.y += t * h - 0.012;
+    b.sway = vec3(lean.x, 0.0, lean.y) * t * h * 0.5;
+    b.p += b.sway * wind;
+    b.normal = normalize(vec3(lean.x * 0.3, 1.0, lean.y * 0.3));
+  } else {
+    float h = grass.grid.w * hscale * (0.55 + 0.9 * r.g);
+    float bend = (0.15 + 0.55 * r.b + wind) * t * t * h;
+    b.sway = vec3(lean.x, 0.0, lean.y) * t * t * h;
+    float half_width = 0.0030 * (1.0 - 0.92 * t) * (0.7 + 0.6 * r.g) * (0.55 + 0.45 * min(hscale, 1.4)) * widen;
+    b.p += vec3(face.x, 0.0, face.y) * side * half_width;
+    b.p.y += t * h;
+    b.p += vec3(lean.x, 0.0, lean.y) * bend;
+    b.normal = normalize(vec3(lean.x * 0.35, 1.0, lean.y * 0.35) + vec3(face.x, 0.0, face.y) * side * 0.15);
+  }
+  if (hscale < 0.02) {
+    b.p = vec3(base.x, ground - 0.2, base.z);
+    b.sway = vec3(0.0);
+  }
+
+  vec2 rel = (xz - grass.extent.xy) / grass.extent.zw;
+  vec3 G = textureLod(color_tex, rel, 3.0).rgb;
+  float golden = 1.0 - smoothstep(1.05, 1.35, G.g / max(G.r, 0.0001));
+  if (card) {
+    const vec3 g_ref = vec3(0.075, 0.125, 0.040);
+    const vec3 w = vec3(0.2126, 0.7152, 0.0722);
+    float lum = clamp(dot(G, w) / dot(g_ref, w), 0.6, 1.6);
+    vec3 chroma = clamp((G / max(dot(G, w), 0.0001)) / (g_ref / dot(g_ref, w)), vec3(0.75), vec3(1.25));
+    vec3 tint = lum * mix(vec3(1.0), chroma, 0.35);
+    b.color = (0.92 + 0.14 * r.g) * mix(vec3(1.0), tint, 0.6) * vec3(0.94, 1.04, 0.96) *
+              mix(vec3(1.0), vec3(1.12, 1.02, 0.78), smoothstep(0.6, 1.0, r.b) * 0.6 * golden);
+  } else {
+    float dry_patch = smoothstep(0.1, 0.8, vnoise(xz * 0.6 + 3.0));
+    float dry = (smoothstep(0.7, 1.0, r.a) * 0.5 + 0.35 * dry_patch * (rough ? 1.0 : 0.0)) * golden;
+    vec3 hue = mix(vec3(0.94, 1.06, 0.94), vec3(1.25, 1.12, 0.70), dry);
+    float shade = mix(short_grass ? 0.88 : 0.62, 1.12, t) * (0.88 + 0.24 * r.a);
+    b.color = G * shade * hue;
+  }
+  return b;
+}
+
+// This vertex of its blade at `now` seconds of the app's clock; false when
+// the blade is dropped far off, or the zone fade or the ball clears it (`b.p`
+// is then its foot).
+bool grass_vertex(mat4 model, float now, out Blade b) {
+  vec3 base = (model * vec4(in_position.x, 0.0, in_position.z, 1.0)).xyz;
+  bool card = grass.surf.w > 0.5;
+  vec4 rnd = in_color;
+  float side = in_uv.x, t = in_uv.y;
+  float card_size = 0.0;
+  if (card) {
+    int code = int(in_position.y + 0.5);
+    int corner = code % 4;
+    card_size = float(code / 4) * 0.01;
+    side = (corner == 1 || corner == 2) ? 1.0 : -1.0;
+    t = (corner == 2 || corner == 3) ? 1.0 : 0.0;
+    ivec2 cell = ivec2(floor(base.xz * 8.0));
+    base += vec3(hash2(cell), 0.0, hash2(cell + ivec2(17, 5))) * 0.9;
+    rnd = vec4(rnd.r, hash2(cell + ivec2(3, 11)) * 0.5 + 0.5, hash2(cell + ivec2(29, 7)) * 0.5 + 0.5, rnd.a);
+  }
+  // Far blades are thinned out (the kept ones widened about as much as the
+  // pixel grows, those about to go narrowing to nothing first); a blade
+  // dropped, or one the zone fade or the ball clears, is cleared.
+  float widen = 1.0;
+  bool kept = true;
+  if (!card) {
+    float share = keep_share(distance(base.xz, frame.camera_pos.xz));
+    float rank = blade_rank(in_position.xz);
+    kept = rank < 1.15 * share;
+    widen = inversesqrt(share) * clamp((1.15 * share - rank) / (0.15 * share), 0.0, 1.0);
+  }
+  float fade = kept ? zone_and_ball(base.xz) : 0.0;
+  b.p = base;
+  b.normal = vec3(0.0, 1.0, 0.0);
+  b.color = vec3(0.0);
+  b.sway = vec3(0.0);
+  b.foot = base;
+  // 2.7: the largest height factor before the fade
+  if (fade * 2.7 < 0.02) return false;
+  b = blade(base, rnd, side, t, card, card_size, fade, widen, now);
+  b.foot = base;
+  return true;
+}
