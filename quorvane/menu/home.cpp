@@ -30,10 +30,11 @@ void brand_block(ImDrawList* list, float L, float y0) {
 }
 
 // One card; the action when it was clicked.
-std::optional<HomeAction> draw_card(MenuParams& p, std::size_t i, float L, float y, float W) {
+std::optional<HomeAction> draw_card(MenuParams& p, std::size_t i, float L, float y, float W, float fit) {
   const HomeCard& card = home_cards()[i];
   const CardKind kind = card_kind(i);
-  const CardMeasure m = card_measure(kind);
+  CardMeasure m = card_measure(kind);
+  m.height *= fit;
   const float w = m.half_width ? W / 2 : W;
   const float h = m.height;
   ImDrawList* list = ImGui::GetWindowDrawList();
@@ -243,11 +244,24 @@ void home_page(MenuParams& p, Rect page, MenuRequest& request) {
   if (p.nav.confirm) action = home_cards()[p.state.home_focus].action;
 
   const float W = std::min(0.42f * page.width(), 540.0f);
-  float y = y0 + 196;
+  // On a short screen the list starts closer to the title and its cards
+  // get a little lower, so that the last one stays above the key hints.
+  float needed = 0;
   for (std::size_t i = 0; i < home_card_count; ++i) {
-    if (auto clicked = draw_card(p, i, L, y, W)) action = clicked;
     const CardMeasure m = card_measure(card_kind(i));
-    y += m.height + m.gap;
+    needed += m.height + (i + 1 < home_card_count ? m.gap : 0.0f);
+  }
+  const float bottom = y1 - 52;
+  float y = y0 + 196;
+  float fit = 1.0f;
+  if (y + needed > bottom) {
+    y = y0 + 156;
+    fit = std::clamp((bottom - y) / needed, 0.75f, 1.0f);
+  }
+  for (std::size_t i = 0; i < home_card_count; ++i) {
+    if (auto clicked = draw_card(p, i, L, y, W, fit)) action = clicked;
+    const CardMeasure m = card_measure(card_kind(i));
+    y += (m.height + m.gap) * fit;
   }
   const float B = std::min(page.width() - W - 168, 440.0f);
   if (B > 300) {

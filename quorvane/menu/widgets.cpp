@@ -79,6 +79,15 @@ theme::Response launch_monitor_pill(float right, float top, const Oc& oc) {
   return r;
 }
 
+float key_hints_width(const std::vector<KeyHint>& hints) {
+  float total = 0;
+  for (const KeyHint& h : hints) {
+    total += theme::bold_text(h.key, 13, theme::opaque(theme::text_light), 0).measure().x + 14 + 6 +
+             theme::plain_text(h.label, 14, theme::opaque(theme::muted)).measure().x + 22;
+  }
+  return total;
+}
+
 void key_hints(ImDrawList* list, float cx, float cy, const std::vector<KeyHint>& hints) {
   struct Laid {
     theme::Text key, label;

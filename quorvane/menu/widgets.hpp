@@ -58,6 +58,8 @@ struct KeyHint {
 };
 // The row of key chips and their labels centred on (cx, cy).
 void key_hints(ImDrawList* list, float cx, float cy, const std::vector<KeyHint>& hints);
+// The width of that row.
+float key_hints_width(const std::vector<KeyHint>& hints);
 
 // ---- panels ----
 

@@ -21,15 +21,18 @@ constexpr theme::Color light = theme::opaque(theme::text_light);
 constexpr theme::Color muted = theme::opaque(theme::muted);
 
 // The step bar; the step clicked, if any.
-std::optional<std::uint8_t> step_bar(std::uint8_t step, float cx, float y0) {
+std::optional<std::uint8_t> step_bar(std::uint8_t step, StepBarPlace place, float y0) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float y = y0 + 52;
-  list->AddLine(ImVec2(cx - 240, y), ImVec2(cx + 360, y), theme::pm(31, 31, 31, 31), 2);
-  if (step > 0) list->AddLine(ImVec2(cx - 240, y), ImVec2(cx - 240 + 150.0f * step, y), theme::pm(theme::opaque(theme::green)), 2);
+  const float s = place.spacing, first = place.centre - 1.6f * s;
+  const float label_size = s >= 130.0f ? 14.5f : 12.0f;
+  list->AddLine(ImVec2(first, y), ImVec2(first + 4 * s, y), theme::pm(31, 31, 31, 31), 2);
+  if (step > 0) list->AddLine(ImVec2(first, y), ImVec2(first + s * step, y), theme::pm(theme::opaque(theme::green)), 2);
   std::optional<std::uint8_t> clicked;
   for (std::uint8_t i = 0; i < wizard_steps; ++i) {
-    const float x = cx - 240 + 150.0f * i;
-    const theme::Response r = theme::interact(theme::id_of("step", i), ImVec2(x - 70, y0 + 37), ImVec2(x + 70, y0 + 95));
+    const float x = first + s * i;
+    const float half = std::min(70.0f, s / 2);
+    const theme::Response r = theme::interact(theme::id_of("step", i), ImVec2(x - half, y0 + 37), ImVec2(x + half, y0 + 95));
     const ImVec2 c(x, y);
     if (i == step) {
       list->AddCircleFilled(c, 15, theme::pm(gold), 32);
@@ -44,7 +47,7 @@ std::optional<std::uint8_t> step_bar(std::uint8_t step, float cx, float y0) {
       list->AddCircle(c, 15, r.hovered ? theme::pm(128, 128, 128, 128) : theme::pm(51, 51, 51, 51), 32, 1.5f);
       theme::bold_text(std::to_string(i + 1), 17, muted, 0).paint_centred(list, c);
     }
-    theme::bold_text(step_label(i), 14.5f, i == step ? light : muted, 0).paint_centred(list, ImVec2(x, y0 + 74));
+    theme::bold_text(step_label(i), label_size, i == step ? light : muted, 0).paint_centred(list, ImVec2(x, y0 + 74));
     if (r.clicked) clicked = i;
   }
   return clicked;
@@ -67,6 +70,17 @@ void two_panels(MenuParams& p, Rect content, std::uint8_t step, std::string_view
 }  // namespace
 
 float step_bar_centre(float cx, float pill_left) { return std::min(cx, pill_left - 12.0f - 430.0f); }
+
+StepBarPlace step_bar_place(float cx, float title_right, float pill_left) {
+  StepBarPlace place{step_bar_centre(cx, pill_left), 150.0f};
+  // The first label reaches 1.6 spacings + 70 left of the centre.
+  const float left = title_right + 24.0f;
+  if (place.centre - 1.6f * 150.0f - 70.0f >= left) return place;
+  const float room = (pill_left - 12.0f) - left;
+  place.spacing = std::clamp((room - 140.0f) / 4.0f, 60.0f, 150.0f);
+  place.centre = left + 70.0f + 1.6f * place.spacing;
+  return place;
+}
 
 std::string_view step_label(std::uint8_t step) {
   static constexpr std::array<std::string_view, wizard_steps> labels = {"Parcours", "Joueurs", "Format & règles",
@@ -136,7 +150,11 @@ void setup_screen(MenuParams& p, Rect page, std::uint8_t step, MenuRequest& requ
 
   if (back_button(x0, y0, wizard_kicker(host), step_label(step))) request.go_to = wizard_back(step, host);
   const float pill_left = p.oc ? x1 - 56 - launch_monitor_pill_width(*p.oc) : x1;
-  if (auto s = step_bar(step, step_bar_centre(cx, pill_left), y0)) request.go_to = MenuGoto{MenuScreen::Setup, *s};
+  const float title_right =
+      x0 + 122 + std::max(theme::display_text(step_label(step), 40).measure().x,
+                          theme::bold_text(wizard_kicker(host), 13, light, 2.2f).measure().x);
+  if (auto s = step_bar(step, step_bar_place(cx, title_right, pill_left), y0))
+    request.go_to = MenuGoto{MenuScreen::Setup, *s};
   if (p.oc && launch_monitor_pill(x1 - 56, y0 + 40, *p.oc).clicked) request.go_to = MenuGoto{MenuScreen::Settings, 6};
 
   const Rect content{x0 + 56, y0 + 138, x1 - 56, y1 - 100};
@@ -207,7 +225,16 @@ void setup_screen(MenuParams& p, Rect page, std::uint8_t step, MenuRequest& requ
   std::vector<KeyHint> hints = {{"Entrée", "Étape suivante"}, {"Échap", "Étape précédente"}};
   if (step == 1) hints.push_back({"→", "Ajouter un joueur"});
   if (step == 2) hints.push_back({"← ↑ → ↓", "Format"});
-  key_hints(ImGui::GetWindowDrawList(), cx - 60, y1 - 50, hints);
+  // The hints sit between "Retour" and the next buttons; on a narrow page
+  // the general ones go first, the step's own hint stays.
+  const float hints_left = x0 + 256 + 16;
+  const float hints_right = step < 4 ? x1 - 56 - 320 - (host ? 0.0f : 236.0f) - 16 : x1 - 56;
+  while (hints.size() > 1 && key_hints_width(hints) > hints_right - hints_left) hints.erase(hints.begin());
+  const float half = key_hints_width(hints) / 2;
+  const float hints_cx = half * 2 <= hints_right - hints_left
+                             ? std::clamp(cx - 60, hints_left + half, hints_right - half)
+                             : (hints_left + hints_right) / 2;
+  key_hints(ImGui::GetWindowDrawList(), hints_cx, y1 - 50, hints);
 }
 
 }  // namespace quorvane::menu

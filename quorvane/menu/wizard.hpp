@@ -34,6 +34,15 @@ std::string next_label(std::uint8_t step);
 // starting at `pill_left` (12 points kept between them).
 float step_bar_centre(float cx, float pill_left);
 
+// The step bar between the page title (ending at `title_right`) and the
+// pill: its centre and the distance between two steps (150 when there is
+// room; closer, with smaller labels, on a narrow page).
+struct StepBarPlace {
+  float centre = 0;
+  float spacing = 150;
+};
+StepBarPlace step_bar_place(float cx, float title_right, float pill_left);
+
 // Where the header's back button (and Escape) leads from a step.
 MenuGoto wizard_back(std::uint8_t step, bool online_host);
 

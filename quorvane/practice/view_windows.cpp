@@ -281,9 +281,13 @@ void results_window(const Settings& settings, const ActiveDrill& drill, const Pr
                     PracticeView& view, UiFlags& flags, Posted& posted) {
   if (!results_shown(drill, flags, view)) return;
   const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f + 60.0f), ImGuiCond_Always,
+  // A little below the centre, clear of the top panels; never taller than
+  // the screen (the tables scroll inside instead of running off the bottom).
+  const float below = std::min(60.0f, io.DisplaySize.y * 0.05f);
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f + below), ImGuiCond_Always,
                           ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(560.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(560.0f, 0.0f),
+                                      ImVec2(FLT_MAX, std::max(io.DisplaySize.y - 2.0f * below - 20.0f, 200.0f)));
   const ImGuiWindowFlags wflags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                   ImGuiWindowFlags_NoSavedSettings;

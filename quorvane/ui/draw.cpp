@@ -91,7 +91,7 @@ bool scorecard_window(const ScorecardView& view) {
   // (text and columns) rather than cut at the edges.
   const float scale = scorecard_scale(io.DisplaySize.x);
   const float width = scorecard_min_width * scale;
-  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(1.0e6f, 1.0e6f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(1.0e6f, std::max(io.DisplaySize.y - 20.0f, 100.0f)));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings;

@@ -60,6 +60,35 @@ TEST(LayoutSizes, StepBarKeepsClearOfThePill) {
   EXPECT_EQ(menu::step_bar_centre(800.0f, 1160.0f), 718.0f);  // moved left: "Lancer" ends 12 before the pill
 }
 
+// Between a long page title and the pill: the steps come closer together
+// (never overlapping the title nor the pill) instead of running into them.
+TEST(LayoutSizes, StepBarKeepsClearOfTheTitle) {
+  struct Case {
+    float cx, title_right, pill_left;
+  };
+  const std::vector<Case> cases = {
+      {640.0f, 422.0f, 984.0f},    // 960×540: "Format & règles" on a 1 280-point page
+      {640.0f, 230.0f, 984.0f},    // same page, a short title
+      {800.0f, 422.0f, 1304.0f},   // 1 600 points: room enough
+      {640.0f, 600.0f, 984.0f},    // hardly any room: the closest spacing
+  };
+  for (const Case& c : cases) {
+    const menu::StepBarPlace p = menu::step_bar_place(c.cx, c.title_right, c.pill_left);
+    const float first_label = p.centre - 1.6f * p.spacing - 70.0f;
+    const float last_label = p.centre + 2.4f * p.spacing + 70.0f;
+    EXPECT_GE(p.spacing, 60.0f) << c.title_right;
+    EXPECT_LE(p.spacing, 150.0f) << c.title_right;
+    if (p.spacing > 60.0f) {
+      EXPECT_GE(first_label, c.title_right + 24.0f - 0.01f) << c.title_right;
+      EXPECT_LE(last_label, c.pill_left - 12.0f + 0.01f) << c.title_right;
+    }
+  }
+  // With room to spare the bar keeps its usual place and spacing.
+  const menu::StepBarPlace wide = menu::step_bar_place(800.0f, 422.0f, 1304.0f);
+  EXPECT_EQ(wide.spacing, 150.0f);
+  EXPECT_EQ(wide.centre, menu::step_bar_centre(800.0f, 1304.0f));
+}
+
 TEST(LayoutSizes, LeaveRoundTextNamesTheRoom) {
   menu::OnlineStatus offline;
   EXPECT_EQ(menu::leave_round_text(offline), "La partie en cours sera abandonnée.");
