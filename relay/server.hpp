@@ -56,7 +56,11 @@ struct Limits {
   // Of those, per client address: a game opens one connection at a time, so
   // a few are plenty, and a handful of addresses cannot take every place.
   std::uint32_t max_pending_per_address = 4;
-  std::size_t queue_messages = 256;
+  // Answers waiting for one peer. The members of a room may each spend
+  // their burst at the same moment, and a member may come back for a new
+  // burst: the count must hold many such bursts, and the bytes decide when
+  // a peer that does not read is cut.
+  std::size_t queue_messages = 8192;
   std::uint64_t queue_bytes = 4 * 1024 * 1024;
   std::size_t max_line = 1024 * 1024;  // line feed included; WebSocket message and frame size
   std::size_t read_buffer = 8192;

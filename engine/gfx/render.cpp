@@ -19,8 +19,20 @@ const std::uint32_t k_standard_frag[] = {
 const std::uint32_t k_shadow_vert[] = {
 #include "shaders/shadow.vert.inc"
 };
+const std::uint32_t k_shadow_mask_vert[] = {
+#include "shaders/shadow_mask.vert.inc"
+};
+const std::uint32_t k_shadow_mask_frag[] = {
+#include "shaders/shadow_mask.frag.inc"
+};
 const std::uint32_t k_depth_vert[] = {
 #include "shaders/depth.vert.inc"
+};
+const std::uint32_t k_motion_vert[] = {
+#include "shaders/motion.vert.inc"
+};
+const std::uint32_t k_motion_frag[] = {
+#include "shaders/motion.frag.inc"
 };
 const std::uint32_t k_sky_vert[] = {
 #include "shaders/sky.vert.inc"
@@ -106,13 +118,16 @@ Renderer::Impl::~Impl() {
   if (post_pipeline_layout) vkDestroyPipelineLayout(dev, post_pipeline_layout, nullptr);
   if (post_set_layout) vkDestroyDescriptorSetLayout(dev, post_set_layout, nullptr);
   for (VkShaderModule m :
-       {standard_vert, standard_frag, shadow_vert, depth_vert, sky_vert, sky_frag, gizmo_vert, gizmo_frag})
+       {standard_vert, standard_frag, shadow_vert, shadow_mask_vert, shadow_mask_frag, depth_vert, motion_vert, motion_frag,
+        sky_vert, sky_frag,
+        gizmo_vert, gizmo_frag})
     if (m) vkDestroyShaderModule(dev, m, nullptr);
   for (auto& [k, s] : samplers) vkDestroySampler(dev, s, nullptr);
   if (shadow_sampler) vkDestroySampler(dev, shadow_sampler, nullptr);
   for (auto& [k, l] : ext_pipeline_layouts) vkDestroyPipelineLayout(dev, l, nullptr);
   for (auto& [k, l] : ext_layouts) vkDestroyDescriptorSetLayout(dev, l, nullptr);
   if (frame_pipeline_layout) vkDestroyPipelineLayout(dev, frame_pipeline_layout, nullptr);
+  if (motion_pipeline_layout) vkDestroyPipelineLayout(dev, motion_pipeline_layout, nullptr);
   if (standard_pipeline_layout) vkDestroyPipelineLayout(dev, standard_pipeline_layout, nullptr);
   if (frame_layout) vkDestroyDescriptorSetLayout(dev, frame_layout, nullptr);
   if (material_layout) vkDestroyDescriptorSetLayout(dev, material_layout, nullptr);
@@ -183,6 +198,11 @@ std::expected<void, std::string> Renderer::Impl::init() {
   pli.pushConstantRangeCount = 1;
   pli.pPushConstantRanges = &push;
   ENGINE_VK(vkCreatePipelineLayout(dev, &pli, nullptr, &frame_pipeline_layout));
+  // Last frame's transform (a matrix) and the jitter (a vector).
+  VkPushConstantRange motion_push{VK_SHADER_STAGE_VERTEX_BIT, 0, 80};
+  pli.pPushConstantRanges = &motion_push;
+  ENGINE_VK(vkCreatePipelineLayout(dev, &pli, nullptr, &motion_pipeline_layout));
+  pli.pPushConstantRanges = &push;
   VkDescriptorSetLayout two[] = {frame_layout, material_layout};
   pli.setLayoutCount = 2;
   pli.pSetLayouts = two;
@@ -191,7 +211,11 @@ std::expected<void, std::string> Renderer::Impl::init() {
   standard_vert = shader(k_standard_vert);
   standard_frag = shader(k_standard_frag);
   shadow_vert = shader(k_shadow_vert);
+  shadow_mask_vert = shader(k_shadow_mask_vert);
+  shadow_mask_frag = shader(k_shadow_mask_frag);
   depth_vert = shader(k_depth_vert);
+  motion_vert = shader(k_motion_vert);
+  motion_frag = shader(k_motion_frag);
   sky_vert = shader(k_sky_vert);
   sky_frag = shader(k_sky_frag);
   gizmo_vert = shader(k_gizmo_vert);
@@ -504,6 +528,10 @@ void Renderer::Impl::destroy_targets() {
   if (color_unorm_view) vkDestroyImageView(ctx->device, color_unorm_view, nullptr);
   color_unorm_view = VK_NULL_HANDLE;
   free_post_sets();
+  // The window's temporal history is found by its colour image: it goes
+  // with it (a new image may get another handle, and the old history would
+  // stay for good).
+  destroy_taa_history(color.image);
   destroy_image(*ctx, color);
   destroy_image(*ctx, ldr);
   destroy_post_targets();

@@ -45,6 +45,7 @@ struct RenderQuality {
   std::uint32_t msaa = 1;
   bool smaa = false;               // post-process (morphological) anti-aliasing
   bool taa = false;                // temporal anti-aliasing (replaces multisampling and the post-process pass)
+  float sharpening = 0.35f;        // contrast-adaptive sharpening after the temporal blend, 0 to 1 (0: none)
   bool ambient_occlusion = false;  // screen-space, needs the depth prepass
   bool ambient_occlusion_high = false;  // more samples
   bool transmission = false;       // blended materials may read the opaque scene
@@ -91,6 +92,10 @@ struct DrawItem {
   // Four numbers of the item's own, read per instance by its material's
   // vertex stage (`in_instance` in engine_instance.glsl).
   glm::vec4 instance{0.0f};
+  // Who the item is from one frame to the next (the render plugin gives its
+  // entity), 0: nobody. A keyed item whose model changed since a target's
+  // last frame has its own motion followed by temporal anti-aliasing there.
+  std::uint64_t key = 0;
 };
 
 struct CameraView {

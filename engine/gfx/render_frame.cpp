@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 #include "engine/gfx/render_internal.hpp"
@@ -136,6 +137,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   const glm::vec2 jitter = taa ? taa_jitter(taa->frame++) : glm::vec2(0.0f);
   struct TaaPass {
     glm::mat4 reproject{1.0f};
+    glm::dmat4 before{1.0};  // last frame's view-projection (unjittered)
     bool valid = false;
   };
   std::vector<TaaPass> taa_passes(cams.size());
@@ -154,6 +156,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                              before.area.extent.height == area.extent.height;
       taa_passes[ci].valid = before.valid && same_area && !cv.camera.cut && !camera_cut(before.world, cv.world);
       taa_passes[ci].reproject = glm::mat4(before.view_proj * glm::inverse(vp));
+      taa_passes[ci].before = before.view_proj;
       before = TaaCamera{true, vp, cv.world, area};
     }
   }
@@ -278,8 +281,15 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   std::vector<std::uint32_t> index_counts(meshes.size());
   for (std::size_t i = 0; i < meshes.size(); ++i) index_counts[i] = meshes[i].index_count;
   std::vector<InstanceRecord> records;
+  struct MovingItem {
+    std::uint32_t item, record;
+    glm::mat4 before;  // its model matrix last frame
+  };
   struct CameraDraws {
     std::vector<Batch> opaque, blended;  // opaque and masked near to far, then blended far to near
+    // Opaque items that moved since the target's last frame, with their
+    // instance record (temporal anti-aliasing follows them).
+    std::vector<MovingItem> moving;
   };
   std::vector<CameraDraws> draws(n_slots);
   // Culling: items in 64 m cells (a cell out of view or hidden takes its
@@ -350,11 +360,32 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     std::stable_sort(opaque.begin(), opaque.end(), [&](std::uint32_t a, std::uint32_t b) { return dist(a) < dist(b); });
     std::stable_sort(blended.begin(), blended.end(), [&](std::uint32_t a, std::uint32_t b) { return dist(a) > dist(b); });
     draws[ci].opaque = make_batches(frame.items, opaque, index_counts, true, records);
+    if (taa && taa_passes[ci].valid) {
+      for (std::uint32_t i : opaque) {
+        const DrawItem& d = frame.items[i];
+        if (!d.key || d.dither != 0) continue;
+        const Material& m = mat_of(d)->material;
+        // Drawn whole with the standard transform: the motion pass puts its
+        // fragments exactly where the colour pass did.
+        if (m.standard.alpha_mode != AlphaMode::Opaque || (m.extension && !m.extension->vertex_spirv.empty()))
+          continue;
+        auto was = taa->models.find(d.key);
+        if (was == taa->models.end() || was->second == d.model) continue;
+        draws[ci].moving.push_back({i, std::uint32_t(records.size()), was->second});
+        records.push_back(instance_record(d.model, d.instance));
+      }
+    }
     // Blended ones one by one, so that their order holds.
     for (std::uint32_t i : blended) {
       auto one = make_batches(frame.items, std::span(&i, 1), index_counts, true, records);
       draws[ci].blended.insert(draws[ci].blended.end(), one.begin(), one.end());
     }
+  }
+  if (taa) {
+    // Next frame tells what moved against this one's transforms.
+    taa->models.clear();
+    for (const DrawItem& d : frame.items)
+      if (d.key) taa->models[d.key] = d.model;
   }
   const ShadowBatches shadow_batches = shadows ? plan_shadow_batches(frame, redraw, index_counts, records) : ShadowBatches{};
   upload_instances(records);
@@ -419,6 +450,71 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     vkCmdEndRendering(cmd);
     image_barrier(cmd, scene_depth.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
                   VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_ASPECT_DEPTH_BIT);
+  };
+
+  // The screen motion of one camera's moving items into the target's motion
+  // image: cleared over the viewport to "none", then written where the
+  // colour pass left them visible (equal depth).
+  auto record_motion = [&](VkRect2D area, VkDescriptorSet fset,
+                           const std::vector<MovingItem>& moving, const glm::dmat4& before,
+                           glm::vec2 jitter_ndc) {
+    image_barrier(cmd, taa->motion.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    image_barrier(cmd, depth.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
+                  VK_IMAGE_ASPECT_DEPTH_BIT);
+    VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    ca.imageView = taa->motion.view;
+    ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    ca.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    ca.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    ca.clearValue.color = {{k_taa_no_motion, k_taa_no_motion, 0.0f, 0.0f}};
+    VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    da.imageView = depth.view;
+    da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+    da.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    ri.renderArea = area;
+    ri.layerCount = 1;
+    ri.colorAttachmentCount = 1;
+    ri.pColorAttachments = &ca;
+    ri.pDepthAttachment = &da;
+    vkCmdBeginRendering(cmd, &ri);
+    set_viewport(cmd, area);
+    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, motion_pipeline_layout, 0, 1, &fset, 0, nullptr);
+    VkPipeline bound = VK_NULL_HANDLE;
+    for (const MovingItem& mi : moving) {
+      const DrawItem& d = frame.items[mi.item];
+      const GpuMesh& m = *mesh_of(d);
+      PipelineDesc pd;
+      pd.vert = motion_vert;
+      pd.frag = motion_frag;
+      pd.layout = motion_pipeline_layout;
+      pd.vertex = VertexKind::PositionOnly;
+      pd.cull = mat_of(d)->material.standard.double_sided ? VK_CULL_MODE_NONE : VK_CULL_MODE_BACK_BIT;
+      pd.depth_write = false;
+      pd.color_format = VK_FORMAT_R16G16_SFLOAT;
+      pd.may_discard = false;
+      VkPipeline p = pipeline(pd);
+      if (p != bound) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+        bound = p;
+      }
+      struct {
+        glm::mat4 before;
+        glm::vec4 jitter;
+      } push{glm::mat4(before * glm::dmat4(mi.before)), glm::vec4(jitter_ndc, 0.0f, 0.0f)};
+      vkCmdPushConstants(cmd, motion_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(push), &push);
+      const VkBuffer buffers[2] = {m.vertices.buffer, instance_buffer.buffer};
+      const VkDeviceSize offsets[2] = {0, 0};
+      vkCmdBindVertexBuffers(cmd, 0, 2, buffers, offsets);
+      vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
+      const std::uint32_t count = d.index_count ? std::min(d.index_count, m.index_count) : m.index_count;
+      vkCmdDrawIndexed(cmd, count, 1, 0, 0, mi.record);
+    }
+    vkCmdEndRendering(cmd);
+    image_barrier(cmd, taa->motion.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   };
 
   if (shadows) record_shadows(frame, shadow_batches, slots[0].set);
@@ -596,12 +692,32 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       }
     }
     vkCmdEndRendering(cmd);
+    if (taa && !draws[ci].moving.empty()) {
+      glm::uvec2 vsize{width, height};
+      if (cv->camera.viewport) vsize = glm::max(cv->camera.viewport->size, glm::uvec2(1));
+      record_motion(area, fset, draws[ci].moving, taa_passes[ci].before, jitter * 2.0f / glm::vec2(vsize));
+    }
     // What this camera drew hides things from its next frame.
     if (ci == 0 && cv && quality.occlusion_culling && !msaa) record_depth_blocks(*cv, area, projections[0], fset);
   }
 
   mark("transparents et repères");
-  if (hdr_on) record_bloom_and_composite(cams.front()->camera, slots[0].set, to_ldr ? ldr : color);
+  if (hdr_on) {
+    // The smallest rectangle holding every camera's viewport.
+    VkRect2D drawn{{0, 0}, {width, height}};
+    if (partial) {
+      std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), y0 = x0, x1 = 0, y1 = 0;
+      for (const CameraView* cv : cams) {
+        const VkRect2D a = area_of(cv);
+        x0 = std::min(x0, a.offset.x);
+        y0 = std::min(y0, a.offset.y);
+        x1 = std::max(x1, a.offset.x + std::int32_t(a.extent.width));
+        y1 = std::max(y1, a.offset.y + std::int32_t(a.extent.height));
+      }
+      drawn = {{x0, y0}, {std::uint32_t(x1 - x0), std::uint32_t(y1 - y0)}};
+    }
+    record_bloom_and_composite(cams.front()->camera, slots[0].set, to_ldr ? ldr : color, drawn);
+  }
   mark("bloom et tons");
   if (taa) {
     // Each camera's viewport blended with its history, then the result kept
@@ -615,9 +731,11 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       struct {
         glm::mat4 reproject;
         glm::vec4 params;
-      } push{taa_passes[ci].reproject, {k_taa_blend, taa_passes[ci].valid ? 1.0f : 0.0f, 0.0f, 0.0f}};
+      } push{taa_passes[ci].reproject,
+             {k_taa_blend, taa_passes[ci].valid ? 1.0f : 0.0f, draws[ci].moving.empty() ? 0.0f : 1.0f, 0.0f}};
       const VkRect2D a = area_of(cams[ci]);
-      record_post(p, color.view, {width, height}, {ldr.view, taa->image.view, depth.view}, &push, sizeof(push),
+      record_post(p, color.view, {width, height}, {ldr.view, taa->image.view, depth.view, taa->motion.view}, &push,
+                  sizeof(push),
                   slots[ci].set, true, &a);
     }
     image_barrier(cmd, depth.image, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL,
@@ -631,6 +749,16 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
     image_barrier(cmd, taa->image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     image_barrier(cmd, color.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+    // The shown picture is the blended one sharpened; the history stays unsharpened.
+    VkPipeline sharpen = quality.sharpening > 0.0f ? sharpen_pipeline() : VK_NULL_HANDLE;
+    if (sharpen) {
+      const glm::vec4 push(quality.sharpening, 0.0f, 0.0f, 0.0f);
+      for (std::size_t ci = 0; ci < cams.size(); ++ci) {
+        const VkRect2D a = area_of(cams[ci]);
+        record_post(sharpen, color.view, {width, height}, {taa->image.view}, &push, sizeof(push), slots[ci].set, true,
+                    &a);
+      }
+    }
   } else if (aa) {
     record_aa(slots[0].set);
   }

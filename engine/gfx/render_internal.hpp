@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/gfx/culling.hpp"
 #include "engine/gfx/render_batch.hpp"
@@ -141,6 +142,11 @@ struct TaaHistory {
   GpuImage image;
   std::uint32_t frame = 0;  // picks the jitter
   std::vector<TaaCamera> cameras;
+  // Screen motion (RG16F, pixels) of the objects that moved, written per
+  // camera where they are seen; the model matrices of the keyed items of
+  // the target's last frame, to tell which moved.
+  GpuImage motion;
+  std::unordered_map<std::uint64_t, glm::mat4> models;
 };
 
 struct Renderer::Impl {
@@ -232,6 +238,12 @@ struct Renderer::Impl {
   std::map<const std::uint32_t*, VkShaderModule> ext_modules;
 
   VkShaderModule depth_vert = VK_NULL_HANDLE;
+  // Shadow pass of alpha-masked materials with a base colour texture.
+  VkShaderModule shadow_mask_vert = VK_NULL_HANDLE, shadow_mask_frag = VK_NULL_HANDLE;
+  // Moving objects' screen motion (temporal anti-aliasing): its stages and
+  // layout (the frame record; last frame's transform and the jitter pushed).
+  VkShaderModule motion_vert = VK_NULL_HANDLE, motion_frag = VK_NULL_HANDLE;
+  VkPipelineLayout motion_pipeline_layout = VK_NULL_HANDLE;
   VkShaderModule standard_vert = VK_NULL_HANDLE, standard_frag = VK_NULL_HANDLE, shadow_vert = VK_NULL_HANDLE,
                  sky_vert = VK_NULL_HANDLE, sky_frag = VK_NULL_HANDLE, gizmo_vert = VK_NULL_HANDLE,
                  gizmo_frag = VK_NULL_HANDLE;
@@ -278,10 +290,12 @@ struct Renderer::Impl {
   // handle, or the key a caller gives an image it cycles (headset eyes).
   std::map<std::uint64_t, TaaHistory> taa_histories;
   std::uint64_t taa_history_key = 0;  // set while drawing into such an image
-  PostEffect taa_effect;
+  PostEffect taa_effect, sharpen_effect;
   VkPipeline taa_pipeline();
+  VkPipeline sharpen_pipeline();
   TaaHistory& taa_history();
   void destroy_taa_histories();
+  void destroy_taa_history(VkImage color_image);  // the history of that target's colour image
   PostEffect aa_effect, composite_effect, bloom_down_effect, bloom_first_effect, bloom_up_effect, ssao_effect,
       ssao_blur_effect;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -308,7 +322,9 @@ struct Renderer::Impl {
   void record_aa(VkDescriptorSet frame_set);
   // Bloom and the final tone mapping of `hdr` into `target` (render_post.cpp).
   bool hdr_ready();
-  void record_bloom_and_composite(const Camera3d& cam, VkDescriptorSet frame_set, const GpuImage& target);
+  // `drawn`: the part of the target the cameras drew; bloom stays inside it.
+  void record_bloom_and_composite(const Camera3d& cam, VkDescriptorSet frame_set, const GpuImage& target,
+                                  const VkRect2D& drawn);
   // Ambient occlusion of one camera's viewport from its depth prepass.
   bool ssao_ready();
   void record_ssao(VkDescriptorSet frame_set);

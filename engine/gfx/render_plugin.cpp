@@ -113,8 +113,8 @@ FrameInput scene_frame(World& world) {
       lod_rank = rank;
     }
   }
-  for (auto [mesh, mat, gt, vis, range, no_shadow, no_cull] :
-       world.query<const Mesh3d, const MeshMaterial3d, const GlobalTransform, Opt<const InheritedVisibility>,
+  for (auto [entity, mesh, mat, gt, vis, range, no_shadow, no_cull] :
+       world.query<Entity, const Mesh3d, const MeshMaterial3d, const GlobalTransform, Opt<const InheritedVisibility>,
                    Opt<const VisibilityRange>, Opt<const NotShadowCaster>, Opt<const NoFrustumCulling>>()) {
     if (vis && !vis->visible) continue;
     std::int32_t dither = 0;
@@ -127,6 +127,7 @@ FrameInput scene_frame(World& world) {
     item.dither = dither;
     item.casts_shadows = no_shadow == nullptr;
     item.frustum_cull = no_cull == nullptr;
+    item.key = ((std::uint64_t{entity.generation} << 32) | entity.index) + 1;
     frame.items.push_back(item);
   }
   if (const auto* t = world.try_resource<Time>()) {

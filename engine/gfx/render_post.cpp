@@ -247,7 +247,7 @@ bool Renderer::Impl::hdr_ready() {
 }
 
 void Renderer::Impl::record_bloom_and_composite(const Camera3d& cam, VkDescriptorSet frame_set,
-                                                const GpuImage& target) {
+                                                const GpuImage& target, const VkRect2D& drawn) {
   image_barrier(cmd, hdr.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   const std::uint32_t n = std::uint32_t(bloom.size());
   float norm = 1.0f;
@@ -281,8 +281,10 @@ void Renderer::Impl::record_bloom_and_composite(const Camera3d& cam, VkDescripto
     norm = 1.0f / chain;
   }
   VkPipeline comp = post_pipeline(composite_effect, "bloom", k_composite_frag, VK_FORMAT_R8G8B8A8_SRGB, false);
-  glm::vec4 push(glow ? std::min(cam.bloom, 1.0f) : 0.0f, norm, 0.0f, 0.0f);
-  record_post(comp, target.view, {width, height}, {hdr.view, glow ? bloom[0].view : hdr.view}, &push, sizeof(push),
+  const glm::vec4 push[2] = {
+      {glow ? std::min(cam.bloom, 1.0f) : 0.0f, norm, 0.0f, 0.0f},
+      {float(drawn.offset.x), float(drawn.offset.y), float(drawn.extent.width), float(drawn.extent.height)}};
+  record_post(comp, target.view, {width, height}, {hdr.view, glow ? bloom[0].view : hdr.view}, push, sizeof(push),
               frame_set, false);
 }
 

@@ -18,6 +18,15 @@ bool casts(const GpuMaterial& m) {
   return m.material.standard.casts_shadows && m.material.standard.alpha_mode != AlphaMode::Blend;
 }
 
+// Masked materials with a texture cast the shadow of what their mask keeps.
+// Those whose own fragment stage draws something else than their mesh's
+// texture (impostor cards) keep the plain depth-only pass.
+bool casts_masked(const GpuMaterial& m) {
+  const StandardMaterial& s = m.material.standard;
+  return s.alpha_mode == AlphaMode::Mask && s.base_color_texture &&
+         !(m.material.extension && !m.material.extension->fragment_spirv.empty());
+}
+
 }  // namespace
 
 std::vector<ShadowCaster> Renderer::Impl::shadow_casters(const FrameInput& frame) const {
@@ -83,6 +92,13 @@ void Renderer::Impl::record_shadows(const FrameInput& frame, const ShadowBatches
   pd.depth_format = shadow_format;
   pd.may_discard = false;
   VkPipeline shadow_pipeline = pipeline(pd);
+  PipelineDesc md = pd;
+  md.vert = shadow_mask_vert;
+  md.frag = shadow_mask_frag;
+  md.layout = standard_pipeline_layout;
+  md.vertex = VertexKind::Standard;
+  md.may_discard = true;
+  VkPipeline mask_pipeline = pipeline(md);
   for (std::uint32_t ci = 0; ci < k_max_shadow_cascades && ci < shadow_layers.size(); ++ci) {
     if (!batches[ci]) continue;
     ++stats.shadow_cascades_drawn;
@@ -98,12 +114,27 @@ void Renderer::Impl::record_shadows(const FrameInput& frame, const ShadowBatches
     ri.pDepthAttachment = &da;
     vkCmdBeginRendering(cmd, &ri);
     set_viewport(cmd, ri.renderArea);
-    vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, shadow_pipeline);
-    vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &frame_set, 0,
-                            nullptr);
-    vkCmdPushConstants(cmd, frame_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
-                       sizeof(std::uint32_t), &ci);
-    for (const Batch& b : *batches[ci]) draw_batch(b, frame, frame_pipeline_layout, 0);
+    VkPipeline bound = VK_NULL_HANDLE;
+    VkDescriptorSet bound_material = VK_NULL_HANDLE;
+    for (const Batch& b : *batches[ci]) {
+      const GpuMaterial& mat = materials[frame.items[b.item].material.id - 1];
+      const bool masked = casts_masked(mat);
+      const VkPipeline p = masked ? mask_pipeline : shadow_pipeline;
+      const VkPipelineLayout layout = masked ? standard_pipeline_layout : frame_pipeline_layout;
+      if (p != bound) {
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &frame_set, 0, nullptr);
+        vkCmdPushConstants(cmd, layout, VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0,
+                           sizeof(std::uint32_t), &ci);
+        bound = p;
+        bound_material = VK_NULL_HANDLE;
+      }
+      if (masked && mat.set != bound_material) {
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 1, 1, &mat.set, 0, nullptr);
+        bound_material = mat.set;
+      }
+      draw_batch(b, frame, layout, 0);
+    }
     vkCmdEndRendering(cmd);
   }
   image_barrier(cmd, shadow.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,

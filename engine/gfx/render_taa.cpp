@@ -9,6 +9,9 @@ namespace {
 const std::uint32_t k_taa_frag[] = {
 #include "shaders/taa.frag.inc"
 };
+const std::uint32_t k_sharpen_frag[] = {
+#include "shaders/sharpen.frag.inc"
+};
 
 }  // namespace
 
@@ -21,14 +24,25 @@ VkPipeline Renderer::Impl::taa_pipeline() {
   return p;
 }
 
+VkPipeline Renderer::Impl::sharpen_pipeline() {
+  return post_pipeline(sharpen_effect, "netteté adaptative", k_sharpen_frag, VK_FORMAT_R8G8B8A8_SRGB, false);
+}
+
+namespace {
+
+std::uint64_t history_key(VkImage color_image) { return std::uint64_t(reinterpret_cast<std::uintptr_t>(color_image)); }
+
+}  // namespace
+
 TaaHistory& Renderer::Impl::taa_history() {
-  const std::uint64_t key = taa_history_key ? taa_history_key : std::uint64_t(reinterpret_cast<std::uintptr_t>(color.image));
+  const std::uint64_t key = taa_history_key ? taa_history_key : history_key(color.image);
   TaaHistory& h = taa_histories[key];
   if (h.image.image && (h.image.width != width || h.image.height != height)) {
     // A new size: the old picture no longer fits. Nothing is in flight
     // between frames.
     free_post_sets();
     destroy_image(*ctx, h.image);
+    destroy_image(*ctx, h.motion);
     h = TaaHistory{};
   }
   if (!h.image.image) {
@@ -38,18 +52,35 @@ TaaHistory& Renderer::Impl::taa_history() {
     d.height = height;
     d.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
     h.image = create_image(*ctx, d);
+    d.format = VK_FORMAT_R16G16_SFLOAT;
+    d.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    h.motion = create_image(*ctx, d);
     submit_now(*ctx, [&](VkCommandBuffer c) {
       image_barrier(c, h.image.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+      image_barrier(c, h.motion.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     });
   }
   return h;
+}
+
+void Renderer::Impl::destroy_taa_history(VkImage color_image) {
+  auto h = taa_histories.find(history_key(color_image));
+  if (h == taa_histories.end()) return;
+  vkDeviceWaitIdle(ctx->device);
+  free_post_sets();
+  destroy_image(*ctx, h->second.image);
+  destroy_image(*ctx, h->second.motion);
+  taa_histories.erase(h);
 }
 
 void Renderer::Impl::destroy_taa_histories() {
   if (taa_histories.empty()) return;
   vkDeviceWaitIdle(ctx->device);
   free_post_sets();
-  for (auto& [key, h] : taa_histories) destroy_image(*ctx, h.image);
+  for (auto& [key, h] : taa_histories) {
+    destroy_image(*ctx, h.image);
+    destroy_image(*ctx, h.motion);
+  }
   taa_histories.clear();
 }
 

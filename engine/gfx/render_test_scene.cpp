@@ -83,4 +83,17 @@ std::expected<TestSceneRenderer, std::string> make_test_scene_renderer(std::uint
   return out;
 }
 
+std::expected<TestSceneRenderer, std::string> make_test_scene_renderer(std::uint32_t width, std::uint32_t height,
+                                                                       const RenderQuality& quality) {
+  auto r = make_test_scene_renderer(width, height);
+  if (r) r->renderer.set_quality(quality);
+  return r;
+}
+
+RgbaImage capture_frame(Renderer& renderer, FrameInput frame) {
+  frame.capture = true;
+  if (!renderer.render(frame)) return {};
+  return renderer.read_pixels();
+}
+
 }  // namespace engine

@@ -28,5 +28,12 @@ struct TestSceneRenderer {
   TestScene scene;
 };
 std::expected<TestSceneRenderer, std::string> make_test_scene_renderer(std::uint32_t width, std::uint32_t height);
+// The same, then switched to `quality`.
+std::expected<TestSceneRenderer, std::string> make_test_scene_renderer(std::uint32_t width, std::uint32_t height,
+                                                                       const RenderQuality& quality);
+
+// Draws `frame` with capture on and reads the picture back (empty when the
+// frame could not be drawn).
+RgbaImage capture_frame(Renderer& renderer, FrameInput frame);
 
 }  // namespace engine

@@ -12,6 +12,10 @@ namespace engine {
 // Weight of the new frame in the blend with the history.
 inline constexpr float k_taa_blend = 0.1f;
 
+// What the motion image holds where no moving object is seen (the resolve
+// then follows the camera's motion): far beyond any motion in pixels.
+inline constexpr float k_taa_no_motion = 10000.0f;
+
 // Element `index` (from 1) of the van der Corput sequence in `base`: the
 // Halton sequence's coordinate of that base, in [0, 1).
 float halton(std::uint32_t index, std::uint32_t base);

@@ -139,7 +139,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   }
   add_engine_plugins(app, s, platform);
 
-  app.add_plugins(scene::ScenePlugin{});
+  app.add_plugins(scene::ScenePlugin{.impostors_on_worker = true});
   app.add_plugins(practice::PracticePlugin{env});
   app.add_message<ShotFinished>();
   app.add_plugins(audio::SoundPlugin{});

@@ -231,6 +231,10 @@ std::variant<Startup, StartupExit> prepare_startup(const CliOptions& options, co
     st.config = load();
   }
   apply_cli_overrides(options, st.config.settings);
+  for (const std::string& folder : st.config.course_folders) {
+    st.roots.folders.emplace_back(folder);
+    st.roots.added.emplace_back(folder);
+  }
 
   if (options.range) st.pending.request = PendingStart::PracticeRange{};
   else if (options.course) st.pending.request = PendingStart::CourseFolder{*options.course};

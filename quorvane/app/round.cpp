@@ -78,7 +78,7 @@ Settings round_settings(const Settings& settings, bool range) {
 }
 
 std::string round_toast(const Course& course, std::size_t holes) {
-  return course.package.course.name + " — " + std::to_string(holes) + " trous";
+  return course.package.course.name + " — " + std::to_string(holes) + (holes > 1 ? " trous" : " trou");
 }
 
 namespace {
@@ -114,7 +114,7 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
                    engine::OptRes<Profiles> /*profiles*/, engine::Res<engine::Log> log,
                    engine::OptRes<scene::gfx::GfxAssets> gfx_assets, engine::ResMut<menu::Backdrop> backdrop,
-                   engine::OptResMut<online::Net> net) {
+                   engine::OptResMut<online::Net> net, engine::OptResMut<menu::MenuState> menu_state) {
   *cam = CamState{};
   *control = PracticeControl{};
 
@@ -134,12 +134,14 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
       const std::string text = "Parcours illisible : " + loaded.error().shown();
       log->error("Parcours illisible : " + loaded.error().detailed());  // also seen where no window shows the toast
       push_toast_owned(*toasts, text);
+      if (menu_state) menu_state->start_failure = text;  // the toast alone goes by too soon
       next->set(AppState::Menu);
       if (net && request.kind == Requested::Kind::Course) net->host_launch.reset();
       return;
     }
     course = std::move(loaded->course);
     reused = loaded->reused;
+    if (menu_state) menu_state->start_failure.reset();
   }
 
   const Settings working = round_settings(*settings, range);

@@ -19,6 +19,7 @@
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/history/load.hpp"
 #include "quorvane/menu/backdrop.hpp"
+#include "quorvane/menu/state.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/play/sources.hpp"
 #include "quorvane/play/state.hpp"
@@ -80,7 +81,7 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
                    engine::ResMut<PracticeControl> control, engine::Res<Settings> settings,
                    engine::OptRes<Profiles> profiles, engine::Res<engine::Log> log,
                    engine::OptRes<scene::gfx::GfxAssets> gfx_assets, engine::ResMut<menu::Backdrop> backdrop,
-                   engine::OptResMut<online::Net> net);
+                   engine::OptResMut<online::Net> net, engine::OptResMut<menu::MenuState> menu_state);
 
 // On leaving `Playing`: leaves the online room when an online round is
 // abandoned unfinished, puts back the player's own settings kept during an

@@ -143,7 +143,8 @@ struct LoadError {
   // The long form: the message, then the cause preceded by ": ".
   std::string detailed() const;
   // The long form as the player reads it: the JSON reader's cause in French
-  // ("Erreur de syntaxe JSON ligne L, colonne C : …"); the log keeps `detailed`.
+  // ("Erreur de syntaxe JSON ligne L, colonne C : …") and a system cause
+  // without its error number; the log keeps `detailed`.
   std::string shown() const;
   friend bool operator==(const LoadError&, const LoadError&) = default;
 };

@@ -48,7 +48,11 @@ std::string LoadError::detailed() const {
 
 std::string LoadError::shown() const {
   constexpr std::string_view json_head = "JSON : ";
-  if (!cause || !cause->starts_with(json_head)) return detailed();
+  if (!cause) return message;
+  // The system's error number is for the log; the player has its French text.
+  if (const auto number = cause->rfind(" (os error "); number != std::string::npos && cause->ends_with(')'))
+    return message + ": " + cause->substr(0, number);
+  if (!cause->starts_with(json_head)) return detailed();
   return message + ": " + common::json_error_text(std::string_view(*cause).substr(json_head.size()));
 }
 

@@ -41,6 +41,13 @@ engine::Sender<JobMsg> begin_job(GenState& state, std::string_view status) {
   return std::move(sender);
 }
 
+// What the page shows of a generator error; the whole chain, with the
+// addresses, goes to the log when the page shows less.
+std::string told(const Backend& backend, const lindoveau::Error& e) {
+  if (e.has_player_text()) backend.log.warn(e.full_text());
+  return e.player_text();
+}
+
 }  // namespace
 
 lindoveau::Result<http::HttpClient> cache_dir() { return http::http_client(config_dir() / "cache"); }
@@ -99,7 +106,7 @@ std::expected<std::string, std::string> generate_course(const Backend& backend, 
   auto client = backend.client();
   if (!client) return std::unexpected(client.error().short_text());
   auto built = backend.build(*client, build_options(backend.out_root, golf, course));
-  if (!built) return std::unexpected(built.error().full_text());
+  if (!built) return std::unexpected(told(backend, built.error()));
   return built->package.course.name;
 }
 
@@ -108,7 +115,7 @@ void search_worker(const engine::Sender<JobMsg>& sender, const Backend& backend,
   if (auto client = backend.client(); !client) {
     done.result = std::unexpected(client.error().short_text());
   } else if (auto hits = backend.search(*client, query); !hits) {
-    done.result = std::unexpected(hits.error().full_text());
+    done.result = std::unexpected(told(backend, hits.error()));
   } else {
     done.result = std::move(*hits);
   }
@@ -120,7 +127,7 @@ void inspect_worker(const engine::Sender<JobMsg>& sender, const Backend& backend
   if (auto client = backend.client(); !client) {
     done.result = std::unexpected(client.error().short_text());
   } else if (auto fetched = backend.fetch_golf(*client, golf, golf_reading_margin_m); !fetched) {
-    done.result = std::unexpected(fetched.error().full_text());
+    done.result = std::unexpected(told(backend, fetched.error()));
   } else {
     done.result = courses_of_golf(*fetched, golf);
   }

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/log.hpp"
 #include "engine/tasks.hpp"
 #include "lindoveau/build_options.hpp"
 #include "lindoveau/error.hpp"
@@ -91,6 +92,9 @@ struct Backend {
       const lindoveau::http::HttpClient&, const lindoveau::build::BuildOptions&)>
       build;
   std::filesystem::path out_root;
+  // Where the addresses and the libraries' own words of a failure go; the
+  // page shows the French text alone.
+  engine::Log log;
 };
 // The generator with the data folder's "cache" and "courses" folders.
 Backend default_backend();

@@ -15,6 +15,7 @@
 #include "quorvane/menu/library_ui.hpp"
 #include "quorvane/menu/system.hpp"
 #include "quorvane/menu/wizard.hpp"
+#include "quorvane/ui/toasts.hpp"
 
 namespace quorvane::menu {
 
@@ -261,6 +262,9 @@ void folders_card(MenuParams& p, MenuRequest& request) {
   for (const std::filesystem::path& folder : listed_folders(p.roots.folders)) {
     theme::label(theme::plain_text(folder.string(), 14.04f, muted));
   }
+  for (const UnusableFolder& unusable : unusable_added_folders(p.roots)) {
+    theme::label(theme::plain_text(unusable.problem, 14.04f, theme::opaque(theme::error)));
+  }
   section_title("Ajouter un dossier");
   text_field("##folder_text", p.state.folder_text, "C:\\…\\mes-parcours", ImGui::GetContentRegionAvail().x);
   FolderRequest folders;
@@ -270,6 +274,12 @@ void folders_card(MenuParams& p, MenuRequest& request) {
   ImGui::SameLine();
   if (ImGui::Button("Rafraîchir la liste")) folders.refresh = true;
   apply_folder_request(folders, p.roots, p.state, p.lib);
+  if (folders.add_folder) {
+    // Kept for the next runs too, even while it cannot be read yet.
+    const std::filesystem::path added(*folders.add_folder);
+    push_toast_owned(p.toasts, added_folder_toast(added, folder_problem(added)));
+    p.save_with_folder(*folders.add_folder);
+  }
   ImGui::Dummy(ImVec2(1, 10));
   theme::label(theme::plain_text(
       "Les parcours générés sont des répliques non officielles (données OpenStreetMap, ODbL) : usage privé.", 14.04f,

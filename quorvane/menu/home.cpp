@@ -115,9 +115,19 @@ std::optional<HomeAction> course_block(MenuParams& p, float R, float y1, float B
   if (!entry) {
     const ImVec2 c((block.x0 + block.x1) / 2, (block.y0 + block.y1) / 2);
     theme::display_text("Aucun parcours", 32).paint_centred(list, ImVec2(c.x, c.y - 30));
-    theme::plain_text("Générez un golf réel pour commencer.", 16, theme::opaque(theme::muted))
-        .paint_centred(list, c);
-    if (theme::action_button("feat_add", ImVec2(c.x - 150, c.y + 60 - 26), ImVec2(c.x + 150, c.y + 60 + 26),
+    float below = 0;  // the reason's extra height pushes the button down
+    if (p.state.start_failure) {
+      // The course asked for did not open: say why where the player looks.
+      theme::Text why = theme::plain_text(*p.state.start_failure, 15, theme::opaque(theme::error));
+      why.wrap = block.x1 - block.x0 - 44;
+      below = std::max(0.0f, why.measure().y - 36);
+      why.paint(list, ImVec2(block.x0 + 22, c.y - 8));
+    } else {
+      theme::plain_text("Générez un golf réel pour commencer.", 16, theme::opaque(theme::muted))
+          .paint_centred(list, c);
+    }
+    const float by = c.y + 60 + below;
+    if (theme::action_button("feat_add", ImVec2(c.x - 150, by - 26), ImVec2(c.x + 150, by + 26),
                              "Ajouter un golf réel", 22, theme::ButtonTone::Primary, true, false)
             .clicked) {
       action = HomeAction::AddCourse;

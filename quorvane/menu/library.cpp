@@ -6,6 +6,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "common/os_error.hpp"
 #include "common/player_error.hpp"
 #include "common/format.hpp"
 #include "common/unicode_case.hpp"
@@ -370,10 +371,36 @@ void apply_folder_request(const FolderRequest& request, CourseRoots& roots, Menu
                           Library& library) {
   if (request.add_folder) {
     roots.folders.emplace_back(*request.add_folder);
+    roots.added.emplace_back(*request.add_folder);
     state.folder_text.clear();
     library.scanned = false;
   }
   if (request.refresh) library.scanned = false;
+}
+
+std::optional<std::string> folder_problem(const fs::path& folder) {
+  const std::string shown = folder.string();
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  if (status.type() == fs::file_type::not_found) return "Dossier introuvable : " + shown;
+  if (ec) return shown + " : " + common::os_error_text(ec);
+  if (status.type() != fs::file_type::directory) return shown + " n'est pas un dossier";
+  fs::directory_iterator listing(folder, ec);
+  if (ec) return "Dossier illisible : " + shown + " (" + common::os_error_text(ec) + ")";
+  return std::nullopt;
+}
+
+std::vector<UnusableFolder> unusable_added_folders(const CourseRoots& roots) {
+  std::vector<UnusableFolder> out;
+  for (const fs::path& folder : roots.added) {
+    if (auto problem = folder_problem(folder)) out.push_back({folder, std::move(*problem)});
+  }
+  return out;
+}
+
+std::string added_folder_toast(const fs::path& folder, const std::optional<std::string>& problem) {
+  if (!problem) return "Dossier ajouté : " + folder.string();
+  return *problem + " — gardé, ses parcours apparaîtront quand il sera lisible";
 }
 
 }  // namespace quorvane::menu::library

@@ -205,9 +205,24 @@ struct FolderRequest {
 };
 // The request of "Ajouter le dossier" (none while the field is blank).
 FolderRequest add_folder_request(std::string_view folder_text);
-// Applies the block's request: the folder is appended to the roots (even
-// when it does not exist), the field emptied and a rescan asked for.
+// Applies the block's request: the folder is appended to the roots and to
+// their added folders (even when it does not exist), the field emptied and
+// a rescan asked for.
 void apply_folder_request(const FolderRequest& request, CourseRoots& roots, MenuState& state,
                           Library& library);
+
+// Why a course folder cannot give courses, in French ("Dossier
+// introuvable : …"); none for a folder that can be listed.
+std::optional<std::string> folder_problem(const std::filesystem::path& folder);
+struct UnusableFolder {
+  std::filesystem::path folder;
+  std::string problem;
+  friend bool operator==(const UnusableFolder&, const UnusableFolder&) = default;
+};
+// The added folders that give nothing, in order, each with its reason.
+std::vector<UnusableFolder> unusable_added_folders(const CourseRoots& roots);
+// The toast after "Ajouter le dossier": the folder, and its problem when it
+// has one (it is kept all the same and read once it can be).
+std::string added_folder_toast(const std::filesystem::path& folder, const std::optional<std::string>& problem);
 
 }  // namespace quorvane::menu::library

@@ -20,7 +20,11 @@ void MenuPlugin::build(engine::App& app) const {
   app.init_resource<theme::ThemeState>();
   app.init_resource<OnlineStatus>();
   // The generator's services; tests put their local servers in its place.
-  if (!app.world().has_resource<generate::Backend>()) app.insert_resource(generate::default_backend());
+  if (!app.world().has_resource<generate::Backend>()) {
+    generate::Backend backend = generate::default_backend();
+    if (const auto* log = app.world().try_resource<engine::Log>()) backend.log = *log;
+    app.insert_resource(std::move(backend));
+  }
   PageContents contents;
   contents.add_course_folders = library::folders_card;
   contents.add_course_gen = add_course_card;

@@ -46,6 +46,10 @@ struct MenuState {
   // A text field had the keyboard at the start of the previous menu frame:
   // the Enter that closed it is the field's, not the page's.
   bool text_input_before = false;
+  // Why the last round asked for (from the command line or a page) could
+  // not start; the home page's course block keeps showing it until a round
+  // starts.
+  std::optional<std::string> start_failure;
 };
 
 struct MenuGoto {

@@ -79,6 +79,13 @@ bool MenuParams::save() const {
   return false;
 }
 
+bool MenuParams::save_with_folder(const std::string& folder) const {
+  auto saved = save_config_with_folder(settings, profiles.list, folder, access, world.try_resource<engine::Log>());
+  if (saved) return true;
+  push_toast_owned(toasts, save_failed_toast(saved.error()));
+  return false;
+}
+
 void MenuParams::exit() const { world.resource_mut<engine::Messages<engine::AppExit>>().write(engine::AppExit::success()); }
 
 std::optional<std::size_t> MenuParams::selected_index() const {

@@ -69,6 +69,8 @@ struct MenuParams {
   // Writes the configuration file (settings and profiles); a failure keeps
   // the previous file and shows a toast. True when saved.
   bool save() const;
+  // The same, keeping `folder` among the added course folders of the file.
+  bool save_with_folder(const std::string& folder) const;
   // Asks the application to end.
   void exit() const;
   // The selected library entry, when `settings.course` names one.

@@ -352,8 +352,39 @@ bool record_move(Net& net, const LogEntry& entry, Toasts& toasts) {
 std::vector<LogEntry> catch_up_log(const Net& net) {
   if (!net.game) return {};
   std::vector<LogEntry> out = log_without_points(net.game->log);
+  // Of the moves still waiting, only those that may yet be accepted: a
+  // member flooding the room with moves that every game refuses would
+  // otherwise fill the newcomer's catch-up past what the relay carries in
+  // one message, and the relay would cut this game. A move may be accepted
+  // only from an owner of a player (owners as the departures and handovers
+  // ahead of it leave them) or from a member who may undo or replay its
+  // own last shot, and only with the next move number (every accepted move
+  // ahead of it advances the number by one).
+  std::vector<PeerId> owners = net.game->owners;
+  std::vector<PeerId> movers;
+  if (net.game->last_mover) movers.push_back(*net.game->last_mover);
+  const auto has = [](const std::vector<PeerId>& ids, PeerId id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  std::uint64_t moves_kept = 0;
   for (const LogEntry& e : net.queue) {
     if (out.size() >= max_log_entries) break;
+    std::optional<std::uint32_t> seq;
+    if (const auto* left = std::get_if<msg::Left>(&e.msg.kind)) {
+      std::replace(owners.begin(), owners.end(), left->id, left->to);
+    } else if (const auto* re = std::get_if<msg::Reassign>(&e.msg.kind)) {
+      std::replace(owners.begin(), owners.end(), re->owner, re->to);
+    } else if (const auto* shot = std::get_if<msg::Shot>(&e.msg.kind)) {
+      seq = shot->seq;
+    } else if (const auto* act = std::get_if<msg::Act>(&e.msg.kind)) {
+      seq = act->seq;
+    }
+    if (seq) {
+      const bool may_move = has(owners, e.from) || has(movers, e.from);
+      if (!may_move || *seq < net.game->seq || *seq > net.game->seq + moves_kept) continue;
+      ++moves_kept;
+      if (!has(movers, e.from)) movers.push_back(e.from);
+    }
     out.push_back(e);
     if (auto* shot = std::get_if<msg::Shot>(&out.back().msg.kind)) shot->shot.pts.clear();
   }

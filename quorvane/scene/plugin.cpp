@@ -56,7 +56,9 @@ void frame_stats(engine::World& world) {
 }
 
 void ScenePlugin::build(engine::App& app) {
+  app.insert_resource(trees::ImpostorBakeMode{impostors_on_worker});
   app.add_systems(engine::Startup, engine::chain(gfx::load_assets, trees::setup_trees));
+  app.add_systems(engine::Update, trees::receive_impostors);
   app.add_systems(engine::Update, gfx::apply_quality);
   app.add_systems(engine::Update, trees::update_wind);
   app.add_systems(engine::Update, treemodels::update_wind);

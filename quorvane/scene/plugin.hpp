@@ -13,6 +13,10 @@
 namespace quorvane::scene {
 
 struct ScenePlugin {
+  // Bake a missing tree impostor atlas on the task pool, so the start does
+  // not wait for it (the game); off, it is baked before the first frame
+  // (pictures that must show it at once).
+  bool impostors_on_worker = false;
   void build(engine::App& app);
 };
 

@@ -22,6 +22,14 @@ namespace {
 
 constexpr float k_pi = std::numbers::pi_v<float>;
 
+const std::uint32_t k_flagstick_vert[] = {
+#include "shaders/flagstick.vert.inc"
+};
+
+struct FlagstickParams {
+  glm::vec4 width{k_flagstick_min_pixels, 0.0f, 0.0f, 0.0f};
+};
+
 struct TeeRow {
   std::string_view english;
   std::string_view french;
@@ -88,6 +96,18 @@ engine::Mesh cup_mesh() {
       const std::uint32_t a = 40 * r + k, b = 40 * r + (k + 1) % 40;
       m.indices.insert(m.indices.end(), {a, b, a + 40, b, b + 40, a + 40});
     }
+  return m;
+}
+
+engine::Material flagstick_material() {
+  engine::Material m;
+  m.standard.base_color = {engine::srgb_to_linear(0.95f), engine::srgb_to_linear(0.95f), engine::srgb_to_linear(0.9f), 1.0f};
+  m.standard.perceptual_roughness = 0.3f;
+  m.standard.reflectance = 0.6f;
+  engine::MaterialExtension ext;
+  ext.vertex_spirv = k_flagstick_vert;
+  ext.set_uniform(FlagstickParams{});
+  m.extension = std::move(ext);
   return m;
 }
 

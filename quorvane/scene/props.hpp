@@ -22,6 +22,13 @@ engine::Mesh flag_cloth_mesh();
 // Seven concentric rings of 40 vertices with vertex colours.
 engine::Mesh cup_mesh();
 
+// Smallest width of the flagstick on screen, in pixels.
+inline constexpr float k_flagstick_min_pixels = 1.6f;
+
+// The flagstick's white paint, with a vertex stage that keeps the stick at
+// least `k_flagstick_min_pixels` wide on screen at any distance.
+engine::Material flagstick_material();
+
 // sRGB colour of a tee by its name, or by its position in the hole's list
 // when the name names no colour.
 std::array<float, 3> tee_colour(std::string_view name, std::size_t position);

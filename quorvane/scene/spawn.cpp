@@ -56,10 +56,7 @@ void setup_scene_assets(engine::Commands& commands, engine::Renderer& r) {
   const engine::MaterialHandle ball_mat = add_material(r, ball);
   commands.spawn(engine::Mesh3d{ball_mesh}, engine::MeshMaterial3d{ball_mat}, Transform::from_xyz(0, -100, 0), Ball{});
 
-  engine::Material stick;
-  stick.standard.base_color = srgb(0.95f, 0.95f, 0.9f);
-  stick.standard.perceptual_roughness = 0.3f;
-  stick.standard.reflectance = 0.6f;
+  const engine::Material stick = props::flagstick_material();
   engine::Material cloth;
   cloth.standard.base_color = srgb(0.95f, 0.85f, 0.1f);
   cloth.standard.emissive = {0.4f, 0.3f, 0.0f};

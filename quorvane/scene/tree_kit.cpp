@@ -264,21 +264,33 @@ void dilate(engine::RgbaImage& atlas, int passes) {
   }
 }
 
-KitPictures build_kit_pictures(const SpeciesPhotos& photos) {
+KitPictures paint_kit_pictures() {
   KitPictures kit;
   kit.shapes = generate_all_shapes();
-  kit.impostor_atlas = filled_image(impostor_atlas_px_width,
-                                    impostor_atlas_height(kit.shapes.size()), impostor_background);
   kit.broadleaf_atlas = leaf_atlas(false);
   kit.conifer_atlas = leaf_atlas(true);
-  for (std::size_t i = 0; i < kit.shapes.size(); ++i) {
-    const TreeShape& shape = kit.shapes[i];
+  return kit;
+}
+
+engine::RgbaImage bake_impostor_atlas(std::span<const TreeShape> shapes, const SpeciesPhotos& photos,
+                                      const engine::RgbaImage& broadleaf_atlas,
+                                      const engine::RgbaImage& conifer_atlas) {
+  engine::RgbaImage atlas =
+      filled_image(impostor_atlas_px_width, impostor_atlas_height(shapes.size()), impostor_background);
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const TreeShape& shape = shapes[i];
     const auto sp = static_cast<std::size_t>(shape.species);
-    const BakeInputs in = bake_inputs(shape.species, photos.foliage[sp], kit.broadleaf_atlas,
-                                      kit.conifer_atlas, photos.bark_mean[sp]);
-    bake_shape(kit.impostor_atlas, static_cast<std::uint32_t>(i), shape, in);
+    const BakeInputs in =
+        bake_inputs(shape.species, photos.foliage[sp], broadleaf_atlas, conifer_atlas, photos.bark_mean[sp]);
+    bake_shape(atlas, static_cast<std::uint32_t>(i), shape, in);
   }
-  dilate(kit.impostor_atlas, 6);
+  dilate(atlas, 6);
+  return atlas;
+}
+
+KitPictures build_kit_pictures(const SpeciesPhotos& photos) {
+  KitPictures kit = paint_kit_pictures();
+  kit.impostor_atlas = bake_impostor_atlas(kit.shapes, photos, kit.broadleaf_atlas, kit.conifer_atlas);
   return kit;
 }
 

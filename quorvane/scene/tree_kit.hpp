@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,16 @@ struct SpeciesPhotos {
   std::array<std::optional<glm::vec3>, species_count> bark_mean{};
 };
 
+// The shapes and the painted leaf atlases (no impostor atlas yet).
+KitPictures paint_kit_pictures();
+
+// The impostor atlas of `shapes`, baked and dilated; pure, so it may run on
+// a worker thread while the inputs stay alive and unchanged.
+engine::RgbaImage bake_impostor_atlas(std::span<const TreeShape> shapes, const SpeciesPhotos& photos,
+                                      const engine::RgbaImage& broadleaf_atlas,
+                                      const engine::RgbaImage& conifer_atlas);
+
+// The painted pictures with the baked impostor atlas.
 KitPictures build_kit_pictures(const SpeciesPhotos& photos);
 
 // Meshes of one shape as the kit keeps them: branches (tangents), leaves

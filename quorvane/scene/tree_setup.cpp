@@ -1,12 +1,17 @@
 #include "quorvane/scene/tree_setup.hpp"
 
+#include <array>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 
 #include "engine/check.hpp"
 #include "engine/gfx/color.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "quorvane/rules/wind.hpp"
+#include "quorvane/files/cache_dir.hpp"
 #include "quorvane/scene/forest.hpp"
+#include "quorvane/scene/impostor_cache.hpp"
 #include "quorvane/scene/gfx_load.hpp"
 #include "quorvane/scene/tree_kit.hpp"
 #include "quorvane/scene/treemodels_loader.hpp"
@@ -47,19 +52,62 @@ engine::StandardMaterial masked(glm::vec4 base, const engine::Texture& texture, 
 
 course::RgbaImage as_course_image(const engine::RgbaImage& im) { return {im.width, im.height, im.pixels}; }
 
+// What a worker's bake owns: the painted pictures and the species photos,
+// kept alive by their shared pointers.
+struct BakeJob {
+  KitPictures pics;
+  std::array<std::shared_ptr<const engine::RgbaImage>, species_count> foliage{};
+  SpeciesPhotos photos;
+  std::optional<std::filesystem::path> cache_root;
+  std::uint64_t key = 0;
+  std::optional<engine::Log> log;
+};
+
 }  // namespace
 
-TreeKit build_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const engine::Log* log) {
+KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const engine::Log* log,
+                        const engine::TaskPool* worker) {
   const auto start = std::chrono::steady_clock::now();
   SpeciesPhotos photos;
   for (std::size_t s = 0; s < species_count; ++s) {
     photos.foliage[s] = assets.leaf_images[s].get();
     if (assets.bark[s]) photos.bark_mean[s] = glm::vec3(assets.bark_tint[s][0], assets.bark_tint[s][1], assets.bark_tint[s][2]);
   }
-  KitPictures pics = build_kit_pictures(photos);
-  const Texture impostor_tex = gfx::gpu_image_alpha(as_course_image(pics.impostor_atlas));
-  TreeKit kit;
-  const float atlas_h = static_cast<float>(pics.impostor_atlas.height);
+  KitPictures pics = paint_kit_pictures();
+  const std::optional<std::filesystem::path> cache_root = files::cache_dir();
+  KitStart out;
+  Texture impostor_tex;
+  const std::uint32_t atlas_height = impostor_atlas_height(pics.shapes.size());
+  if (!worker) {
+    impostor_tex = gfx::gpu_image_alpha(as_course_image(load_or_bake_impostors(pics, photos, cache_root, log)));
+  } else {
+    const std::uint64_t key = impostor_bake_key(pics.shapes, photos, pics.broadleaf_atlas, pics.conifer_atlas);
+    if (auto cached = read_impostor_cache(cache_root, key, log)) {
+      if (log) log->debug("imposteurs lus en cache");
+      impostor_tex = gfx::gpu_image_alpha(as_course_image(*cached));
+    } else {
+      // One transparent texel: the impostor quads draw nothing until the
+      // atlas arrives, and trees beyond the model distance wait with them.
+      impostor_tex = gfx::gpu_image_alpha(as_course_image(filled_image(1, 1, impostor_background)));
+      auto job = std::make_shared<BakeJob>();
+      job->pics.shapes = pics.shapes;
+      job->pics.broadleaf_atlas = pics.broadleaf_atlas;
+      job->pics.conifer_atlas = pics.conifer_atlas;
+      for (std::size_t s = 0; s < species_count; ++s) job->foliage[s] = assets.leaf_images[s];
+      job->photos = photos;
+      job->cache_root = cache_root;
+      job->key = key;
+      if (log) job->log = *log;
+      out.impostors = worker->spawn([job] {
+        const engine::Log* job_log = job->log ? &*job->log : nullptr;
+        const engine::RgbaImage atlas =
+            bake_and_cache_impostors(job->pics, job->photos, job->cache_root, job->key, job_log);
+        return gfx::gpu_image_alpha(as_course_image(atlas));
+      });
+    }
+  }
+  TreeKit& kit = out.kit;
+  const float atlas_h = static_cast<float>(atlas_height);
   for (std::size_t i = 0; i < pics.shapes.size(); ++i) {
     ShapeMeshes m = build_shape_meshes(pics.shapes[i], static_cast<std::uint32_t>(i), atlas_h, log);
     TreeShapeMeshes s;
@@ -110,8 +158,12 @@ TreeKit build_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const 
   kit.impostor_material = add(r, foliage_material(masked(glm::vec4(1.0f), impostor_atlas, 0.85f, 0.25f), 1.0f));
   for (std::size_t s = 0; s < species_count; ++s) kit.bark_plain_materials[s] = add(r, plain[s]);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  if (log) log->info(kit_log_line(kit.shapes.size(), pics.impostor_atlas.width, pics.impostor_atlas.height, ms));
-  return kit;
+  if (log) log->info(kit_log_line(kit.shapes.size(), impostor_atlas_px_width, atlas_height, ms));
+  return out;
+}
+
+TreeKit build_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const engine::Log* log) {
+  return start_tree_kit(r, assets, log, nullptr).kit;
 }
 
 void setup_trees(engine::World& world) {
@@ -123,8 +175,40 @@ void setup_trees(engine::World& world) {
     return;
   }
   const gfx::GfxAssets* assets = world.try_resource<gfx::GfxAssets>();
-  TreeKit kit = build_tree_kit(*dev->renderer, assets ? *assets : gfx::GfxAssets{}, log);
-  world.insert_resource(std::move(kit));
+  const auto* mode = world.try_resource<ImpostorBakeMode>();
+  const auto* pool = world.try_resource<engine::TaskPool>();
+  const engine::TaskPool* worker = mode && mode->on_worker ? pool : nullptr;
+  KitStart start = start_tree_kit(*dev->renderer, assets ? *assets : gfx::GfxAssets{}, log, worker);
+  world.insert_resource(std::move(start.kit));
+  if (start.impostors) world.insert_resource(PendingImpostors{std::move(*start.impostors)});
+}
+
+void receive_impostors(engine::World& world) {
+  auto* pending = world.try_resource_mut<PendingImpostors>();
+  if (!pending) return;
+  std::optional<engine::TaskResult<Texture>> result = pending->task.poll();
+  if (!result) return;
+  (void)world.remove_resource<PendingImpostors>();
+  const auto* log = world.try_resource<engine::Log>();
+  if (!*result) {
+    if (log) log->error("imposteurs des arbres non cuits : " + result->error());
+    return;
+  }
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  const auto* kit = world.try_resource<TreeKit>();
+  if (!dev || !dev->renderer || !kit) return;
+  const engine::Material* current = dev->renderer->material(kit->impostor_material);
+  if (!current) return;
+  auto image = dev->renderer->add_image((*result)->image);
+  if (!image) {
+    if (log) log->error("imposteurs des arbres refusés : " + image.error());
+    return;
+  }
+  engine::Material m = *current;
+  m.standard.base_color_texture = engine::Texture{*image, (*result)->sampler};
+  if (auto set = dev->renderer->set_material(kit->impostor_material, m); !set) {
+    if (log) log->error("imposteurs des arbres refusés : " + set.error());
+  }
 }
 
 void update_wind(engine::World& world) {

@@ -4,8 +4,12 @@
 // into every foliage material.
 #pragma once
 
+#include <optional>
+
 #include "engine/ecs.hpp"
+#include "engine/tasks.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
+#include "quorvane/scene/texture.hpp"
 #include "quorvane/scene/tree_kits.hpp"
 
 namespace engine {
@@ -14,11 +18,37 @@ class Renderer;
 
 namespace quorvane::scene::trees {
 
-// The procedural kit on `renderer`, with the species photos of `assets`.
+// Whether the start-up bakes a missing impostor atlas on the task pool
+// (resource; absent: on the spot, so the first frame already shows it).
+struct ImpostorBakeMode {
+  bool on_worker = false;
+};
+
+// The impostor atlas being baked on a worker (resource until it arrives).
+struct PendingImpostors {
+  engine::Task<Texture> task;
+};
+
+// A kit and, when its impostor atlas was neither cached nor baked on the
+// spot, the worker's bake; until then the impostor material shows nothing.
+struct KitStart {
+  TreeKit kit;
+  std::optional<engine::Task<Texture>> impostors;
+};
+
+// The procedural kit on `renderer`, with the species photos of `assets`;
+// the impostor atlas comes from the cache, else is baked on `worker` when
+// given, else on the spot.
+KitStart start_tree_kit(engine::Renderer& renderer, const gfx::GfxAssets& assets, const engine::Log* log,
+                        const engine::TaskPool* worker);
 TreeKit build_tree_kit(engine::Renderer& renderer, const gfx::GfxAssets& assets, const engine::Log* log);
 
 // Start-up (exclusive, after the graphics assets): ModelKit or TreeKit.
 void setup_trees(engine::World& world);
+
+// Update: the worker's impostor atlas, once baked, into the kit's impostor
+// material (a failed bake is logged and leaves the impostors undrawn).
+void receive_impostors(engine::World& world);
 
 // Update: the hole's wind into every foliage material of the kits, when
 // the wind or a kit changed.

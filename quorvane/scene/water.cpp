@@ -275,7 +275,10 @@ engine::Mesh body_mesh(const Course& course, const Origin& origin, const WaterBo
                                 static_cast<float>(-(north - origin.y))});
       mesh.normals.push_back({0.0f, 1.0f, 0.0f});
       mesh.uvs.push_back({static_cast<float>(east), static_cast<float>(north)});
-      const double depth = std::clamp((level - bed) * 0.5, 0.0, 1.0);
+      // Off the body (the mesh's margin) the water fades out even where the
+      // land lies below its level: otherwise it would hang over that land as
+      // a sheet ending on the lattice's straight edges.
+      const double depth = bodies.label[cell] == own ? std::clamp((level - bed) * 0.5, 0.0, 1.0) : 0.0;
       mesh.colors.push_back({1.0f, 1.0f, 1.0f, static_cast<float>(depth)});
     }
   }

@@ -1,5 +1,6 @@
 #include "quorvane/settings/config.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -71,16 +72,47 @@ StartupConfig startup_config(bool unattended) {
   return {load_config(), ConfigAccess{.may_save = true}};
 }
 
-std::expected<void, std::string> save_config(const Settings& settings, const std::vector<Profile>& profiles,
-                                             const ConfigAccess& access, const engine::Log* log) {
-  if (!access.may_save) return {};
+namespace {
+
+// The course folders of the file as it stands (none when it does not read).
+std::vector<std::string> saved_course_folders(const fs::path& file) {
+  auto bytes = read_file(file);
+  if (!bytes) return {};
+  auto config = read_config_text(*bytes);
+  if (!config) return {};
+  return std::move(config->course_folders);
+}
+
+// Writes `settings` and `profiles` with the file's course folders, plus
+// `added` when it is not among them yet.
+std::expected<void, std::string> write_config(const Settings& settings, const std::vector<Profile>& profiles,
+                                              const std::optional<std::string>& added, const engine::Log* log) {
   const fs::path dir = config_dir();
   std::error_code ec;
   fs::create_directories(dir, ec);  // a failure shows in the write below
   const fs::path file = dir / "config.json";
   keep_unreadable_aside(file, log != nullptr ? *log : engine::Log{});
-  const std::string text = write_config_text(Config{settings, profiles});
-  return common::write_file_atomic(file, text);
+  Config config{settings, profiles, saved_course_folders(file)};
+  if (added && std::find(config.course_folders.begin(), config.course_folders.end(), *added) ==
+                   config.course_folders.end())
+    config.course_folders.push_back(*added);
+  return common::write_file_atomic(file, write_config_text(config));
+}
+
+}  // namespace
+
+std::expected<void, std::string> save_config(const Settings& settings, const std::vector<Profile>& profiles,
+                                             const ConfigAccess& access, const engine::Log* log) {
+  if (!access.may_save) return {};
+  return write_config(settings, profiles, std::nullopt, log);
+}
+
+std::expected<void, std::string> save_config_with_folder(const Settings& settings,
+                                                         const std::vector<Profile>& profiles,
+                                                         const std::string& folder, const ConfigAccess& access,
+                                                         const engine::Log* log) {
+  if (!access.may_save) return {};
+  return write_config(settings, profiles, folder, log);
 }
 
 }  // namespace quorvane::settings

@@ -47,8 +47,14 @@ StartupConfig startup_config(bool unattended);
 // `access` forbids saving. A present "config.json" that does not
 // read is first moved aside to "config.json.invalid" (unless that file
 // exists), with a warning on `log` (the standard error stream when none is
-// given), so that the user's profiles are not lost.
+// given), so that the user's profiles are not lost. The course folders
+// already in the file are kept.
 std::expected<void, std::string> save_config(const Settings& settings, const std::vector<Profile>& profiles,
                                              const ConfigAccess& access, const engine::Log* log = nullptr);
+// The same, adding `folder` to the file's course folders (once).
+std::expected<void, std::string> save_config_with_folder(const Settings& settings,
+                                                         const std::vector<Profile>& profiles,
+                                                         const std::string& folder, const ConfigAccess& access,
+                                                         const engine::Log* log = nullptr);
 
 }  // namespace quorvane::settings

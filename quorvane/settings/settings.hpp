@@ -147,6 +147,9 @@ struct Profiles {
 struct Config {
   Settings settings;
   std::vector<Profile> profiles;
+  // Course folders the player added on the add-course page, in the order
+  // added; written only when there is one.
+  std::vector<std::string> course_folders;
 
   bool operator==(const Config&) const = default;
 };

@@ -235,10 +235,11 @@ json::Result<Settings> read_settings_buffered(const json::Value& v) {
 }
 
 json::Result<Config> read_config(const json::Value& v) {
-  json::RecordReader r(v, "Config", 2);
+  json::RecordReader r(v, "Config", 3);
   Config c;
   r.defaulted("settings", c.settings, read_settings_buffered);
   r.defaulted("profiles", c.profiles, ListReader<Profile, read_profile>{});
+  r.defaulted("course_folders", c.course_folders, json::list_of(json::Reads<std::string>{}));
   return finish(r, std::move(c));
 }
 
@@ -375,7 +376,12 @@ json::Value to_json(const Config& config) {
   json::Array profiles;
   profiles.reserve(config.profiles.size());
   for (const auto& p : config.profiles) profiles.push_back(to_json(p));
-  return json::Object{{"settings", to_json(config.settings)}, {"profiles", std::move(profiles)}};
+  json::Object out{{"settings", to_json(config.settings)}, {"profiles", std::move(profiles)}};
+  if (!config.course_folders.empty()) {
+    json::Array folders(config.course_folders.begin(), config.course_folders.end());
+    out.emplace_back("course_folders", std::move(folders));
+  }
+  return out;
 }
 
 std::string write_config_text(const Config& config) {

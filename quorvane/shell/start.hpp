@@ -21,6 +21,9 @@ enum class VrMode : std::uint8_t { Off, Headset, BenchSimulation };
 // The ordered folders searched for courses (resource).
 struct CourseRoots {
   std::vector<std::filesystem::path> folders;
+  // Those of `folders` the player added in the menu (kept in the
+  // configuration file), listed with their reason when they give nothing.
+  std::vector<std::filesystem::path> added;
 };
 
 // The round waiting to start (resource, always present).

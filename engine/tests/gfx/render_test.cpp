@@ -7,6 +7,7 @@
 #include "engine/gfx/render_test_scene.hpp"
 #include "engine/gfx/screenshot.hpp"
 #include "engine/gfx/vk_context.hpp"
+#include "engine/transform.hpp"
 
 namespace engine {
 namespace {
@@ -85,6 +86,62 @@ TEST_F(RenderTest, SceneShowsSkyShadowAndExtensionColour) {
   EXPECT_GT(tinted.r, 240);
   EXPECT_LT(tinted.g, 15);
   EXPECT_GT(tinted.b, 240);
+}
+
+// A card whose texture keeps only its +x half, above the ground in a light
+// slanted towards +x: only the kept half casts a shadow, and the card's
+// other half lets the light through, at every alpha mode that masks.
+TEST_F(RenderTest, MaskedCardCastsTheShadowOfWhatItKeeps) {
+  Image mask;
+  mask.format = ImageFormat::Rgba8Srgb;
+  mask.width = 2;
+  mask.height = 1;
+  mask.levels = {{40, 120, 40, 0, 40, 120, 40, 255}};
+  auto image = renderer_->add_image(mask);
+  ASSERT_TRUE(image) << image.error();
+  SamplerDesc nearest;
+  nearest.mag = nearest.min = nearest.mip = FilterMode::Nearest;
+  nearest.address_u = nearest.address_v = AddressMode::ClampToEdge;
+
+  Material ground;
+  ground.standard.base_color = {0.6f, 0.6f, 0.6f, 1.0f};
+  ground.standard.perceptual_roughness = 0.9f;
+  Material card;
+  card.standard.base_color_texture = Texture{*image, nearest};
+  card.standard.alpha_mode = AlphaMode::Mask;
+  card.standard.alpha_cutoff = 0.5f;
+  card.standard.double_sided = true;
+  auto mg = renderer_->add_material(ground);
+  auto mc = renderer_->add_material(card);
+  ASSERT_TRUE(mg && mc);
+
+  FrameInput frame;
+  frame.items.push_back({renderer_->add_mesh(mesh_plane(20.0f, 20.0f)), *mg, glm::mat4(1.0f)});
+  frame.items.push_back(
+      {renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, Transform::from_translation({0, 1, 0}).matrix()});
+  CameraView cam;
+  cam.world = Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}).matrix();
+  frame.cameras.push_back(cam);
+  // Travelling along (1, −1, 0): the card's shadow falls 1 m towards +x,
+  // its dropped half on x 0…1, its kept half on x 1…2.
+  SunView sun;
+  sun.world = Transform::looking_at({0, 0, 0}, glm::normalize(glm::vec3(1.0f, -1.0f, 0.0f))).matrix();
+  sun.light.cascades.maximum_distance = 30.0f;
+  sun.light.cascades.first_far_bound = 8.0f;
+  frame.sun = sun;
+  frame.capture = true;
+  ASSERT_TRUE(renderer_->render(frame));
+  const RgbaImage im = renderer_->read_pixels();
+  auto at = [&](glm::vec3 p) {
+    auto q = world_to_viewport(cam.camera, cam.world, glm::vec2(im.width, im.height), p);
+    EXPECT_TRUE(q.has_value());
+    return pixel(im, q.value_or(glm::vec2(0)));
+  };
+  const Px open = at({-2.5f, 0.0f, 0.0f});
+  const Px dropped = at({0.5f, 0.0f, 0.0f});
+  const Px kept = at({1.5f, 0.0f, 0.0f});
+  EXPECT_GT(open.sum(), kept.sum() + 60) << "the kept half shades the ground";
+  EXPECT_NEAR(dropped.sum(), open.sum(), 30) << "the dropped half lets the light through";
 }
 
 }  // namespace

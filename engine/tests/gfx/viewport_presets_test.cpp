@@ -40,16 +40,15 @@ std::vector<Level> levels() {
 }
 
 std::optional<TestSceneRenderer> scene_renderer(std::uint32_t w, std::uint32_t h, const RenderQuality& q) {
-  auto r = make_test_scene_renderer(w, h);
+  auto r = make_test_scene_renderer(w, h, q);
   if (!r) return std::nullopt;
-  r->renderer.set_quality(q);
   return std::move(*r);
 }
 
-RgbaImage capture(Renderer& r, FrameInput f) {
-  f.capture = true;
-  EXPECT_TRUE(r.render(f));
-  return r.read_pixels();
+RgbaImage capture(Renderer& r, const FrameInput& f) {
+  RgbaImage image = capture_frame(r, f);
+  EXPECT_GT(image.width, 0u);
+  return image;
 }
 
 // Mean difference (0…255) between the square of `wide` at `at` and `square`.
@@ -95,8 +94,10 @@ TEST(ViewportPresetsTest, SquareViewportShowsTheSceneAtEveryLevel) {
       reference = capture(square->renderer, g);
     }
     EXPECT_LT(black_share(narrow, corner, side), 0.02);
-    // Beside it black (bloom's glow may reach a little way out).
-    if (bloom == 0.0f) EXPECT_GT(black_share(narrow, {0, 0}, corner.x), 0.99);
+    // Beside it black on both sides, bloom's glow included: on a square
+    // projector screen any light there shines on the wall.
+    EXPECT_GT(black_share(narrow, {0, 0}, corner.x), 0.99);
+    EXPECT_GT(black_share(narrow, {corner.x + side, 0}, corner.x), 0.99);
     EXPECT_LT(mean_difference(narrow, corner, reference), 3.0);
   }
 }

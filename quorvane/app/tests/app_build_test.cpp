@@ -129,6 +129,16 @@ TEST(AppBuild, RangeStartPlaysTheRangeAndEscapeLeadsBackToTheMenu) {
 
 // Leaving a round leaves nothing of it behind for the next one: the results
 // window is closed and the divots cut on its tees are gone.
+// The toast at a round's start counts its holes in good French: the range
+// plays a single one.
+TEST(AppBuild, RoundToastAgreesTheNumberOfHoles) {
+  Course course;
+  course.package.course.name = "Practice";
+  const std::vector<std::pair<std::size_t, std::string>> cases = {
+      {1, "Practice — 1 trou"}, {2, "Practice — 2 trous"}, {18, "Practice — 18 trous"}};
+  for (const auto& [holes, text] : cases) EXPECT_EQ(round_toast(course, holes), text);
+}
+
 TEST(AppBuild, LeavingARoundClosesTheResultsWindowAndClearsItsDivots) {
   auto app = make_app({"--range"});
   EXPECT_FALSE(app->run_frames(3));
@@ -165,6 +175,17 @@ TEST(AppBuild, CourseStartLoadsTheFolderAndAnUnreadableOneReturnsToTheMenu) {
   // The loader's message, then its cause after ": ".
   const std::string head = "Parcours illisible : lecture de " + (absent / "course.json").string() + ": E/S : ";
   EXPECT_EQ(toasts.front().text.rfind(head, 0), 0u) << toasts.front().text;
+  EXPECT_EQ(toasts.front().text, head + "fichier ou dossier introuvable");  // the error number stays in the log
+  // The home page's course block keeps the reason after the toast is gone,
+  // until a round starts.
+  const std::string told = toasts.front().text;
+  bad->world().resource_mut<Toasts>().list.clear();
+  EXPECT_FALSE(bad->run_frames(2));
+  EXPECT_EQ(bad->world().resource<menu::MenuState>().start_failure, told);
+  bad->world().resource_mut<PendingStart>().request = PendingStart::CourseFolder{testing::fixture_course()};
+  EXPECT_FALSE(bad->run_frames(3));
+  ASSERT_EQ(state_of(*bad), AppState::Playing);
+  EXPECT_FALSE(bad->world().resource<menu::MenuState>().start_failure.has_value());
 }
 
 TEST(AppBuild, PracticeStartsPlayTheirModeOnTheRangeOrTheOperation36Course) {

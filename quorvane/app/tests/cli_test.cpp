@@ -154,6 +154,27 @@ TEST(Startup, CourseRootsInOrder) {
   EXPECT_EQ(f[5], "out");
 }
 
+TEST(Startup, FoldersAddedInTheMenuComeLastAndOnlyForAttendedRuns) {
+  const auto load = [] {
+    Config c;
+    c.course_folders = {"/mes/golfs", "/nulle/part"};
+    return c;
+  };
+  const EnvLookup no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+  const auto attended = std::get<Startup>(prepare_startup(scan({"--courses", "x"}).options, no_env, std::nullopt, load));
+  const std::vector<std::filesystem::path> added{"/mes/golfs", "/nulle/part"};
+  ASSERT_EQ(attended.roots.folders.size(), 6u);
+  EXPECT_EQ(attended.roots.folders[0], "x");
+  EXPECT_EQ(std::vector(attended.roots.folders.end() - 2, attended.roots.folders.end()), added);
+  EXPECT_EQ(attended.roots.added, added);
+
+  // Unattended runs take the defaults and never read the file.
+  const auto unattended =
+      std::get<Startup>(prepare_startup(scan({"--autoplay", "1", "--range"}).options, no_env, std::nullopt, load));
+  EXPECT_TRUE(unattended.roots.added.empty());
+  EXPECT_EQ(unattended.roots.folders.size(), 3u);
+}
+
 TEST(Startup, SeedAndWindow) {
   const auto st = std::get<Startup>(start({"--seed", "1"}, {{"QUORVANE_WINDOW", "1280x720"}}));
   EXPECT_EQ(*st.rng_state, 0x9E3779B97F4A7C15ull | 1u);

@@ -33,8 +33,11 @@ shot 6-partie
 key Escape           # "Quitter la partie ?"
 shot 7-quitter-partie
 key Escape           # Reprendre: the round goes on
+sleep 3              # a slow frame must not take both Escapes as one press
 key Escape           # the dialog again
+sleep 2
 key Right            # "Quitter"
+sleep 2
 key Return           # back to the menu
 sleep 2
 shot 7-menu

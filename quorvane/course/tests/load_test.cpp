@@ -187,7 +187,7 @@ TEST(CourseLoad, ImageSizesMustMatchTheGrid) {
   {
     ScratchDir dir;
     const fs::path folder = copy_fixture(dir.path);
-    write_png(folder / "terrain" / "height.png", 79, 60, 1, 16, std::vector<std::uint16_t>(79 * 60, 0));
+    write_png(folder / "terrain" / "height.png", 319, 240, 1, 16, std::vector<std::uint16_t>(319 * 240, 0));
     auto course = course::load_course(folder);
     ASSERT_FALSE(course.has_value());
     EXPECT_EQ(course.error().message, message);
@@ -195,7 +195,7 @@ TEST(CourseLoad, ImageSizesMustMatchTheGrid) {
   {
     ScratchDir dir;
     const fs::path folder = copy_fixture(dir.path);
-    write_png(folder / "terrain" / "surface.png", 80, 61, 1, 8, std::vector<std::uint16_t>(80 * 61, 1));
+    write_png(folder / "terrain" / "surface.png", 320, 241, 1, 8, std::vector<std::uint16_t>(320 * 241, 1));
     auto course = course::load_course(folder);
     ASSERT_FALSE(course.has_value());
     EXPECT_EQ(course.error().message, message);

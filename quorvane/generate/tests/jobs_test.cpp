@@ -2,7 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "lindoveau/progress.hpp"
 #include "quorvane/generate/generate.hpp"
@@ -253,6 +260,81 @@ TEST(GenerateJobs, ReadmeExampleListsTheCoursesOverFrames) {
     if (lines.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(lines, std::vector<std::string>{"Golf test (2 trous)"});
+}
+
+}  // namespace
+}  // namespace quorvane::generate
+
+namespace quorvane::generate {
+namespace {
+
+// A port on 127.0.0.1 where nothing listens (bound, then let go).
+std::uint16_t closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// What a worker logged. The worker is detached and may still log after the
+// test gave up on it, so the sink owns its lines rather than pointing into
+// the test's stack.
+struct LoggedLines {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  std::vector<std::string> taken() {
+    std::lock_guard lock(mutex);
+    return lines;
+  }
+};
+
+TEST(GenerateJobs, UnreachableSearchServiceIsToldInFrenchAndTheAddressLogged) {
+  const std::string refused_host = "127.0.0.1:" + std::to_string(closed_port());
+  struct Case {
+    std::string base;
+    std::string shown;
+  };
+  // ".invalid" names never resolve, with or without a connection.
+  const Case cases[] = {
+      {"http://golfs.quorvane.invalid", "Pas de connexion Internet : le serveur golfs.quorvane.invalid est injoignable"},
+      {"http://" + refused_host, "Connexion refusée : le serveur " + refused_host + " n'accepte pas la connexion"},
+  };
+  for (const Case& c : cases) {
+    lindoveau::osm::OsmEndpoints osm;
+    osm.nominatim_base = c.base;
+    Backend backend = backend_with({osm, {}}, std::filesystem::temp_directory_path());
+    backend.client = [] {
+      http::HttpOptions options;
+      options.sleep = [](std::chrono::milliseconds) {};
+      options.connect_timeout = std::chrono::seconds(5);
+      return http::http_client(std::nullopt, options);
+    };
+    const auto logged = std::make_shared<LoggedLines>();
+    backend.log.set_sink([logged](const engine::LogRecord& r) {
+      std::lock_guard lock(logged->mutex);
+      logged->lines.push_back(r.target + " " + r.message);
+    });
+    GenState state;
+    state.query = "Arcachon";
+    ASSERT_TRUE(start_search(state, backend));
+    // Three attempts, each of which may wait for a slow name server.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (state.status && std::chrono::steady_clock::now() < deadline) {
+      receive_job(state);
+      if (state.status) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(state.status.has_value());
+    EXPECT_EQ(state.message, "Erreur : " + c.shown);
+    const std::vector<std::string> lines = logged->taken();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("quorvane::generate"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.base + "/search?"), std::string::npos) << lines[0];  // the URL stays in the log
+  }
 }
 
 }  // namespace

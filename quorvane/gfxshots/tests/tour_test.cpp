@@ -143,16 +143,21 @@ TEST(GfxTour, NoShotKeepsTheCounter) {
   EXPECT_EQ(s.counter, 0u);
 }
 
-TEST(GfxTour, SystemTakesTheCamera) {
-  engine::App app;
-  app.add_plugins(engine::HeadlessPlugins{});
-  app.world().insert_resource(engine::TimeUpdate::fixed(0.25));
+// The tour system on hole 1 of a one-hole course, before any shot.
+void add_tour_on_a_hole(engine::App& app) {
   app.add_systems(engine::Update, run);
   app.world().insert_resource(hole_course());
   app.world().insert_resource(round1());
   app.world().insert_resource(ShotState{});
   app.world().insert_resource(Origin{});
   app.world().insert_resource(CamState{});
+}
+
+TEST(GfxTour, SystemTakesTheCamera) {
+  engine::App app;
+  app.add_plugins(engine::HeadlessPlugins{});
+  app.world().insert_resource(engine::TimeUpdate::fixed(0.25));
+  add_tour_on_a_hole(app);
   app.world().insert_resource(GfxShots{});
   const engine::Entity camera = app.world().spawn(engine::Camera3d{}, engine::Transform{});
   app.update();
@@ -174,12 +179,7 @@ TEST(GfxTour, BenchLinesReadTheRealFrameTime) {
   app.world().resource_mut<engine::Log>().set_sink([&](const engine::LogRecord& r) {
     if (r.message.starts_with("BENCH")) bench.push_back(r.message);
   });
-  app.add_systems(engine::Update, run);
-  app.world().insert_resource(hole_course());
-  app.world().insert_resource(round1());
-  app.world().insert_resource(ShotState{});
-  app.world().insert_resource(Origin{});
-  app.world().insert_resource(CamState{});
+  add_tour_on_a_hole(app);
   GfxShots shots;
   shots.bench = true;
   app.world().insert_resource(std::move(shots));

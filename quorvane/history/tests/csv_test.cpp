@@ -204,5 +204,46 @@ TEST_F(HistoryLoad, ListsReadableRoundFilesInPathOrder) {
   EXPECT_TRUE(load_rounds_from(data_dir() / "elsewhere" / "rounds").empty());  // not a folder
 }
 
+TEST_F(HistoryLoad, DamagedFilesAreToldInFrench) {
+  const std::string good = write_round_record(sample_round());
+  fs::create_directories(rounds_dir());
+  struct Case {
+    std::string file, bytes, told;
+  };
+  const auto cut = good.find("\"course\"");
+  const std::vector<Case> cases = {
+      {"1_truncated.json", good.substr(0, good.size() / 2), "contenu invalide (Erreur de syntaxe JSON ligne "},
+      {"2_trailing.json", good + "\n}", "caractères en trop après la fin)"},
+      {"3_no_course.json", good.substr(0, cut) + good.substr(good.find(',', cut) + 1),
+       "contenu invalide (Contenu JSON invalide ligne "},
+      {"4_empty.json", "", "contenu invalide (Erreur de syntaxe JSON ligne 1, colonne 0 : fin du texte inattendue)"},
+  };
+  for (const Case& c : cases) write_bytes(rounds_dir() / c.file, c.bytes);
+  const RoundsRead read = read_rounds();
+  ASSERT_EQ(read.damaged.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string& error = read.damaged[i].error;
+    EXPECT_NE(error.find(cases[i].told), std::string::npos) << cases[i].file << ": " << error;
+    for (const char* english : {"EOF", "while", "expected", "missing", "trailing", "line "})
+      EXPECT_EQ(error.find(english), std::string::npos) << cases[i].file << ": " << error;
+  }
+  EXPECT_NE(read.damaged[2].error.find("champ manquant : `course`"), std::string::npos) << read.damaged[2].error;
+
+  // A file the player may not read.
+  if (!testing::read_only_folders_hold(root_ / "probe")) GTEST_SKIP() << "les droits des fichiers ne s'appliquent pas ici";
+  for (const Case& c : cases) fs::remove(rounds_dir() / c.file);
+  write_bytes(rounds_dir() / "5_locked.json", good);
+  ::chmod((rounds_dir() / "5_locked.json").c_str(), 0);
+  RoundsRead locked;
+  {
+    const testing::AsOrdinaryUser user;
+    locked = read_rounds();
+  }
+  ::chmod((rounds_dir() / "5_locked.json").c_str(), 0644);
+  ASSERT_EQ(locked.damaged.size(), 1u);
+  EXPECT_EQ(locked.damaged[0].error,
+            "lecture de " + (rounds_dir() / "5_locked.json").string() + " impossible : permission refusée");
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "quorvane/course/tests/test_util.hpp"
@@ -107,6 +108,44 @@ TEST(LibraryFolders, AddAndRefresh) {
   apply_folder_request(FolderRequest{std::nullopt, true}, roots, state, lib);
   EXPECT_FALSE(lib.scanned);
   EXPECT_EQ(roots.folders.size(), 2u);
+}
+
+TEST(LibraryFolders, AddedFoldersAreRememberedWithTheirReason) {
+  ScratchDir dir;
+  const fs::path plain_file = dir.path / "notes.txt";
+  std::ofstream(plain_file) << "x";
+  const fs::path missing = dir.path / "pas-encore";
+  struct Case {
+    fs::path folder;
+    std::optional<std::string> problem;
+  };
+  const Case cases[] = {
+      {dir.path, std::nullopt},
+      {missing, "Dossier introuvable : " + missing.string()},
+      {plain_file, plain_file.string() + " n'est pas un dossier"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(folder_problem(c.folder), c.problem) << c.folder;
+
+  CourseRoots roots{{dir.path}, {}};
+  MenuState state;
+  Library lib;
+  for (const Case& c : cases) {
+    state.folder_text = c.folder.string();
+    apply_folder_request(add_folder_request(state.folder_text), roots, state, lib);
+  }
+  EXPECT_EQ(roots.added, (std::vector<fs::path>{dir.path, missing, plain_file}));
+  // The block lists the folders that give nothing with their reason, in order.
+  EXPECT_EQ(unusable_added_folders(roots),
+            (std::vector<UnusableFolder>{{missing, *cases[1].problem}, {plain_file, *cases[2].problem}}));
+
+  EXPECT_EQ(added_folder_toast(dir.path, std::nullopt), "Dossier ajouté : " + dir.path.string());
+  const std::string later = added_folder_toast(missing, folder_problem(missing));
+  EXPECT_TRUE(later.starts_with("Dossier introuvable : " + missing.string())) << later;
+  EXPECT_NE(later.find("gardé"), std::string::npos) << later;
+
+  // Once it is created, the folder gives its courses and leaves the list.
+  fs::create_directories(missing);
+  EXPECT_EQ(unusable_added_folders(roots), (std::vector<UnusableFolder>{{plain_file, *cases[2].problem}}));
 }
 
 }  // namespace

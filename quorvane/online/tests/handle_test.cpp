@@ -607,5 +607,39 @@ TEST(NetHandle, AFullMoveLogDropsTheRoom) {
   EXPECT_EQ(late.net.status, log_full_text);
 }
 
+// A newcomer's catch-up carries the accepted moves and, of those still
+// waiting, only the ones that may yet be accepted: a flood of refused moves
+// would otherwise make the host's sync longer than the relay carries.
+TEST(NetHandle, CatchUpLeavesOutWaitingMovesThatCannotBeAccepted) {
+  Net net;
+  net.game = OnlineGame::from_start(testing::sample_start(1, {1, 2}));
+  net.game->seq = 3;
+  NetShot with_points;
+  with_points.pts = {NetPoint{1, 2, 3, 4, 5}};
+  net.game->log = {LogEntry{1, NetMsg{msg::Shot{2, with_points}}}};
+  struct Case {
+    LogEntry entry;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {{9, NetMsg{msg::Shot{999'999, with_points}}}, false},  // owns no player
+      {{9, NetMsg{msg::Act{3, action::Concede{}}}}, false},   // owns no player, right number
+      {{2, NetMsg{msg::Act{2, action::Concede{}}}}, false},   // a number already played
+      {{2, NetMsg{msg::Shot{3, with_points}}}, true},         // the next move
+      {{1, NetMsg{msg::Act{4, action::Concede{}}}}, true},    // the one after, if that one is accepted
+      {{1, NetMsg{msg::Act{9, action::Concede{}}}}, false},   // too far ahead to be reached
+      {{1, NetMsg{msg::Left{1, 9}}}, true},                   // departures always
+      {{9, NetMsg{msg::Act{5, action::Concede{}}}}, true},    // 9 plays for 1 now
+  };
+  std::vector<LogEntry> expected = {LogEntry{1, NetMsg{msg::Shot{2, NetShot{}}}}};
+  for (const Case& c : cases) {
+    net.queue.push_back(c.entry);
+    if (!c.kept) continue;
+    expected.push_back(c.entry);
+    if (auto* shot = std::get_if<msg::Shot>(&expected.back().msg.kind)) shot->shot.pts.clear();
+  }
+  EXPECT_EQ(catch_up_log(net), expected);
+}
+
 }  // namespace
 }  // namespace quorvane::online

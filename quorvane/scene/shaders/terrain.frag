@@ -93,6 +93,24 @@ float sand_share(vec2 f) {
   return mix(mix(s00, s10, t.x), mix(s01, s11, t.x), t.y);
 }
 
+// Bilinear share of cells of surface `code` around cell coordinate f.
+float code_share(vec2 f, int code) {
+  ivec2 i0 = ivec2(floor(f));
+  vec2 t = fract(f);
+  float s00 = code_at(i0) == code ? 1.0 : 0.0;
+  float s10 = code_at(i0 + ivec2(1, 0)) == code ? 1.0 : 0.0;
+  float s01 = code_at(i0 + ivec2(0, 1)) == code ? 1.0 : 0.0;
+  float s11 = code_at(i0 + ivec2(1, 1)) == code ? 1.0 : 0.0;
+  return mix(mix(s00, s10, t.x), mix(s01, s11, t.x), t.y);
+}
+
+// Mean share of `code` at four points `r` metres diagonally around f.
+float share_around(vec2 f, int code, float r) {
+  float k = r / ext.grid.z;
+  return 0.25 * (code_share(f + vec2(k, k), code) + code_share(f + vec2(-k, k), code) +
+                 code_share(f + vec2(k, -k), code) + code_share(f + vec2(-k, -k), code));
+}
+
 struct LayerSample {
   vec3 colour;
   vec2 normal;
@@ -267,6 +285,36 @@ void main() {
     base = max(mix(vec3(luminance(base)), base, surf.sat * mix(0.78, 1.0, ext.fade.w)), 0.0) * surf.tint;
   }
 
+  // Banks: within about two metres of a pond the grass gives way to damp
+  // soil, darkest at the water line and under the shallows, with a ragged
+  // edge so that the band does not trace the grid.
+  float ww = share_around(fc, 6, 1.8);
+  float bank = 0.0;
+  if (ww > 0.0 || lw[4] > 0.0) {
+    float ragged = vnoise(0.8 * p) * 0.1 + vnoise(3.3 * p + 4.1) * 0.05;
+    bank = smoothstep(0.02, 0.3, max(ww, lw[4]) + ragged);
+    vec3 soil = vec3(0.052, 0.040, 0.026) * (0.8 + 0.35 * vnoise(2.1 * p - 1.7));
+    base = mix(base, soil, 0.85 * bank);
+  }
+
+  // Bunkers: sand a shade darker and warmer than bleached paper, and a face
+  // that falls away from the lip into the hollow.
+  float deep_sand = share_around(fc, 5, 1.6);
+  base *= mix(vec3(1.0), vec3(0.8, 0.76, 0.68), sand_w);
+  float face = sand_w * (1.0 - smoothstep(0.5, 1.0, deep_sand));
+  // Greens: a collar of longer, darker grass along the putting surface's
+  // edge, and the surface itself finer and a touch lighter than the fairway.
+  float green_in = share_around(fc, 3, 0.9);
+  float collar = lw[0] * (1.0 - smoothstep(0.55, 0.95, green_in)) + (1.0 - lw[0]) * lw[1] * smoothstep(0.0, 0.3, green_in);
+  base *= mix(1.0, 1.07, lw[0] * smoothstep(0.9, 1.0, green_in));
+
+  // Cart paths: a worn asphalt grey rather than pale haze, darker where the
+  // tyres run along each edge.
+  float path_in = share_around(fc, 7, 0.45);
+  float path_w = path_in > 0.0 ? lw[6] : 0.0;
+  base *= mix(vec3(1.0), vec3(0.58, 0.57, 0.54), path_w);
+  float path_edge = path_w * (1.0 - smoothstep(0.45, 0.9, path_in));
+
   float d = 0.0;
   vec2 g = vec2(0.0);
   vec3 V = normalize(frame.camera_pos.xyz - v_world_pos);
@@ -309,10 +357,13 @@ void main() {
   float lip = smoothstep(0.02, 0.25, wb) * (1.0 - smoothstep(0.3, 0.6, wb));
   d -= lip * mix(0.30, 0.42, proc) * strength;
   d -= lw[2] * (1.0 - smoothstep(10.0, 24.0, dist)) * 0.3 * strength;
+  d -= face * 0.4 * strength;
+  d -= collar * 0.22 * strength;
+  d -= path_edge * 0.3 * strength;
   base *= exp2(d);
 
   pin.base_color = vec4(base, pin.base_color.a);
-  pin.roughness = clamp(surf.rough + (0.5 - th) * 0.1 * tex_amount, 0.3, 1.0);
+  pin.roughness = clamp(surf.rough + (0.5 - th) * 0.1 * tex_amount - 0.3 * bank, 0.3, 1.0);
   pin.N = normalize(pin.N - vec3(g.x, 0.0, g.y) * surf.relief + vec3(tn.x, 0.0, -tn.y) * relief);
   pin.occlusion *= min(mix(1.0, 0.6 + 0.55 * th, 0.6 * tex_amount), 1.0);
   out_color = pbr_finish(pin);

@@ -95,9 +95,20 @@ void main() {
   vec3 V = normalize(frame.camera_pos.xyz - v_world_pos);
 
   float depth = v_color.a;
+  float shore = smoothstep(0.0, 0.03, depth);
+  // Where the depth prepass shows the ground behind the surface, the depth
+  // of water along this pixel's view gives the water line exactly where the
+  // banks meet the level, instead of across the mesh's 1 m cells.
+  ivec2 here = clamp(ivec2(gl_FragCoord.xy), ivec2(0), ivec2(frame.view_params.zw) - 1);
+  float behind_depth = texelFetch(scene_depth, here, 0).r;
+  if (behind_depth < 1.0) {
+    float through = max(view_distance_of(behind_depth) - view_distance_of(gl_FragCoord.z), 0.0);
+    float below = through * max(V.y, 0.02);
+    depth = min(depth, 0.5 * below);
+    shore *= smoothstep(0.0, 0.035, below);
+  }
   float dw = smoothstep(0.0, 0.5 * ext.waves.w, depth);
   float fresnel = pow(1.0 - clamp(dot(N, V), 0.0, 1.0), 5.0);
-  float shore = smoothstep(0.0, 0.03, depth);
   if (ext.ssr.x > 0.5 && frame.post.z > 0.5) {
     // Transmissive: the surface's own light is its reflections (the base
     // colour filters what comes through instead of being lit).

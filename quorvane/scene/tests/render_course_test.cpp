@@ -17,6 +17,7 @@
 #include "quorvane/scene/sky.hpp"
 #include "quorvane/scene/spawn.hpp"
 #include "quorvane/settings/settings.hpp"
+#include "quorvane/scene/tests/headless_render.hpp"
 
 namespace quorvane::scene {
 namespace {
@@ -59,12 +60,7 @@ TEST(SceneRenderCourseTest, FixtureCourseShowsSkyGroundAndWater) {
   ASSERT_TRUE(loaded) << loaded.error().detailed();
 
   engine::App app;
-  engine::RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = k_width;
-  rp.window.height = k_height;
-  rp.gui = false;
-  app.add_plugins(engine::HeadlessPlugins{}, rp, ScenePlugin{});
+  app.add_plugins(engine::HeadlessPlugins{}, headless_render(k_width, k_height), ScenePlugin{});
   if (!app.world().resource<engine::RenderDevice>().renderer)
     GTEST_SKIP() << "pas de Vulkan : " << app.world().resource<engine::RenderDevice>().error;
   Settings settings;

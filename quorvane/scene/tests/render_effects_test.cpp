@@ -18,6 +18,7 @@
 #include "quorvane/scene/sky.hpp"
 #include "quorvane/scene/spawn.hpp"
 #include "quorvane/settings/settings.hpp"
+#include "quorvane/scene/tests/headless_render.hpp"
 
 namespace quorvane::scene {
 namespace {
@@ -66,12 +67,7 @@ PondView pond_view() {
 std::unique_ptr<engine::App> render_pond(const PondView& v, GraphicsQuality level, int frames,
                                          const std::filesystem::path& png) {
   auto app = std::make_unique<engine::App>();
-  engine::RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = k_width;
-  rp.window.height = k_height;
-  rp.gui = false;
-  app->add_plugins(engine::HeadlessPlugins{}, rp, ScenePlugin{});
+  app->add_plugins(engine::HeadlessPlugins{}, headless_render(k_width, k_height), ScenePlugin{});
   if (!app->world().resource<engine::RenderDevice>().renderer) return nullptr;
   Settings settings;
   settings.graphics = level;

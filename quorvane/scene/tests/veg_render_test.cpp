@@ -33,6 +33,7 @@
 #include "quorvane/scene/tree_kits.hpp"
 #include "quorvane/scene/tree_setup.hpp"
 #include "quorvane/settings/settings.hpp"
+#include "quorvane/scene/tests/headless_render.hpp"
 
 namespace quorvane::scene {
 namespace {
@@ -42,15 +43,6 @@ constexpr std::uint32_t k_width = 320, k_height = 180;
 using vegtest::demo_course;
 using vegtest::forest_course;
 using vegtest::to_scene;
-
-engine::RenderPlugin headless(std::uint32_t w, std::uint32_t h) {
-  engine::RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = w;
-  rp.window.height = h;
-  rp.gui = false;
-  return rp;
-}
 
 struct Shot {
   engine::RgbaImage image;
@@ -70,7 +62,7 @@ class Scene {
     Settings settings;
     settings.graphics = static_cast<GraphicsQuality>(level);
     app_.insert_resource(settings);
-    app_.add_plugins(engine::HeadlessPlugins{}, headless(k_width, k_height), ScenePlugin{});
+    app_.add_plugins(engine::HeadlessPlugins{}, headless_render(k_width, k_height), ScenePlugin{});
     ready_ = app_.world().resource<engine::RenderDevice>().renderer.has_value();
     if (!ready_) return;
     auto c = std::make_shared<Course>(course);
@@ -140,7 +132,7 @@ void remove_trees(engine::World& w) {
 
 bool has_vulkan() {
   engine::App app;
-  app.add_plugins(engine::HeadlessPlugins{}, headless(16, 16));
+  app.add_plugins(engine::HeadlessPlugins{}, headless_render(16, 16));
   return app.world().resource<engine::RenderDevice>().renderer.has_value();
 }
 
@@ -296,7 +288,7 @@ Started start_with_assets(const fs::path& root, bool course) {
   ::setenv("QUORVANE_ASSETS", root.c_str(), 1);
   Started out;
   engine::App app;
-  app.add_plugins(engine::HeadlessPlugins{}, headless(64, 64), ScenePlugin{});
+  app.add_plugins(engine::HeadlessPlugins{}, headless_render(64, 64), ScenePlugin{});
   vegtest::Collect collect;
   collect.attach(app.world().resource_mut<engine::Log>());
   if (course) {

@@ -141,5 +141,27 @@ TEST(SceneWater, SurfaceMeshCoversTheBodyAndFadesAtTheShore) {
             (std::vector<std::uint32_t>{0, 6, 1, 1, 6, 7}));
 }
 
+TEST(SceneWater, LandBelowTheLevelBesideAPondCarriesNoWater) {
+  // One cell of the lake's west shore is a dip 0.5 m below the others: the
+  // level follows the 10th percentile of the shore, so that dip lies under it.
+  Course course = flat_course(12, 12, 1.0, 100.0, 200.0, 1, 10.0f);
+  water_rect(course, 4, 4, 7, 7);
+  course.heights[5 * 12 + 3] = 9.5f;
+  const Origin origin{100.0, 200.0, 10.0};
+  const WaterBodies bodies = find_bodies(course);
+  ASSERT_EQ(bodies.bodies.size(), 1u);
+  ASSERT_LT(9.5f, bodies.bodies[0].level);
+  const auto meshes = surface_meshes(course, origin, bodies, 1);
+  ASSERT_EQ(meshes.size(), 1u);
+  const engine::Mesh& m = meshes[0];
+  for (std::size_t v = 0; v < m.positions.size(); ++v) {
+    const auto col = static_cast<std::uint64_t>(m.positions[v].x);
+    const auto row = static_cast<std::uint64_t>(m.positions[v].z);
+    const bool in_body = bodies.label[row * 12 + col] != 0;
+    if (!in_body) EXPECT_EQ(m.colors[v].w, 0.0f) << "margin vertex at column " << col << ", row " << row;
+    if (in_body) EXPECT_GT(m.colors[v].w, 0.0f) << "water vertex at column " << col << ", row " << row;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::scene::water

@@ -176,3 +176,58 @@ TEST_F(ConfigFileTest, WithoutHomeTheFolderIsInTheWorkingFolder) {
 
 }  // namespace
 }  // namespace quorvane
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+
+class ConfigFoldersTest : public testing::TempHomeTest {
+ protected:
+  fs::path file() const { return data_dir() / "config.json"; }
+};
+
+TEST_F(ConfigFoldersTest, AddedCourseFoldersAreKeptByEverySave) {
+  Settings settings;
+  ASSERT_TRUE(save_config_with_folder(settings, {}, "/nulle/part", ConfigAccess{}).has_value());
+  ASSERT_TRUE(save_config_with_folder(settings, {}, "D:\\golfs", ConfigAccess{}).has_value());
+  ASSERT_TRUE(save_config_with_folder(settings, {}, "/nulle/part", ConfigAccess{}).has_value());  // once only
+  EXPECT_EQ(load_config().course_folders, (std::vector<std::string>{"/nulle/part", "D:\\golfs"}));
+
+  // A save that knows nothing of the folders (settings page, practice bag)
+  // keeps them.
+  settings.metric = false;
+  ASSERT_TRUE(save_config(settings, {Profile{"Alice", 12.0, false, {}}}, ConfigAccess{}).has_value());
+  const Config loaded = load_config();
+  EXPECT_FALSE(loaded.settings.metric);
+  EXPECT_EQ(loaded.profiles.size(), 1u);
+  EXPECT_EQ(loaded.course_folders, (std::vector<std::string>{"/nulle/part", "D:\\golfs"}));
+
+  // Runs that may not write leave the file alone.
+  const std::string before = read_bytes(file());
+  ASSERT_TRUE(save_config_with_folder(settings, {}, "/autre", ConfigAccess{.may_save = false}).has_value());
+  EXPECT_EQ(read_bytes(file()), before);
+}
+
+TEST_F(ConfigFoldersTest, ReadOnlyDataFolderIsToldInFrench) {
+  if (!testing::read_only_folders_hold(root_ / "probe")) GTEST_SKIP() << "les droits des dossiers ne s'appliquent pas ici";
+  ASSERT_TRUE(save_config(Settings{}, {}, ConfigAccess{}).has_value());
+  const std::string before = read_bytes(file());
+  ASSERT_EQ(::chmod(data_dir().c_str(), 0555), 0);
+  Settings changed;
+  changed.metric = false;
+  std::expected<void, std::string> saved;
+  {
+    const testing::AsOrdinaryUser user;
+    saved = save_config(changed, {}, ConfigAccess{});
+  }
+  ::chmod(data_dir().c_str(), 0755);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_NE(saved.error().find("config.json.tmp impossible : permission refusée"), std::string::npos) << saved.error();
+  EXPECT_EQ(saved.error().find("denied"), std::string::npos) << saved.error();
+  EXPECT_EQ(read_bytes(file()), before);
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvane::testing {
@@ -81,5 +84,41 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 };
+
+// While alive, this thread touches files as an ordinary user: folder and
+// file permissions then apply even when the tests run as root (the
+// filesystem user switch drops root's override of them).
+struct AsOrdinaryUser {
+  bool switched = false;
+  AsOrdinaryUser() {
+    if (::geteuid() == 0) {
+      ::setfsuid(65534);
+      switched = ::setfsuid(static_cast<uid_t>(-1)) == 65534;
+    }
+  }
+  ~AsOrdinaryUser() {
+    if (switched) ::setfsuid(0);
+  }
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+};
+
+// Whether a folder taken out of writing (mode 0555) really refuses a new
+// file here; false when the permissions are not enforced at all.
+inline bool read_only_folders_hold(const std::filesystem::path& scratch) {
+  std::filesystem::create_directories(scratch);
+  ::chmod(scratch.c_str(), 0555);
+  bool refused = false;
+  {
+    const AsOrdinaryUser user;
+    const std::filesystem::path probe = scratch / "probe";
+    std::FILE* f = std::fopen(probe.c_str(), "w");
+    refused = f == nullptr;
+    if (f) std::fclose(f);
+  }
+  ::chmod(scratch.c_str(), 0755);
+  std::filesystem::remove_all(scratch);
+  return refused;
+}
 
 }  // namespace quorvane::testing

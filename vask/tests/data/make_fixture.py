@@ -8,6 +8,11 @@ vegetation file as one compact line with keys in declared order, so the files
 double as golden files for byte-identical saves.
 
 Usage: make_fixture.py OUT_DIR
+
+The game's copy under assets/courses/trois-chenes also carries preview.png,
+the course card's picture: after regenerating it, run
+build/lindoveau/lindoveau-preview assets/courses/trois-chenes (a test checks
+that the committed picture is the one drawn from the current files).
 """
 import json
 import math
