@@ -5,6 +5,8 @@ Reads a binary PPM (P6) and prints "x0 y0 x1 y1 width height" of the panel
 painted in the given colour: the rows holding a run of at least MIN_RUN
 pixels within TOLERANCE of it (narrower panels of that colour are left
 out), and the extent of those runs. Nothing found prints "none".
+A channel may also be given as a range LOW:HIGH (then the tolerance does not
+apply to it): a translucent panel takes some of the colour behind it.
 Usage: panel_box.py <picture.ppm> <r> <g> <b> [tolerance] [min_run]
 """
 import sys
@@ -33,17 +35,25 @@ def read_ppm(path):
     return width, height, data[pos:pos + width * height * 3]
 
 
-def longest_runs(width, height, pixels, colour, tolerance):
+def channel_range(text, tolerance):
+    """(low, high) of one channel: "LOW:HIGH", or a value and the tolerance."""
+    if ":" in text:
+        low, high = text.split(":")
+        return int(low), int(high)
+    value = int(text)
+    return value - tolerance, value + tolerance
+
+
+def longest_runs(width, height, pixels, ranges):
     """For each row, the longest run of matching pixels: (length, first x)."""
-    r0, g0, b0 = colour
+    (rl, rh), (gl, gh), (bl, bh) = ranges
     out = []
     for y in range(height):
         row = pixels[y * width * 3:(y + 1) * width * 3]
         run = best = best_x = 0
         for x in range(width):
             i = 3 * x
-            if (abs(row[i] - r0) <= tolerance and abs(row[i + 1] - g0) <= tolerance
-                    and abs(row[i + 2] - b0) <= tolerance):
+            if rl <= row[i] <= rh and gl <= row[i + 1] <= gh and bl <= row[i + 2] <= bh:
                 run += 1
                 if run > best:
                     best, best_x = run, x - run + 1
@@ -57,11 +67,11 @@ def main():
     if len(sys.argv) < 5:
         sys.exit(__doc__)
     path = sys.argv[1]
-    colour = tuple(int(v) for v in sys.argv[2:5])
     tolerance = int(sys.argv[5]) if len(sys.argv) > 5 else 6
+    ranges = [channel_range(v, tolerance) for v in sys.argv[2:5]]
     min_run = int(sys.argv[6]) if len(sys.argv) > 6 else 60
     width, height, pixels = read_ppm(path)
-    rows = [(y, x, n) for y, (n, x) in enumerate(longest_runs(width, height, pixels, colour, tolerance))
+    rows = [(y, x, n) for y, (n, x) in enumerate(longest_runs(width, height, pixels, ranges))
             if n >= min_run]
     if not rows:
         print("none")

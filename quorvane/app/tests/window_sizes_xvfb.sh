@@ -18,22 +18,75 @@ export QUORVANE_WINDOW=$size
 W=${size%x*}
 H=${size#*x}
 
-# Waits for the flat panel of colour R G B [tolerance [run]] to show (a
-# frame of the software GPU takes seconds at the largest sizes), keeps the
-# picture as NAME.png and prints the panel's box "x0 y0 x1 y1 W H" (or "none").
-panel() {
-  local name=$1 box=none
+# The picture on screen, as PPM in FILE.
+grab() { xwd -root -silent | xwdtopnm 2>/dev/null > "$1"; }
+
+# The box of the flat panel of colour R G B [tolerance [run]] in the screen
+# now ("x0 y0 x1 y1 W H", or "none"); the picture is kept as NAME.png.
+look() {
+  local name=$1
   shift
-  for _ in $(seq 1 20); do
-    xwd -root -silent | xwdtopnm 2>/dev/null > "$out/$name.ppm"
-    box=$(python3 "$here/panel_box.py" "$out/$name.ppm" "$@")
-    [ "$box" != "none" ] && break
-    sleep 1.5
-  done
+  grab "$out/$name.ppm"
+  python3 "$here/panel_box.py" "$out/$name.ppm" "$@"
   pnmtopng < "$out/$name.ppm" > "$out/$name.png"
   rm -f "$out/$name.ppm"
+}
+
+# Waits (up to SECONDS) for the panel to show (a frame of the software GPU
+# takes a second or more at the largest sizes) and prints its box.
+wait_panel() {
+  local seconds=$1 name=$2 box=none
+  shift 2
+  local until=$((SECONDS + seconds))
+  while :; do
+    box=$(look "$name" "$@")
+    [ "$box" != "none" ] || [ $SECONDS -ge $until ] && break
+    sleep 0.5
+  done
   echo "$box"
 }
+
+# Waits (up to SECONDS) for the panel to be gone.
+wait_gone() {
+  local seconds=$1 name=$2
+  shift 2
+  local until=$((SECONDS + seconds))
+  while [ "$(look "$name" "$@")" != "none" ]; do
+    [ $SECONDS -ge $until ] && return 1
+    sleep 0.5
+  done
+}
+
+# A key held long enough for a slow frame to see it (a press and its release
+# within one frame would still count once, but two presses of a key within
+# one frame count as one).
+press() {
+  xdotool keydown "$1"
+  sleep 0.25
+  xdotool keyup "$1"
+}
+
+# A key that must bring a panel up: pressed, the panel awaited, and pressed
+# again when a loaded machine lost it. Prints the panel's box.
+press_until() {
+  local key=$1 name=$2 box=none
+  shift 2
+  for _ in 1 2 3; do
+    press "$key"
+    box=$(wait_panel 25 "$name" "$@")
+    [ "$box" != "none" ] && break
+  done
+  echo "$box"
+}
+
+# The panels the checks look for, by their colours (channel ranges where the
+# panel is translucent and the scene shows through).
+sky=(100:200 140:220 150:255 0 $((W / 5)))     # the round's sky: wide runs, never in the menus
+leave=(15 23 21 2 400)                         # the "Quitter la partie ?" window
+card_bar=(55:110 170:210 95:155 0 600)         # the scorecard's title bar
+card=(6:45 15:60 10:50 0 600)                  # its darkened body
+results_bar=(51 198 118 8 450)                 # the drill results' title bar
+results=(11 18 17 5 450)                       # their window
 
 # The panel lies whole inside the picture, at least 2 pixels from each edge.
 inside() {
@@ -52,33 +105,49 @@ centred() {
   { [ "${dx#-}" -le 6 ] && [ "${dy#-}" -le 6 ]; } || fail "$what décentré en $W×$H : $box"
 }
 
-# A key whose effect shows: pressed, then the screen watched until it has
-# changed and settled (a loaded machine can take seconds for a frame; a key
-# pressed during a page's entrance, or twice within one frame, is lost).
+# A key whose effect shows on a still menu page: pressed, then the screen
+# watched until it has changed and settled; pressed again when nothing
+# changed (a key pressed during a page's entrance is lost).
 picture() { xwd -root -silent | md5sum; }
 step() {
-  local before now
-  before=$(picture)
-  xdotool key "$1"
-  for _ in $(seq 1 40); do
-    sleep 0.5
-    now=$(picture)
-    [ "$now" != "$before" ] && break
+  local before now changed
+  for _ in 1 2 3; do
+    before=$(picture)
+    press "$1"
+    changed=0
+    for _ in $(seq 1 30); do
+      sleep 0.3
+      now=$(picture)
+      [ "$now" != "$before" ] && changed=1 && break
+    done
+    [ $changed = 1 ] && break
   done
-  for _ in $(seq 1 12); do
-    sleep 0.7
+  for _ in $(seq 1 15); do
+    sleep 0.4
     before=$now
     now=$(picture)
     [ "$now" = "$before" ] && break
   done
-  return 0  # a screen that keeps moving (a round) is not an error
+  return 0
+}
+
+# The round is on screen (its sky), or the menu is back (no sky).
+wait_round() { [ "$(wait_panel 90 "$1" "${sky[@]}")" != "none" ] || fail "la partie ne démarre pas ($1)"; sleep 1; }
+wait_menu() { wait_gone 60 "$1" "${sky[@]}" || fail "le menu ne revient pas ($1)"; sleep 1; }
+
+# From the round: Escape, "Quitter", confirmed; back in the menu.
+leave_round() {
+  [ "$(press_until Escape "$1" "${leave[@]}")" != "none" ] || fail "pas de fenêtre « Quitter la partie ? » ($1)"
+  step Right           # "Quitter"
+  press Return
+  wait_menu "$1-menu"
 }
 
 start_game "$game" --courses "$src/assets/courses"
 wait_window 6
 shot 01-accueil
 step Return          # "Jouer une partie"
-key Right            # the demo course
+step Right           # the demo course
 shot 02-parcours
 step Return          # players
 shot 03-joueurs
@@ -88,49 +157,35 @@ step Return          # conditions
 shot 05-conditions
 step Return          # launch
 shot 06-lancer
-step Return          # the round starts
-sleep 8
-shot 07-trou
-key Escape           # "Quitter la partie ?"
-box=$(panel 08-quitter-partie 15 23 21 2 400)
+press Return         # the round starts
+wait_round 07-trou
+box=$(press_until Escape 08-quitter-partie "${leave[@]}")
 inside "la fenêtre « Quitter la partie ? »" "$box"
 centred "la fenêtre « Quitter la partie ? »" "$box"
-step Escape          # Reprendre: the round goes on
-shot 09-reprise
-key Escape           # the dialog again
-panel 09-quitter-partie 15 23 21 2 400 > /dev/null
-step Right           # "Quitter"
-step Return          # back to the menu
-sleep 2
-shot 10-menu
-for _ in 1 2 3 4 5 6; do
+press Escape         # Reprendre: the round goes on
+wait_gone 30 09-reprise "${leave[@]}" || fail "« Reprendre » ne ferme pas la fenêtre"
+leave_round 10-quitter
+for _ in 1 2 3 4 5; do
   step Return        # the wizard again, straight through to a round
 done
-sleep 8
-shot 11-partie
-key Tab              # the scorecard: its title bar, then its darkened body
-inside "la barre de titre de la carte de score" "$(panel 12-carte 67 182 107 14 600)"
-inside "la carte de score" "$(panel 12-carte 24 38 26 18 600)"
-step Tab
-key Escape
-panel 12-quitter-partie 15 23 21 2 400 > /dev/null
-step Right
-step Return          # back to the menu
-sleep 2
+press Return
+wait_round 11-partie
+inside "la barre de titre de la carte de score" "$(press_until Tab 12-carte "${card_bar[@]}")"
+inside "la carte de score" "$(look 12-carte "${card[@]}")"
+press Tab
+wait_gone 30 12-carte-fermee "${card_bar[@]}" || fail "Tab ne ferme pas la carte de score"
+leave_round 13-quitter
 step Down            # "Practice & défis"
 step Return
-sleep 2
-shot 13-practice
+shot 14-practice
 step Down            # a drill: the dynamic holes
-step Return
-sleep 8
-shot 14-exercice
-key End              # stop: its results
-inside "la barre de titre des résultats" "$(panel 15-resultats 51 198 118 8 450)"
-inside "la fenêtre des résultats" "$(panel 15-resultats 11 18 17 5 450)"
-step Escape          # back to the menu
-sleep 2
+press Return
+wait_round 15-exercice
+inside "la barre de titre des résultats" "$(press_until End 16-resultats "${results_bar[@]}")"
+inside "la fenêtre des résultats" "$(look 16-resultats "${results[@]}")"
+press Escape         # back to the menu
+wait_menu 17-menu
 step Escape          # the quit dialog
-key Return           # quit
+press Return         # quit
 wait_exit
 echo "1 passed, 0 failed"
