@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "quorvane/menu/launch.hpp"
 #include "quorvane/menu/leave_round.hpp"
 #include "quorvane/menu/wizard.hpp"
 #include "quorvane/minimap/ui.hpp"
@@ -146,6 +147,30 @@ TEST(LayoutSizes, HudAreaAndZoomAtEverySize) {
   apply_hud_area(zoom, {960, 540}, settings);
   EXPECT_EQ(zoom.area_size, glm::vec2(0.0f));
   EXPECT_EQ(zoom.factor, 1.0f);
+}
+
+// The launch step's summary never runs under the "Jouer" button: on a short
+// page (a 960×540 window lays out 720 points) the button is lower and the
+// rows closer together.
+TEST(LayoutSizes, SummaryKeepsAboveThePlayButton) {
+  struct Case {
+    float natural, room;
+    menu::SummaryFit fit;
+  };
+  const std::vector<Case> cases{
+      {377.0f, 500.0f, {9.0f, 84.0f}},   // tall page: as usual
+      {377.0f, 377.0f, {9.0f, 84.0f}},   // just fits
+      {377.0f, 370.0f, {9.0f, 64.0f}},   // a lower button is enough
+      {377.0f, 290.0f, {9.0f - 67.0f / 13.0f, 64.0f}},  // 960×540: rows closer too
+      {377.0f, 100.0f, {2.0f, 64.0f}},   // no room at all: the closest spacing
+  };
+  for (const Case& c : cases) {
+    const menu::SummaryFit fit = menu::summary_fit(c.natural, 13, c.room);
+    EXPECT_NEAR(fit.gap, c.fit.gap, 1e-4) << c.room;
+    EXPECT_EQ(fit.button_height, c.fit.button_height) << c.room;
+    // Whenever the spacing is above its floor, the rows end above the button.
+    if (fit.gap > 2.0f) EXPECT_LE(c.natural - 13 * (9.0f - fit.gap), c.room + 84.0f - fit.button_height + 1e-3f);
+  }
 }
 
 }  // namespace
