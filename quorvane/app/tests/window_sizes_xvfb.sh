@@ -83,10 +83,10 @@ press_until() {
 # panel is translucent and the scene shows through).
 sky=(100:200 140:220 150:255 0 $((W / 5)))     # the round's sky: wide runs, never in the menus
 leave=(15 23 21 2 400)                         # the "Quitter la partie ?" window
-card_bar=(55:110 170:210 95:155 0 600)         # the scorecard's title bar
-card=(6:45 15:60 10:50 0 600)                  # its darkened body
-results_bar=(51 198 118 8 450)                 # the drill results' title bar
-results=(11 18 17 5 450)                       # their window
+# The windows' title bars are translucent over a moving scene: their dark
+# bodies, wider than any other panel of a round, are what is looked for.
+card=(6:45 15:60 10:50 0 600)                  # the scorecard
+results=(4:30 10:40 8:36 0 450)                # the drill results
 
 # The panel lies whole inside the picture, at least 2 pixels from each edge.
 inside() {
@@ -131,9 +131,32 @@ step() {
   return 0
 }
 
-# The round is on screen (its sky), or the menu is back (no sky).
-wait_round() { [ "$(wait_panel 90 "$1" "${sky[@]}")" != "none" ] || fail "la partie ne démarre pas ($1)"; sleep 1; }
-wait_menu() { wait_gone 60 "$1" "${sky[@]}" || fail "le menu ne revient pas ($1)"; sleep 1; }
+# The round is on screen: its sky, a band at least an eighth of the picture
+# high (a light line of a menu page has the sky's colour too, on a few rows).
+is_round() {
+  local box
+  box=$(look "$1" "${sky[@]}")
+  [ "$box" != "none" ] || return 1
+  read -r _ y0 _ y1 _ <<< "$box"
+  [ $((y1 - y0)) -ge $((H / 8)) ]
+}
+wait_round() {
+  local until=$((SECONDS + 90))
+  until is_round "$1"; do
+    [ $SECONDS -ge $until ] && fail "la partie ne démarre pas ($1)"
+    sleep 0.5
+  done
+  sleep 1
+}
+# The menu is back: no sky.
+wait_menu() {
+  local until=$((SECONDS + 60))
+  while is_round "$1"; do
+    [ $SECONDS -ge $until ] && fail "le menu ne revient pas ($1)"
+    sleep 0.5
+  done
+  sleep 1
+}
 
 # From the round: Escape, "Quitter", confirmed; back in the menu.
 leave_round() {
@@ -157,7 +180,7 @@ step Return          # conditions
 shot 05-conditions
 step Return          # launch
 shot 06-lancer
-press Return         # the round starts
+step Return          # the round starts
 wait_round 07-trou
 box=$(press_until Escape 08-quitter-partie "${leave[@]}")
 inside "la fenêtre « Quitter la partie ? »" "$box"
@@ -165,24 +188,21 @@ centred "la fenêtre « Quitter la partie ? »" "$box"
 press Escape         # Reprendre: the round goes on
 wait_gone 30 09-reprise "${leave[@]}" || fail "« Reprendre » ne ferme pas la fenêtre"
 leave_round 10-quitter
-for _ in 1 2 3 4 5; do
+for _ in 1 2 3 4 5 6; do
   step Return        # the wizard again, straight through to a round
 done
-press Return
 wait_round 11-partie
-inside "la barre de titre de la carte de score" "$(press_until Tab 12-carte "${card_bar[@]}")"
-inside "la carte de score" "$(look 12-carte "${card[@]}")"
+inside "la carte de score" "$(press_until Tab 12-carte "${card[@]}")"
 press Tab
-wait_gone 30 12-carte-fermee "${card_bar[@]}" || fail "Tab ne ferme pas la carte de score"
+wait_gone 30 12-carte-fermee "${card[@]}" || fail "Tab ne ferme pas la carte de score"
 leave_round 13-quitter
 step Down            # "Practice & défis"
 step Return
 shot 14-practice
 step Down            # a drill: the dynamic holes
-press Return
+step Return
 wait_round 15-exercice
-inside "la barre de titre des résultats" "$(press_until End 16-resultats "${results_bar[@]}")"
-inside "la fenêtre des résultats" "$(look 16-resultats "${results[@]}")"
+inside "la fenêtre des résultats" "$(press_until End 16-resultats "${results[@]}")"
 press Escape         # back to the menu
 wait_menu 17-menu
 step Escape          # the quit dialog
