@@ -140,10 +140,17 @@ is_round() {
   read -r _ y0 _ y1 _ <<< "$box"
   [ $((y1 - y0)) -ge $((H / 8)) ]
 }
+# The launch page's gold "Jouer" button (it pulses, so its page never
+# settles): while it is still there, the key that starts the round was lost.
+play_button=(200:255 150:215 40:110 0 $((W / 8)))
 wait_round() {
-  local until=$((SECONDS + 90))
+  local until=$((SECONDS + 90)) again=$((SECONDS + 15))
   until is_round "$1"; do
     [ $SECONDS -ge $until ] && fail "la partie ne démarre pas ($1)"
+    if [ $SECONDS -ge $again ] && [ "$(look "$1-lancer" "${play_button[@]}")" != "none" ]; then
+      press Return
+      again=$((SECONDS + 15))
+    fi
     sleep 0.5
   done
   sleep 1
