@@ -47,7 +47,30 @@ void apply_gui_zoom(float factor) {
     io.MousePos = ImVec2(io.MousePos.x / factor, io.MousePos.y / factor);
 }
 
-void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down, float zoom) {
+namespace {
+bool has_area(const GuiZoom& zoom) { return zoom.area_size.x >= 1.0f && zoom.area_size.y >= 1.0f; }
+}  // namespace
+
+void apply_gui_zoom(const GuiZoom& zoom) {
+  if (has_area(zoom)) {
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 scale = io.DisplayFramebufferScale;
+    io.DisplaySize = ImVec2(zoom.area_size.x / scale.x, zoom.area_size.y / scale.y);
+    if (io.MousePos.x > -FLT_MAX / 2 && io.MousePos.y > -FLT_MAX / 2)
+      io.MousePos = ImVec2(io.MousePos.x - zoom.area_origin.x / scale.x, io.MousePos.y - zoom.area_origin.y / scale.y);
+  }
+  apply_gui_zoom(zoom.factor);
+}
+
+void place_gui_draw_data(ImDrawData& data, const GuiZoom& zoom, glm::vec2 window) {
+  if (!has_area(zoom) || !data.Valid) return;
+  const ImVec2 scale = data.FramebufferScale;
+  if (!(scale.x > 0.0f) || !(scale.y > 0.0f)) return;
+  data.DisplayPos = ImVec2(-zoom.area_origin.x / scale.x, -zoom.area_origin.y / scale.y);
+  data.DisplaySize = ImVec2(window.x / scale.x, window.y / scale.y);
+}
+
+void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down, const GuiZoom& zoom) {
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f));
   io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);

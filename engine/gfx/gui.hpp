@@ -25,13 +25,24 @@ struct GuiState {
 // Resource: points per pixel of the GUI toolkit's frames. Above 1 every GUI
 // shape and text is drawn larger (the toolkit lays out a smaller screen of
 // points and the back end scales it up); the pointer is mapped back.
+// `area`, when its size is above 0, is the rectangle of the window (pixels)
+// that the GUI lays out and draws into, e.g. a square screen inside a wide
+// window; the whole window otherwise.
 struct GuiZoom {
   float factor = 1.0f;
+  glm::vec2 area_origin{0.0f};
+  glm::vec2 area_size{0.0f};
 };
 
 // Applies a zoom to the frame the platform just prepared (display size,
 // framebuffer scale, pointer), before the toolkit's NewFrame.
 void apply_gui_zoom(float factor);
+// The same with the zoom's area: the display is the area's size and the
+// pointer is taken relative to its corner.
+void apply_gui_zoom(const GuiZoom& zoom);
+// After the toolkit's Render: the frame's shapes are moved to the zoom's
+// area, inside a display of the whole window (`window` in pixels).
+void place_gui_draw_data(ImDrawData& data, const GuiZoom& zoom, glm::vec2 window);
 
 // Resource: small values kept between frames under an id.
 struct GuiMemory {
@@ -68,7 +79,10 @@ class GuiContextScope {
 // Starts a GUI frame of `size` pixels. Headless, the pointer comes from the
 // given position (none: outside) and the left button state.
 void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down,
-                            float zoom = 1.0f);
+                            const GuiZoom& zoom = {});
+inline void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, bool left_down, float zoom) {
+  gui_new_frame_headless(size, dt, pointer, left_down, GuiZoom{.factor = zoom});
+}
 
 // Without a renderer: a GUI context of its own whose frames are built (from
 // the window's size, the pointer and the left button of the input

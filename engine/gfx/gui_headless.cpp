@@ -69,7 +69,7 @@ void headless_gui_begin(World& world) {
   const auto* zoom = world.try_resource<GuiZoom>();
   const auto* time = world.try_resource<Time>();
   gui_new_frame_headless(size, time ? time->delta() : 0.0f, cursor ? &*cursor : nullptr,
-                         buttons && buttons->pressed(MouseButton::Left), zoom ? zoom->factor : 1.0f);
+                         buttons && buttons->pressed(MouseButton::Left), zoom ? *zoom : GuiZoom{});
   gui.open = true;
 }
 
@@ -78,6 +78,11 @@ void headless_gui_end(World& world) {
   if (!gui.open) return;
   ImGui::SetCurrentContext(gui.context);
   ImGui::Render();
+  if (const auto* zoom = world.try_resource<GuiZoom>(); zoom && ImGui::GetDrawData()) {
+    const auto* win = world.try_resource<Window>();
+    const glm::vec2 size = win ? glm::vec2(float(win->width), float(win->height)) : glm::vec2(1600.0f, 900.0f);
+    place_gui_draw_data(*ImGui::GetDrawData(), *zoom, size);
+  }
   gui.open = false;
   const ImGuiIO& io = ImGui::GetIO();
   auto& state = world.resource_mut<GuiState>();

@@ -78,16 +78,16 @@ void gui_begin(World& world) {
   const Window& win = world.resource<Window>();
   float dt = world.resource<Time>().delta();
   const auto* zoom = world.try_resource<GuiZoom>();
-  const float factor = zoom ? zoom->factor : 1.0f;
+  const GuiZoom mapping = zoom ? *zoom : GuiZoom{};
   if (dev.window) {
     ImGui_ImplSDL2_NewFrame();
-    apply_gui_zoom(factor);
+    apply_gui_zoom(mapping);
     ImGui::NewFrame();
   } else {
     glm::vec2 cursor = win.cursor.value_or(glm::vec2(0));
     const auto* buttons = world.try_resource<ButtonInput<MouseButton>>();
     gui_new_frame_headless(glm::vec2(dev.renderer->size()), dt, win.cursor ? &cursor : nullptr,
-                           buttons && buttons->pressed(MouseButton::Left), factor);
+                           buttons && buttons->pressed(MouseButton::Left), mapping);
   }
   open.open = true;
 }
@@ -156,6 +156,8 @@ void render_world(World& world) {
   if (open.open) {
     ImGui::Render();
     frame.gui = ImGui::GetDrawData();
+    if (const auto* zoom = world.try_resource<GuiZoom>(); zoom && frame.gui)
+      place_gui_draw_data(*frame.gui, *zoom, glm::vec2(float(win.width), float(win.height)));
     open.open = false;
     const ImGuiIO& io = ImGui::GetIO();
     auto& state = world.resource_mut<GuiState>();

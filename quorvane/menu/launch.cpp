@@ -93,6 +93,16 @@ std::string tee_pill(const Settings& settings, const library::CourseEntry& entry
                          : common::format("{} · {:.0} yd", t.label, t.length_m / 0.9144);
 }
 
+SummaryFit summary_fit(float natural, std::size_t rows, float room) {
+  SummaryFit fit;
+  if (natural <= room || rows == 0) return fit;
+  fit.button_height = 64.0f;
+  room += 84.0f - fit.button_height;
+  const float over = natural - room;
+  if (over > 0.0f) fit.gap = std::max(2.0f, 9.0f - over / static_cast<float>(rows));
+  return fit;
+}
+
 void launch_step(MenuParams& p, Rect content, MenuRequest& request) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float cw = std::min(content.width(), 1280.0f);
@@ -126,29 +136,40 @@ void launch_step(MenuParams& p, Rect content, MenuRequest& request) {
   const float X = pic.x1 + 36, right = card.x1 - 30, column = right - X;
   theme::bold_text("Récapitulatif", 14, theme::opaque(theme::gold), 2.4f).paint(list, ImVec2(X, card.y0 + 28));
   float y = card.y0 + 62;
-  for (const auto& [label, value] : summary_rows(p.settings)) {
-    theme::plain_text(label, 16, muted).paint(list, ImVec2(X, y));
-    theme::Text v = theme::bold_text(value, 18, light, 0);
+  const auto rows = summary_rows(p.settings);
+  std::vector<theme::Text> values;
+  float natural = 0.0f;
+  for (const auto& row : rows) {
+    theme::Text v = theme::bold_text(row.second, 18, light, 0);
     v.wrap = std::max(column - 150, 1.0f);
-    v.paint(list, ImVec2(X + 150, y));
-    y += std::max(v.measure().y, 20.0f) + 9;
-    list->AddLine(ImVec2(X, y - 5), ImVec2(right, y - 5), theme::pm(13, 13, 13, 13), 1);
+    natural += std::max(v.measure().y, 20.0f) + 9;
+    values.push_back(std::move(v));
+  }
+  const auto problem = forms::setup_problem(p.settings.game);
+  const float below = (p.ghost.path ? 26.0f : 0.0f) + (problem ? 28.0f : 0.0f);
+  const SummaryFit fit = summary_fit(natural, rows.size(), card.y1 - 30 - 84 - 12 - below - y);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    theme::plain_text(rows[i].first, 16, muted).paint(list, ImVec2(X, y));
+    values[i].paint(list, ImVec2(X + 150, y));
+    y += std::max(values[i].measure().y, 20.0f) + fit.gap;
+    list->AddLine(ImVec2(X, y - fit.gap * 0.55f), ImVec2(right, y - fit.gap * 0.55f), theme::pm(13, 13, 13, 13), 1);
   }
   if (p.ghost.path) {
     theme::plain_text(ghost_line(p.ghost, p.history), 16, {190, 225, 255, 255}).paint(list, ImVec2(X, y));
     y += 26;
   }
-  if (auto problem = forms::setup_problem(p.settings.game)) {
+  if (problem) {
     theme::bold_text(*problem, 17, theme::opaque(theme::warning), 0).paint(list, ImVec2(X, y + 4));
   }
   const bool host_room = p.state.online_host && p.online.room.has_value();
-  const float bw = std::min(column, 420.0f), bh = 84;
+  const float bw = std::min(column, 420.0f), bh = fit.button_height;
   const float pulse = 1 + 0.012f * std::sin(2.6f * static_cast<float>(ImGui::GetTime()));
   const ImVec2 c(right - bw / 2, card.y1 - 30 - bh / 2);
   const ImVec2 half(bw * pulse / 2, bh * pulse / 2);
   const bool clicked = theme::action_button("play_big", ImVec2(c.x - half.x, c.y - half.y),
                                             ImVec2(c.x + half.x, c.y + half.y),
-                                            host_room ? "Valider et revenir au salon" : "Jouer", host_room ? 28 : 46,
+                                            host_room ? "Valider et revenir au salon" : "Jouer",
+                                            (host_room ? 28.0f : 46.0f) * std::min(1.0f, bh / 76.0f),
                                             theme::ButtonTone::Accent, true, false)
                            .clicked;
   if (clicked || p.nav.confirm) {

@@ -24,6 +24,19 @@ std::string ghost_line(const GhostChoice& ghost, const History& history);
 // The first pill under the course name: "Blancs · 6012 m", or "—".
 std::string tee_pill(const Settings& settings, const library::CourseEntry& entry);
 
+// How the summary and the "Jouer" button share the card's column: the rows
+// keep their spacing of 9 points and the button its 84 points when they fit
+// above it; on a short page the button is lower (64) and the rows closer
+// (never under 2 points apart), so that none runs under the button.
+// `natural`: the rows' height at the usual spacing; `room`: from the first
+// row down to the usual button's top, less a margin.
+struct SummaryFit {
+  float gap = 9.0f;
+  float button_height = 84.0f;
+  friend bool operator==(const SummaryFit&, const SummaryFit&) = default;
+};
+SummaryFit summary_fit(float natural, std::size_t rows, float room);
+
 // The online page's side card; true when the player opened the wizard.
 bool online_game_card(MenuParams& p, bool is_host);
 

@@ -130,6 +130,11 @@ bool apply_theme(ThemeState& state, engine::GuiFonts* fonts, engine::GuiZoom* zo
     const float current = zoom->factor > 0.0f ? zoom->factor : 1.0f;
     const float target = target_zoom(kind, ImGui::GetIO().DisplaySize.y * current);
     if (std::abs(current - target) > 0.005f) zoom->factor = target;
+    // The menus fill the whole window (a round may have kept the GUI to a square).
+    if (kind == ui::ThemeKind::Menu && zoom->area_size != glm::vec2(0.0f)) {
+      zoom->area_origin = glm::vec2(0.0f);
+      zoom->area_size = glm::vec2(0.0f);
+    }
   }
   ui::apply_theme(kind);
   return true;

@@ -10,6 +10,7 @@
 #include "quorvane/course/summary.hpp"
 #include "quorvane/rules/scores.hpp"
 #include "quorvane/settings/units.hpp"
+#include "quorvane/ui/area.hpp"
 #include "quorvane/ui/draw.hpp"
 #include "quorvane/ui/scorecard.hpp"
 #include "quorvane/ui/theme.hpp"
@@ -200,11 +201,17 @@ void hud_ui(engine::OptRes<Course> course, engine::Res<RoundRes> round, engine::
             engine::OptRes<Oc> oc, engine::Res<Toasts> toasts, engine::ResMut<UiFlags> flags, engine::Res<Mode> mode,
             engine::Res<history::RoundLog> log, engine::ResMut<engine::NextState<AppState>> next,
             engine::ResMut<ActionQueue> actions, engine::OptRes<ghost::Ghost> ghost,
-            engine::OptResMut<HudLayout> layout, engine::OptResMut<engine::GuiZoom> zoom) {
+            engine::OptResMut<HudLayout> layout, engine::OptResMut<engine::GuiZoom> zoom,
+            engine::OptRes<engine::Window> window) {
   if (ImGui::GetCurrentContext() == nullptr) return;  // no primary GUI context: nothing drawn this frame
-  // The round's screens are drawn at zoom 1 whatever the menu chose before
-  // (applied from the next frame on).
-  if (zoom && std::abs(zoom->factor - 1.0f) > 0.005f) zoom->factor = 1.0f;
+  // The round's screens are drawn at zoom 1 whatever the menu chose before,
+  // smaller on a screen under 640 pixels, inside the square of the narrow
+  // screen (applied from the next frame on).
+  if (zoom) {
+    const glm::vec2 size = window ? glm::vec2(float(window->width), float(window->height))
+                                  : glm::vec2(ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
+    apply_hud_area(*zoom, size, *settings);
+  }
   HudInput in{
       .course_name = course ? std::optional<std::string>(course::display_name(course->package.course)) : std::nullopt,
       .round = *round,

@@ -13,6 +13,7 @@
 #include "engine/app.hpp"
 #include "engine/ecs.hpp"
 #include "engine/gfx/gui.hpp"
+#include "engine/gfx/window.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/ghost/ghost.hpp"
 #include "quorvane/history/save.hpp"
@@ -98,7 +99,8 @@ void hud_ui(engine::OptRes<Course> course, engine::Res<RoundRes> round, engine::
             engine::OptRes<Oc> oc, engine::Res<Toasts> toasts, engine::ResMut<UiFlags> flags, engine::Res<Mode> mode,
             engine::Res<history::RoundLog> log, engine::ResMut<engine::NextState<AppState>> next,
             engine::ResMut<ActionQueue> actions, engine::OptRes<ghost::Ghost> ghost,
-            engine::OptResMut<HudLayout> layout, engine::OptResMut<engine::GuiZoom> zoom);
+            engine::OptResMut<HudLayout> layout, engine::OptResMut<engine::GuiZoom> zoom,
+            engine::OptRes<engine::Window> window);
 
 // The short messages outside a round (the menus): bottom-centre, 100
 // points up. In a round `hud_ui` draws them itself (top-centre).

@@ -77,5 +77,43 @@ TEST(GuiTest, AnimatedBooleanMovesLinearlyAndMemoryKeepsValues) {
   EXPECT_TRUE(m.flag_at("ouvert", true));
 }
 
+// A GUI kept to an area of the window: laid out on the area's size, drawn
+// at its place, the pointer taken relative to its corner.
+TEST(GuiTest, AreaMovesTheFrameAndThePointer) {
+  RendererConfig c;
+  c.width = 320;
+  c.height = 200;
+  auto r = Renderer::create(c);
+  if (!r) GTEST_SKIP() << "pas de Vulkan : " << r.error();
+  FrameInput frame;
+  frame.sky.enabled = false;
+  frame.clear.color = {0, 0, 0, 1};
+  frame.capture = true;
+  const GuiZoom area{.factor = 1.0f, .area_origin = {100.0f, 0.0f}, .area_size = {200.0f, 200.0f}};
+  const glm::vec2 pointer{110.0f, 30.0f};
+  for (int i = 0; i < 2; ++i) {
+    gui_new_frame_headless({320, 200}, 1.0f / 60.0f, &pointer, false, area);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 200.0f);
+    EXPECT_EQ(ImGui::GetIO().MousePos.x, 10.0f);
+    EXPECT_EQ(ImGui::GetIO().MousePos.y, 30.0f);
+    ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(50, 50), IM_COL32(255, 255, 255, 255));
+    ImGui::Render();
+    place_gui_draw_data(*ImGui::GetDrawData(), area, {320.0f, 200.0f});
+    frame.gui = ImGui::GetDrawData();
+    ASSERT_TRUE(r->render(frame));
+  }
+  RgbaImage shown = r->read_pixels();
+  EXPECT_GT(shown.at(125, 25)[0], 200);  // inside the area, at its corner
+  EXPECT_LT(shown.at(25, 25)[0], 50);    // not at the window's corner
+  EXPECT_LT(shown.at(175, 25)[0], 50);
+
+  // With a zoom the pointer is taken relative to the area, then scaled.
+  gui_new_frame_headless({320, 200}, 1.0f / 60.0f, &pointer, false,
+                         GuiZoom{.factor = 2.0f, .area_origin = {100.0f, 0.0f}, .area_size = {200.0f, 200.0f}});
+  EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 100.0f);
+  EXPECT_EQ(ImGui::GetIO().MousePos.x, 5.0f);
+  ImGui::Render();
+}
+
 }  // namespace
 }  // namespace engine

@@ -2,15 +2,18 @@
 // shrinks to the screen instead of running off its edges, the minimap's
 // picture shrinks so that its lines stay above the bottom panel, the online
 // overlay stays above that panel, the wizard's step bar keeps clear of the
-// launch-monitor pill.
+// launch-monitor pill, the in-round GUI keeps to the narrow screen's square
+// and is drawn smaller under 640 pixels.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "quorvane/menu/launch.hpp"
 #include "quorvane/menu/leave_round.hpp"
 #include "quorvane/menu/wizard.hpp"
 #include "quorvane/minimap/ui.hpp"
 #include "quorvane/online/hud.hpp"
+#include "quorvane/ui/area.hpp"
 #include "quorvane/ui/scorecard.hpp"
 
 namespace quorvane::ui {
@@ -96,6 +99,78 @@ TEST(LayoutSizes, LeaveRoundTextNamesTheRoom) {
   online.connected = true;
   online.room = "Club";
   EXPECT_EQ(menu::leave_round_text(online), "Vous quitterez aussi le salon « Club ».");
+}
+
+// The round's GUI at each window size, wide and on the narrow 1:1 screen:
+// the area it is kept to and the zoom that lays it out on at least 640
+// points (the top panels side by side without overlapping).
+TEST(LayoutSizes, HudAreaAndZoomAtEverySize) {
+  struct Case {
+    glm::vec2 window;
+    bool narrow;
+    HudArea area;
+    float zoom;
+  };
+  const std::vector<Case> cases{
+      {{1920, 1080}, false, {}, 1.0f},
+      {{960, 540}, false, {}, 1.0f},
+      {{640, 480}, false, {}, 1.0f},
+      {{480, 360}, false, {}, 0.75f},
+      {{320, 240}, false, {}, hud_min_zoom},           // never below the floor
+      {{1920, 1080}, true, {{420, 0}, {1080, 1080}}, 1.0f},
+      {{960, 540}, true, {{210, 0}, {540, 540}}, 540.0f / 640.0f},
+      {{2560, 1440}, true, {{560, 0}, {1440, 1440}}, 1.0f},
+      {{800, 1000}, true, {{0, 100}, {800, 800}}, 1.0f},  // a tall window: bars above and below
+      {{0, 0}, true, {{0, 0}, {1, 1}}, hud_min_zoom},     // minimised
+  };
+  for (const Case& c : cases) {
+    const HudArea area = hud_area(c.window, c.narrow);
+    EXPECT_EQ(area, c.area) << c.window.x << "x" << c.window.y << " narrow " << c.narrow;
+    engine::GuiZoom zoom{.factor = 0.8f};  // what the menu left
+    Settings settings;
+    settings.narrow = c.narrow;
+    apply_hud_area(zoom, c.window, settings);
+    EXPECT_NEAR(zoom.factor, c.zoom, 1e-6) << c.window.x << "x" << c.window.y << " narrow " << c.narrow;
+    EXPECT_EQ(zoom.area_origin, c.area.origin);
+    EXPECT_EQ(zoom.area_size, c.area.size);
+    // The points the HUD lays out on: never narrower than 640 while the
+    // zoom is above its floor.
+    const float width = (c.area.size.x > 0.0f ? c.area.size.x : c.window.x) / zoom.factor;
+    if (zoom.factor > hud_min_zoom) EXPECT_GE(width, hud_min_width - 0.01f) << c.window.x;
+  }
+  // Narrow turned off: the whole window again.
+  engine::GuiZoom zoom;
+  Settings settings;
+  settings.narrow = true;
+  apply_hud_area(zoom, {960, 540}, settings);
+  settings.narrow = false;
+  apply_hud_area(zoom, {960, 540}, settings);
+  EXPECT_EQ(zoom.area_size, glm::vec2(0.0f));
+  EXPECT_EQ(zoom.factor, 1.0f);
+}
+
+// The launch step's summary never runs under the "Jouer" button: on a short
+// page (a 960×540 window lays out 720 points) the button is lower and the
+// rows closer together.
+TEST(LayoutSizes, SummaryKeepsAboveThePlayButton) {
+  struct Case {
+    float natural, room;
+    menu::SummaryFit fit;
+  };
+  const std::vector<Case> cases{
+      {377.0f, 500.0f, {9.0f, 84.0f}},   // tall page: as usual
+      {377.0f, 377.0f, {9.0f, 84.0f}},   // just fits
+      {377.0f, 370.0f, {9.0f, 64.0f}},   // a lower button is enough
+      {377.0f, 290.0f, {9.0f - 67.0f / 13.0f, 64.0f}},  // 960×540: rows closer too
+      {377.0f, 100.0f, {2.0f, 64.0f}},   // no room at all: the closest spacing
+  };
+  for (const Case& c : cases) {
+    const menu::SummaryFit fit = menu::summary_fit(c.natural, 13, c.room);
+    EXPECT_NEAR(fit.gap, c.fit.gap, 1e-4) << c.room;
+    EXPECT_EQ(fit.button_height, c.fit.button_height) << c.room;
+    // Whenever the spacing is above its floor, the rows end above the button.
+    if (fit.gap > 2.0f) EXPECT_LE(c.natural - 13 * (9.0f - fit.gap), c.room + 84.0f - fit.button_height + 1e-3f);
+  }
 }
 
 }  // namespace
