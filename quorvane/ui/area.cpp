@@ -18,15 +18,15 @@ HudArea hud_area(glm::vec2 window, bool narrow) {
   return {glm::vec2(layout.viewport->position), glm::vec2(layout.viewport->size)};
 }
 
-float hud_zoom(float width) {
-  if (!(width > 0.0f) || width >= hud_min_width) return 1.0f;
-  return std::max(hud_min_zoom, width / hud_min_width);
+float hud_zoom(glm::vec2 size) {
+  if (!(size.x > 0.0f)) return 1.0f;
+  if (size.x < hud_min_width) return std::max(hud_min_zoom, size.x / hud_min_width);
+  return std::max(1.0f, std::min(size.x / hud_full_width, size.y / hud_full_height));
 }
 
 void apply_hud_area(engine::GuiZoom& zoom, glm::vec2 window, const Settings& settings) {
   const HudArea area = hud_area(window, settings.narrow);
-  const float width = area.size.x > 0.0f ? area.size.x : window.x;
-  const float factor = hud_zoom(width);
+  const float factor = hud_zoom(area.size.x > 0.0f ? area.size : window);
   if (std::abs(zoom.factor - factor) > 0.005f) zoom.factor = factor;
   if (zoom.area_origin != area.origin) zoom.area_origin = area.origin;
   if (zoom.area_size != area.size) zoom.area_size = area.size;

@@ -2,7 +2,9 @@
 // the narrow 1:1 screen it stays inside the square that the scene fills
 // (the bars beside it are off the player's screen), and on a screen under
 // 640 pixels wide it is drawn smaller so that its panels keep the places
-// they have at 640 points instead of running into one another.
+// they have at 640 points instead of running into one another; on a screen
+// larger than 1920×1080 it is drawn larger, so its text keeps the size it has
+// on a full-HD screen.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -26,9 +28,14 @@ struct HudArea {
 };
 HudArea hud_area(glm::vec2 window, bool narrow);
 
-// Points per pixel for an area `width` pixels wide: 1 from 640 on, less
-// below (down to `hud_min_zoom`).
-float hud_zoom(float width);
+// Beyond this screen (points) the HUD grows with the window.
+inline constexpr float hud_full_width = 1920.0f;
+inline constexpr float hud_full_height = 1080.0f;
+
+// Pixels per point for an area of `size` pixels: 1 from 640 wide to full HD,
+// less below 640 wide (down to `hud_min_zoom`), more on a screen larger than
+// full HD both ways.
+float hud_zoom(glm::vec2 size);
 
 // Writes the round's area and zoom into the GUI mapping (only what differs);
 // they apply from the next frame on.

@@ -3,7 +3,7 @@
 // picture shrinks so that its lines stay above the bottom panel, the online
 // overlay stays above that panel, the wizard's step bar keeps clear of the
 // launch-monitor pill, the in-round GUI keeps to the narrow screen's square
-// and is drawn smaller under 640 pixels.
+// and is drawn smaller under 640 pixels, larger beyond full HD.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -113,6 +113,8 @@ TEST(LayoutSizes, HudAreaAndZoomAtEverySize) {
   };
   const std::vector<Case> cases{
       {{1920, 1080}, false, {}, 1.0f},
+      {{2560, 1440}, false, {}, 2560.0f / 1920.0f},  // text as large as on full HD
+      {{3840, 1080}, false, {}, 1.0f},               // wide but not taller
       {{960, 540}, false, {}, 1.0f},
       {{640, 480}, false, {}, 1.0f},
       {{480, 360}, false, {}, 0.75f},
