@@ -6,9 +6,8 @@
 // the demo course at most 1.3 at Low and Medium and 1.6 at High and Ultra,
 // the 5 000-tree forest at most 2.5 at Medium. With VEG_PASSES set, each
 // view's device time per pass, draw calls, instances and hidden items are
-// printed too. BM_VegetationSwitch weighs two renderer switches the same way,
-// each against the same view without it: occlusion culling while the camera
-// moves, and the depth pass of masked leaf cards.
+// printed too. BM_VegetationOcclusion weighs occlusion culling while the
+// camera moves the same way, against the same view without it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,7 +18,6 @@
 #include <map>
 #include <string>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 #include "common/format.hpp"
@@ -157,19 +155,17 @@ void BM_VegetationFrame(benchmark::State& state) {
   state.counters["ratio"] = v / b;
 }
 
-std::map<std::tuple<int, int, int>, std::pair<double, double>> g_switches;  // (switch, course, level) → (off, on) ms
+std::map<std::pair<int, int>, std::pair<double, double>> g_moving;  // (course, level) → (off, on) ms
 
-// One renderer switch against the same view without it, both with the
-// vegetation, drawn in turn: 0, occlusion culling with a moving camera; 1,
-// the depth pass of masked leaf cards (still camera).
-void BM_VegetationSwitch(benchmark::State& state) {
+// Occlusion culling with a camera walking sideways against the same view
+// without it, both with the vegetation, drawn in turn.
+void BM_VegetationOcclusion(benchmark::State& state) {
   const int which = static_cast<int>(state.range(0));
   const auto level = static_cast<std::uint8_t>(state.range(1));
-  const int option = static_cast<int>(state.range(2));
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   auto course = std::make_shared<const Course>(which == 0 ? demo_course() : forest_course(5000));
-  auto off = course_view(course, level, true, option == 0);
-  auto on = course_view(course, level, true, option == 0);
+  auto off = course_view(course, level, true, true);
+  auto on = course_view(course, level, true, true);
   if (!off || !on) {
     state.SkipWithError("pas de Vulkan");
     return;
@@ -177,7 +173,7 @@ void BM_VegetationSwitch(benchmark::State& state) {
   for (auto [app, value] : {std::pair{off.get(), false}, std::pair{on.get(), true}}) {
     engine::Renderer& r = *app->world().resource_mut<engine::RenderDevice>().renderer;
     engine::RenderQuality q = r.quality();
-    (option == 0 ? q.occlusion_culling : q.mask_prepass) = value;
+    q.occlusion_culling = value;
     r.set_quality(q);
     (void)app->run_frames(2);
   }
@@ -187,15 +183,15 @@ void BM_VegetationSwitch(benchmark::State& state) {
     on_ms.push_back(frame_ms(*on));
   }
   const double a = median(off_ms), b = median(on_ms);
-  g_switches[{option, which, level}] = {a, b};
+  g_moving[{which, level}] = {a, b};
   state.counters["off_ms"] = a;
   state.counters["on_ms"] = b;
   state.counters["ratio"] = b / a;
 }
 
-BENCHMARK(BM_VegetationSwitch)
-    ->ArgsProduct({{0, 1}, {1, 2}, {0, 1}})
-    ->ArgNames({"forest", "level", "switch"})
+BENCHMARK(BM_VegetationOcclusion)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgNames({"forest", "level"})
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -231,13 +227,12 @@ int main(int argc, char** argv) {
                 key.first == 0 ? "démo (29 arbres)" : "forêt (5 029 arbres)", names[key.second], v.first, v.second,
                 ratio, verdict.c_str());
   }
-  const char* switches[2] = {"caméra mobile : élimination des objets cachés", "profondeur des cartes masquées"};
-  if (!g_switches.empty()) std::printf("\navec ÷ sans (médianes, ms ; végétation présente)\n");
-  for (const auto& [key, v] : g_switches) {
-    const auto [option, which, level] = key;
+  if (!g_moving.empty())
+    std::printf("\ncaméra mobile, élimination des objets cachés avec ÷ sans (médianes, ms ; végétation présente)\n");
+  for (const auto& [key, v] : g_moving) {
     if (v.first <= 0.0 || v.second <= 0.0) continue;
-    std::printf("%-46s %-20s %-6s sans %8.1f  avec %8.1f  rapport %.2f\n", switches[option],
-                which == 0 ? "démo (29 arbres)" : "forêt (5 029 arbres)", names[level], v.first, v.second,
+    std::printf("%-28s %-6s sans %8.1f  avec %8.1f  rapport %.2f\n",
+                key.first == 0 ? "démo (29 arbres)" : "forêt (5 029 arbres)", names[key.second], v.first, v.second,
                 v.second / v.first);
   }
   return 0;

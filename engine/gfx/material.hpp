@@ -42,11 +42,6 @@ struct StandardMaterial {
   bool casts_shadows = true;
   bool receives_shadows = true;
   float depth_bias = 0.0f;  // in depth units, pulls coplanar decals forward
-  // Mask: with `RenderQuality::mask_prepass`, the camera first draws this
-  // material's depth (its own stages, mask applied, no colour), then its
-  // colour where the depth is equal, without discarding: each pixel of
-  // overlapping cards (leaves) is shaded once.
-  bool mask_prepass = false;
 };
 
 // An extension keeps the standard material (its textures and uniforms stay

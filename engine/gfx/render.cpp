@@ -415,9 +415,9 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   VkPipelineDepthStencilStateCreateInfo ds{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
   ds.depthTestEnable = d.depth_test;
   ds.depthWriteEnable = d.depth_write;
-  ds.depthCompareOp = d.depth_equal ? VK_COMPARE_OP_EQUAL : VK_COMPARE_OP_LESS_OR_EQUAL;
+  ds.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
   VkPipelineColorBlendAttachmentState att{};
-  att.colorWriteMask = d.color_write ? 0xF : 0;
+  att.colorWriteMask = 0xF;
   if (d.blend) {
     att.blendEnable = VK_TRUE;
     att.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;

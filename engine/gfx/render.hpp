@@ -54,9 +54,6 @@ struct RenderQuality {
   // Items hidden behind what the camera's last frame drew (its depth,
   // 8 × 8 pixel blocks) are not drawn while the camera stays put.
   bool occlusion_culling = true;
-  // Masked materials that ask for it (`StandardMaterial::mask_prepass`) get a
-  // depth pass with their mask before their colour pass.
-  bool mask_prepass = false;
   friend bool operator==(const RenderQuality&, const RenderQuality&) = default;
 };
 

@@ -649,18 +649,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         vkCmdDraw(cmd, 3, 1, 0, 0);
       }
       VkPipeline bound = VK_NULL_HANDLE;
-      // Masked cards whose depth goes first (`mask_prepass`).
-      auto prepassed = [&](const GpuMaterial* mat) {
-        const StandardMaterial& s = mat->material.standard;
-        return quality.mask_prepass && s.alpha_mode == AlphaMode::Mask && s.mask_prepass;
-      };
-      // `depth_only`: the depth pass of a prepassed card (mask applied, no
-      // colour); a prepassed card's colour pass then tests for equal depth.
-      auto draw_scene_batch = [&](const Batch& b, bool depth_only = false) {
+      auto draw_scene_batch = [&](const Batch& b) {
         const DrawItem& d = frame.items[b.item];
         const GpuMaterial* mat = mat_of(d);
         const StandardMaterial& s = mat->material.standard;
-        const bool equal = !depth_only && prepassed(mat);
         PipelineDesc pd;
         pd.vert = mat->vert;
         pd.frag = mat->frag;
@@ -671,10 +663,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         pd.samples = samples;
         pd.depth_bias = s.depth_bias != 0.0f;
         pd.color_format = scene_format;
-        pd.may_discard = (s.alpha_mode == AlphaMode::Mask || d.dither != 0) && !equal;
-        pd.color_write = !depth_only;
-        pd.depth_equal = equal;
-        pd.depth_write = pd.depth_write && !equal;
+        pd.may_discard = s.alpha_mode == AlphaMode::Mask || d.dither != 0;
         VkPipeline p = pipeline(pd);
         if (p != bound) {
           vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
@@ -686,11 +675,6 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
                                 nullptr);
         draw_batch(b, frame, mat->layout, d.dither);
       };
-      if (quality.mask_prepass) {
-        for (const Batch& b : draws[ci].opaque)
-          if (prepassed(mat_of(frame.items[b.item]))) draw_scene_batch(b, true);
-        mark("profondeur des cartes masquées");
-      }
       for (const Batch& b : draws[ci].opaque) draw_scene_batch(b);
       mark("ciel et opaques");
       if (!draws[ci].blended.empty() && transmission_on) {

@@ -66,12 +66,9 @@ struct PipelineDesc {
   // Scene shaders' constant 0: false for opaque instances drawn whole, so
   // that the fragment stage never discards and depth is tested early.
   bool may_discard = true;
-  bool color_write = true;   // false: the colour attachment is kept as is
-  bool depth_equal = false;  // depth test: equal rather than less or equal
   auto key() const {
     return std::tuple(vert, frag, layout, int(vertex), cull, blend, depth_test, depth_write, color, int(samples),
-                      int(topology), depth_bias, int(color_format), int(depth_format), additive, may_discard,
-                      color_write, depth_equal);
+                      int(topology), depth_bias, int(color_format), int(depth_format), additive, may_discard);
   }
 };
 

@@ -137,9 +137,7 @@ KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const
     const engine::Texture leaf_tex =
         assets.leaves[s] ? *assets.leaves[s] : (species_info(species).conifer ? conifer_tex : broad_tex);
     for (const glm::vec3& c : colours.leaves) {
-      engine::StandardMaterial leaf = masked(srgb_colour(c), leaf_tex, 0.75f, 0.3f);
-      leaf.mask_prepass = true;  // overlapping leaf cards: depth first where the preset asks
-      kit.leaf_materials[s].push_back(add(r, foliage_material(leaf, 1.0f)));
+      kit.leaf_materials[s].push_back(add(r, foliage_material(masked(srgb_colour(c), leaf_tex, 0.75f, 0.3f), 1.0f)));
     }
     engine::StandardMaterial bark;
     bark.base_color = srgb_colour(colours.bark);

@@ -225,7 +225,6 @@ std::optional<ModelKit> load_models(engine::World& world) {
       s.double_sided = true;
       s.perceptual_roughness = conifer ? 0.80f : 0.62f;
       s.reflectance = 0.35f;
-      s.mask_prepass = true;  // overlapping leaf cards: depth first where the preset asks
       model.card_materials[t] = add(r, foliage_material(s, 1.0f, 1.0f));
     }
     engine::StandardMaterial imp;
