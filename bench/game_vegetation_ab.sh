@@ -12,8 +12,8 @@
 # Usage: bench/game_vegetation_ab.sh GAME COURSE_FOLDER [RUNS] [SECONDS] [WIDTHxHEIGHT]
 # Aims: frame ≤ 1.6, first frame with a warm cache ≤ 1.2 s, peak memory ≤ 1.2.
 set -euo pipefail
-game=$1
-course=$2
+game=$(realpath "$1")
+course=$(realpath "$2")
 runs=${3:-3}
 seconds=${4:-45}
 size=${5:-1280x720}
@@ -61,6 +61,7 @@ __attribute__((constructor)) static void started(void) {
 EOF
 cc -shared -fPIC -O1 -o "$work/stamp.so" "$work/stamp.c" -ldl
 mkdir -p "$work/home"  # one home for all runs: the caches stay warm
+cd "$work"  # the game writes its screenshots beside it
 
 # run NAME DEBUG_WORD: one run, its figures appended to $work/NAME.
 run() {
