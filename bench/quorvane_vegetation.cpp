@@ -6,7 +6,8 @@
 // the demo course at most 1.3 at Low and Medium and 1.6 at High and Ultra,
 // the 5 000-tree forest at most 2.5 at Medium. With VEG_PASSES set, each
 // view's device time per pass, draw calls, instances and hidden items are
-// printed too.
+// printed too. BM_VegetationOcclusion weighs occlusion culling while the
+// camera moves the same way, against the same view without it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,7 +64,10 @@ std::map<std::pair<int, int>, std::pair<double, double>> g_indices;  // the same
 
 // The tee of the first hole seen from 12 m behind and 2 m up, towards the
 // green, with or without the vegetation; null without Vulkan.
-std::unique_ptr<engine::App> course_view(std::shared_ptr<const Course> course, std::uint8_t level, bool vegetation) {
+// With `moving`, the camera walks sideways 1.5 m a frame, back and forth over
+// 30 m (its last frame no longer tells what is hidden).
+std::unique_ptr<engine::App> course_view(std::shared_ptr<const Course> course, std::uint8_t level, bool vegetation,
+                                         bool moving = false) {
   auto app = std::make_unique<engine::App>();
   engine::RenderPlugin rp;
   rp.window.headless = true;
@@ -86,8 +90,13 @@ std::unique_ptr<engine::App> course_view(std::shared_ptr<const Course> course, s
                      scene::setup_scene_assets(cmd, *dev->renderer);
                      scene::spawn_course(cmd, *dev->renderer, *course, o, level, nullptr, 1.0f);
                    }).after(scene::trees::setup_trees));
-  app->add_systems(engine::Update, [eye, green](engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams) {
-    for (auto tf : cams) *tf = engine::Transform::looking_at(eye, green + glm::vec3(0, 2, 0));
+  const glm::vec3 side = glm::normalize(glm::cross(green - tee, glm::vec3(0, 1, 0)));
+  auto frame = std::make_shared<int>(0);
+  app->add_systems(engine::Update, [eye, green, side, moving, frame](
+                                       engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams) {
+    const int k = moving ? (*frame)++ % 40 : 0;
+    const glm::vec3 at = eye + side * (1.5f * float(k < 20 ? k : 40 - k) - 15.0f * (moving ? 1.0f : 0.0f));
+    for (auto tf : cams) *tf = engine::Transform::looking_at(at, green + glm::vec3(0, 2, 0));
   });
   (void)app->run_frames(2);
   if (!vegetation) remove_vegetation(app->world());
@@ -152,6 +161,47 @@ void BM_VegetationFrame(benchmark::State& state) {
   state.counters["ratio"] = v / b;
 }
 
+std::map<std::pair<int, int>, std::pair<double, double>> g_moving;  // (course, level) → (off, on) ms
+
+// Occlusion culling with a camera walking sideways against the same view
+// without it, both with the vegetation, drawn in turn.
+void BM_VegetationOcclusion(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const auto level = static_cast<std::uint8_t>(state.range(1));
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  auto course = std::make_shared<const Course>(which == 0 ? demo_course() : forest_course(5000));
+  auto off = course_view(course, level, true, true);
+  auto on = course_view(course, level, true, true);
+  if (!off || !on) {
+    state.SkipWithError("pas de Vulkan");
+    return;
+  }
+  for (auto [app, value] : {std::pair{off.get(), false}, std::pair{on.get(), true}}) {
+    engine::Renderer& r = *app->world().resource_mut<engine::RenderDevice>().renderer;
+    engine::RenderQuality q = r.quality();
+    q.occlusion_culling = value;
+    r.set_quality(q);
+    (void)app->run_frames(2);
+  }
+  std::vector<double> off_ms, on_ms;
+  for (auto _ : state) {
+    off_ms.push_back(frame_ms(*off));
+    on_ms.push_back(frame_ms(*on));
+  }
+  const double a = median(off_ms), b = median(on_ms);
+  g_moving[{which, level}] = {a, b};
+  state.counters["off_ms"] = a;
+  state.counters["on_ms"] = b;
+  state.counters["ratio"] = b / a;
+}
+
+BENCHMARK(BM_VegetationOcclusion)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgNames({"forest", "level"})
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 BENCHMARK(BM_VegetationFrame)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
     ->ArgNames({"forest", "level"})
@@ -183,6 +233,14 @@ int main(int argc, char** argv) {
     std::printf("%-28s %-6s nu %8.1f  végétation %8.1f  rapport %.2f%s  indices %.2f M / %.2f M\n",
                 key.first == 0 ? "démo (29 arbres)" : "forêt (5 029 arbres)", names[key.second], v.first, v.second,
                 ratio, verdict.c_str(), n.first / 1e6, n.second / 1e6);
+  }
+  if (!g_moving.empty())
+    std::printf("\ncaméra mobile, élimination des objets cachés avec ÷ sans (médianes, ms ; végétation présente)\n");
+  for (const auto& [key, v] : g_moving) {
+    if (v.first <= 0.0 || v.second <= 0.0) continue;
+    std::printf("%-28s %-6s sans %8.1f  avec %8.1f  rapport %.2f\n",
+                key.first == 0 ? "démo (29 arbres)" : "forêt (5 029 arbres)", names[key.second], v.first, v.second,
+                v.second / v.first);
   }
   return 0;
 }

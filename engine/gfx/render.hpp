@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -127,12 +128,17 @@ struct RenderStats {
   double prepare_seconds = 0.0;  // our CPU work: uniforms, sorting, command recording
   double submit_seconds = 0.0;   // waiting for the window's image, then submission until the GPU (or lavapipe) is done
   std::uint32_t shadow_cascades_drawn = 0;  // cascades redrawn this frame (the others were kept)
+  std::array<std::uint32_t, 4> shadow_casters{};  // casters drawn into each cascade this frame (0: kept)
   std::uint32_t draw_calls = 0;             // instanced draws of the cameras and shadow cascades
   std::uint32_t instances = 0;              // items drawn by them, shadow casters included
   std::uint64_t camera_indices = 0;         // indices the cameras' draws ask for, each instance counted
   // Items of the first camera left out because they were hidden, as
   // indices into the frame's items.
   std::vector<std::uint32_t> occluded_items;
+  // Solid items of the first camera drawn ahead of the frame to find what
+  // they hide (it moved, so its last frame no longer tells); 0 when the
+  // last frame's depth served.
+  std::uint32_t occluders_drawn = 0;
   // Device time of each part of the frame (milliseconds, in frame order;
   // empty when the device has no timestamps).
   std::vector<std::pair<std::string, double>> passes;

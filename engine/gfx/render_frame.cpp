@@ -107,6 +107,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   } else {
     shadow_cache.invalidate();
     stats.shadow_cascades_drawn = 0;
+    stats.shadow_casters = {};
   }
 
   // Where each camera draws in the target.
@@ -317,6 +318,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   }
   const std::vector<CellGroup> cells = group_into_cells(boxes, cullable);
   stats.occluded_items.clear();
+  stats.occluders_drawn = 0;
   const glm::mat4 identity(1.0f);
   std::vector<glm::mat4> projections(cams.size());
   for (std::size_t ci = 0; ci < cams.size(); ++ci) {
@@ -327,15 +329,48 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     const glm::mat4 view_proj = projections[ci] * glm::inverse(cv->world);
     const glm::vec3 eye(cv->world[3]);
     // The first camera's last frame tells what is hidden, while it stays.
+    const Frustum view_frustum = frustum_of(view_proj);
     const DepthPyramid* hidden = nullptr;
     if (ci == 0 && quality.occlusion_culling && samples == VK_SAMPLE_COUNT_1_BIT) {
       auto it = pyramids.find(color.image);
-      if (it != pyramids.end() && pyramid_usable(it->second, eye, forward_of(cv->world), projections[ci]))
+      if (it != pyramids.end() && pyramid_usable(it->second, eye, forward_of(cv->world), projections[ci])) {
         hidden = &it->second;
+      } else {
+        // Moved (or first frame): the solid occluders in view are drawn
+        // first and tell what they hide from this very frame.
+        std::vector<std::uint32_t> occluders;
+        auto solid = [&](std::uint32_t i) {
+          const DrawItem& d = frame.items[i];
+          const Material& m = mat_of(d)->material;
+          return d.dither == 0 && m.standard.alpha_mode == AlphaMode::Opaque &&
+                 !(m.extension && !m.extension->vertex_spirv.empty());
+        };
+        for (const CellGroup& g : cells) {
+          if (!box_in_frustum(view_frustum, g.box.lo, g.box.hi, identity)) continue;
+          for (std::uint32_t i : g.items) {
+            const DrawItem& d = frame.items[i];
+            const GpuMesh* m = mesh_of(d);
+            if (solid(i) && sphere_in_frustum(view_frustum, transform_sphere(m->bounds, d.model)) &&
+                box_in_frustum(view_frustum, m->lo, m->hi, d.model))
+              occluders.push_back(i);
+          }
+        }
+        for (std::uint32_t i : always)
+          if (solid(i)) occluders.push_back(i);
+        if (!occluders.empty()) {
+          std::vector<float> near(frame.items.size(), 0.0f);
+          for (std::uint32_t i : occluders) near[i] = glm::distance(eye, glm::vec3(frame.items[i].model[3]));
+          std::stable_sort(occluders.begin(), occluders.end(),
+                           [&](std::uint32_t a, std::uint32_t b) { return near[a] < near[b]; });
+          refresh_depth_pyramid(frame, *cv, area_of(cv), projections[ci], slots[0].set, occluders, index_counts);
+          stats.occluders_drawn = std::uint32_t(occluders.size());
+          auto fresh = pyramids.find(color.image);
+          if (fresh != pyramids.end()) hidden = &fresh->second;
+        }
+      }
     }
     std::vector<std::uint32_t> opaque, blended;
     std::vector<float> distances(frame.items.size(), 0.0f);
-    const Frustum view_frustum = frustum_of(view_proj);
     auto keep = [&](std::uint32_t i) {
       const bool blend = mat_of(frame.items[i])->material.standard.alpha_mode == AlphaMode::Blend;
       distances[i] = blend ? blend_sort_distance(eye, transform_sphere(mesh_of(frame.items[i])->bounds, frame.items[i].model))

@@ -71,3 +71,60 @@ void Renderer::Impl::take_depth_blocks() {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void Renderer::Impl::refresh_depth_pyramid(const FrameInput& frame, const CameraView& cv, VkRect2D area,
+                                           const glm::mat4& projection, VkDescriptorSet frame_set,
+                                           std::span<const std::uint32_t> occluders,
+                                           std::span<const std::uint32_t> index_counts) {
+  std::vector<InstanceRecord> records;
+  const std::vector<Batch> batches = make_batches(frame.items, occluders, index_counts, true, records);
+  upload_instances(records);
+  ENGINE_VK(vkResetCommandBuffer(cmd, 0));
+  VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  ENGINE_VK(vkBeginCommandBuffer(cmd, &bi));
+  VkRenderingAttachmentInfo da{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  da.imageView = depth.view;
+  da.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+  da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  da.clearValue.depthStencil = {1.0f, 0};
+  VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  ri.renderArea = area;
+  ri.layerCount = 1;
+  ri.pDepthAttachment = &da;
+  vkCmdBeginRendering(cmd, &ri);
+  set_viewport(cmd, area);
+  vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &frame_set, 0, nullptr);
+  VkPipeline bound = VK_NULL_HANDLE;
+  for (const Batch& b : batches) {
+    const GpuMaterial& mat = materials[frame.items[b.item].material.id - 1];
+    PipelineDesc pd;
+    pd.vert = depth_vert;
+    pd.layout = frame_pipeline_layout;
+    pd.vertex = VertexKind::PositionOnly;
+    pd.cull = mat.material.standard.double_sided ? VK_CULL_MODE_NONE : VK_CULL_MODE_BACK_BIT;
+    pd.color = false;
+    pd.may_discard = false;
+    VkPipeline p = pipeline(pd);
+    if (p != bound) {
+      vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);
+      bound = p;
+    }
+    draw_batch(b, frame, frame_pipeline_layout, 0);
+  }
+  vkCmdEndRendering(cmd);
+  record_depth_blocks(cv, area, projection, frame_set);
+  ENGINE_VK(vkEndCommandBuffer(cmd));
+  VkSubmitInfo si{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  si.commandBufferCount = 1;
+  si.pCommandBuffers = &cmd;
+  ENGINE_VK(vkResetFences(ctx->device, 1, &fence));
+  ENGINE_VK(vkQueueSubmit(ctx->queue, 1, &si, fence));
+  ENGINE_VK(vkWaitForFences(ctx->device, 1, &fence, VK_TRUE, UINT64_MAX));
+  take_depth_blocks();
+}
+
+}  // namespace engine

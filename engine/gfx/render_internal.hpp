@@ -223,6 +223,13 @@ struct Renderer::Impl {
   // Records the 8 × 8 maxima of `depth` over `area` for the camera `cv`.
   void record_depth_blocks(const CameraView& cv, VkRect2D area, const glm::mat4& projection, VkDescriptorSet frame_set);
   void take_depth_blocks();
+  // The pyramid of a camera that moved, from this frame: the depth of the
+  // solid occluders in view (`occluders`, opaque items drawn whole with the
+  // standard vertex stage, near to far) is drawn and its blocks read back at
+  // once, before the frame is recorded.
+  void refresh_depth_pyramid(const FrameInput& frame, const CameraView& cv, VkRect2D area,
+                             const glm::mat4& projection, VkDescriptorSet frame_set,
+                             std::span<const std::uint32_t> occluders, std::span<const std::uint32_t> index_counts);
   // Ambient occlusion (raw, then blurred) and the opaque scene's colour for
   // transmissive materials.
   GpuImage ssao_raw, ssao, transmission;

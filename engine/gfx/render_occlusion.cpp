@@ -64,6 +64,11 @@ bool box_occluded(const DepthPyramid& p, const WorldBox& b) {
   }
   if (!std::isfinite(lo.x + lo.y + hi.x + hi.y + nearest) || nearest < 0.0f) return false;
   if (lo.x < -1.0f || lo.y < -1.0f || hi.x > 1.0f || hi.y > 1.0f) return false;  // partly outside the old view
+  // A pixel more each way: the frame's jitter and the rasteriser's rounding
+  // may light pixels just beyond the projected corners.
+  const glm::vec2 pixel = 2.0f / glm::max(p.area_size, glm::vec2(1.0f));
+  lo -= pixel;
+  hi += pixel;
   // Blocks of level 0 covered by the box.
   const glm::uvec2 s0 = p.sizes[0];
   auto block = [&](glm::vec2 ndc) { return (ndc * 0.5f + 0.5f) * p.area_size / 8.0f; };

@@ -70,12 +70,17 @@ ShadowBatches Renderer::Impl::plan_shadow_batches(const FrameInput& frame,
                                                  std::vector<InstanceRecord>& records) {
   ShadowBatches out;
   std::vector<std::uint32_t> inside;
+  stats.shadow_casters = {};
   for (std::uint32_t ci = 0; ci < k_max_shadow_cascades && ci < shadow_layers.size(); ++ci) {
     if (!redraw[ci]) continue;
-    // Casters outside this cascade's box would only be clipped.
+    // Casters outside this cascade's box would only be clipped; from the
+    // second cascade on, those in the box's corners cast on no receiver
+    // (the first one's slice begins at the camera, its sphere may not).
     inside.clear();
+    const float disc = ci == 0 ? 2.0f : cascade_receiver_disc(shadow.width);
     for (const ShadowCaster& c : shadow_cache.casters)
-      if (box_in_cascade(shadow_cache.view_proj[ci], c.lo, c.hi)) inside.push_back(c.item);
+      if (box_shadows_disc(shadow_cache.view_proj[ci], c.lo, c.hi, disc)) inside.push_back(c.item);
+    stats.shadow_casters[ci] = std::uint32_t(inside.size());
     out[ci] = make_batches(frame.items, inside, index_counts, false, records);
   }
   return out;

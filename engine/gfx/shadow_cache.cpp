@@ -18,6 +18,22 @@ bool box_in_cascade(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi) {
   return mx.x >= -1.0f && mn.x <= 1.0f && mx.y >= -1.0f && mn.y <= 1.0f && mx.z >= 0.0f && mn.z <= 1.0f;
 }
 
+bool box_shadows_disc(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi, float disc) {
+  glm::vec3 mn(1e30f), mx(-1e30f);
+  for (int i = 0; i < 8; ++i) {
+    glm::vec3 p((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+    glm::vec4 c = view_proj * glm::vec4(p, 1.0f);
+    glm::vec3 q = glm::vec3(c) / (c.w != 0.0f ? c.w : 1.0f);
+    mn = glm::min(mn, q);
+    mx = glm::max(mx, q);
+  }
+  if (!(mx.x >= -1.0f && mn.x <= 1.0f && mx.y >= -1.0f && mn.y <= 1.0f && mx.z >= 0.0f && mn.z <= 1.0f))
+    return false;
+  // The footprint's point nearest the box's axis.
+  const glm::vec2 near = glm::clamp(glm::vec2(0.0f), glm::vec2(mn), glm::vec2(mx));
+  return glm::dot(near, near) <= disc * disc;
+}
+
 std::array<bool, k_max_shadow_cascades> plan_shadow_cascades(ShadowCacheState& state, const ShadowCascades& fresh,
                                                              std::vector<ShadowCaster> casters) {
   auto by_key = [](const ShadowCaster& a, const ShadowCaster& b) { return a.key < b.key; };

@@ -54,6 +54,19 @@ std::array<bool, k_max_shadow_cascades> plan_shadow_cascades(ShadowCacheState& s
 // True when the world box lo..hi reaches into the light box `view_proj`.
 bool box_in_cascade(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi);
 
+// A cascade's light box holds the sphere around its slice of the view, and
+// every receiver it shades lies in that sphere: a caster whose shadow (its
+// box swept along the light) misses the sphere's disc, `disc` in the light
+// box's clip units (1: the box's half width), shades nothing shown.
+bool box_shadows_disc(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi, float disc);
+
+// The disc of a cascade drawn `map_size` texels wide: the sphere's centre
+// lies within a texel of the box's (the box moves in whole texels), and a
+// receiver's lookup moves by its normal bias (a few texels).
+inline float cascade_receiver_disc(std::uint32_t map_size) {
+  return 1.0f + 24.0f / float(map_size > 0 ? map_size : 1u);
+}
+
 struct ShadowMapChoice {
   std::uint32_t size = 0;     // texels per side
   bool depth16 = false;       // 16-bit depth rather than 32-bit float

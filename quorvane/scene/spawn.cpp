@@ -15,6 +15,7 @@
 #include "quorvane/scene/lighting.hpp"
 #include "quorvane/scene/materials.hpp"
 #include "quorvane/scene/props.hpp"
+#include "quorvane/scene/gfx_assets.hpp"
 #include "quorvane/scene/grass_spawn.hpp"
 #include "quorvane/scene/surroundings.hpp"
 #include "quorvane/scene/tree_planting.hpp"
@@ -138,8 +139,12 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
     ++out.terrain_chunks;
   }
 
+  // QUORVANE_DEBUG=noveg: the course bare (no grass, no trees), to weigh
+  // what the vegetation costs in the whole game.
+  const bool vegetation = !gfx::debug_word("noveg");
   // Grass on the terrain's own heights and images.
-  grass::spawn(commands, r, course, origin, build.bed_heights, static_cast<std::uint32_t>(std::min<std::uint64_t>(step, 1u << 16)),
+  if (vegetation)
+    grass::spawn(commands, r, course, origin, build.bed_heights, static_cast<std::uint32_t>(std::min<std::uint64_t>(step, 1u << 16)),
                {{images.surface, build.surface.sampler}, {images.base, build.base.sampler}}, quality);
 
   // Water.
@@ -170,7 +175,7 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
                  engine::Transform::from_xyz(0, -0.6f, 0), CourseEntity{});
 
   // The course's trees.
-  trees::queue_trees(commands, course, origin);
+  if (vegetation) trees::queue_trees(commands, course, origin);
 
   // Surroundings beyond the grid: the ring mesh coloured by its vertices.
   surroundings::Surroundings around = surroundings::build_surroundings(course, origin, build.colour_map, step);
@@ -183,7 +188,7 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
                    CourseEntity{});
   }
 
-  trees::queue_surrounding_trees(commands, std::move(around.trees), around.high_latitude);
+  if (vegetation) trees::queue_surrounding_trees(commands, std::move(around.trees), around.high_latitude);
 
   // Tee markers.
   for (const auto& hole : course.package.holes) out.tee_markers += 2 * hole.tees.size();

@@ -172,6 +172,7 @@ TreeKit build_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const 
 void setup_trees(engine::World& world) {
   auto* dev = world.try_resource_mut<engine::RenderDevice>();
   if (!dev || !dev->renderer) return;  // nothing to draw with: no kit
+  if (gfx::debug_word("noveg")) return;  // the course without its vegetation: no kit either
   const auto* log = world.try_resource<engine::Log>();
   if (auto models = treemodels::load_models(world)) {
     world.insert_resource(std::move(*models));

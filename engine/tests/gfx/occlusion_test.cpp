@@ -39,15 +39,17 @@ TEST(OcclusionTest, ATreeBehindAHillIsCulledAndOneInViewIsNot) {
   frame.cameras.push_back(cam);
 
   ASSERT_TRUE(r->render(frame));
-  EXPECT_TRUE(r->stats().occluded_items.empty()) << "nothing known before the first frame";
+  EXPECT_TRUE(contains(r->stats().occluded_items, 1)) << "the first frame finds what its occluders hide";
+  EXPECT_GT(r->stats().occluders_drawn, 0u);
   ASSERT_TRUE(r->render(frame));
+  EXPECT_EQ(r->stats().occluders_drawn, 0u) << "a camera that stays uses its last frame";
   EXPECT_TRUE(contains(r->stats().occluded_items, 1)) << "the tree behind the hill " << r->stats().occluded_items.size() << " " << r->stats().instances;
   EXPECT_FALSE(contains(r->stats().occluded_items, 2)) << "the tree in view";
   EXPECT_FALSE(contains(r->stats().occluded_items, 0)) << "the hill itself";
 
   frame.cameras[0].world = Transform::looking_at({0, 30, 10}, {8, 2, -60}).matrix();
   ASSERT_TRUE(r->render(frame));
-  EXPECT_TRUE(r->stats().occluded_items.empty()) << "a camera that moved draws all it sees";
+  EXPECT_FALSE(contains(r->stats().occluded_items, 1)) << "seen from above, over the hill";
 
   RenderQuality q = r->quality();
   q.occlusion_culling = false;
@@ -56,6 +58,69 @@ TEST(OcclusionTest, ATreeBehindAHillIsCulledAndOneInViewIsNot) {
   ASSERT_TRUE(r->render(frame));
   ASSERT_TRUE(r->render(frame));
   EXPECT_TRUE(r->stats().occluded_items.empty()) << "switched off";
+}
+
+// The camera walks sideways past the hill, a metre and a half a frame (too
+// far for its last frame to speak for it), looking the same way. Each frame
+// is compared with the frame of a renderer that culls nothing: not a pixel
+// may differ (nothing in view left out), while the tree behind the hill is
+// culled in the frames where the hill hides it.
+TEST(OcclusionTest, AMovingCameraCullsWhatIsHiddenAndDrawsAllItSees) {
+  RendererConfig c;
+  c.width = 160;
+  c.height = 120;
+  c.gui = false;
+  auto culling = Renderer::create(c);
+  if (!culling) GTEST_SKIP() << "pas de Vulkan : " << culling.error();
+  auto plain = Renderer::create(c);
+  ASSERT_TRUE(plain);
+  RenderQuality off = plain->quality();
+  off.occlusion_culling = false;
+  plain->set_quality(off);
+  std::vector<MaterialHandle> mats[2];
+  const glm::vec4 colours[] = {{0.5f, 0.4f, 0.3f, 1.0f}, {0.9f, 0.1f, 0.1f, 1.0f}, {0.1f, 0.2f, 0.9f, 1.0f}};
+  for (int k = 0; k < 2; ++k) {
+    Renderer& r = k ? *plain : *culling;
+    for (glm::vec4 colour : colours) {
+      Material m;
+      m.standard.base_color = colour;
+      auto h = r.add_material(m);
+      ASSERT_TRUE(h);
+      mats[k].push_back(*h);
+    }
+  }
+  FrameInput frames[2];
+  for (int k = 0; k < 2; ++k) {
+    Renderer& r = k ? *plain : *culling;
+    const MeshHandle hill = r.add_mesh(mesh_cuboid({6.0f, 8.0f, 1.5f}));
+    const MeshHandle tree = r.add_mesh(mesh_capped_cylinder(1.0f, 8.0f, 12));
+    frames[k].capture = true;
+    frames[k].items.push_back({hill, mats[k][0], Transform::from_xyz(0, 0, -30).matrix()});
+    frames[k].items.push_back({tree, mats[k][1], Transform::from_xyz(0, 4, -60).matrix()});   // behind the hill
+    frames[k].items.push_back({tree, mats[k][2], Transform::from_xyz(30, 4, -60).matrix()});  // beside it
+  }
+  int hidden_frames = 0;
+  for (float x = -12.0f; x <= 12.0f; x += 1.5f) {
+    SCOPED_TRACE("caméra en x = " + std::to_string(x));
+    for (FrameInput& f : frames) {
+      f.cameras.clear();
+      CameraView cam;
+      cam.world = Transform::looking_at({x, 2, 0}, {x + 12.0f, 2, -60}).matrix();
+      f.cameras.push_back(cam);
+    }
+    ASSERT_TRUE(culling->render(frames[0]));
+    ASSERT_TRUE(plain->render(frames[1]));
+    const auto& s = culling->stats();
+    EXPECT_GT(s.occluders_drawn, 0u) << "moved: this frame's occluders tell";
+    EXPECT_FALSE(contains(s.occluded_items, 2)) << "the tree beside the hill";
+    EXPECT_FALSE(contains(s.occluded_items, 0)) << "the hill";
+    if (contains(s.occluded_items, 1)) ++hidden_frames;
+    const auto a = culling->read_pixels(), b = plain->read_pixels();
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    EXPECT_TRUE(a.pixels == b.pixels) << "the same picture as without culling";
+  }
+  // Hidden from x = −6 to 6 at least: nine frames.
+  EXPECT_GE(hidden_frames, 9) << "the tree behind the hill was culled while it was hidden";
 }
 
 TEST(OcclusionTest, PyramidAndBoxes) {

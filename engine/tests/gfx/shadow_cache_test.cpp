@@ -56,6 +56,66 @@ TEST(ShadowCacheTest, LayersAreDrawnAgainOnlyWhereSomethingChanged) {
   EXPECT_EQ(far_draws, 2);
 }
 
+std::optional<Renderer> make_renderer();
+
+// The second box of `boxes`: 40 m each way around the origin, seen from above.
+TEST(ShadowCacheTest, CastersInTheBoxCornersShadeNoReceiver) {
+  const glm::mat4 vp = boxes(0).cascades[1].view_proj;
+  const float disc = cascade_receiver_disc(1024);
+  struct Case {
+    glm::vec3 at;
+    bool in_box, shades;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, true, true, "at the centre"},
+      {{37, 0, 0}, true, true, "at the middle of an edge"},
+      {{-20, 0, 30}, true, true, "inside the disc, off the axes"},
+      {{36, 0, 36}, true, false, "in a corner"},
+      {{-36, 0, -36}, true, false, "in the opposite corner"},
+      {{60, 0, 0}, false, false, "outside the box"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(box_in_cascade(vp, k.at - 0.5f, k.at + 0.5f), k.in_box) << k.what;
+    EXPECT_EQ(box_shadows_disc(vp, k.at - 0.5f, k.at + 0.5f, disc), k.shades) << k.what;
+  }
+  // A big caster reaching from a corner into the disc still shades.
+  EXPECT_TRUE(box_shadows_disc(vp, {20, 0, 20}, {39, 5, 39}, disc));
+}
+
+// The renderer's own cascades: a caster in front of the camera and one in a
+// corner of the second cascade's box (its shadow falls outside the view's
+// sphere): the second cascade draws the first only.
+TEST(ShadowCacheRenderTest, TheRendererLeavesCornerCastersOut) {
+  auto r = make_renderer();
+  if (!r) GTEST_SKIP() << "pas de Vulkan";
+  Material grey;
+  auto mat = r->add_material(grey);
+  ASSERT_TRUE(mat);
+  const MeshHandle cube = r->add_mesh(mesh_cuboid({0.5f, 0.5f, 0.5f}));
+  FrameInput f;
+  CameraView cam;
+  cam.world = Transform::looking_at({0, 2, 0}, {0, 2, -10}).matrix();
+  f.cameras.push_back(cam);
+  SunView sun;
+  sun.world = Transform::looking_at({0, 0, 0}, {0, -1, 0}, {0, 0, 1}).matrix();
+  sun.light.cascades.count = 2;
+  f.sun = sun;
+  const ShadowCascades fitted = fit_shadow_cascades(sun.light.cascades, 2, {0, -1, 0}, cam.camera, cam.world,
+                                                    256.0f / 160.0f, 2048);
+  // Its sphere: the box's half width, centred on the view axis.
+  const ShadowCascade& c1 = fitted.cascades[1];
+  const float radius = c1.texel_size * 2048.0f / 2.0f;
+  const glm::vec3 centre = glm::vec3(glm::inverse(c1.view_proj) * glm::vec4(0, 0, 0.5f, 1));
+  const glm::vec3 front(0.0f, 0.5f, centre.z);
+  const glm::vec3 corner(centre.x + 0.9f * radius, 0.5f, centre.z + 0.9f * radius);
+  f.items.push_back({cube, *mat, Transform::from_xyz(front.x, front.y, front.z).matrix()});
+  f.items.push_back({cube, *mat, Transform::from_xyz(corner.x, corner.y, corner.z).matrix()});
+  ASSERT_TRUE(box_in_cascade(c1.view_proj, corner - 0.5f, corner + 0.5f)) << "the corner is in the box";
+  ASSERT_TRUE(r->render(f));
+  EXPECT_EQ(r->stats().shadow_casters[1], 1u) << "the corner caster is left out";
+}
+
 TEST(ShadowCacheTest, FarCascadesFollowAMovingCameraOnASlowerCadence) {
   ShadowCacheState s;
   std::vector<ShadowCaster> scene = {caster(1, {0, 0, 0})};

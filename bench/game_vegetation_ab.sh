@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The whole game with its vegetation against the same game on a bare course
+# (QUORVANE_DEBUG=noveg): the game runs in a real window on a virtual X
+# server at "Élevé", playing the demo course by itself, the two alternated
+# (on, off, on, off, …) after one warm-up run of each that fills the caches
+# (impostor atlas, shaders). A small preloaded library stamps every picture
+# the Vulkan driver sends to the X server (one per frame with the software
+# device). Per run: the frame time is the median interval between pictures
+# after the first SETTLE seconds, the first frame the time from the start to
+# the first picture (stamped in the game's process), the peak memory the largest resident size
+# (/usr/bin/time -v). Medians of the runs, then the ratios on ÷ off.
+# Usage: bench/game_vegetation_ab.sh GAME COURSE_FOLDER [RUNS] [SECONDS] [WIDTHxHEIGHT]
+# Aims: frame ≤ 1.6, first frame with a warm cache ≤ 1.2 s, peak memory ≤ 1.2.
+set -euo pipefail
+game=$(realpath "$1")
+course=$(realpath "$2")
+runs=${3:-3}
+seconds=${4:-45}
+size=${5:-1280x720}
+settle=${SETTLE:-10}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cat > "$work/stamp.c" <<'EOF'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+typedef struct { unsigned int sequence; } cookie;
+typedef cookie (*put_fn)(void*, uint8_t, uint32_t, uint32_t, uint16_t, uint16_t, int16_t, int16_t, uint8_t,
+                         uint8_t, uint32_t, const uint8_t*);
+cookie xcb_put_image(void* c, uint8_t format, uint32_t drawable, uint32_t gc, uint16_t w, uint16_t h, int16_t x,
+                     int16_t y, uint8_t pad, uint8_t depth, uint32_t len, const uint8_t* data) {
+  static put_fn real;
+  static FILE* out;
+  if (!real) real = (put_fn)dlsym(RTLD_NEXT, "xcb_put_image");
+  if (!out) out = fopen(getenv("AB_STAMPS"), "w");
+  if (out) {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    fprintf(out, "%ld.%09ld\n", (long)ts.tv_sec, ts.tv_nsec);
+    fflush(out);
+  }
+  return real(c, format, drawable, gc, w, h, x, y, pad, depth, len, data);
+}
+/* The game's own start (not the X server's nor the wrappers'). */
+__attribute__((constructor)) static void started(void) {
+  extern char* program_invocation_short_name;
+  const char* game = getenv("AB_GAME");
+  if (!game || strcmp(program_invocation_short_name, game) != 0) return;
+  FILE* out = fopen(getenv("AB_START"), "w");
+  if (!out) return;
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  fprintf(out, "%ld.%09ld\n", (long)ts.tv_sec, ts.tv_nsec);
+  fclose(out);
+}
+EOF
+cc -shared -fPIC -O1 -o "$work/stamp.so" "$work/stamp.c" -ldl
+mkdir -p "$work/home"  # one home for all runs: the caches stay warm
+cd "$work"  # the game writes its screenshots beside it
+
+# run NAME DEBUG_WORD: one run, its figures appended to $work/NAME.
+run() {
+  local name=$1 word=$2 stamps="$work/stamps" start
+  rm -f "$stamps" "$work/start"
+  HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" SDL_AUDIODRIVER=dummy QUORVANE_DEBUG="$word" \
+    QUORVANE_WINDOW="$size" AB_STAMPS="$stamps" AB_START="$work/start" AB_GAME="$(basename "$game")" LD_PRELOAD="$work/stamp.so" \
+    xvfb-run -a -s "-screen 0 ${size}x24" /usr/bin/time -v -o "$work/time" \
+    timeout -s INT "$seconds" "$game" --course "$course" --autoplay 1 --seed 1 --port 0 --graphics high \
+    >/dev/null 2>"$work/log" || true  # stopped by the timeout
+  local kib
+  kib=$(awk -F: '/Maximum resident set size/ { print $2 + 0 }' "$work/time")
+  local first frame
+  start=$(cat "$work/start" 2>/dev/null || echo 0)
+  first=$(awk -v start="$start" 'NR == 1 { printf "%.3f", $1 - start }' "$stamps" 2>/dev/null)
+  frame=$(awk -v settle="$settle" 'NR == 1 { t0 = $1 } NR > 1 && $1 - t0 > settle { print ($1 - prev) * 1000 } { prev = $1 }' \
+    "$stamps" 2>/dev/null | sort -g | awk '{ v[n++] = $1 } END { if (n) printf "%.1f", n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2 }')
+  echo "${frame:--} ${first:--} ${kib:--}" >> "$work/$name"
+  printf '%-4s %s\n' "$name" "$(tail -1 "$work/$name")"
+}
+
+echo "par exécution : image médiane (ms), première image (s), mémoire de pointe (Kio)"
+run warm-on "" >/dev/null
+run warm-off noveg >/dev/null
+for _ in $(seq "$runs"); do
+  run on ""
+  run off noveg
+done
+
+median() {  # column $2 of file $1
+  sort -g -k"$2","$2" "$1" | awk -v c="$2" '{ v[n++] = $c } END { print n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2 }'
+}
+on_frame=$(median "$work/on" 1); off_frame=$(median "$work/off" 1)
+on_first=$(median "$work/on" 2); off_first=$(median "$work/off" 2)
+on_mem=$(median "$work/on" 3); off_mem=$(median "$work/off" 3)
+awk -v a="$on_frame" -v b="$off_frame" -v fa="$on_first" -v fb="$off_first" -v ma="$on_mem" -v mb="$off_mem" 'BEGIN {
+  printf "image : %.1f ms avec la végétation, %.1f ms sans, rapport %.2f (visé ≤ 1,6)\n", a, b, a / b
+  printf "première image (cache chaud) : %.2f s avec la végétation (visé ≤ 1,2 s), %.2f s sans, rapport %.2f\n", fa, fb, fa / fb
+  printf "mémoire de pointe : %.0f Mio avec, %.0f Mio sans, rapport %.2f (visé ≤ 1,2)\n", ma / 1024, mb / 1024, ma / mb
+}'
