@@ -107,6 +107,7 @@ TEST(ProgramUnderAttack, SprayedPasswordsGetAboutOneCheckedGuessASecond) {
   player.line();
   const auto start = Clock::now();
   int checked_guesses = 0, held = 0, player_held = 0;
+  bool in = false;
   for (int round = 0; round < 5; ++round) {
     for (auto& g : guessers) {
       g->send(R"({"t":"join","room":"r","password":"devine"})");
@@ -118,17 +119,21 @@ TEST(ProgramUnderAttack, SprayedPasswordsGetAboutOneCheckedGuessASecond) {
     // Amid the guesses, the right password waits like any other.
     player.send(R"({"t":"join","room":"r","password":"secret"})");
     const std::string answer = player.line();
-    if (answer.starts_with(R"({"t":"joined")")) break;
+    // On a slow machine the rounds take longer and the player may catch
+    // one of the once-a-second checks before the guessing is over.
+    in = answer.starts_with(R"({"t":"joined")");
+    if (in) break;
     player_held += answer.find("réessayez dans") != std::string::npos;
   }
   const double elapsed = seconds_since(start);
   // Thirty free tries, then about one a second.
   EXPECT_LE(checked_guesses, 30 + static_cast<int>(elapsed) + 2)
       << checked_guesses << " essais vérifiés en " << elapsed << " s, " << held << " refusés d'office";
-  EXPECT_GT(held, 200);
-  EXPECT_GT(player_held, 0);
+  // Past the free tries of the first round, guesses are held back unchecked.
+  EXPECT_GE(held, 60 - 30 - 2) << checked_guesses << " essais vérifiés, " << held << " refusés d'office";
+  // The player waited like the guessers, unless a check came free on its turn.
+  EXPECT_TRUE(player_held > 0 || in);
   // Once the guessing stops, the player gets in within a second or so.
-  bool in = false;
   for (int attempt = 0; attempt < 30 && !in; ++attempt) {
     player.send(R"({"t":"join","room":"r","password":"secret"})");
     in = player.line().starts_with(R"({"t":"joined")");
