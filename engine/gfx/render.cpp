@@ -32,6 +32,9 @@ const std::uint32_t k_depth_vert[] = {
 const std::uint32_t k_motion_vert[] = {
 #include "shaders/motion.vert.inc"
 };
+const std::uint32_t k_motion_deform_vert[] = {
+#include "shaders/motion_deform.vert.inc"
+};
 const std::uint32_t k_motion_frag[] = {
 #include "shaders/motion.frag.inc"
 };
@@ -113,7 +116,11 @@ Renderer::Impl::~Impl() {
   free_post_sets();  // before their pool goes
   shutdown_gui();
   for (auto& [k, p] : pipelines) vkDestroyPipeline(dev, p, nullptr);
-  for (auto& m : meshes) { destroy_buffer(*ctx, m.vertices); destroy_buffer(*ctx, m.indices); }
+  for (auto& m : meshes) {
+    destroy_buffer(*ctx, m.vertices);
+    destroy_buffer(*ctx, m.indices);
+    destroy_buffer(*ctx, m.previous_positions);
+  }
   for (auto& i : images) destroy_image(*ctx, i);
   for (auto& m : materials) { destroy_buffer(*ctx, m.ubo); destroy_buffer(*ctx, m.ext_ubo); }
   for (auto& s : slots) destroy_buffer(*ctx, s.ubo);
@@ -122,8 +129,8 @@ Renderer::Impl::~Impl() {
   if (post_pipeline_layout) vkDestroyPipelineLayout(dev, post_pipeline_layout, nullptr);
   if (post_set_layout) vkDestroyDescriptorSetLayout(dev, post_set_layout, nullptr);
   for (VkShaderModule m :
-       {standard_vert, standard_frag, shadow_vert, shadow_mask_vert, shadow_mask_frag, depth_vert, motion_vert, motion_frag,
-        motion_mask_frag, sky_vert, sky_frag,
+       {standard_vert, standard_frag, shadow_vert, shadow_mask_vert, shadow_mask_frag, depth_vert, motion_vert,
+        motion_deform_vert, motion_frag, motion_mask_frag, sky_vert, sky_frag,
         gizmo_vert, gizmo_frag})
     if (m) vkDestroyShaderModule(dev, m, nullptr);
   for (auto& [k, s] : samplers) vkDestroySampler(dev, s, nullptr);
@@ -220,6 +227,7 @@ std::expected<void, std::string> Renderer::Impl::init() {
   shadow_mask_frag = shader(k_shadow_mask_frag);
   depth_vert = shader(k_depth_vert);
   motion_vert = shader(k_motion_vert);
+  motion_deform_vert = shader(k_motion_deform_vert);
   motion_frag = shader(k_motion_frag);
   motion_mask_frag = shader(k_motion_mask_frag);
   sky_vert = shader(k_sky_vert);
@@ -397,7 +405,8 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
 
   std::vector<VkVertexInputBindingDescription> bindings;
   std::vector<VkVertexInputAttributeDescription> attrs;
-  if (d.vertex == VertexKind::Standard || d.vertex == VertexKind::PositionOnly) {
+  if (d.vertex == VertexKind::Standard || d.vertex == VertexKind::PositionOnly ||
+      d.vertex == VertexKind::PositionAndPrevious) {
     bindings.push_back({0, k_vertex_floats * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX});
     attrs.push_back({0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0});
     if (d.vertex == VertexKind::Standard) {
@@ -411,6 +420,10 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
     bindings.push_back({1, sizeof(InstanceRecord), VK_VERTEX_INPUT_RATE_INSTANCE});
     for (std::uint32_t i = 0; i < 4; ++i)
       attrs.push_back({6 + i, 1, VK_FORMAT_R32G32B32A32_SFLOAT, i * std::uint32_t(sizeof(glm::vec4))});
+    if (d.vertex == VertexKind::PositionAndPrevious) {
+      bindings.push_back({2, 3 * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX});
+      attrs.push_back({10, 2, VK_FORMAT_R32G32B32_SFLOAT, 0});
+    }
   } else if (d.vertex == VertexKind::Gizmo) {
     bindings.push_back({0, 7 * sizeof(float), VK_VERTEX_INPUT_RATE_VERTEX});
     attrs.push_back({0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0});
@@ -720,7 +733,26 @@ void upload_mesh(VkContext& ctx, GpuMesh& g, Mesh mesh) {
     }
     if (bytes) std::memcpy(b.mapped, data, bytes);
   };
+  // A mesh rewritten with as many vertices (cloth from its kept copy) keeps
+  // where its vertices were, read from the buffer before it is overwritten.
+  if (mesh.keep_cpu_copy && g.version > 0 && g.vertex_count == n && n > 0 && g.vertices.mapped) {
+    const std::size_t bytes = n * 3 * sizeof(float);
+    if (g.previous_positions.size < bytes) {
+      destroy_buffer(ctx, g.previous_positions);
+      g.previous_positions = create_buffer(ctx, bytes, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, true);
+    }
+    const float* was = static_cast<const float*>(g.vertices.mapped);
+    float* keep = static_cast<float*>(g.previous_positions.mapped);
+    bool moved = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::memcpy(keep + i * 3, was + i * k_vertex_floats, 3 * sizeof(float));
+      moved = moved || std::memcmp(keep + i * 3, &v[i * k_vertex_floats], 3 * sizeof(float)) != 0;
+    }
+    // The same vertices again: nothing to follow.
+    g.previous_of = moved ? g.version + 1 : 0;
+  }
   fill(g.vertices, v.data(), v.size() * sizeof(float), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
+  g.vertex_count = static_cast<std::uint32_t>(n);
   if (idx.empty()) idx.push_back(0);
   fill(g.indices, idx.data(), idx.size() * 4, VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
   ++g.version;

@@ -289,6 +289,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   struct MovingItem {
     std::uint32_t item, record;
     glm::mat4 before;  // its model matrix last frame
+    bool deformed;     // its vertices were rewritten: each has its own motion
   };
   struct CameraDraws {
     std::vector<Batch> opaque, blended;  // opaque and masked near to far, then blended far to near
@@ -419,8 +420,13 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         if (m.standard.alpha_mode != AlphaMode::Opaque || (m.extension && !m.extension->vertex_spirv.empty()))
           continue;
         auto was = taa->models.find(d.key);
-        if (was == taa->models.end() || was->second == d.model) continue;
-        draws[ci].moving.push_back({i, std::uint32_t(records.size()), was->second});
+        if (was == taa->models.end()) continue;
+        const GpuMesh& mesh = *mesh_of(d);
+        // Rewritten once since last frame, with the vertices it had then kept.
+        const bool deformed = was->second.mesh == d.mesh.id && was->second.version + 1 == mesh.version &&
+                              mesh.previous_of == mesh.version && mesh.previous_positions.buffer;
+        if (!deformed && was->second.model == d.model) continue;
+        draws[ci].moving.push_back({i, std::uint32_t(records.size()), was->second.model, deformed});
         records.push_back(instance_record(d.model, d.instance));
       }
       draws[ci].animated = make_batches(frame.items, animated, index_counts, true, records);
@@ -435,7 +441,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     // Next frame tells what moved against this one's transforms.
     taa->models.clear();
     for (const DrawItem& d : frame.items)
-      if (d.key) taa->models[d.key] = d.model;
+      if (d.key) {
+        const GpuMesh* m = mesh_of(d);
+        taa->models[d.key] = {d.model, d.mesh.id, m ? m->version : 0};
+      }
   }
   const ShadowBatches shadow_batches = shadows ? plan_shadow_batches(frame, redraw, index_counts, records) : ShadowBatches{};
   upload_instances(records);
@@ -542,10 +551,10 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       const DrawItem& d = frame.items[mi.item];
       const GpuMesh& m = *mesh_of(d);
       PipelineDesc pd;
-      pd.vert = motion_vert;
+      pd.vert = mi.deformed ? motion_deform_vert : motion_vert;
       pd.frag = motion_frag;
       pd.layout = motion_pipeline_layout;
-      pd.vertex = VertexKind::PositionOnly;
+      pd.vertex = mi.deformed ? VertexKind::PositionAndPrevious : VertexKind::PositionOnly;
       pd.cull = mat_of(d)->material.standard.double_sided ? VK_CULL_MODE_NONE : VK_CULL_MODE_BACK_BIT;
       pd.depth_write = false;
       pd.color_format = VK_FORMAT_R16G16_SFLOAT;
@@ -560,9 +569,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         glm::vec4 jitter;
       } push{glm::mat4(before * glm::dmat4(mi.before)), glm::vec4(jitter_ndc, 0.0f, 0.0f)};
       vkCmdPushConstants(cmd, motion_pipeline_layout, VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(push), &push);
-      const VkBuffer buffers[2] = {m.vertices.buffer, instance_buffer.buffer};
-      const VkDeviceSize offsets[2] = {0, 0};
-      vkCmdBindVertexBuffers(cmd, 0, 2, buffers, offsets);
+      const VkBuffer buffers[3] = {m.vertices.buffer, instance_buffer.buffer, m.previous_positions.buffer};
+      const VkDeviceSize offsets[3] = {0, 0, 0};
+      vkCmdBindVertexBuffers(cmd, 0, mi.deformed ? 3 : 2, buffers, offsets);
       vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
       const std::uint32_t count = d.index_count ? std::min(d.index_count, m.index_count) : m.index_count;
       vkCmdDrawIndexed(cmd, count, 1, 0, 0, mi.record);

@@ -30,6 +30,13 @@ struct GpuMesh {
   Mesh cpu;  // attributes only when kept
   glm::vec3 lo{0.0f}, hi{0.0f};  // its box: the given bounds, else the positions'
   std::uint32_t version = 0;     // counts updates (shadow caching)
+  std::uint32_t vertex_count = 0;
+  // Meshes rewritten from their kept copy (cloth): the positions of the
+  // version before `version`, three floats a vertex, so that temporal
+  // anti-aliasing can follow each vertex. Valid when `previous_of` equals
+  // `version`.
+  GpuBuffer previous_positions;
+  std::uint32_t previous_of = 0;
 };
 
 struct GpuMaterial {
@@ -50,7 +57,9 @@ struct FrameSlot {
   VkDescriptorSet set = VK_NULL_HANDLE;
 };
 
-enum class VertexKind : std::uint8_t { None, Standard, PositionOnly, Gizmo };
+// PositionAndPrevious: the position, the instance record and, from a third
+// buffer, where the vertex was the frame before (rewritten meshes).
+enum class VertexKind : std::uint8_t { None, Standard, PositionOnly, PositionAndPrevious, Gizmo };
 
 struct PipelineDesc {
   VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
@@ -152,10 +161,15 @@ struct TaaHistory {
   std::uint32_t frame = 0;  // picks the jitter
   std::vector<TaaCamera> cameras;
   // Screen motion (RG16F, pixels) of the objects that moved, written per
-  // camera where they are seen; the model matrices of the keyed items of
-  // the target's last frame, to tell which moved.
+  // camera where they are seen; the model matrices and mesh versions of the
+  // keyed items of the target's last frame, to tell which moved or had
+  // their vertices rewritten.
   GpuImage motion;
-  std::unordered_map<std::uint64_t, glm::mat4> models;
+  struct Seen {
+    glm::mat4 model{1.0f};
+    std::uint32_t mesh = 0, version = 0;
+  };
+  std::unordered_map<std::uint64_t, Seen> models;
 };
 
 struct Renderer::Impl {
@@ -259,6 +273,7 @@ struct Renderer::Impl {
   // Moving objects' screen motion (temporal anti-aliasing): its stages and
   // layout (the frame record; last frame's transform and the jitter pushed).
   VkShaderModule motion_vert = VK_NULL_HANDLE, motion_frag = VK_NULL_HANDLE, motion_mask_frag = VK_NULL_HANDLE;
+  VkShaderModule motion_deform_vert = VK_NULL_HANDLE;  // rewritten meshes: where each vertex was
   // Animated materials' motion stages: the frame, material and extension
   // sets with the motion pass's push constants, by extension texture count.
   std::map<std::uint32_t, VkPipelineLayout> motion_ext_layouts;

@@ -1,6 +1,7 @@
 // Temporal anti-aliasing on the reference scene, read back: a still view
 // converges towards a supersampled picture, nothing lingers after motion,
-// a cut shows the new view alone, and each target, camera and cycling set of
+// a cut shows the new view alone, objects moving whole, swaying and
+// rewritten meshes are followed, and each target, camera and cycling set of
 // images keeps a history of its own (a new size starts a fresh one).
 #include <gtest/gtest.h>
 
@@ -264,6 +265,58 @@ TEST(TemporalAaTest, MovingObjectFollowsItsOwnMotion) {
   }
   EXPECT_GT(without_motion, 0);
   EXPECT_LT(with_motion, 0.6 * without_motion) << "suivie " << with_motion << ", non suivie " << without_motion;
+}
+
+// A mesh whose vertices are rewritten every frame (as the flag's cloth is):
+// with keys the renderer remembers where each vertex was and follows it;
+// without, it has only the camera's motion. Rewriting the same vertices
+// again draws no motion.
+TEST(TemporalAaTest, RewrittenMeshFollowsItsVertices) {
+  // The red sphere's own mesh, kept on the CPU and slid 0.5 m a frame along x
+  // for six frames, its model matrix unchanged.
+  struct Cloth {
+    MeshHandle handle;
+    Mesh shape;
+  };
+  auto make = [](Renderer& r) {
+    Mesh m = mesh_uv_sphere(1.0f, 32, 16);
+    m.keep_cpu_copy = true;
+    return Cloth{r.add_mesh(m), m};
+  };
+  auto at = [](Renderer& r, const Cloth& c, FrameInput f, int step, bool keyed) {
+    Mesh m = c.shape;
+    for (glm::vec3& p : m.positions) p.x += 0.5f * float(std::min(step, 6));
+    r.update_mesh(c.handle, std::move(m));
+    for (std::size_t i = 0; i < f.items.size(); ++i) f.items[i].key = keyed ? i + 1 : 0;
+    f.items[1].mesh = c.handle;
+    return f;
+  };
+  auto followed = scene_renderer(temporal_quality());
+  if (!followed) GTEST_SKIP() << "pas de Vulkan";
+  auto unfollowed = scene_renderer(temporal_quality());
+  auto plain = scene_renderer(RenderQuality{});
+  ASSERT_TRUE(unfollowed && plain);
+  const Cloth fc = make(followed->renderer), uc = make(unfollowed->renderer), pc = make(plain->renderer);
+  const FrameInput& base = followed->scene.frame;
+  RgbaImage still_keyed, still_plain;
+  for (int i = 0; i < 16; ++i) {
+    still_keyed = capture(followed->renderer, at(followed->renderer, fc, base, 0, true));
+    still_plain = capture(unfollowed->renderer, at(unfollowed->renderer, uc, base, 0, false));
+    (void)capture(plain->renderer, at(plain->renderer, pc, base, 0, false));
+  }
+  EXPECT_EQ(changed_pixels(still_keyed, still_plain, 0), 0);
+  int with_motion = 0, without_motion = 0, trail = 0;
+  for (int step = 1; step <= 6; ++step) {
+    const RgbaImage truth = capture(plain->renderer, at(plain->renderer, pc, base, step, false));
+    const RgbaImage shown = capture(followed->renderer, at(followed->renderer, fc, base, step, true));
+    with_motion += ghost_pixels(shown, truth, 0, 20);
+    without_motion +=
+        ghost_pixels(capture(unfollowed->renderer, at(unfollowed->renderer, uc, base, step, false)), truth, 0, 20);
+    trail += ghost_pixels(shown, truth, 2, 40);
+  }
+  EXPECT_GT(without_motion, 0);
+  EXPECT_LT(with_motion, 0.6 * without_motion) << "suivie " << with_motion << ", non suivie " << without_motion;
+  EXPECT_EQ(trail, 0);
 }
 
 // A material whose vertex stage slides the mesh with the clock (as wind sway
