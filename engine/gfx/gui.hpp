@@ -16,7 +16,9 @@ namespace engine {
 
 class App;
 
-// Resource, updated after each GUI pass.
+// Resource. `wants_pointer` is ruled before each frame's systems, from the
+// frame's cursor and the windows the last GUI frame left on screen
+// (gui_pointer.hpp); `wants_keyboard` is updated after each GUI pass.
 struct GuiState {
   bool wants_pointer = false;   // the pointer is over a GUI window or dragging one
   bool wants_keyboard = false;  // a text field or widget takes the keys

@@ -8,6 +8,7 @@
 #include "engine/app.hpp"
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/gui_fonts.hpp"
+#include "engine/gfx/gui_pointer.hpp"
 #include "engine/gfx/window.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
@@ -69,7 +70,8 @@ void headless_gui_begin(World& world) {
   const auto* zoom = world.try_resource<GuiZoom>();
   const auto* time = world.try_resource<Time>();
   gui_new_frame_headless(size, time ? time->delta() : 0.0f, cursor ? &*cursor : nullptr,
-                         buttons && buttons->pressed(MouseButton::Left), zoom ? *zoom : GuiZoom{});
+                         buttons && (buttons->pressed(MouseButton::Left) || buttons->just_pressed(MouseButton::Left)),
+                         zoom ? *zoom : GuiZoom{});
   gui.open = true;
 }
 
@@ -84,10 +86,9 @@ void headless_gui_end(World& world) {
     place_gui_draw_data(*ImGui::GetDrawData(), *zoom, size);
   }
   gui.open = false;
-  const ImGuiIO& io = ImGui::GetIO();
-  auto& state = world.resource_mut<GuiState>();
-  state.wants_pointer = io.WantCaptureMouse;
-  state.wants_keyboard = io.WantCaptureKeyboard;
+  const auto* mapping = world.try_resource<GuiZoom>();
+  world.resource_mut<GuiPointerAreas>() = gui_pointer_areas(mapping ? *mapping : GuiZoom{});
+  world.resource_mut<GuiState>().wants_keyboard = ImGui::GetIO().WantCaptureKeyboard;
 }
 
 }  // namespace
@@ -98,6 +99,7 @@ void HeadlessGuiPlugin::build(App& app) const {
   app.init_resource<GuiZoom>();
   app.init_resource<GuiFonts>();
   app.insert_resource(HeadlessGui{std::make_unique<ContextOwner>()});
+  add_gui_pointer_ruling(app);
   app.add_systems(PostUpdate, headless_gui_begin);
   app.add_systems(Last, headless_gui_end);
 }

@@ -11,6 +11,7 @@
 #include "engine/app.hpp"
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/gui_fonts.hpp"
+#include "engine/gfx/gui_pointer.hpp"
 #include "engine/gfx/screenshot.hpp"
 #include "engine/gfx/visibility_range.hpp"
 #include "engine/input.hpp"
@@ -81,13 +82,17 @@ void gui_begin(World& world) {
   const GuiZoom mapping = zoom ? *zoom : GuiZoom{};
   if (dev.window) {
     ImGui_ImplSDL2_NewFrame();
+    // The pointer the frame's systems saw, not the platform's live one.
+    const auto* buttons = world.try_resource<ButtonInput<MouseButton>>();
+    feed_gui_pointer(ImGui::GetIO(), win.cursor, buttons);
     apply_gui_zoom(mapping);
     ImGui::NewFrame();
   } else {
     glm::vec2 cursor = win.cursor.value_or(glm::vec2(0));
     const auto* buttons = world.try_resource<ButtonInput<MouseButton>>();
     gui_new_frame_headless(glm::vec2(dev.renderer->size()), dt, win.cursor ? &cursor : nullptr,
-                           buttons && buttons->pressed(MouseButton::Left), mapping);
+                           buttons && (buttons->pressed(MouseButton::Left) || buttons->just_pressed(MouseButton::Left)),
+                           mapping);
   }
   open.open = true;
 }
@@ -159,10 +164,8 @@ void render_world(World& world) {
     if (const auto* zoom = world.try_resource<GuiZoom>(); zoom && frame.gui)
       place_gui_draw_data(*frame.gui, *zoom, glm::vec2(float(win.width), float(win.height)));
     open.open = false;
-    const ImGuiIO& io = ImGui::GetIO();
-    auto& state = world.resource_mut<GuiState>();
-    state.wants_pointer = io.WantCaptureMouse;
-    state.wants_keyboard = io.WantCaptureKeyboard;
+    world.resource_mut<GuiPointerAreas>() = gui_pointer_areas(world.resource<GuiZoom>());
+    world.resource_mut<GuiState>().wants_keyboard = ImGui::GetIO().WantCaptureKeyboard;
   }
   for (auto [cam, gt] : world.query<const Camera3d, const GlobalTransform, Without<CameraTarget>>())
     frame.cameras.push_back({cam, gt.matrix});
@@ -210,6 +213,7 @@ void RenderPlugin::build(App& app) {
   app.init_resource<GuiFonts>();
   app.init_resource<GuiFrameOpen>();
   app.init_resource<Time>();
+  add_gui_pointer_ruling(app);
 
   RenderDevice dev;
   Window& opened = app.world().resource_mut<Window>();

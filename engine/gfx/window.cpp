@@ -195,6 +195,9 @@ void handle_sdl_event(World& world, const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      // A click with no motion before it (the pointer already there when
+      // the window opened) still says where it was.
+      if (win) win->cursor = glm::vec2(float(e.button.x), float(e.button.y));
       if (auto* m = world.try_resource_mut<ButtonInput<MouseButton>>())
         if (auto b = mouse_button(e.button.button)) e.type == SDL_MOUSEBUTTONDOWN ? m->press(*b) : m->release(*b);
       break;
