@@ -72,7 +72,26 @@ void players_section(GameSetup& game, Profiles& profiles, const std::vector<std:
   const bool teams = ballflight::is_team_format(game.format);
   std::optional<std::size_t> remove, save;
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6, 4));
-  if (ImGui::BeginTable("players", 7, ImGuiTableFlags_SizingFixedFit)) {
+  // A narrow screen does not hold the whole row: the grid then scrolls
+  // sideways inside the card instead of being cut at its edge.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float button_pad = 2.0f * style.FramePadding.x;
+  const float row_width = 180.0f + 80.0f + (teams ? 70.0f : 0.0f) + 160.0f +
+                          std::max(ImGui::GetFrameHeight(), ImGui::CalcTextSize("gaucher").x) +
+                          ImGui::CalcTextSize("Profil").x + button_pad +
+                          (game.players.size() >= 2 ? ImGui::CalcTextSize("Retirer").x + button_pad : 0.0f) +
+                          7.0f * 2.0f * style.CellPadding.x;
+  const bool scrolls = row_width > ImGui::GetContentRegionAvail().x;
+  ImGuiTableFlags table_flags = ImGuiTableFlags_SizingFixedFit;
+  ImVec2 outer(0.0f, 0.0f);
+  if (scrolls) {
+    table_flags |= ImGuiTableFlags_ScrollX;
+    const float header = ImGui::GetTextLineHeight() + 2.0f * style.CellPadding.y;
+    const float row = ImGui::GetFrameHeight() + 2.0f * style.CellPadding.y;
+    outer = ImVec2(ImGui::GetContentRegionAvail().x,
+                   header + row * static_cast<float>(game.players.size()) + style.ScrollbarSize + 4.0f);
+  }
+  if (ImGui::BeginTable("players", 7, table_flags, outer)) {
     for (std::string_view h : {"nom", "index", teams ? "équipe" : "", "départ", "gaucher", "", ""}) header_cell(h);
     for (std::size_t i = 0; i < game.players.size(); ++i) {
       PlayerSetup& player = game.players[i];

@@ -88,8 +88,14 @@ std::optional<HomeAction> draw_card(MenuParams& p, std::size_t i, float L, float
     title.paint(list, ImVec2(tx, y + h / 2 + 2 - ts.y));
     std::string subtitle(card.subtitle);
     if (card.action == HomeAction::Online) subtitle = online_subtitle(p.online);
-    theme::plain_text(subtitle, 15, hero ? theme::Color{220, 250, 232, 255} : theme::opaque(theme::muted))
-        .paint(list, ImVec2(tx, y + h / 2 + 4));
+    // On a narrow screen a long subtitle would run under the chevron: it
+    // is set a little smaller to fit, down to a size still read at a glance.
+    theme::Text line =
+        theme::plain_text(subtitle, 15, hero ? theme::Color{220, 250, 232, 255} : theme::opaque(theme::muted));
+    const float room = x + w - 44 - tx;
+    const float width = line.measure().x;
+    if (width > room && room > 0) line.size = std::max(12.0f, 15.0f * room / width);
+    line.paint(list, ImVec2(tx, y + h / 2 + 4));
     const float cx = x + w - 28 + 4 * a;
     theme::icon(list, ImVec2(cx - 9, y + h / 2 - 9), ImVec2(cx + 9, y + h / 2 + 9), theme::Icon::ChevronRight,
                 theme::fade_color(light, 0.25f + 0.75f * a));

@@ -21,6 +21,7 @@
 #include "quorvane/practice/store.hpp"
 #include "quorvane/practice/view_windows.hpp"
 #include "quorvane/settings/config.hpp"
+#include "quorvane/ui/hud.hpp"
 
 namespace quorvane::practice {
 

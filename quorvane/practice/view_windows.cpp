@@ -20,6 +20,7 @@
 #include "quorvane/practice/view_results.hpp"
 #include "quorvane/practice/view_tables.hpp"
 #include "quorvane/settings/units.hpp"
+#include "quorvane/ui/hud.hpp"
 
 namespace quorvane::practice::view {
 
@@ -235,10 +236,24 @@ void target_tab(const Settings& settings, const RoundRes& round, const Course& c
     posted.push_back(place_flag_request(view.target_distance));
 }
 
+// The lowest the windows reach: a little above the shot panel, or above the
+// screen's bottom edge when there is none.
+float windows_floor(float floor) {
+  const float bottom = ImGui::GetIO().DisplaySize.y;
+  return (floor > 0.0f && floor < bottom ? floor : bottom) - 8.0f;
+}
+
 void main_window(const Settings& settings, const PracticeLog& log, const ActiveDrill* drill, const RoundRes& round,
-                 const Course& course, PracticeView& view, Posted& posted) {
-  ImGui::SetNextWindowPos(ImVec2(10.0f, 250.0f), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSizeConstraints(ImVec2(420.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+                 const Course& course, PracticeView& view, Posted& posted, float floor) {
+  // Its place on a full-size screen, higher on a short one (the top-left
+  // panel is shorter there too), so that its tables keep some height.
+  const float start_y = std::min(250.0f, 250.0f * ImGui::GetIO().DisplaySize.y / 720.0f);
+  ImGui::SetNextWindowPos(ImVec2(10.0f, start_y), ImGuiCond_FirstUseEver);
+  // Never down over the shot panel: the window scrolls inside instead.
+  const ImGuiWindow* shown = ImGui::FindWindowByName("###practice_main");
+  const float top = shown ? shown->Pos.y : start_y;
+  ImGui::SetNextWindowSizeConstraints(ImVec2(420.0f, 0.0f),
+                                      ImVec2(FLT_MAX, std::max(windows_floor(floor) - top, 120.0f)));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
   const std::string title = window_title(drill) + "###practice_main";
@@ -278,16 +293,18 @@ void dispersion_window(const Settings& settings, const PracticeLog& log, Practic
 }
 
 void results_window(const Settings& settings, const ActiveDrill& drill, const PracticeSetup& setup,
-                    PracticeView& view, UiFlags& flags, Posted& posted) {
+                    PracticeView& view, UiFlags& flags, Posted& posted, float floor) {
   if (!results_shown(drill, flags, view)) return;
   const ImGuiIO& io = ImGui::GetIO();
   // A little below the centre, clear of the top panels; never taller than
-  // the screen (the tables scroll inside instead of running off the bottom).
+  // the room above the shot panel (the tables scroll inside instead of
+  // running over it or off the bottom).
   const float below = std::min(60.0f, io.DisplaySize.y * 0.05f);
+  const float top = 10.0f;
+  const float bottom = windows_floor(floor);
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f + below), ImGuiCond_Always,
                           ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(560.0f, 0.0f),
-                                      ImVec2(FLT_MAX, std::max(io.DisplaySize.y - 2.0f * below - 20.0f, 200.0f)));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(560.0f, 0.0f), ImVec2(FLT_MAX, std::max(bottom - top, 200.0f)));
   const ImGuiWindowFlags wflags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                   ImGuiWindowFlags_NoSavedSettings;
@@ -303,6 +320,10 @@ void results_window(const Settings& settings, const ActiveDrill& drill, const Pr
   ImGui::PushStyleColor(ImGuiCol_TitleBgActive, bar);
   const bool open = ImGui::Begin(title.c_str(), nullptr, wflags);
   ImGui::PopStyleColor(3);
+  // Centred, it may still reach below the floor: lifted above it then.
+  const ImVec2 pos = ImGui::GetWindowPos();
+  const float height = ImGui::GetWindowSize().y;
+  if (pos.y + height > bottom) ImGui::SetWindowPos(ImVec2(pos.x, std::max(top, bottom - height)));
   if (open) {
     // And over the other windows, whichever had the focus.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
@@ -331,21 +352,23 @@ void results_window(const Settings& settings, const ActiveDrill& drill, const Pr
 
 void draw_windows(const Settings& settings, const PracticeLog& log, const ActiveDrill* drill,
                   const PracticeSetup& setup, const RoundRes& round, const Course& course, PracticeView& view,
-                  UiFlags& flags) {
+                  UiFlags& flags, float floor) {
   Posted posted;
-  main_window(settings, log, drill, round, course, view, posted);
+  main_window(settings, log, drill, round, course, view, posted, floor);
   dispersion_window(settings, log, view);
-  if (drill) results_window(settings, *drill, setup, view, flags, posted);
+  if (drill) results_window(settings, *drill, setup, view, flags, posted, floor);
   view.requests.insert(view.requests.end(), posted.begin(), posted.end());
 }
 
 void windows(engine::Res<Settings> settings, engine::Res<PracticeLog> log, engine::OptRes<ActiveDrill> drill,
              engine::Res<PracticeSetup> setup, engine::Res<RoundRes> round, engine::Res<Course> course,
-             engine::ResMut<PracticeView> view, engine::ResMut<UiFlags> flags) {
+             engine::ResMut<PracticeView> view, engine::ResMut<UiFlags> flags,
+             engine::OptRes<ui::HudLayout> layout) {
   if (ImGui::GetCurrentContext() == nullptr) return;  // no primary GUI context: nothing drawn this frame
   PracticeView v = view.read();
   UiFlags f = flags.read();
-  draw_windows(*settings, *log, drill ? &*drill : nullptr, *setup, *round, *course, v, f);
+  draw_windows(*settings, *log, drill ? &*drill : nullptr, *setup, *round, *course, v, f,
+               layout ? layout->panel_top : 0.0f);
   // Written back only when changed: other systems watch these for changes.
   if (!(v == view.read())) *view = std::move(v);
   if (!(f == flags.read())) *flags = f;

@@ -21,6 +21,10 @@
 #include "quorvane/rules/toasts.hpp"
 #include "quorvane/settings/settings.hpp"
 
+namespace quorvane::ui {
+struct HudLayout;
+}  // namespace quorvane::ui
+
 namespace quorvane::practice::view {
 
 // "Practice range" without a drill, else the drill's title.
@@ -57,14 +61,17 @@ double flag_distance(const RoundRes& round);
 std::string keys_hint(const ActiveDrill* drill);
 
 // The windows of one frame; the requests their buttons posted are appended
-// to `view.requests`.
+// to `view.requests`. `floor` is the lowest the windows reach (points): the
+// top of the HUD's shot panel, or 0 for the screen's bottom edge.
 void draw_windows(const Settings& settings, const PracticeLog& log, const ActiveDrill* drill,
                   const PracticeSetup& setup, const RoundRes& round, const Course& course, PracticeView& view,
-                  UiFlags& flags);
+                  UiFlags& flags, float floor = 0.0f);
 
-// The system (GUI pass, while the range is played).
+// The system (GUI pass, while the range is played); the HUD's layout gives
+// the top of its shot panel.
 void windows(engine::Res<Settings> settings, engine::Res<PracticeLog> log, engine::OptRes<ActiveDrill> drill,
              engine::Res<PracticeSetup> setup, engine::Res<RoundRes> round, engine::Res<Course> course,
-             engine::ResMut<PracticeView> view, engine::ResMut<UiFlags> flags);
+             engine::ResMut<PracticeView> view, engine::ResMut<UiFlags> flags,
+             engine::OptRes<ui::HudLayout> layout);
 
 }  // namespace quorvane::practice::view

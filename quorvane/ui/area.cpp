@@ -20,7 +20,8 @@ HudArea hud_area(glm::vec2 window, bool narrow) {
 
 float hud_zoom(glm::vec2 size) {
   if (!(size.x > 0.0f)) return 1.0f;
-  if (size.x < hud_min_width) return std::max(hud_min_zoom, size.x / hud_min_width);
+  const float small = std::min(size.x / hud_min_width, size.y > 0.0f ? size.y / hud_min_height : 1.0f);
+  if (small < 1.0f) return std::max(hud_min_zoom, small);
   return std::max(1.0f, std::min(size.x / hud_full_width, size.y / hud_full_height));
 }
 

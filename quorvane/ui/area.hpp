@@ -1,8 +1,8 @@
 // Where the in-round GUI lies in the window and how large it is drawn: on
 // the narrow 1:1 screen it stays inside the square that the scene fills
 // (the bars beside it are off the player's screen), and on a screen under
-// 640 pixels wide it is drawn smaller so that its panels keep the places
-// they have at 640 points instead of running into one another; on a screen
+// 640 pixels wide or 540 high it is drawn smaller so that its panels keep
+// the places they have at that size instead of running into one another; on a screen
 // larger than 1920×1080 it is drawn larger, so its text keeps the size it has
 // on a full-HD screen.
 #pragma once
@@ -32,9 +32,13 @@ HudArea hud_area(glm::vec2 window, bool narrow);
 inline constexpr float hud_full_width = 1920.0f;
 inline constexpr float hud_full_height = 1080.0f;
 
-// Pixels per point for an area of `size` pixels: 1 from 640 wide to full HD,
-// less below 640 wide (down to `hud_min_zoom`), more on a screen larger than
-// full HD both ways.
+// The lowest screen (points) that the top panels, the shot panel and the
+// windows between them fit one above the other.
+inline constexpr float hud_min_height = 540.0f;
+
+// Pixels per point for an area of `size` pixels: 1 from 640 × 540 to full
+// HD, less below 640 wide or 540 high (down to `hud_min_zoom`), more on a
+// screen larger than full HD both ways.
 float hud_zoom(glm::vec2 size);
 
 // Writes the round's area and zoom into the GUI mapping (only what differs);

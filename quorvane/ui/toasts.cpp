@@ -1,5 +1,6 @@
 #include "quorvane/ui/toasts.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "common/format.hpp"
@@ -55,7 +56,18 @@ ImVec2 anchor_position(const Anchor& anchor, ImVec2 size) {
   return ImVec2(size.x * anchor.pivot.x + anchor.offset.x, size.y * anchor.pivot.y + anchor.offset.y);
 }
 
-void toasts_window(std::span<const Toast> entries, const Anchor& anchor) {
+ToastsLane hud_toasts_lane(float display_width, ImVec2 left, ImVec2 right) {
+  // Clear of each panel by this much, as the panels are of the screen edge.
+  constexpr float gap = 10.0f;
+  const float centre = display_width * 0.5f;
+  const float half = std::min(centre - left.x, right.x - centre) - gap;
+  if (2.0f * half >= toasts_min_lane) return {hud_toasts_anchor(), 2.0f * half};
+  Anchor below = hud_toasts_anchor();
+  below.offset.y = std::max(below.offset.y, std::max(left.y, right.y) + gap);
+  return {below, std::max(display_width - 2.0f * gap, 0.0f)};
+}
+
+void toasts_window(std::span<const Toast> entries, const Anchor& anchor, float max_width) {
   if (entries.empty()) return;
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos(anchor_position(anchor, io.DisplaySize), ImGuiCond_Always, anchor.pivot);
@@ -73,7 +85,13 @@ void toasts_window(std::span<const Toast> entries, const Anchor& anchor) {
       list->ChannelsSetCurrent(1);
       ImGui::SetCursorScreenPos(ImVec2(start.x + style.WindowPadding.x, start.y + style.WindowPadding.y));
       ImGui::BeginGroup();
+      const bool wrapped = max_width > 0.0f;
+      if (wrapped) {
+        const float text_width = std::max(max_width - 2.0f * style.WindowPadding.x, 40.0f);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + text_width);
+      }
       sized_text(entry.text, toast_text_size);
+      if (wrapped) ImGui::PopTextWrapPos();
       ImGui::EndGroup();
       const ImVec2 inner = ImGui::GetItemRectMax();
       const ImVec2 end(inner.x + style.WindowPadding.x, inner.y + style.WindowPadding.y);
@@ -131,16 +149,19 @@ std::vector<StatusLine> lm_status_lines(const Oc& oc) {
   return lm_status_lines(oc.server->local_address().port, oc.server->client_count(), oc.device, oc.ready);
 }
 
-void lm_status_window(std::span<const StatusLine> lines) {
+ImVec2 lm_status_window(std::span<const StatusLine> lines) {
   const ImGuiIO& io = ImGui::GetIO();
+  ImVec2 corner(io.DisplaySize.x, 0.0f);
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10.0f, 10.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
   if (ImGui::Begin("lm", nullptr, flags)) {
     for (const StatusLine& line : lines) sized_text(line.text, 0.0f, line.colour);
+    corner = ImVec2(ImGui::GetWindowPos().x, ImGui::GetWindowPos().y + ImGui::GetWindowSize().y);
   }
   ImGui::End();
+  return corner;
 }
 
 }  // namespace quorvane::ui

@@ -34,9 +34,25 @@ inline Anchor menu_toasts_anchor() { return {ImVec2(0.5f, 1.0f), ImVec2(0.0f, -1
 // Screen position of an anchor's point on a display of `size`.
 ImVec2 anchor_position(const Anchor& anchor, ImVec2 size);
 
+// Where the round's messages go and how wide they may grow: top-centre,
+// between the two top panels, as wide as the room between them allows
+// (centred on the screen); below both panels when that room is too narrow
+// to read a message in (a small screen with long panel lines).
+struct ToastsLane {
+  Anchor anchor;
+  float max_width = 0.0f;  // points; 0: no limit
+  friend bool operator==(const ToastsLane&, const ToastsLane&) = default;
+};
+// Narrower than this, the messages go below the panels.
+inline constexpr float toasts_min_lane = 260.0f;
+// `left` is the bottom-right corner of the top-left panel, `right` the
+// bottom-left corner of the top-right panel (points).
+ToastsLane hud_toasts_lane(float display_width, ImVec2 left, ImVec2 right);
+
 // The area "toasts" with one framed box per entry, oldest on top; nothing
-// (no area) without entries.
-void toasts_window(std::span<const Toast> entries, const Anchor& anchor);
+// (no area) without entries. With `max_width` above 0 the boxes are at
+// most that wide and their text wraps inside.
+void toasts_window(std::span<const Toast> entries, const Anchor& anchor, float max_width = 0.0f);
 
 // The keyboard help: 19 rows of a key and what it does.
 struct HelpRow {
@@ -61,7 +77,8 @@ std::vector<StatusLine> lm_status_lines(std::optional<std::uint16_t> port, std::
 std::vector<StatusLine> lm_status_lines(const Oc& oc);
 
 // The window "lm" in the top-right corner.
-void lm_status_window(std::span<const StatusLine> lines);
+// Returns the window's bottom-left corner (points).
+ImVec2 lm_status_window(std::span<const StatusLine> lines);
 
 // An 8-bit RGBA colour as the toolkit's float colour.
 ImVec4 to_imvec4(const Rgba& c);

@@ -3,7 +3,8 @@
 // picture shrinks so that its lines stay above the bottom panel, the online
 // overlay stays above that panel, the wizard's step bar keeps clear of the
 // launch-monitor pill, the in-round GUI keeps to the narrow screen's square
-// and is drawn smaller under 640 pixels, larger beyond full HD.
+// and is drawn smaller under 640 pixels wide or 540 high, larger beyond full
+// HD, and the round's messages keep between the top panels.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -15,6 +16,7 @@
 #include "quorvane/online/hud.hpp"
 #include "quorvane/ui/area.hpp"
 #include "quorvane/ui/scorecard.hpp"
+#include "quorvane/ui/toasts.hpp"
 
 namespace quorvane::ui {
 namespace {
@@ -116,8 +118,10 @@ TEST(LayoutSizes, HudAreaAndZoomAtEverySize) {
       {{2560, 1440}, false, {}, 2560.0f / 1920.0f},  // text as large as on full HD
       {{3840, 1080}, false, {}, 1.0f},               // wide but not taller
       {{960, 540}, false, {}, 1.0f},
-      {{640, 480}, false, {}, 1.0f},
-      {{480, 360}, false, {}, 0.75f},
+      {{640, 540}, false, {}, 1.0f},
+      {{640, 480}, false, {}, 480.0f / 540.0f},   // under 540 high: smaller too
+      {{1280, 500}, false, {}, 500.0f / 540.0f},
+      {{480, 360}, false, {}, 360.0f / 540.0f},   // the smaller of the two
       {{320, 240}, false, {}, hud_min_zoom},           // never below the floor
       {{1920, 1080}, true, {{420, 0}, {1080, 1080}}, 1.0f},
       {{960, 540}, true, {{210, 0}, {540, 540}}, 540.0f / 640.0f},
@@ -149,6 +153,35 @@ TEST(LayoutSizes, HudAreaAndZoomAtEverySize) {
   apply_hud_area(zoom, {960, 540}, settings);
   EXPECT_EQ(zoom.area_size, glm::vec2(0.0f));
   EXPECT_EQ(zoom.factor, 1.0f);
+}
+
+// The round's messages between the two top panels, centred, as wide as the
+// room between them; below both when that room is too narrow.
+TEST(LayoutSizes, ToastsKeepBetweenTheTopPanels) {
+  struct Case {
+    const char* what;
+    float width;
+    ImVec2 left, right;  // bottom-right of the left panel, bottom-left of the right one
+    float y, max_width;
+  };
+  const std::vector<Case> cases{
+      {"960×540, panels of the demo course", 960.0f, ImVec2(335, 176), ImVec2(705, 66), 16.0f, 270.0f},
+      {"full HD", 1920.0f, ImVec2(335, 176), ImVec2(1665, 66), 16.0f, 1230.0f},
+      {"a wide left panel", 960.0f, ImVec2(420, 200), ImVec2(705, 66), 210.0f, 940.0f},
+  };
+  for (const Case& c : cases) {
+    const ToastsLane lane = hud_toasts_lane(c.width, c.left, c.right);
+    EXPECT_EQ(lane.anchor.pivot.x, 0.5f) << c.what;
+    EXPECT_EQ(lane.anchor.pivot.y, 0.0f) << c.what;
+    EXPECT_EQ(lane.anchor.offset.x, 0.0f) << c.what;
+    EXPECT_EQ(lane.anchor.offset.y, c.y) << c.what;
+    EXPECT_NEAR(lane.max_width, c.max_width, 1e-3) << c.what;
+    if (lane.anchor.offset.y == 16.0f) {
+      // Centred on the screen, the lane clears both panels.
+      EXPECT_LE(c.left.x, c.width * 0.5f - lane.max_width * 0.5f) << c.what;
+      EXPECT_GE(c.right.x, c.width * 0.5f + lane.max_width * 0.5f) << c.what;
+    }
+  }
 }
 
 // The launch step's summary never runs under the "Jouer" button: on a short
