@@ -115,6 +115,19 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// With VEG_PASSES: the device time of each pass of the frame just drawn,
+// its draws, instances, hidden items and the shadow casters of each cascade
+// drawn again.
+void print_passes(engine::App& app, int which, int level, double ms) {
+  const auto& st = app.world().resource<engine::RenderDevice>().renderer->stats();
+  std::fprintf(stderr, "passes %d/%d %.0f ms:", which, level, ms);
+  for (const auto& [n, t] : st.passes) std::fprintf(stderr, " %s=%.1f", n.c_str(), t);
+  std::fprintf(stderr, " prepare=%.1f submit=%.1f draws=%u instances=%u occluded=%zu indices=%.2fM casters=%u/%u/%u/%u\n",
+               st.prepare_seconds * 1e3, st.submit_seconds * 1e3, st.draw_calls, st.instances,
+               st.occluded_items.size(), double(st.camera_indices) / 1e6, st.shadow_casters[0], st.shadow_casters[1],
+               st.shadow_casters[2], st.shadow_casters[3]);
+}
+
 // The bare view and the view with vegetation are both kept open and drawn
 // in turn, so that a machine whose load changes slows both alike.
 void BM_VegetationFrame(benchmark::State& state) {
@@ -139,20 +152,13 @@ void BM_VegetationFrame(benchmark::State& state) {
   for (auto _ : state) {
     bare_ms.push_back(frame_ms(*bare));
     with_ms.push_back(frame_ms(*with));
+    if (std::getenv("VEG_PASSES")) print_passes(*with, which, level, with_ms.back());
   }
   // Indices drawn: a figure the machine's load does not blur.
   const auto indices = [](engine::App& app) {
     return double(app.world().resource<engine::RenderDevice>().renderer->stats().camera_indices);
   };
-  if (std::getenv("VEG_PASSES")) {
-    for (auto* app : {bare.get(), with.get()}) {
-      const auto& st = app->world().resource<engine::RenderDevice>().renderer->stats();
-      std::fprintf(stderr, "passes %d/%d:", which, int(level));
-      for (const auto& [n, ms] : st.passes) std::fprintf(stderr, " %s=%.1f", n.c_str(), ms);
-      std::fprintf(stderr, " prepare=%.1f submit=%.1f draws=%u instances=%u occluded=%zu\n", st.prepare_seconds * 1e3,
-                   st.submit_seconds * 1e3, st.draw_calls, st.instances, st.occluded_items.size());
-    }
-  }
+  if (std::getenv("VEG_PASSES")) print_passes(*bare, which, level, bare_ms.back());
   const double b = median(bare_ms), v = median(with_ms);
   g_results[{which, level}] = {b, v};
   g_indices[{which, level}] = {indices(*bare), indices(*with)};

@@ -98,7 +98,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       shadow_eye = glm::vec3(cv.world[3]);
       shadow_forward = forward_of(cv.world);
     }
-    redraw = plan_shadow_cascades(shadow_cache, cascades, shadow_casters(frame));
+    redraw = plan_shadow_cascades(shadow_cache, cascades, shadow_casters(frame), frame.time);
     // The shaders look each cascade up with the box its layer was drawn with.
     for (std::uint32_t i = 0; i < cascades.count; ++i) {
       cascades.cascades[i].view_proj = shadow_cache.view_proj[i];

@@ -39,18 +39,14 @@ std::vector<ShadowCaster> Renderer::Impl::shadow_casters(const FrameInput& frame
     const GpuMesh& m = meshes[d.mesh.id - 1];
     if (!m.index_count || !casts(materials[d.material.id - 1])) continue;
     std::uint64_t h = mix(mix(0, d.mesh.id), m.version);
-    // A caster whose vertex stage sways it changes with the clock.
-    if (materials[d.material.id - 1].shadow_vert) {
-      std::uint32_t t;
-      std::memcpy(&t, &frame.time, sizeof(t));
-      h = mix(h, t);
-    }
     std::uint32_t words[16];
     std::memcpy(words, &d.model, sizeof(words));
     for (std::uint32_t w : words) h = mix(h, w);
     ShadowCaster c;
     c.key = h;
     c.item = i;
+    // A caster whose vertex stage sways it changes with the clock.
+    c.animated = materials[d.material.id - 1].shadow_vert != VK_NULL_HANDLE;
     c.lo = glm::vec3(1e30f);
     c.hi = glm::vec3(-1e30f);
     for (int i = 0; i < 8; ++i) {

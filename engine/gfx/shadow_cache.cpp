@@ -35,7 +35,9 @@ bool box_shadows_disc(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi, fl
 }
 
 std::array<bool, k_max_shadow_cascades> plan_shadow_cascades(ShadowCacheState& state, const ShadowCascades& fresh,
-                                                             std::vector<ShadowCaster> casters) {
+                                                             std::vector<ShadowCaster> casters, float time) {
+  const bool clock_moved = time != state.time;
+  state.time = time;
   auto by_key = [](const ShadowCaster& a, const ShadowCaster& b) { return a.key < b.key; };
   std::sort(casters.begin(), casters.end(), by_key);
   // Casters in one list and not the other: the boxes where something changed.
@@ -62,6 +64,12 @@ std::array<bool, k_max_shadow_cascades> plan_shadow_cascades(ShadowCacheState& s
         hit = true;
         break;
       }
+    if (c == 0 && clock_moved && state.valid[c])
+      for (const ShadowCaster& k : casters)
+        if (k.animated && box_in_cascade(state.view_proj[c], k.lo, k.hi)) {
+          hit = true;
+          break;
+        }
     // Far cascades (the farther half, from the second on) catch up with a
     // moving box or changing casters (a waving flag, a flying ball) on the
     // slower cadence.

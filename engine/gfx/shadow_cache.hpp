@@ -23,6 +23,7 @@ struct ShadowCaster {
   std::uint64_t key = 0;
   glm::vec3 lo{0.0f}, hi{0.0f};
   std::uint32_t item = 0;  // the caller's index of what to draw
+  bool animated = false;   // its vertex stage sways it with the clock (not part of the key)
 };
 
 // Far cascades (the farther half of them, from the second on) whose box
@@ -38,6 +39,7 @@ struct ShadowCacheState {
   std::array<bool, k_max_shadow_cascades> pending{};  // a caster changed; drawn at the cascade's next turn
   std::vector<ShadowCaster> casters;  // of the last frame, sorted by key
   std::uint64_t frame = 0;
+  float time = 0.0f;  // the clock of the last frame
   void invalidate() {
     valid = {};
     pending = {};
@@ -47,9 +49,14 @@ struct ShadowCacheState {
 
 // Decides which cascades of `fresh` (fitted to this frame's camera) are drawn
 // again, and records them in `state` (their boxes become the ones the shaders
-// use). `casters` need not be sorted.
+// use). `casters` need not be sorted. Animated casters follow the clock
+// (`time`) in the first cascade only, the one of the finest texels where a
+// swaying shadow shows: it is drawn again whenever the clock moved and one
+// reaches into it. The others keep the sway of the frame their layer was
+// drawn in (a few centimetres, under a texel or two there), so a still
+// camera does not draw them again for it.
 std::array<bool, k_max_shadow_cascades> plan_shadow_cascades(ShadowCacheState& state, const ShadowCascades& fresh,
-                                                             std::vector<ShadowCaster> casters);
+                                                             std::vector<ShadowCaster> casters, float time = 0.0f);
 
 // True when the world box lo..hi reaches into the light box `view_proj`.
 bool box_in_cascade(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi);

@@ -58,6 +58,27 @@ TEST(ShadowCacheTest, LayersAreDrawnAgainOnlyWhereSomethingChanged) {
 
 std::optional<Renderer> make_renderer();
 
+// Swaying casters: the first cascade follows the clock, the others keep the
+// sway they were drawn with until something else makes them draw again.
+TEST(ShadowCacheTest, OnlyTheFirstCascadeFollowsTheSway) {
+  ShadowCacheState s;
+  ShadowCaster tree = caster(1, {0, 0, 0});  // in every cascade
+  tree.animated = true;
+  ShadowCaster far_tree = caster(2, {100, 0, 0});  // in the 160 m and 640 m ones
+  far_tree.animated = true;
+  const std::vector<ShadowCaster> scene = {tree, far_tree};
+  plan_shadow_cascades(s, boxes(0), scene, 0.0f);
+  for (int f = 1; f <= 8; ++f)
+    EXPECT_EQ(plan_shadow_cascades(s, boxes(0), scene, 0.1f * float(f)), (std::array<bool, 4>{true, false, false, false}))
+        << "frame " << f;
+  EXPECT_EQ(plan_shadow_cascades(s, boxes(0), scene, 0.8f), (std::array<bool, 4>{})) << "the clock stood still";
+  // Only the far one sways: the first cascade does not reach it.
+  const std::vector<ShadowCaster> far_only = {caster(1, {0, 0, 0}), far_tree};
+  plan_shadow_cascades(s, boxes(0), far_only, 0.9f);  // the near caster stopped swaying: a change
+  for (std::uint64_t f = 0; f < k_far_cascade_cadence; ++f) plan_shadow_cascades(s, boxes(0), far_only, 1.0f + float(f));
+  EXPECT_EQ(plan_shadow_cascades(s, boxes(0), far_only, 9.0f), (std::array<bool, 4>{}));
+}
+
 // The second box of `boxes`: 40 m each way around the origin, seen from above.
 TEST(ShadowCacheTest, CastersInTheBoxCornersShadeNoReceiver) {
   const glm::mat4 vp = boxes(0).cascades[1].view_proj;

@@ -1,6 +1,7 @@
 // The shadow of a material whose vertex stage sways it: with the material's
-// shadow stage the shadow moves with the clock, as the mesh does; a still
-// one, or one without that stage, casts the same shadow at any time.
+// shadow stage the shadow in the first cascade moves with the clock, as the
+// mesh does; a still one, or one without that stage, casts the same shadow at
+// any time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -69,6 +70,8 @@ TEST(SwayingShadowTest, ShadowFollowsTheMaterialsSway) {
     m.extension = std::move(ext);
     auto material = r->renderer.add_material(m);
     ASSERT_TRUE(material.has_value());
+    // The first cascade, the one that follows the sway, holds the card's shadow.
+    r->scene.frame.sun->light.cascades.first_far_bound = 20.0f;
     const FrameInput bare = r->scene.frame;
     FrameInput f = bare;
     f.items.push_back({r->renderer.add_mesh(mesh_plane(3.0f, 3.0f)), *material,
