@@ -72,16 +72,26 @@ void players_section(GameSetup& game, Profiles& profiles, const std::vector<std:
   const bool teams = ballflight::is_team_format(game.format);
   std::optional<std::size_t> remove, save;
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6, 4));
-  // A narrow screen does not hold the whole row: the grid then scrolls
-  // sideways inside the card instead of being cut at its edge.
+  // A narrow screen does not hold the whole row: the name and tee fields
+  // give up some of their width first (down to what still shows a name),
+  // then the grid scrolls sideways inside the card rather than being cut.
   const ImGuiStyle& style = ImGui::GetStyle();
   const float button_pad = 2.0f * style.FramePadding.x;
-  const float row_width = 180.0f + 80.0f + (teams ? 70.0f : 0.0f) + 160.0f +
+  float name_width = 180.0f, tee_width = 160.0f;
+  constexpr float narrowest_field = 110.0f;
+  const float row_width = name_width + 80.0f + (teams ? 70.0f : 0.0f) + tee_width +
                           std::max(ImGui::GetFrameHeight(), ImGui::CalcTextSize("gaucher").x) +
                           ImGui::CalcTextSize("Profil").x + button_pad +
                           (game.players.size() >= 2 ? ImGui::CalcTextSize("Retirer").x + button_pad : 0.0f) +
                           7.0f * 2.0f * style.CellPadding.x;
-  const bool scrolls = row_width > ImGui::GetContentRegionAvail().x;
+  const float excess = row_width + 8.0f - ImGui::GetContentRegionAvail().x;  // 8: the grid's own borders
+  if (excess > 0.0f) {
+    const float spare = (name_width - narrowest_field) + (tee_width - narrowest_field);
+    const float share = std::min(excess / spare, 1.0f);
+    name_width -= (name_width - narrowest_field) * share;
+    tee_width -= (tee_width - narrowest_field) * share;
+  }
+  const bool scrolls = excess > (180.0f - narrowest_field) + (160.0f - narrowest_field);
   ImGuiTableFlags table_flags = ImGuiTableFlags_SizingFixedFit;
   ImVec2 outer(0.0f, 0.0f);
   if (scrolls) {
@@ -102,7 +112,7 @@ void players_section(GameSetup& game, Profiles& profiles, const std::vector<std:
       const std::size_t n = std::min(player.name.size(), sizeof(name) - 1);
       std::copy_n(player.name.data(), n, name);
       name[n] = 0;
-      ImGui::SetNextItemWidth(180);
+      ImGui::SetNextItemWidth(name_width);
       if (ImGui::InputText("##name", name, sizeof(name))) player.name = name;
       ImGui::TableNextColumn();
       ImGui::SetNextItemWidth(80);
@@ -121,7 +131,7 @@ void players_section(GameSetup& game, Profiles& profiles, const std::vector<std:
       }
       ImGui::TableNextColumn();
       const bool own_tee = player.tee && *player.tee < tee_names.size();
-      ImGui::SetNextItemWidth(160);
+      ImGui::SetNextItemWidth(tee_width);
       if (ImGui::BeginCombo("##tee", own_tee ? tee_names[*player.tee].c_str() : "celui de la partie")) {
         if (ImGui::Selectable("celui de la partie", !own_tee)) player.tee.reset();
         for (std::size_t t = 0; t < tee_names.size(); ++t) {

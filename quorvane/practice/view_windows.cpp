@@ -292,19 +292,22 @@ void dispersion_window(const Settings& settings, const PracticeLog& log, Practic
   if (!open) view.dispersion_open = false;
 }
 
-void results_window(const Settings& settings, const ActiveDrill& drill, const PracticeSetup& setup,
+bool results_window(const Settings& settings, const ActiveDrill& drill, const PracticeSetup& setup,
                     PracticeView& view, UiFlags& flags, Posted& posted, float floor) {
-  if (!results_shown(drill, flags, view)) return;
+  if (!results_shown(drill, flags, view)) return false;
   const ImGuiIO& io = ImGui::GetIO();
-  // A little below the centre, clear of the top panels; never taller than
-  // the room above the shot panel (the tables scroll inside instead of
-  // running over it or off the bottom).
+  // A little below the centre of the room between the top of the screen and
+  // the shot panel (or the bottom edge), and never taller than twice its
+  // distance to the nearer of the two: it grows about its centre as its
+  // tables fill in, so no frame of it ever reaches over the shot panel or
+  // off the screen (the tables scroll inside instead).
   const float below = std::min(60.0f, io.DisplaySize.y * 0.05f);
   const float top = 10.0f;
   const float bottom = windows_floor(floor);
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f + below), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSizeConstraints(ImVec2(560.0f, 0.0f), ImVec2(FLT_MAX, std::max(bottom - top, 200.0f)));
+  const float centre = std::min(io.DisplaySize.y * 0.5f + below, (top + bottom + below) * 0.5f);
+  const float tallest = std::max(2.0f * std::min(centre - top, bottom - centre), 200.0f);
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, centre), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(560.0f, 0.0f), ImVec2(FLT_MAX, tallest));
   const ImGuiWindowFlags wflags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                   ImGuiWindowFlags_NoSavedSettings;
@@ -320,10 +323,6 @@ void results_window(const Settings& settings, const ActiveDrill& drill, const Pr
   ImGui::PushStyleColor(ImGuiCol_TitleBgActive, bar);
   const bool open = ImGui::Begin(title.c_str(), nullptr, wflags);
   ImGui::PopStyleColor(3);
-  // Centred, it may still reach below the floor: lifted above it then.
-  const ImVec2 pos = ImGui::GetWindowPos();
-  const float height = ImGui::GetWindowSize().y;
-  if (pos.y + height > bottom) ImGui::SetWindowPos(ImVec2(pos.x, std::max(top, bottom - height)));
   if (open) {
     // And over the other windows, whichever had the focus.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
@@ -346,29 +345,33 @@ void results_window(const Settings& settings, const ActiveDrill& drill, const Pr
     }
   }
   ImGui::End();
+  return true;
 }
 
 }  // namespace
 
-void draw_windows(const Settings& settings, const PracticeLog& log, const ActiveDrill* drill,
+bool draw_windows(const Settings& settings, const PracticeLog& log, const ActiveDrill* drill,
                   const PracticeSetup& setup, const RoundRes& round, const Course& course, PracticeView& view,
                   UiFlags& flags, float floor) {
   Posted posted;
   main_window(settings, log, drill, round, course, view, posted, floor);
   dispersion_window(settings, log, view);
-  if (drill) results_window(settings, *drill, setup, view, flags, posted, floor);
+  const bool results = drill && results_window(settings, *drill, setup, view, flags, posted, floor);
   view.requests.insert(view.requests.end(), posted.begin(), posted.end());
+  return results;
 }
 
 void windows(engine::Res<Settings> settings, engine::Res<PracticeLog> log, engine::OptRes<ActiveDrill> drill,
              engine::Res<PracticeSetup> setup, engine::Res<RoundRes> round, engine::Res<Course> course,
              engine::ResMut<PracticeView> view, engine::ResMut<UiFlags> flags,
-             engine::OptRes<ui::HudLayout> layout) {
+             engine::OptRes<ui::HudLayout> layout, engine::OptRes<engine::Log> out, engine::Local<bool> results_open) {
   if (ImGui::GetCurrentContext() == nullptr) return;  // no primary GUI context: nothing drawn this frame
   PracticeView v = view.read();
   UiFlags f = flags.read();
-  draw_windows(*settings, *log, drill ? &*drill : nullptr, *setup, *round, *course, v, f,
-               layout ? layout->panel_top : 0.0f);
+  const bool results = draw_windows(*settings, *log, drill ? &*drill : nullptr, *setup, *round, *course, v, f,
+                                    layout ? layout->panel_top : 0.0f);
+  if (results != *results_open && out) out->info(results ? "résultats du défi affichés" : "résultats du défi fermés");
+  *results_open = results;
   // Written back only when changed: other systems watch these for changes.
   if (!(v == view.read())) *view = std::move(v);
   if (!(f == flags.read())) *flags = f;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/ecs.hpp"
+#include "engine/log.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/practice/actions.hpp"
 #include "quorvane/practice/types.hpp"
@@ -63,15 +64,17 @@ std::string keys_hint(const ActiveDrill* drill);
 // The windows of one frame; the requests their buttons posted are appended
 // to `view.requests`. `floor` is the lowest the windows reach (points): the
 // top of the HUD's shot panel, or 0 for the screen's bottom edge.
-void draw_windows(const Settings& settings, const PracticeLog& log, const ActiveDrill* drill,
+// Returns whether the drill results window was drawn.
+bool draw_windows(const Settings& settings, const PracticeLog& log, const ActiveDrill* drill,
                   const PracticeSetup& setup, const RoundRes& round, const Course& course, PracticeView& view,
                   UiFlags& flags, float floor = 0.0f);
 
 // The system (GUI pass, while the range is played); the HUD's layout gives
-// the top of its shot panel.
+// the top of its shot panel. The results window's coming and going is
+// logged, for whoever drives the game from outside and waits for it.
 void windows(engine::Res<Settings> settings, engine::Res<PracticeLog> log, engine::OptRes<ActiveDrill> drill,
              engine::Res<PracticeSetup> setup, engine::Res<RoundRes> round, engine::Res<Course> course,
              engine::ResMut<PracticeView> view, engine::ResMut<UiFlags> flags,
-             engine::OptRes<ui::HudLayout> layout);
+             engine::OptRes<ui::HudLayout> layout, engine::OptRes<engine::Log> out, engine::Local<bool> results_open);
 
 }  // namespace quorvane::practice::view

@@ -79,6 +79,30 @@ press_until() {
   echo "$box"
 }
 
+# How many times the game has logged LINE so far.
+logged() { grep -c -- "$1" "$out/game.log" || true; }
+
+# A key that opens a window whose coming the game logs: pressed, the log
+# line awaited (pressed again when a loaded machine lost the key), then the
+# window awaited on screen by its colours. Prints its box ("none" when the
+# game never said it opened).
+press_until_logged() {
+  local key=$1 line=$2 name=$3 seen until
+  shift 3
+  seen=$(logged "$line")
+  for _ in 1 2 3; do
+    press "$key"
+    until=$((SECONDS + 25))
+    while [ "$(logged "$line")" -le "$seen" ] && [ $SECONDS -lt $until ]; do sleep 0.3; done
+    [ "$(logged "$line")" -gt "$seen" ] && break
+  done
+  if [ "$(logged "$line")" -le "$seen" ]; then
+    echo none
+    return
+  fi
+  wait_panel 30 "$name" "$@"
+}
+
 # The panels the checks look for, by their colours (channel ranges where the
 # panel is translucent and the scene shows through).
 sky=(100:200 140:220 150:255 0 $((W / 5)))     # the round's sky: wide runs, never in the menus
@@ -86,7 +110,9 @@ leave=(15 23 21 2 400)                         # the "Quitter la partie ?" windo
 # The windows' title bars are translucent over a moving scene: their dark
 # bodies, wider than any other panel of a round, are what is looked for.
 card=(6:45 15:60 10:50 0 600)                  # the scorecard
-results=(4:30 10:40 8:36 0 450)                # the drill results
+# The drill results window is opaque: its body's exact colour, which the
+# translucent practice panel over the grass (a dark green too) never has.
+results=(11 18 17 3 450)
 
 # The panel lies whole inside the picture, at least 2 pixels from each edge.
 inside() {
@@ -95,6 +121,18 @@ inside() {
   read -r x0 y0 x1 y1 _ <<< "$box"
   { [ "$x0" -ge 2 ] && [ "$y0" -ge 2 ] && [ "$x1" -le $((W - 3)) ] && [ "$y1" -le $((H - 3)) ]; } ||
     fail "$what coupé au bord de l'image $W×$H : $box"
+}
+
+# No run of the colour R G B [tolerance [run]] in the picture's bottom rows
+# now: a window taller than the screen shows its body there, even when the
+# rows found by its colour higher up stop short of the edge.
+clear_of_bottom() {
+  local what=$1 box
+  shift
+  grab "$out/bas.ppm"
+  box=$(pnmcut -top $((H - 4)) "$out/bas.ppm" | python3 "$here/panel_box.py" /dev/stdin "$@")
+  rm -f "$out/bas.ppm"
+  [ "$box" = "none" ] || fail "$what coupé au bas de l'image $W×$H"
 }
 
 # The panel is centred in the picture (within 3 pixels).
@@ -209,7 +247,8 @@ shot 14-practice
 step Down            # a drill: the dynamic holes
 step Return
 wait_round 15-exercice
-inside "la fenêtre des résultats" "$(press_until End 16-resultats "${results[@]}")"
+inside "la fenêtre des résultats" "$(press_until_logged End "résultats du défi affichés" 16-resultats "${results[@]}")"
+clear_of_bottom "la fenêtre des résultats" 11 18 17 3 100
 press Escape         # back to the menu
 wait_menu 17-menu
 step Escape          # the quit dialog

@@ -3,6 +3,8 @@
 // are pressed through the engine's input resources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <filesystem>
 
 #include "engine/gfx/gui.hpp"
@@ -10,6 +12,7 @@
 #include "quorvane/practice/tests/sys_fixture.hpp"
 #include "quorvane/practice/view_windows.hpp"
 #include "quorvane/ui/fonts.hpp"
+#include "quorvane/ui/hud.hpp"
 
 namespace quorvane::practice {
 namespace {
@@ -193,6 +196,57 @@ TEST(PracticeSysWindows, EveryActionFromItsButtonAndFromItsKey) {
   EXPECT_TRUE(run_finished(a.res<ActiveDrill>().run));
   ASSERT_TRUE(a.gui.click("###practice_results", "  Menu  "));
   EXPECT_EQ(a.res<engine::State<AppState>>().current, AppState::Menu);
+}
+
+// On a 960×540 screen, with the shot panel's two rows of tiles from 430
+// points down: the practice panel full of shots and the drill results end
+// above it (their tables scroll inside), and the results' coming is logged.
+TEST(PracticeSysWindows, WindowsEndAboveTheShotPanelOnASmallScreen) {
+  WindowsApp a("windows_small");
+  auto& window = a.world().resource_mut<engine::Window>();
+  window.width = 960;
+  window.height = 540;
+  constexpr float panel_top = 430.0f;
+  a.world().insert_resource(ui::HudLayout{.panel_top = panel_top});
+  a.enter_range();
+  for (int i = 0; i < 12; ++i) a.shoot(13, 130.0 + i, 140.0 + i, 2.0);
+  const auto bottom_of = [](const char* name) {
+    const ImGuiWindow* w = GuiDriver::window(name);
+    return w ? w->Pos.y + w->Size.y : -1.0f;
+  };
+  a.gui.frames(3);
+  EXPECT_GT(bottom_of("###practice_main"), 0.0f);
+  EXPECT_LE(bottom_of("###practice_main"), panel_top);
+
+  DynamicSetup builder;
+  builder.builder = 91.44;
+  builder.targets = 9;
+  builder.shots_per_target = 1;
+  a.world().insert_resource(PendingDrill{builder});
+  a.app.update();
+  // Every frame from the one it first shows in: it grows with its tables,
+  // and none of those frames may reach over the panel.
+  a.world().resource_mut<engine::ButtonInput<engine::KeyCode>>().press(engine::KeyCode::End);
+  int shown = 0;
+  for (int frame = 0; frame < 6; ++frame) {
+    a.app.update();
+    if (frame == 0) a.world().resource_mut<engine::ButtonInput<engine::KeyCode>>().release(engine::KeyCode::End);
+    const ImGuiWindow* w = GuiDriver::window("###practice_results");
+    if (!w || w->Hidden) continue;
+    ++shown;
+    EXPECT_LE(w->Pos.y + w->Size.y, panel_top) << "image " << frame;
+  }
+  EXPECT_GT(shown, 2);
+  const ImGuiWindow* results = GuiDriver::window("###practice_results");
+  ASSERT_NE(results, nullptr);
+  EXPECT_GE(results->Pos.y, 0.0f);
+  EXPECT_LE(results->Pos.y + results->Size.y, panel_top);
+  // Drawn where it says it is: a window moved after its frame was painted
+  // would show its frame in one place and its content in another.
+  float drawn_top = FLT_MAX;
+  for (const ImDrawVert& v : results->DrawList->VtxBuffer) drawn_top = std::min(drawn_top, v.pos.y);
+  EXPECT_NEAR(drawn_top, results->Pos.y, 2.0f);  // 2: the border's smoothed edge
+  EXPECT_LE(bottom_of("###practice_main"), panel_top);
 }
 
 TEST(PracticeSysWindows, KeysWaitWhileAFieldHasTheKeyboard) {
