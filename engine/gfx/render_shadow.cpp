@@ -38,15 +38,16 @@ std::vector<ShadowCaster> Renderer::Impl::shadow_casters(const FrameInput& frame
     if (!d.mesh.id || d.mesh.id > meshes.size() || !d.material.id || d.material.id > materials.size()) continue;
     const GpuMesh& m = meshes[d.mesh.id - 1];
     if (!m.index_count || !casts(materials[d.material.id - 1])) continue;
-    std::uint64_t h = mix(mix(0, d.mesh.id), m.version);
+    std::uint64_t h = mix(0, d.mesh.id);
     std::uint32_t words[16];
     std::memcpy(words, &d.model, sizeof(words));
     for (std::uint32_t w : words) h = mix(h, w);
     ShadowCaster c;
     c.key = h;
     c.item = i;
-    // A caster whose vertex stage sways it changes with the clock.
-    c.animated = materials[d.material.id - 1].shadow_vert != VK_NULL_HANDLE;
+    // A caster whose vertex stage sways it changes with the clock, and so
+    // does a mesh rewritten as it goes (a cloth).
+    c.animated = materials[d.material.id - 1].shadow_vert != VK_NULL_HANDLE || m.version > 0;
     c.lo = glm::vec3(1e30f);
     c.hi = glm::vec3(-1e30f);
     for (int i = 0; i < 8; ++i) {

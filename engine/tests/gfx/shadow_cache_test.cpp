@@ -137,6 +137,46 @@ TEST(ShadowCacheRenderTest, TheRendererLeavesCornerCastersOut) {
   EXPECT_EQ(r->stats().shadow_casters[1], 1u) << "the corner caster is left out";
 }
 
+// A mesh rewritten every frame (a cloth) changes with the clock: near the
+// camera the first cascade is drawn again each frame, far off no layer is.
+TEST(ShadowCacheRenderTest, ARewrittenMeshRedrawsTheFirstCascadeOnly) {
+  auto r = make_renderer();
+  if (!r) GTEST_SKIP() << "pas de Vulkan";
+  auto mat = r->add_material(Material{});
+  ASSERT_TRUE(mat);
+  FrameInput f;
+  CameraView cam;
+  cam.world = Transform::looking_at({0, 2, 0}, {0, 2, -10}).matrix();
+  f.cameras.push_back(cam);
+  SunView sun;
+  sun.world = Transform::looking_at({0, 0, 0}, {0, -1, 0}, {0, 0, 1}).matrix();
+  sun.light.cascades.count = 2;
+  f.sun = sun;
+  const MeshHandle cloth = r->add_mesh(mesh_cuboid({0.5f, 0.5f, 0.5f}));
+  f.items.push_back({cloth, *mat, Transform::from_xyz(0.0f, 0.5f, -3.0f).matrix()});
+  struct Case {
+    float z;
+    int first;  // frames of the 8 drawing the first cascade
+    const char* what;
+  };
+  int k = 0;
+  for (const Case& c : {Case{-3.0f, 8, "near"}, Case{-150.0f, 0, "far"}}) {
+    SCOPED_TRACE(c.what);
+    f.items[0].model = Transform::from_xyz(0.0f, 0.5f, c.z).matrix();
+    int first = 0, second = 0;
+    for (int n = 0; n < 14; ++n, ++k) {  // 6 frames for the far cascade to catch up with the move, then 8
+      f.time = 0.1f * float(k);
+      r->update_mesh(cloth, mesh_cuboid({0.5f, 0.5f + 0.01f * float(k % 7), 0.5f}));
+      ASSERT_TRUE(r->render(f));
+      if (n < 6) continue;
+      first += r->stats().shadow_casters[0] > 0;
+      second += r->stats().shadow_casters[1] > 0;
+    }
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(second, 0);
+  }
+}
+
 TEST(ShadowCacheTest, FarCascadesFollowAMovingCameraOnASlowerCadence) {
   ShadowCacheState s;
   std::vector<ShadowCaster> scene = {caster(1, {0, 0, 0})};
