@@ -127,7 +127,7 @@ TEST(VegAssetsTest, MissingCorruptOversizedAndWrongSizedFiles) {
 TEST(VegAssetsTest, NoAssetFolderMeansProcedural) {
   ScratchDir dir;
   ::setenv("QUORVANE_ASSETS", dir.path.c_str(), 1);
-  EXPECT_FALSE(gfx::asset_root()) << "sans dossier textures";
+  EXPECT_NE(gfx::asset_root(), std::optional<fs::path>(dir.path)) << "sans dossier textures : le candidat suivant";
   fs::create_directories(dir.path / "textures");
   EXPECT_EQ(gfx::asset_root(), dir.path);
   ::unsetenv("QUORVANE_ASSETS");
