@@ -1,10 +1,11 @@
 // The course's look with the real photo textures against the procedural
 // look: the first frame (start-up systems, the textures' loading and upload,
 // the course's spawn, the pipelines) and the steady frame time, demo course
-// from behind the first tee, 1280×720, at "Bas" and "Élevé". Both looks are
+// from behind the first tee, 1280×720, at every preset. Both looks are
 // built and drawn in turn, repetition after repetition, in one run, so that
 // the machine's changing load weighs on both alike; the medians and their
-// ratios (photo / procedural) are printed at the end.
+// ratios (photo / procedural) are printed at the end. Each look keeps its
+// own cache folder, so both start from the same state.
 //
 //   build/bench/bench_quorvane_look
 #include <benchmark/benchmark.h>
@@ -112,6 +113,9 @@ void BM_LookFrames(benchmark::State& state) {
   auto course = std::make_shared<Course>(std::move(*loaded));
   const char* saved_debug = std::getenv("QUORVANE_DEBUG");
   const std::string saved = saved_debug ? saved_debug : "";
+  const std::filesystem::path cache_root = std::filesystem::temp_directory_path() / "bench_quorvane_look";
+  std::filesystem::remove_all(cache_root);
+  for (const char* look : {"photo", "procedural"}) std::filesystem::create_directories(cache_root / look);
   std::vector<double> first[2], frame[2];
   bool photo_layers[2] = {false, false};
   for (auto _ : state) {
@@ -120,6 +124,10 @@ void BM_LookFrames(benchmark::State& state) {
       // Alternate which look starts first, so neither always meets a warm cache.
       for (int k = 0; k < 2; ++k) {
         const int look = (k + rep) % 2;  // 0 photo, 1 procedural
+        // Each look its own cache folder (tree impostors, the driver's
+        // shaders): the first repetition fills both, the others start warm
+        // alike, as a player's second start does.
+        ::setenv("XDG_CACHE_HOME", (cache_root / (look == 0 ? "photo" : "procedural")).c_str(), 1);
         if (look == 1) ::setenv("QUORVANE_DEBUG", "noassets", 1);
         else if (saved_debug) ::setenv("QUORVANE_DEBUG", saved.c_str(), 1);
         else ::unsetenv("QUORVANE_DEBUG");
@@ -146,6 +154,7 @@ void BM_LookFrames(benchmark::State& state) {
         }
     }
   }
+  std::filesystem::remove_all(cache_root);
   for (int look = 0; look < 2; ++look) {
     const std::string name = std::string(k_levels[level]) + (look == 0 ? "/photo" : "/procedural");
     g_results[name] = {median(first[look]), median(frame[look]), photo_layers[look]};
@@ -153,7 +162,7 @@ void BM_LookFrames(benchmark::State& state) {
     state.counters[name + "_frame_ms"] = g_results[name].frame_ms;
   }
 }
-BENCHMARK(BM_LookFrames)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookFrames)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void print_ratios() {
   std::printf("\nTextures photo / rendu procédural (médianes, même exécution ; objectif ≤ 1,1)\n");

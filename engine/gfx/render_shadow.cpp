@@ -1,6 +1,7 @@
 // The shadow pass: the casters of the frame, which cascades must be drawn
 // again (the others keep their layer from an earlier frame), and the drawing
 // of those layers.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/gfx/render_internal.hpp"
@@ -38,15 +39,16 @@ std::vector<ShadowCaster> Renderer::Impl::shadow_casters(const FrameInput& frame
     if (!d.mesh.id || d.mesh.id > meshes.size() || !d.material.id || d.material.id > materials.size()) continue;
     const GpuMesh& m = meshes[d.mesh.id - 1];
     if (!m.index_count || !casts(materials[d.material.id - 1])) continue;
-    std::uint64_t h = mix(mix(0, d.mesh.id), m.version);
+    std::uint64_t h = mix(0, d.mesh.id);
     std::uint32_t words[16];
     std::memcpy(words, &d.model, sizeof(words));
     for (std::uint32_t w : words) h = mix(h, w);
     ShadowCaster c;
     c.key = h;
     c.item = i;
-    // A caster whose vertex stage sways it changes with the clock.
-    c.animated = materials[d.material.id - 1].shadow_vert != VK_NULL_HANDLE;
+    // A caster whose vertex stage sways it changes with the clock, and so
+    // does a mesh rewritten as it goes (a cloth).
+    c.animated = materials[d.material.id - 1].shadow_vert != VK_NULL_HANDLE || m.version > 0;
     c.lo = glm::vec3(1e30f);
     c.hi = glm::vec3(-1e30f);
     for (int i = 0; i < 8; ++i) {
@@ -69,11 +71,18 @@ ShadowBatches Renderer::Impl::plan_shadow_batches(const FrameInput& frame,
   stats.shadow_casters = {};
   for (std::uint32_t ci = 0; ci < k_max_shadow_cascades && ci < shadow_layers.size(); ++ci) {
     if (!redraw[ci]) continue;
-    // Casters outside this cascade's box would only be clipped; from the
-    // second cascade on, those in the box's corners cast on no receiver
-    // (the first one's slice begins at the camera, its sphere may not).
+    // Casters outside this cascade's box would only be clipped, and those
+    // in the box's corners cast on no receiver. The first cascade also
+    // shades what lies nearer than its slice's start, round the camera,
+    // which its sphere may leave out by up to that distance: its disc is
+    // that much wider.
     inside.clear();
-    const float disc = ci == 0 ? 2.0f : cascade_receiver_disc(shadow.width);
+    float disc = cascade_receiver_disc(shadow.width);
+    if (ci == 0) {
+      const float radius = 0.5f * shadow_cache.texel[0] * float(shadow.width);
+      const float nearest = frame.sun ? std::max(frame.sun->light.cascades.minimum_distance, 0.0f) : 0.0f;
+      disc = radius > 0.0f ? disc + 2.0f * (nearest + 0.1f) / radius : 2.0f;
+    }
     for (const ShadowCaster& c : shadow_cache.casters)
       if (box_shadows_disc(shadow_cache.view_proj[ci], c.lo, c.hi, disc)) inside.push_back(c.item);
     stats.shadow_casters[ci] = std::uint32_t(inside.size());

@@ -1,7 +1,8 @@
 #pragma once
 // Shadow cascades are kept from frame to frame: a cascade's layer is drawn
 // again only when its snapped light box moved or a shadow caster inside that
-// box changed (appeared, went, moved, or its mesh was rewritten). The far
+// box changed (appeared, went or moved); animated casters (swaying, or a mesh
+// rewritten as it goes) only redraw the first cascade. The far
 // cascades follow such changes on a slower cadence; the shaders look
 // each cascade up with the box it was drawn with, so a kept layer is always
 // consistent. Also: how big the shadow map may be on a device.
@@ -18,12 +19,12 @@
 namespace engine {
 
 // A shadow caster of this frame: a key naming what is drawn where (mesh,
-// its version, material, model matrix) and its box in world space.
+// material, model matrix) and its box in world space.
 struct ShadowCaster {
   std::uint64_t key = 0;
   glm::vec3 lo{0.0f}, hi{0.0f};
   std::uint32_t item = 0;  // the caller's index of what to draw
-  bool animated = false;   // its vertex stage sways it with the clock (not part of the key)
+  bool animated = false;   // it changes with the clock: a swaying vertex stage, a rewritten mesh (not in the key)
 };
 
 // Far cascades (the farther half of them, from the second on) whose box

@@ -261,6 +261,19 @@ Taps triangle_taps(std::uint32_t in, std::uint32_t out) {
       sum += w;
       ++used;
     }
+    // Taps of weight zero at either end add nothing: left out.
+    if (sum > 0.0) {
+      while (used > 0 && taps.weights.back() == 0.0f) {
+        taps.weights.pop_back();
+        --used;
+      }
+      std::size_t lead = 0;
+      while (lead < used && taps.weights[taps.offset.back() + lead] == 0.0f) ++lead;
+      taps.weights.erase(taps.weights.begin() + static_cast<std::ptrdiff_t>(taps.offset.back()),
+                         taps.weights.begin() + static_cast<std::ptrdiff_t>(taps.offset.back() + lead));
+      used -= static_cast<std::uint32_t>(lead);
+      start += static_cast<std::uint32_t>(lead);
+    }
     if (sum <= 0.0) {
       // Degenerate: take the nearest sample.
       taps.weights.resize(taps.offset.back());
@@ -307,21 +320,24 @@ RgbaImage resize_triangle(const RgbaImage& image, std::uint32_t new_width,
       for (int c = 0; c < 4; ++c) out[c] = acc[c];
     }
   }
+  // Row by row: each output row sums whole input rows, which the compiler
+  // turns into wide vector arithmetic; per value the sum runs in tap order.
   const Taps v = triangle_taps(image.height, new_height);
   RgbaImage result{new_width, new_height,
                    std::vector<std::uint8_t>(std::size_t{new_width} * new_height * 4)};
+  const std::size_t row_values = std::size_t{new_width} * 4;
+  std::vector<float> acc(row_values);
   for (std::uint32_t y = 0; y < new_height; ++y) {
-    for (std::uint32_t x = 0; x < new_width; ++x) {
-      float acc[4] = {0, 0, 0, 0};
-      for (std::uint32_t k = 0; k < v.count[y]; ++k) {
-        const float w = v.weights[v.offset[y] + k];
-        const float* p = &tmp[(std::size_t{v.first[y] + k} * new_width + x) * 4];
-        for (int c = 0; c < 4; ++c) acc[c] += w * p[c];
-      }
-      std::uint8_t* out = &result.pixels[(std::size_t{y} * new_width + x) * 4];
-      for (int c = 0; c < 4; ++c) {
-        out[c] = static_cast<std::uint8_t>(std::clamp(std::lround(acc[c]), 0L, 255L));
-      }
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (std::uint32_t k = 0; k < v.count[y]; ++k) {
+      const float w = v.weights[v.offset[y] + k];
+      const float* p = &tmp[std::size_t{v.first[y] + k} * row_values];
+      float* a = acc.data();
+      for (std::size_t i = 0; i < row_values; ++i) a[i] += w * p[i];
+    }
+    std::uint8_t* out = &result.pixels[std::size_t{y} * row_values];
+    for (std::size_t i = 0; i < row_values; ++i) {
+      out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(acc[i]), 0L, 255L));
     }
   }
   return result;

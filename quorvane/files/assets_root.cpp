@@ -22,22 +22,30 @@ std::vector<fs::path> asset_candidates() {
   return out;
 }
 
-std::vector<fs::path> texture_candidates() {
+std::vector<fs::path> texture_candidates_for(const std::optional<fs::path>& exe, const char* env) {
   std::vector<fs::path> out;
-  if (const char* env = std::getenv("QUORVANE_ASSETS")) out.emplace_back(env);
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && exe.has_parent_path()) {
-    const fs::path dir = exe.parent_path();
+  if (env) out.emplace_back(env);
+  if (exe && exe->has_parent_path()) {
+    const fs::path dir = exe->parent_path();
     out.push_back(dir / "assets");
-    if (dir.has_parent_path() && dir.parent_path().has_parent_path())
-      out.push_back(dir.parent_path().parent_path() / "assets");
+    if (dir.has_parent_path()) {
+      // A run from the build tree: the build makes its textures in
+      // build/assets, one folder above the program's own.
+      out.push_back(dir.parent_path() / "assets");
+      if (dir.parent_path().has_parent_path()) out.push_back(dir.parent_path().parent_path() / "assets");
+    }
   }
 #ifdef QUORVANE_PACKAGE_ASSETS
   out.emplace_back(QUORVANE_PACKAGE_ASSETS);
 #endif
   out.emplace_back("assets");
   return out;
+}
+
+std::vector<fs::path> texture_candidates() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return texture_candidates_for(ec ? std::nullopt : std::optional<fs::path>(exe), std::getenv("QUORVANE_ASSETS"));
 }
 
 bool is_folder(const fs::path& path) {

@@ -19,11 +19,16 @@ namespace quorvane::files {
 std::vector<std::filesystem::path> asset_candidates();
 
 // The candidates of the graphics asset folder, in order: QUORVANE_ASSETS
-// (when set), "assets" beside the executable, the source tree's "assets"
-// reached from the executable two folders up (a run from the build tree),
-// the package's "assets" fixed at build time (when the build names one),
-// and "assets" in the working folder.
+// (when set), "assets" beside the executable, the build tree's "assets" one
+// folder above the executable's (build/assets, where the build makes the
+// textures for build/quorvane/quorvane), the source tree's "assets" reached
+// from the executable two folders up, the package's "assets" fixed at build
+// time (when the build names one), and "assets" in the working folder.
 std::vector<std::filesystem::path> texture_candidates();
+// The same list for a given executable path (none when unknown) and value
+// of QUORVANE_ASSETS (null when unset).
+std::vector<std::filesystem::path> texture_candidates_for(const std::optional<std::filesystem::path>& exe,
+                                                          const char* env);
 
 // True when the path names an existing directory, links followed; a path
 // whose metadata cannot be read is no folder.

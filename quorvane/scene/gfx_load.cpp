@@ -68,9 +68,9 @@ std::optional<Rgba> load_image(const fs::path& path, std::uint32_t size, const e
   return course::resize_triangle(rgba, size, size);
 }
 
-std::vector<std::optional<Rgba>> load_images(const fs::path& folder, std::span<const std::string> relative,
-                                             std::uint32_t size, const engine::Log* log) {
-  std::vector<std::optional<Rgba>> out(relative.size());
+std::vector<std::optional<Prepared>> prepare_images(const fs::path& folder, std::span<const std::string> relative,
+                                                    std::uint32_t size, const engine::Log* log, const Make& make) {
+  std::vector<std::optional<Prepared>> out(relative.size());
   {
     std::vector<std::jthread> workers;
     workers.reserve(relative.size());
@@ -78,13 +78,27 @@ std::vector<std::optional<Rgba>> load_images(const fs::path& folder, std::span<c
       workers.emplace_back([&, i] {
         // A broken file costs only its own texture, whatever goes wrong.
         try {
-          out[i] = load_image(folder / relative[i], size, log);
+          if (auto image = load_image(folder / relative[i], size, log)) {
+            Prepared p;
+            p.image = std::move(*image);
+            if (make) make(i, p);
+            out[i] = std::move(p);
+          }
         } catch (...) {
           out[i].reset();
         }
       });
     }
   }  // joined here, in start order
+  return out;
+}
+
+std::vector<std::optional<Rgba>> load_images(const fs::path& folder, std::span<const std::string> relative,
+                                             std::uint32_t size, const engine::Log* log) {
+  auto prepared = prepare_images(folder, relative, size, log, nullptr);
+  std::vector<std::optional<Rgba>> out(prepared.size());
+  for (std::size_t i = 0; i < prepared.size(); ++i)
+    if (prepared[i]) out[i] = std::move(prepared[i]->image);
   return out;
 }
 
@@ -123,22 +137,36 @@ Texture gpu_image_rg(const Rgba& image) {
 
 Texture gpu_image_alpha(const Rgba& image) { return treemodels::colour_atlas_texture(image); }
 
-Texture layer_array(std::span<const Rgba> images, bool srgb) {
+Texture empty_layer_array(std::uint32_t size, std::uint32_t layers, bool srgb) {
   Texture t;
   t.image.format = srgb ? engine::ImageFormat::Rgba8Srgb : engine::ImageFormat::Rgba8Unorm;
-  t.image.width = images.front().width;
-  t.image.height = images.front().height;
-  t.image.layers = static_cast<std::uint32_t>(images.size());
+  t.image.width = t.image.height = size;
+  t.image.layers = layers;
   t.image.array = true;
-  std::vector<Texture> per_layer;
-  for (const Rgba& im : images) per_layer.push_back(gpu_image(im, srgb, engine::AddressMode::Repeat));
-  const std::size_t levels = per_layer.front().image.levels.size();
-  for (std::size_t l = 0; l < levels; ++l) {
-    std::vector<std::uint8_t> level;
-    for (const Texture& layer : per_layer) level.insert(level.end(), layer.image.levels[l].begin(), layer.image.levels[l].end());
-    t.image.levels.push_back(std::move(level));
+  for (std::uint32_t s = size;; s = std::max<std::uint32_t>(s / 2, 1)) {
+    t.image.levels.emplace_back(std::size_t{s} * s * 4 * layers);
+    if (s == 1) break;
   }
   t.sampler = linear_sampler(engine::AddressMode::Repeat, 16.0f);
+  return t;
+}
+
+void put_layer(Texture& array, std::uint32_t layer, const MipChain& chain) {
+  engine::check(chain.levels == array.image.levels.size(), "chaîne de mips d'une autre taille que le tableau");
+  std::size_t from = 0;
+  for (auto& level : array.image.levels) {
+    const std::size_t bytes = level.size() / array.image.layers;
+    engine::check(from + bytes <= chain.bytes.size(), "chaîne de mips trop courte");
+    std::copy_n(chain.bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes,
+                level.begin() + static_cast<std::ptrdiff_t>(bytes * layer));
+    from += bytes;
+  }
+}
+
+Texture layer_array(std::span<const Rgba> images, bool srgb) {
+  Texture t = empty_layer_array(images.front().width, static_cast<std::uint32_t>(images.size()), srgb);
+  for (std::size_t i = 0; i < images.size(); ++i)
+    put_layer(t, static_cast<std::uint32_t>(i), build_mip_chain(images[i].pixels, images[i].width, images[i].height));
   return t;
 }
 
@@ -197,22 +225,31 @@ GfxAssets load_from_root(const fs::path& root, std::uint8_t level, const engine:
     terrain_files.push_back(common::format("terrain/{}_color.jpg", w));
     terrain_files.push_back(common::format("terrain/{}_nh.jpg", w));
   }
-  auto terrain = load_images(textures, terrain_files, size, log);
+  // Each worker builds its layer's mip chain (and the colour's mean) and
+  // puts it in its place in the layer arrays, so that here the arrays are
+  // only uploaded.
+  Texture colour_array = empty_layer_array(size, layer_words.size(), true);
+  Texture nh_array = empty_layer_array(size, layer_words.size(), false);
+  auto terrain = prepare_images(textures, terrain_files, size, log, [&](std::size_t i, Prepared& p) {
+    const bool colour = i % 2 == 0;
+    put_layer(colour ? colour_array : nh_array, static_cast<std::uint32_t>(i / 2),
+              build_mip_chain(p.image.pixels, p.image.width, p.image.height));
+    if (colour) p.mean = mean_linear_colour(p.image);
+    p.image = Rgba{};
+  });
   if (std::any_of(terrain.begin(), terrain.end(), [](const auto& i) { return !i; })) {
     if (log) log->warn(common::format("textures du terrain incomplètes dans {} : terrain procédural", textures.string()));
   } else {
-    std::vector<Rgba> colours, nhs;
     TerrainPhoto photo;
     for (std::size_t i = 0; i < layer_words.size(); ++i) {
-      colours.push_back(std::move(*terrain[i * 2]));
-      nhs.push_back(std::move(*terrain[i * 2 + 1]));
-      const auto mean = mean_linear_colour(colours.back());
+      const auto& mean = terrain[i * 2]->mean;
       photo.layers[i] = {mean[0], mean[1], mean[2], layer_tile_sizes[i]};
     }
-    photo.color = upload(layer_array(colours, true));
-    photo.nh = upload(layer_array(nhs, false));
+    photo.color = upload(colour_array);
+    photo.nh = upload(nh_array);
     a.terrain = photo;
   }
+  colour_array = nh_array = Texture{};
 
   // Bark per species slot: colour and normal-height, both or neither.
   std::vector<std::string> bark_files;
@@ -220,26 +257,34 @@ GfxAssets load_from_root(const fs::path& root, std::uint8_t level, const engine:
     bark_files.push_back(common::format("trees/bark_{}_color.jpg", w));
     bark_files.push_back(common::format("trees/bark_{}_nh.jpg", w));
   }
-  auto bark = load_images(textures, bark_files, std::max<std::uint32_t>(256, size / 2), log);
+  auto bark = prepare_images(textures, bark_files, std::max<std::uint32_t>(256, size / 2), log,
+                              [](std::size_t i, Prepared& p) {
+                                if (i % 2 == 0) {
+                                  p.texture = gpu_image(p.image, true, engine::AddressMode::Repeat);
+                                  p.mean = mean_linear_colour(p.image);
+                                } else {
+                                  p.texture = gpu_image_rg(p.image);
+                                }
+                                p.image = Rgba{};
+                              });
   std::size_t bark_slots = 0;
   for (std::size_t s = 0; s < species_slots; ++s) {
     if (!bark[s * 2] || !bark[s * 2 + 1]) continue;
-    a.bark_tint[s] = mean_linear_colour(*bark[s * 2]);
-    a.bark[s] = std::pair{handle(gpu_image(*bark[s * 2], true, engine::AddressMode::Repeat)),
-                          handle(gpu_image_rg(*bark[s * 2 + 1]))};
+    a.bark_tint[s] = bark[s * 2]->mean;
+    a.bark[s] = std::pair{handle(bark[s * 2]->texture), handle(bark[s * 2 + 1]->texture)};
     ++bark_slots;
   }
 
   // Leaf cards.
   std::vector<std::string> leaf_files;
   for (std::string_view w : leaf_words) leaf_files.push_back(common::format("trees/leaves_{}.png", w));
-  auto leaves = load_images(textures, leaf_files, size, log);
+  auto leaves = prepare_images(textures, leaf_files, size, log, [](std::size_t, Prepared& p) { p.texture = gpu_image_alpha(p.image); });
   std::size_t leaf_slots = 0;
   for (std::size_t s = 0; s < species_slots; ++s) {
     if (!leaves[s]) continue;
-    a.leaves[s] = handle(gpu_image_alpha(*leaves[s]));
+    a.leaves[s] = handle(leaves[s]->texture);
     a.leaf_images[s] = std::make_shared<const engine::RgbaImage>(
-        engine::RgbaImage{leaves[s]->width, leaves[s]->height, std::move(leaves[s]->pixels)});
+        engine::RgbaImage{leaves[s]->image.width, leaves[s]->image.height, std::move(leaves[s]->image.pixels)});
     ++leaf_slots;
   }
 
@@ -262,9 +307,10 @@ GfxAssets load_from_root(const fs::path& root, std::uint8_t level, const engine:
   }
   if (!tufts) {
     const std::vector<std::string> fallback{"grass/tufts.png"};
-    auto atlas = load_images(textures, fallback, size, log);
+    auto atlas = prepare_images(textures, fallback, size, log,
+                                [](std::size_t, Prepared& p) { p.texture = gpu_image_alpha(p.image); });
     if (atlas.front()) {
-      a.grass_atlas = handle(gpu_image_alpha(*atlas.front()));
+      a.grass_atlas = handle(atlas.front()->texture);
       a.grass_cells = fallback_tuft_cells();
     }
   }

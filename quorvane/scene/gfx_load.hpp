@@ -40,6 +40,21 @@ std::vector<std::optional<Rgba>> load_images(const std::filesystem::path& folder
                                              std::span<const std::string> relative, std::uint32_t size,
                                              const engine::Log* log);
 
+// A texture file made ready on its worker thread: the decoded image and
+// what `make` built from it there (mip chains, mean colour), so that the
+// start-up system only gathers and uploads.
+struct Prepared {
+  Rgba image;
+  Texture texture;
+  std::array<float, 3> mean{};
+};
+// Called with the file's index in the list.
+using Make = std::function<void(std::size_t index, Prepared&)>;
+// `load_images` with `make` run on each worker after its image is loaded.
+std::vector<std::optional<Prepared>> prepare_images(const std::filesystem::path& folder,
+                                                    std::span<const std::string> relative, std::uint32_t size,
+                                                    const engine::Log* log, const Make& make);
+
 // The mean linear colour of the image, over a 16 × 16 resampling.
 std::array<float, 3> mean_linear_colour(const Rgba& image);
 
@@ -53,6 +68,11 @@ Texture gpu_image_alpha(const Rgba& image);  // coverage-keeping mips, sRGB, cla
 // Equal-sized images as the layers of one 2-D array with mip chains;
 // anisotropy 16, repeat.
 Texture layer_array(std::span<const Rgba> images, bool srgb);
+// The same array built a layer at a time: size × size layers with every
+// level allocated, then each layer's mip chain put in its place (layers
+// may be put from different threads at once).
+Texture empty_layer_array(std::uint32_t size, std::uint32_t layers, bool srgb);
+void put_layer(Texture& array, std::uint32_t layer, const MipChain& chain);
 
 // `grass/tufts_photo.json`: the cells of the photographed tuft atlas, or an
 // error when any value is wrong or the list is empty or odd.

@@ -105,15 +105,48 @@ TEST(ShadowCacheTest, CastersInTheBoxCornersShadeNoReceiver) {
 }
 
 // The renderer's own cascades: a caster in front of the camera and one in a
-// corner of the second cascade's box (its shadow falls outside the view's
-// sphere): the second cascade draws the first only.
+// corner of a cascade's box (its shadow falls outside the view's sphere):
+// the cascade draws the first only, the nearest one as the others.
 TEST(ShadowCacheRenderTest, TheRendererLeavesCornerCastersOut) {
+  for (std::uint32_t ci : {0u, 1u}) {
+    SCOPED_TRACE(ci);
+    auto r = make_renderer();
+    if (!r) GTEST_SKIP() << "pas de Vulkan";
+    Material grey;
+    auto mat = r->add_material(grey);
+    ASSERT_TRUE(mat);
+    const MeshHandle cube = r->add_mesh(mesh_cuboid({0.5f, 0.5f, 0.5f}));
+    FrameInput f;
+    CameraView cam;
+    cam.world = Transform::looking_at({0, 2, 0}, {0, 2, -10}).matrix();
+    f.cameras.push_back(cam);
+    SunView sun;
+    sun.world = Transform::looking_at({0, 0, 0}, {0, -1, 0}, {0, 0, 1}).matrix();
+    sun.light.cascades.count = 2;
+    f.sun = sun;
+    const ShadowCascades fitted = fit_shadow_cascades(sun.light.cascades, 2, {0, -1, 0}, cam.camera, cam.world,
+                                                      256.0f / 160.0f, 2048);
+    // Its sphere: the box's half width, centred on the view axis.
+    const ShadowCascade& c = fitted.cascades[ci];
+    const float radius = c.texel_size * 2048.0f / 2.0f;
+    const glm::vec3 centre = glm::vec3(glm::inverse(c.view_proj) * glm::vec4(0, 0, 0.5f, 1));
+    const glm::vec3 front(0.0f, 0.5f, centre.z);
+    const glm::vec3 corner(centre.x + 0.9f * radius, 0.5f, centre.z + 0.9f * radius);
+    f.items.push_back({cube, *mat, Transform::from_xyz(front.x, front.y, front.z).matrix()});
+    f.items.push_back({cube, *mat, Transform::from_xyz(corner.x, corner.y, corner.z).matrix()});
+    ASSERT_TRUE(box_in_cascade(c.view_proj, corner - 0.5f, corner + 0.5f)) << "the corner is in the box";
+    ASSERT_TRUE(r->render(f));
+    EXPECT_EQ(r->stats().shadow_casters[ci], 1u) << "the corner caster is left out";
+  }
+}
+
+// A mesh rewritten every frame (a cloth) changes with the clock: near the
+// camera the first cascade is drawn again each frame, far off no layer is.
+TEST(ShadowCacheRenderTest, ARewrittenMeshRedrawsTheFirstCascadeOnly) {
   auto r = make_renderer();
   if (!r) GTEST_SKIP() << "pas de Vulkan";
-  Material grey;
-  auto mat = r->add_material(grey);
+  auto mat = r->add_material(Material{});
   ASSERT_TRUE(mat);
-  const MeshHandle cube = r->add_mesh(mesh_cuboid({0.5f, 0.5f, 0.5f}));
   FrameInput f;
   CameraView cam;
   cam.world = Transform::looking_at({0, 2, 0}, {0, 2, -10}).matrix();
@@ -122,19 +155,29 @@ TEST(ShadowCacheRenderTest, TheRendererLeavesCornerCastersOut) {
   sun.world = Transform::looking_at({0, 0, 0}, {0, -1, 0}, {0, 0, 1}).matrix();
   sun.light.cascades.count = 2;
   f.sun = sun;
-  const ShadowCascades fitted = fit_shadow_cascades(sun.light.cascades, 2, {0, -1, 0}, cam.camera, cam.world,
-                                                    256.0f / 160.0f, 2048);
-  // Its sphere: the box's half width, centred on the view axis.
-  const ShadowCascade& c1 = fitted.cascades[1];
-  const float radius = c1.texel_size * 2048.0f / 2.0f;
-  const glm::vec3 centre = glm::vec3(glm::inverse(c1.view_proj) * glm::vec4(0, 0, 0.5f, 1));
-  const glm::vec3 front(0.0f, 0.5f, centre.z);
-  const glm::vec3 corner(centre.x + 0.9f * radius, 0.5f, centre.z + 0.9f * radius);
-  f.items.push_back({cube, *mat, Transform::from_xyz(front.x, front.y, front.z).matrix()});
-  f.items.push_back({cube, *mat, Transform::from_xyz(corner.x, corner.y, corner.z).matrix()});
-  ASSERT_TRUE(box_in_cascade(c1.view_proj, corner - 0.5f, corner + 0.5f)) << "the corner is in the box";
-  ASSERT_TRUE(r->render(f));
-  EXPECT_EQ(r->stats().shadow_casters[1], 1u) << "the corner caster is left out";
+  const MeshHandle cloth = r->add_mesh(mesh_cuboid({0.5f, 0.5f, 0.5f}));
+  f.items.push_back({cloth, *mat, Transform::from_xyz(0.0f, 0.5f, -3.0f).matrix()});
+  struct Case {
+    float z;
+    int first;  // frames of the 8 drawing the first cascade
+    const char* what;
+  };
+  int k = 0;
+  for (const Case& c : {Case{-3.0f, 8, "near"}, Case{-150.0f, 0, "far"}}) {
+    SCOPED_TRACE(c.what);
+    f.items[0].model = Transform::from_xyz(0.0f, 0.5f, c.z).matrix();
+    int first = 0, second = 0;
+    for (int n = 0; n < 14; ++n, ++k) {  // 6 frames for the far cascade to catch up with the move, then 8
+      f.time = 0.1f * float(k);
+      r->update_mesh(cloth, mesh_cuboid({0.5f, 0.5f + 0.01f * float(k % 7), 0.5f}));
+      ASSERT_TRUE(r->render(f));
+      if (n < 6) continue;
+      first += r->stats().shadow_casters[0] > 0;
+      second += r->stats().shadow_casters[1] > 0;
+    }
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(second, 0);
+  }
 }
 
 TEST(ShadowCacheTest, FarCascadesFollowAMovingCameraOnASlowerCadence) {

@@ -116,13 +116,49 @@ float zone_and_ball(vec2 xz) {
          smoothstep(grass.ball.z * 0.45, grass.ball.z * 1.5, distance(xz, grass.ball.xy));
 }
 
-Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, float fade, float widen,
-            float now) {
-  vec2 xz = base.xz;
+// The surface code under the blade standing at `xz` (its foot jittered
+// across cell edges, so that surfaces do not meet in straight lines).
+int blade_surface(vec2 xz) {
   vec2 jitter = vec2(vnoise(xz * 0.9), vnoise(xz * 0.9 + vec2(37.1, 11.7))) * 0.45 +
                 vec2(vnoise(xz * 3.1 + 5.0), vnoise(xz * 3.1 - 9.0)) * 0.2;
   float cell_m = grass.extent.z / grass.surf.x;
-  int id = surface_at(xz + jitter * cell_m * 0.5);
+  return surface_at(xz + jitter * cell_m * 0.5);
+}
+
+// True when the surface grows nothing there for this blade or card: no
+// grass on it, short grass 8 m or more from the camera, a card off the rough.
+// Such a blade is shrunk to nothing by `blade`; finding it first spares a
+// software device the rest of the blade's work.
+bool grows_nothing(int id, vec2 xz, bool card) {
+  float h = id == 255 ? 0.0 : surface_height(id);
+  if (h == 0.0) return true;
+  if (card) return !(id == 0 || id == 1 || id == 9);
+  return h < 0.3 && distance(xz, frame.camera_pos.xz) >= 8.0;
+}
+
+// True when no part of a blade or card standing at `foot` can reach into
+// the view: a sphere round the foot holding every height, bend and sway it
+// may take lies wholly outside one of the frustum's four sides. The tiles
+// nearest the camera, drawn whole, reach far outside the view; their blades
+// there are left before their costly part.
+bool outside_view(vec3 foot, bool card, float card_size) {
+  // 2.7: the largest height factor; 1.45: the tallest blade; the bend and
+  // sway at most as far again; a card leans out by half its height.
+  float reach = card ? card_size * (1.7 * 1.3 * 1.1) * 2.0 + 0.05 : grass.grid.w * 2.7 * 1.45 * 2.2 + 0.05;
+  mat4 m = frame.view_proj;
+  vec4 r0 = vec4(m[0][0], m[1][0], m[2][0], m[3][0]);
+  vec4 r1 = vec4(m[0][1], m[1][1], m[2][1], m[3][1]);
+  vec4 r3 = vec4(m[0][3], m[1][3], m[2][3], m[3][3]);
+  vec4 c = vec4(foot, 1.0);
+  vec4 planes[4] = vec4[4](r3 + r0, r3 - r0, r3 + r1, r3 - r1);
+  for (int i = 0; i < 4; ++i)
+    if (dot(planes[i], c) < -reach * length(planes[i].xyz)) return true;
+  return false;
+}
+
+Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, float fade, float widen,
+            float now, int id, float ground) {
+  vec2 xz = base.xz;
   float hscale = id == 255 ? 0.0 : surface_height(id);
   float deep = 0.0;
   if (id == 0 || id == 1) {
@@ -150,7 +186,6 @@ Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, 
   }
   hscale *= fade;  // zone fade round the point ahead of the camera, ball clearing
 
-  float ground = terrain_height(xz);
   float angle = r.r * 6.2831853;
   vec2 face = vec2(cos(angle), sin(angle));
   vec2 lean = vec2(-face.y, face.x);
@@ -238,7 +273,11 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
   b.foot = base;
   // 2.7: the largest height factor before the fade
   if (fade * 2.7 < 0.02) return false;
-  b = blade(base, rnd, side, t, card, card_size, fade, widen, now);
+  const float ground = terrain_height(base.xz);
+  if (outside_view(vec3(base.x, ground, base.z), card, card_size)) return false;
+  const int id = blade_surface(base.xz);
+  if (grows_nothing(id, base.xz, card)) return false;
+  b = blade(base, rnd, side, t, card, card_size, fade, widen, now, id, ground);
   b.foot = base;
   return true;
 }

@@ -308,28 +308,47 @@ void main() {
   float relief = 0.0;
   float sand_w = lw[3];
   if (tex_amount > 0.001) {
-    float hs[7];
-    LayerSample ls[7];
-    float ma = -1e9;
+    // The three heaviest layers at the fragment (each above 0.003): where
+    // more surfaces meet, the lighter ones are under a few per cent and
+    // would cost three more lookups each for nothing visible.
+    int top[3] = int[3](-1, -1, -1);
+    float topw[3] = float[3](0.003, 0.003, 0.003);
     for (int l = 0; l < 7; ++l) {
-      hs[l] = -1e9;
-      if (lw[l] > 0.003) {
-        ls[l] = layer_sample(l, p, dpx, dpy);
-        hs[l] = lw[l] + 0.55 * ls[l].height;
-        ma = max(ma, hs[l]);
+      float x = lw[l];
+      if (x <= topw[2]) continue;
+      if (x > topw[0]) {
+        top[2] = top[1]; topw[2] = topw[1];
+        top[1] = top[0]; topw[1] = topw[0];
+        top[0] = l; topw[0] = x;
+      } else if (x > topw[1]) {
+        top[2] = top[1]; topw[2] = topw[1];
+        top[1] = l; topw[1] = x;
+      } else {
+        top[2] = l; topw[2] = x;
+      }
+    }
+    float hs[3];
+    LayerSample ls[3];
+    float ma = -1e9;
+    for (int k = 0; k < 3; ++k) {
+      hs[k] = -1e9;
+      if (top[k] >= 0) {
+        ls[k] = layer_sample(top[k], p, dpx, dpy);
+        hs[k] = topw[k] + 0.55 * ls[k].height;
+        ma = max(ma, hs[k]);
       }
     }
     vec3 bc = vec3(0.0);
     vec2 bn = vec2(0.0);
     float bh = 0.0, br = 0.0, bs = 0.0, sw = 0.0;
-    for (int l = 0; l < 7; ++l) {
-      if (lw[l] <= 0.003) continue;
-      float w = max(hs[l] - (ma - 0.22), 0.0);
-      bc += ls[l].colour * w;
-      bn += ls[l].normal * w;
-      bh += (hs[l] - lw[l]) / 0.55 * w;
-      br += layer_relief(l) * w;
-      if (l == 3) bs += w;
+    for (int k = 0; k < 3; ++k) {
+      if (top[k] < 0) continue;
+      float w = max(hs[k] - (ma - 0.22), 0.0);
+      bc += ls[k].colour * w;
+      bn += ls[k].normal * w;
+      bh += (hs[k] - topw[k]) / 0.55 * w;
+      br += layer_relief(top[k]) * w;
+      if (top[k] == 3) bs += w;
       sw += w;
     }
     sw = max(sw, 1e-5);

@@ -18,6 +18,7 @@
 #include "quorvane/scene/spawn.hpp"
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/scene/tests/headless_render.hpp"
+#include "quorvane/vr/tests/scoped_env.hpp"
 
 namespace quorvane::scene {
 namespace {
@@ -54,6 +55,8 @@ struct Fixture {
 };
 
 TEST(SceneRenderCourseTest, FixtureCourseShowsSkyGroundAndWater) {
+  // The procedural look, whatever asset folder the build made.
+  const quorvane::testing::ScopedEnv procedural("QUORVANE_DEBUG", "noassets");
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   auto loaded = course::load_course(std::filesystem::path(QUORVANE_SOURCE_DIR) / "vask/tests/data/trois-chenes");

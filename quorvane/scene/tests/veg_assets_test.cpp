@@ -2,6 +2,8 @@
 // ships no photographs), and the tree mesh files' guards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -88,6 +90,44 @@ TEST(VegAssetsTest, EveryFileOfTheTableLoads) {
   EXPECT_TRUE(rg);
 }
 
+// The workers put each layer's mip chain straight into the arrays: every
+// level of a layer holds what its own chain has there, and its mean colour
+// is that of its photo.
+TEST(VegAssetsTest, TerrainLayersSitInTheirPlaceAtEveryLevel) {
+  ScratchDir dir;
+  write_asset_folder(dir.path);
+  Collect c;
+  Loaded l = load(dir.path, 0, c);
+  ASSERT_TRUE(l.assets.terrain);
+  const engine::Image& colour = l.images.at(0);
+  const engine::Image& nh = l.images.at(1);
+  ASSERT_EQ(colour.format, engine::ImageFormat::Rgba8Srgb);
+  ASSERT_EQ(nh.format, engine::ImageFormat::Rgba8Unorm);
+  for (std::uint32_t layer : {0u, 4u, 6u}) {
+    const char* word = std::array{"green", "fairway", "rough", "sand", "dirt", "forest", "path"}[layer];
+    for (const bool is_colour : {true, false}) {
+      const fs::path file = dir.path / "textures/terrain" / (std::string(word) + (is_colour ? "_color.jpg" : "_nh.jpg"));
+      const auto image = gfx::load_image(file, 512, nullptr);
+      ASSERT_TRUE(image);
+      const MipChain chain = build_mip_chain(image->pixels, image->width, image->height);
+      const engine::Image& array = is_colour ? colour : nh;
+      ASSERT_EQ(array.levels.size(), chain.levels);
+      std::size_t from = 0;
+      for (std::size_t lv = 0; lv < array.levels.size(); ++lv) {
+        const std::size_t bytes = array.levels[lv].size() / 7;
+        ASSERT_TRUE(std::equal(chain.bytes.begin() + long(from), chain.bytes.begin() + long(from + bytes),
+                               array.levels[lv].begin() + long(bytes * layer)))
+            << word << " niveau " << lv;
+        from += bytes;
+      }
+      if (is_colour) {
+        const auto mean = gfx::mean_linear_colour(*image);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_FLOAT_EQ(l.assets.terrain->layers[layer][ch], mean[ch]) << word;
+      }
+    }
+  }
+}
+
 TEST(VegAssetsTest, MissingCorruptOversizedAndWrongSizedFiles) {
   ScratchDir dir;
   write_asset_folder(dir.path);
@@ -127,7 +167,7 @@ TEST(VegAssetsTest, MissingCorruptOversizedAndWrongSizedFiles) {
 TEST(VegAssetsTest, NoAssetFolderMeansProcedural) {
   ScratchDir dir;
   ::setenv("QUORVANE_ASSETS", dir.path.c_str(), 1);
-  EXPECT_FALSE(gfx::asset_root()) << "sans dossier textures";
+  EXPECT_NE(gfx::asset_root(), std::optional<fs::path>(dir.path)) << "sans dossier textures : le candidat suivant";
   fs::create_directories(dir.path / "textures");
   EXPECT_EQ(gfx::asset_root(), dir.path);
   ::unsetenv("QUORVANE_ASSETS");

@@ -38,6 +38,7 @@
 #include "quorvane/scene/veg_materials.hpp"
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/scene/tests/headless_render.hpp"
+#include "quorvane/vr/tests/scoped_env.hpp"
 
 namespace quorvane::scene {
 namespace {
@@ -116,6 +117,8 @@ class Scene {
   engine::World& world() { return app_.world(); }
 
  private:
+  // The procedural look, whatever asset folder the build made.
+  quorvane::testing::ScopedEnv procedural_{"QUORVANE_DEBUG", "noassets"};
   engine::App app_;
   std::uint8_t level_;
   bool ready_ = false;
