@@ -68,7 +68,6 @@ void ScenePlugin::build(engine::App& app) {
   app.add_systems(engine::PostUpdate, engine::SystemConfig(clouds::follow_camera).before(engine::propagate_transforms));
   app.add_systems(engine::PostUpdate, engine::SystemConfig(grass::follow_camera).before(engine::propagate_transforms));
   app.add_systems(engine::PostUpdate, engine::SystemConfig(grass::ball_clearing).after(engine::propagate_transforms));
-  app.add_systems(engine::PostUpdate, engine::SystemConfig(trees::thin_far_leaves).after(engine::propagate_transforms));
   app.init_resource<gfx::Quality>();
   app.insert_resource(sky::default_lighting());
   app.add_systems(engine::Startup, sky::warn_unusable_hour);

@@ -306,11 +306,7 @@ ShapeMeshes build_shape_meshes(const TreeShape& shape, std::uint32_t index, floa
   const bool conifer = species_info(shape.species).conifer;
   m.branches = build_tree_mesh(branch_tube_mesh(shape), true, log);
   m.leaves = build_tree_mesh(leaf_card_mesh(shape, 1, 1.0f), false);
-  const std::uint32_t lod_step = conifer ? 2 : 3;
-  m.leaves_lod = build_tree_mesh(leaf_card_mesh(shape, lod_step, 1.45f), false);
-  // The far half of the reduced crown's distances: half its cards, with
-  // the same leaf area.
-  m.leaves_far = build_tree_mesh(leaf_card_mesh(shape, 2 * lod_step, 1.45f * std::sqrt(2.0f)), false);
+  m.leaves_lod = build_tree_mesh(leaf_card_mesh(shape, conifer ? 2 : 3, 1.45f), false);
   m.impostor = build_tree_mesh(impostor_quads(shape.stretch, index, atlas_height), false);
   m.stretch = shape.stretch;
   m.species = shape.species;

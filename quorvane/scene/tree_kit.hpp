@@ -118,7 +118,6 @@ struct ShapeMeshes {
   engine::Mesh branches;
   engine::Mesh leaves;
   engine::Mesh leaves_lod;
-  engine::Mesh leaves_far;  // every other card of `leaves_lod`, each √2 times larger
   engine::Mesh impostor;
   float stretch = 1.0f;
   TreeSpecies species = TreeSpecies::Broadleaf;

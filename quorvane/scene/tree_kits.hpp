@@ -19,7 +19,7 @@
 namespace quorvane::scene::trees {
 
 struct TreeShapeMeshes {
-  engine::MeshHandle branches, leaves, leaves_lod, leaves_far, impostor;
+  engine::MeshHandle branches, leaves, leaves_lod, impostor;
   float stretch = 1.0f;
   TreeSpecies species = TreeSpecies::Broadleaf;
 };

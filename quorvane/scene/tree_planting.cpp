@@ -54,8 +54,6 @@ void plant_procedural(engine::World& world, const trees::TreeKit& kit, std::span
       const engine::Entity id = world.spawn(engine::Mesh3d{mesh}, engine::MeshMaterial3d{mat}, e.transform, CourseEntity{});
       if (e.range)
         world.insert(id, visibility(e.range->start, e.range->start_end, e.range->end, e.range->end_end));
-      if (e.part == trees::ProcPart::LeavesLod && e.range && shape.leaves_far.id)
-        world.insert(id, trees::FarLeaves{shape.leaves_lod, shape.leaves_far, 0.5f * (e.range->start + e.range->end)});
       if (!plan->shadows) world.insert(id, engine::NotShadowCaster{});
     }
   }
@@ -233,25 +231,3 @@ void update_wind(engine::World& world) {
 }  // namespace treemodels
 
 }  // namespace quorvane::scene
-
-namespace quorvane::scene::trees {
-
-engine::MeshHandle far_leaves_mesh(const FarLeaves& leaves, float distance) {
-  return distance > leaves.beyond ? leaves.far : leaves.near;
-}
-
-void thin_far_leaves(engine::World& world) {
-  std::optional<glm::vec3> eye;
-  for (auto [c, gt] : world.query<const engine::Camera3d, const engine::GlobalTransform>()) {
-    (void)c;
-    eye = glm::vec3(gt.matrix[3]);
-    break;
-  }
-  if (!eye) return;
-  for (auto [leaves, mesh, gt] : world.query<const FarLeaves, engine::Mesh3d, const engine::GlobalTransform>()) {
-    const engine::MeshHandle want = far_leaves_mesh(leaves, glm::distance(*eye, glm::vec3(gt.matrix[3])));
-    if (!(mesh->handle == want)) mesh->handle = want;
-  }
-}
-
-}  // namespace quorvane::scene::trees

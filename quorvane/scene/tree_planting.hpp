@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/ecs.hpp"
-#include "engine/gfx/material.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/scene/forest.hpp"
@@ -28,22 +27,6 @@ void queue_trees(engine::Commands& commands, const Course& course, const Origin&
 
 // Queues the planting of the surroundings' trees (added to the forest).
 void queue_surrounding_trees(engine::Commands& commands, std::vector<PlantedTree> trees, bool high_latitude);
-
-// On a procedural tree's reduced crown: beyond `beyond` metres from the
-// first camera (the middle of the reduced crown's distances) it draws `far`,
-// half its cards each √2 times larger, instead of `near`: there a card is a
-// few pixels wide and the crown keeps its leaf area with half the vertices.
-struct FarLeaves {
-  engine::MeshHandle near;
-  engine::MeshHandle far;
-  float beyond = 0.0f;
-};
-
-// The mesh a reduced crown at `distance` metres draws.
-engine::MeshHandle far_leaves_mesh(const FarLeaves& leaves, float distance);
-
-// PostUpdate: every reduced crown draws the mesh of its distance.
-void thin_far_leaves(engine::World& world);
 
 }  // namespace quorvane::scene::trees
 

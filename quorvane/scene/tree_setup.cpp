@@ -116,7 +116,6 @@ KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const
     s.branches = r.add_mesh(std::move(m.branches));
     s.leaves = r.add_mesh(std::move(m.leaves));
     s.leaves_lod = r.add_mesh(std::move(m.leaves_lod));
-    s.leaves_far = r.add_mesh(std::move(m.leaves_far));
     s.impostor = r.add_mesh(std::move(m.impostor));
     s.stretch = m.stretch;
     s.species = m.species;

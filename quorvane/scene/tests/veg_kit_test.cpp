@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <cmath>
 
 #include <vector>
 
 #include "engine/gfx/color.hpp"
 #include "quorvane/scene/tests/veg_fixture.hpp"
 #include "quorvane/scene/tree_kit.hpp"
-#include "quorvane/scene/tree_planting.hpp"
 
 namespace quorvane::scene::trees {
 namespace {
@@ -133,16 +131,6 @@ TEST(SceneVegKit, FullKitPictures) {
   EXPECT_FALSE(m.branches.tangents.empty());
   EXPECT_LT(m.leaves_lod.positions.size(), m.leaves.positions.size());
   EXPECT_EQ(m.impostor.positions.size(), 12u);
-  // The far crown: every other card of the reduced one, each twice the area.
-  const std::size_t lod_cards = m.leaves_lod.positions.size() / 4, far_cards = m.leaves_far.positions.size() / 4;
-  EXPECT_EQ(far_cards, (lod_cards + 1) / 2);
-  auto edge = [](const engine::Mesh& mesh, std::size_t card) {
-    return glm::distance(mesh.positions[4 * card], mesh.positions[4 * card + 1]);
-  };
-  EXPECT_NEAR(edge(m.leaves_far, 1), edge(m.leaves_lod, 2) * std::sqrt(2.0f), 1e-4f);
-  const FarLeaves leaves{{1}, {2}, 160.0f};
-  EXPECT_EQ(far_leaves_mesh(leaves, 159.0f).id, 1u);
-  EXPECT_EQ(far_leaves_mesh(leaves, 161.0f).id, 2u);
 }
 
 }  // namespace
