@@ -138,6 +138,11 @@ void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
   ImGui::End();
 }
 
+void pointer_flag(engine::OptRes<engine::GuiState> gui, engine::ResMut<UiFlags> flags) {
+  if (!gui || flags->pointer_over_ui == gui->wants_pointer) return;
+  flags->pointer_over_ui = gui->wants_pointer;
+}
+
 void net_hud(engine::ResMut<online::Net> net, engine::Res<RoundRes> round, engine::ResMut<UiFlags> flags,
              engine::Local<TakeoverClock> clock, engine::Local<bool> told, engine::OptRes<engine::Log> log,
              engine::OptRes<ui::HudLayout> layout) {

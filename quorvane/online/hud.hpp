@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "engine/ecs.hpp"
+#include "engine/gfx/gui.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/ui/hud.hpp"
 #include "quorvane/rules/round.hpp"
@@ -62,6 +63,14 @@ void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
 
 // Where the overlay's bottom-left corner goes on a `display` screen.
 ImVec2 net_hud_anchor(ImVec2 display, float panel_top);
+
+// The pointer flag from the GUI's ruling on this frame's pointer, before
+// the round's systems read it (click-to-aim, the trip's mouse look). The
+// GUI pass below renews it too, but only after they ran: on its own the flag
+// would be the last frame's pointer, and a click that moved off a panel and
+// clicked within one frame would be refused, one that moved onto a button
+// would aim behind it.
+void pointer_flag(engine::OptRes<engine::GuiState> gui, engine::ResMut<UiFlags> flags);
 
 // The engine system (GUI pass, in a round, interface shown).
 void net_hud(engine::ResMut<online::Net> net, engine::Res<RoundRes> round, engine::ResMut<UiFlags> flags,

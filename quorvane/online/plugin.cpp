@@ -44,6 +44,7 @@ void OnlinePlugin::build(engine::App& app) const {
                               .before(&play::run_actions)
                               .before(&play::start_shot));
   app.add_systems(Update, SystemConfig(&net_start).run_if(in_state(AppState::Menu)).after(&net_poll));
+  app.add_systems(Update, make_in_game_condition(SystemConfig(&pointer_flag).before(&play::keyboard)));
   app.add_systems(GuiPass, make_hud_shown_condition(make_in_game_condition(SystemConfig(&net_hud))));
 
   if (auto* contents = app.world().try_resource_mut<menu::PageContents>()) {

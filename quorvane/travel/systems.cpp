@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/gfx/gui.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/hierarchy.hpp"
 #include "engine/log.hpp"
@@ -141,10 +140,7 @@ void travel_update(engine::World& world) {
 
   // Input (also needed by the skip check: Space).
   const bool keyboard_taken = flags != nullptr && flags->keyboard_captured;
-  // The GUI's ruling on this frame's pointer as well as the interface's
-  // flag, which is the last frame's (written during the GUI pass).
-  const auto* gui = world.try_resource<engine::GuiState>();
-  const bool over_ui = (flags != nullptr && flags->pointer_over_ui) || (gui != nullptr && gui->wants_pointer);
+  const bool over_ui = flags != nullptr && flags->pointer_over_ui;
   static const engine::ButtonInput<engine::KeyCode> no_keys;
   static const engine::ButtonInput<engine::Key> no_logical;
   static const engine::ButtonInput<engine::MouseButton> no_mouse;

@@ -50,15 +50,11 @@ void click_aim(engine::Res<engine::ButtonInput<engine::MouseButton>> mouse, engi
                engine::Res<CamMode> mode, engine::Res<CamState> cam, engine::Res<Origin> origin,
                engine::Res<Course> course, engine::Res<RoundRes> round, engine::Res<ClubTable> clubs,
                engine::Res<ShotState> shot, engine::OptRes<PlayOnline> online, engine::OptRes<engine::Window> window,
-               engine::OptRes<engine::GuiState> gui,
                engine::Query<const engine::Camera3d, const engine::GlobalTransform> cameras,
                engine::ResMut<Aim> aim, engine::ResMut<Oc> oc) {
   if (!mouse->just_pressed(engine::MouseButton::Left)) return;
   ClickContext ctx;
-  // The interface's flag is written during the GUI pass, after this system:
-  // on its own it is the last frame's pointer. The GUI's ruling on this
-  // frame's pointer comes first, so a click on a button never aims behind it.
-  ctx.pointer_over_ui = flags->pointer_over_ui || (gui && gui->wants_pointer);
+  ctx.pointer_over_ui = flags->pointer_over_ui;
   ctx.mode = *mode;
   ctx.cam = &*cam;
   ctx.shot = &*shot;

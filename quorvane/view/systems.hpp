@@ -6,7 +6,6 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/camera.hpp"
-#include "engine/gfx/gui.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/window.hpp"
 #include "engine/input.hpp"
@@ -45,7 +44,6 @@ void click_aim(engine::Res<engine::ButtonInput<engine::MouseButton>> mouse, engi
                engine::Res<CamMode> mode, engine::Res<CamState> cam, engine::Res<Origin> origin,
                engine::Res<Course> course, engine::Res<RoundRes> round, engine::Res<ClubTable> clubs,
                engine::Res<ShotState> shot, engine::OptRes<PlayOnline> online, engine::OptRes<engine::Window> window,
-               engine::OptRes<engine::GuiState> gui,
                engine::Query<const engine::Camera3d, const engine::GlobalTransform> cameras,
                engine::ResMut<Aim> aim, engine::ResMut<Oc> oc);
 

@@ -14,6 +14,7 @@
 #include "common/format.hpp"
 #include "engine/gfx/camera.hpp"
 #include "engine/gfx/gizmo.hpp"
+#include "engine/gfx/gui_pointer.hpp"
 #include "engine/gfx/screenshot.hpp"
 #include "engine/gfx/window.hpp"
 #include "quorvane/app/build.hpp"
@@ -323,13 +324,14 @@ TEST(AppBuild, ClickOnTheGroundAimsThere) {
   const auto& window = w.resource<engine::Window>();
   const glm::vec2 centre(window.width / 2.0f, window.height / 2.0f);
 
-  // Over a window of the interface the click is the interface's.
-  w.resource_mut<UiFlags>().pointer_over_ui = true;
+  // Over a window of the interface (one that the last GUI frame left under
+  // the pointer) the click is the interface's.
+  w.resource_mut<engine::GuiPointerAreas>().windows.push_back({centre - glm::vec2(50.0f), centre + glm::vec2(50.0f)});
   const Aim before = w.resource<Aim>();
   click(*app, centre);
   EXPECT_EQ(w.resource<Aim>(), before);
 
-  w.resource_mut<UiFlags>().pointer_over_ui = false;
+  // That window gone (the GUI frame just drawn has none there), it aims.
   click(*app, centre);
   const Aim& aim = w.resource<Aim>();
   EXPECT_NEAR(aim.target[0], x, 0.05);

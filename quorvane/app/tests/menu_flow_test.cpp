@@ -15,11 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/gfx/gui_pointer.hpp"
 #include "engine/gfx/window.hpp"
 #include "quorvane/app/build.hpp"
 #include "quorvane/app/tests/headless_game.hpp"
 #include "quorvane/course/tests/test_util.hpp"
 #include "quorvane/menu/home.hpp"
+#include "quorvane/play/camera.hpp"
 #include "quorvane/play/leave.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/menu/library.hpp"
@@ -205,6 +207,47 @@ TEST_F(MenuFlow, MouseOnly) {
   click(56 + 100, 196 + 106 + 5 * 79 + 26);
   ASSERT_TRUE(menu().quit_open);
   expect_saved_on_quit(click(800 + 260 - 140, 450 + 115 - 84 + 27));
+}
+
+// In a round, a click acts where the pointer is in the frame it comes in,
+// even when the pointer got there within that frame (a slow frame, or a
+// scripted click): from over a panel onto the scene it aims at once; from
+// the scene onto a panel it does not aim behind the panel.
+TEST_F(MenuFlow, ClickInTheRoundTakesThePointerOfItsOwnFrame) {
+  for (int i = 0; i < 6; ++i) tap(engine::KeyCode::Enter);
+  expect_round(1, Format::StrokePlay);
+  w().resource_mut<CamState>().flyover.reset();
+  frames(2);
+  const auto click_from = [&](glm::vec2 from, glm::vec2 at) {
+    point(from.x, from.y);
+    frames(2);
+    point(at.x, at.y);
+    auto& mouse = w().resource_mut<engine::ButtonInput<engine::MouseButton>>();
+    mouse.press(engine::MouseButton::Left);
+    mouse.release(engine::MouseButton::Left);
+    frames(2);
+  };
+  // The panel: the minimap's lines under its picture, with the ground
+  // behind them (a click on the picture itself aims through the map).
+  const ImGuiWindow* map = ImGui::FindWindowByName("Carte");
+  ASSERT_NE(map, nullptr);
+  const glm::vec2 panel(map->Pos.x + 30.0f, map->Pos.y + map->Size.y - 12.0f), scene(800.0f, 620.0f);
+  const Point3 before = w().resource<Aim>().target;
+  click_from(panel, scene);
+  const Point3 aimed = w().resource<Aim>().target;
+  EXPECT_NE(aimed, before);
+  click_from(scene, panel);
+  EXPECT_EQ(w().resource<Aim>().target, aimed);
+  // Behind the panel lies ground: the same click, with the GUI's windows
+  // forgotten just before it, aims.
+  point(panel.x, panel.y);
+  frames(2);
+  w().resource_mut<engine::GuiPointerAreas>().windows.clear();
+  auto& mouse = w().resource_mut<engine::ButtonInput<engine::MouseButton>>();
+  mouse.press(engine::MouseButton::Left);
+  mouse.release(engine::MouseButton::Left);
+  frames(2);
+  EXPECT_NE(w().resource<Aim>().target, aimed);
 }
 
 TEST_F(MenuFlow, QuitDialogCancelsWithItsButtonAndBlocksThePage) {

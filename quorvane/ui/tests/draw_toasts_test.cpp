@@ -37,6 +37,24 @@ TEST(UiDrawToasts, NoEntriesNoAreaThreeEntriesStackInOrder) {
   EXPECT_NEAR(w->Pos.y + w->Size.y, 620.0f, 0.5f);
 }
 
+// A long message given the room between the round's top panels wraps
+// inside it, centred, instead of running over them.
+TEST(UiDrawToasts, LongMessageWrapsInsideItsLane) {
+  BareGui gui;
+  std::vector<Toast> one{{"Balle hors-limites : pénalité d'un coup, rejouez depuis le dernier emplacement"}};
+  gui.frames([&] { toasts_window(one, hud_toasts_anchor()); });
+  ImGuiWindow* w = BareGui::shown("toasts");
+  ASSERT_NE(w, nullptr);
+  const float one_line = w->Size.y;
+  EXPECT_GT(w->Size.x, 300.0f);
+  gui.frames([&] { toasts_window(one, hud_toasts_anchor(), 270.0f); });
+  w = BareGui::shown("toasts");
+  ASSERT_NE(w, nullptr);
+  EXPECT_LE(w->Size.x, 270.0f + 2.0f * ImGui::GetStyle().WindowPadding.x);
+  EXPECT_GT(w->Size.y, 1.5f * one_line);  // on several lines
+  EXPECT_NEAR(w->Pos.x + w->Size.x * 0.5f, 640.0f, 1.0f);
+}
+
 TEST(UiDrawToasts, LaunchMonitorStatusLines) {
   const Rgba grey{160, 160, 160, 255}, green{144, 238, 144, 255}, red{255, 128, 128, 255};
   const std::string hint = "Espace : tir clavier — F1 : aide";
