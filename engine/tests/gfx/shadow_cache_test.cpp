@@ -58,6 +58,20 @@ TEST(ShadowCacheTest, LayersAreDrawnAgainOnlyWhereSomethingChanged) {
 
 std::optional<Renderer> make_renderer();
 
+// A camera 2 m up looking along -z under a sun straight overhead, with two
+// shadow cascades.
+FrameInput camera_under_overhead_sun() {
+  FrameInput f;
+  CameraView cam;
+  cam.world = Transform::looking_at({0, 2, 0}, {0, 2, -10}).matrix();
+  f.cameras.push_back(cam);
+  SunView sun;
+  sun.world = Transform::looking_at({0, 0, 0}, {0, -1, 0}, {0, 0, 1}).matrix();
+  sun.light.cascades.count = 2;
+  f.sun = sun;
+  return f;
+}
+
 // Swaying casters: the first cascade follows the clock, the others keep the
 // sway they were drawn with until something else makes them draw again.
 TEST(ShadowCacheTest, OnlyTheFirstCascadeFollowsTheSway) {
@@ -116,14 +130,9 @@ TEST(ShadowCacheRenderTest, TheRendererLeavesCornerCastersOut) {
     auto mat = r->add_material(grey);
     ASSERT_TRUE(mat);
     const MeshHandle cube = r->add_mesh(mesh_cuboid({0.5f, 0.5f, 0.5f}));
-    FrameInput f;
-    CameraView cam;
-    cam.world = Transform::looking_at({0, 2, 0}, {0, 2, -10}).matrix();
-    f.cameras.push_back(cam);
-    SunView sun;
-    sun.world = Transform::looking_at({0, 0, 0}, {0, -1, 0}, {0, 0, 1}).matrix();
-    sun.light.cascades.count = 2;
-    f.sun = sun;
+    FrameInput f = camera_under_overhead_sun();
+    const CameraView& cam = f.cameras.front();
+    const SunView& sun = *f.sun;
     const ShadowCascades fitted = fit_shadow_cascades(sun.light.cascades, 2, {0, -1, 0}, cam.camera, cam.world,
                                                       256.0f / 160.0f, 2048);
     // Its sphere: the box's half width, centred on the view axis.
@@ -147,14 +156,7 @@ TEST(ShadowCacheRenderTest, ARewrittenMeshRedrawsTheFirstCascadeOnly) {
   if (!r) GTEST_SKIP() << "pas de Vulkan";
   auto mat = r->add_material(Material{});
   ASSERT_TRUE(mat);
-  FrameInput f;
-  CameraView cam;
-  cam.world = Transform::looking_at({0, 2, 0}, {0, 2, -10}).matrix();
-  f.cameras.push_back(cam);
-  SunView sun;
-  sun.world = Transform::looking_at({0, 0, 0}, {0, -1, 0}, {0, 0, 1}).matrix();
-  sun.light.cascades.count = 2;
-  f.sun = sun;
+  FrameInput f = camera_under_overhead_sun();
   const MeshHandle cloth = r->add_mesh(mesh_cuboid({0.5f, 0.5f, 0.5f}));
   f.items.push_back({cloth, *mat, Transform::from_xyz(0.0f, 0.5f, -3.0f).matrix()});
   struct Case {
