@@ -31,45 +31,7 @@ assets=$(realpath "${ASSETS:-$(dirname "$game")/../assets}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cat > "$work/stamp.c" <<'EOF'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <time.h>
-typedef struct { unsigned int sequence; } cookie;
-typedef cookie (*put_fn)(void*, uint8_t, uint32_t, uint32_t, uint16_t, uint16_t, int16_t, int16_t, uint8_t,
-                         uint8_t, uint32_t, const uint8_t*);
-cookie xcb_put_image(void* c, uint8_t format, uint32_t drawable, uint32_t gc, uint16_t w, uint16_t h, int16_t x,
-                     int16_t y, uint8_t pad, uint8_t depth, uint32_t len, const uint8_t* data) {
-  static put_fn real;
-  static FILE* out;
-  if (!real) real = (put_fn)dlsym(RTLD_NEXT, "xcb_put_image");
-  if (!out) out = fopen(getenv("AB_STAMPS"), "w");
-  if (out) {
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    fprintf(out, "%ld.%09ld\n", (long)ts.tv_sec, ts.tv_nsec);
-    fflush(out);
-  }
-  return real(c, format, drawable, gc, w, h, x, y, pad, depth, len, data);
-}
-/* The game's own start (not the X server's nor the wrappers'). */
-__attribute__((constructor)) static void started(void) {
-  extern char* program_invocation_short_name;
-  const char* game = getenv("AB_GAME");
-  if (!game || strcmp(program_invocation_short_name, game) != 0) return;
-  FILE* out = fopen(getenv("AB_START"), "w");
-  if (!out) return;
-  struct timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  fprintf(out, "%ld.%09ld\n", (long)ts.tv_sec, ts.tv_nsec);
-  fclose(out);
-}
-EOF
-cc -shared -fPIC -O1 -o "$work/stamp.so" "$work/stamp.c" -ldl
+cc -shared -fPIC -O1 -o "$work/stamp.so" "$(cd "$(dirname "$0")" && pwd)/frame_stamps.c" -ldl
 mkdir -p "$work/home"  # one home for all runs: the caches stay warm
 cd "$work"  # the game writes its screenshots beside it
 
@@ -78,8 +40,8 @@ run() {
   local name=$1 word=$2 stamps="$work/stamps" start job
   rm -f "$stamps" "$work/start" "$work/pid"
   HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" SDL_AUDIODRIVER=dummy QUORVANE_DEBUG="$word" \
-    QUORVANE_ASSETS="$assets" QUORVANE_WINDOW="$size" AB_STAMPS="$stamps" AB_START="$work/start" \
-    AB_GAME="$(basename "$game")" AB_PID="$work/pid" LD_PRELOAD="$work/stamp.so" \
+    QUORVANE_ASSETS="$assets" QUORVANE_WINDOW="$size" FRAME_STAMPS="$stamps" FRAME_START="$work/start" \
+    FRAME_GAME="$(basename "$game")" AB_PID="$work/pid" LD_PRELOAD="$work/stamp.so" \
     xvfb-run -a -s "-screen 0 ${size}x24" /usr/bin/time -v -o "$work/time" \
     sh -c 'echo $$ > "$AB_PID"; exec "$@"' sh \
     timeout -s INT 600 "$game" --course "$course" --autoplay 1 --seed 1 --port 0 --graphics high \

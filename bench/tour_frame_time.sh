@@ -17,36 +17,11 @@ size=${3:-1280x720}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cat > "$work/stamp.c" <<'EOF'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <time.h>
-typedef struct { unsigned int sequence; } cookie;
-typedef cookie (*put_fn)(void*, uint8_t, uint32_t, uint32_t, uint16_t, uint16_t, int16_t, int16_t, uint8_t,
-                         uint8_t, uint32_t, const uint8_t*);
-cookie xcb_put_image(void* c, uint8_t format, uint32_t drawable, uint32_t gc, uint16_t w, uint16_t h, int16_t x,
-                     int16_t y, uint8_t pad, uint8_t depth, uint32_t len, const uint8_t* data) {
-  static put_fn real;
-  static FILE* out;
-  if (!real) real = (put_fn)dlsym(RTLD_NEXT, "xcb_put_image");
-  if (!out) out = fopen(getenv("TOUR_STAMPS"), "w");
-  if (out) {
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    fprintf(out, "%ld.%09ld\n", (long)ts.tv_sec, ts.tv_nsec);
-    fflush(out);
-  }
-  return real(c, format, drawable, gc, w, h, x, y, pad, depth, len, data);
-}
-EOF
-cc -shared -fPIC -O1 -o "$work/stamp.so" "$work/stamp.c" -ldl
+cc -shared -fPIC -O1 -o "$work/stamp.so" "$(cd "$(dirname "$0")" && pwd)/frame_stamps.c" -ldl
 
 mkdir -p "$work/home" "$work/shots"
 HOME="$work/home" SDL_AUDIODRIVER=dummy QUORVANE_GFX_SHOTS=1 QUORVANE_GFX_BENCH=1 QUORVANE_FPS=1 \
-  QUORVANE_WINDOW="$size" TOUR_STAMPS="$work/stamps" LD_PRELOAD="$work/stamp.so" \
+  QUORVANE_WINDOW="$size" FRAME_STAMPS="$work/stamps" LD_PRELOAD="$work/stamp.so" \
   xvfb-run -a -s "-screen 0 ${size}x24" "$game" --course "$course" --autoplay 1 --seed 1 --port 0 \
   --shots-dir "$work/shots" 2>&1 >/dev/null |
   while IFS= read -r line; do printf '%s %s\n' "$(date +%s.%N)" "$line"; done > "$work/log" ||
