@@ -215,6 +215,55 @@ void receive_impostors(engine::World& world) {
   }
 }
 
+void apply_photos(engine::World& world) {
+  const auto* assets = world.try_resource<gfx::GfxAssets>();
+  const auto* kit = world.try_resource<TreeKit>();
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  if (!assets || !kit || !dev || !dev->renderer) return;
+  engine::Renderer& r = *dev->renderer;
+  const auto* log = world.try_resource<engine::Log>();
+  auto change = [&](engine::MaterialHandle h, auto&& edit) {
+    const engine::Material* current = r.material(h);
+    if (!current) return;
+    engine::Material m = *current;
+    edit(m.standard);
+    if (auto set = r.set_material(h, m); !set && log) log->error("matériau photo des arbres refusé : " + set.error());
+  };
+  for (std::size_t s = 0; s < species_count; ++s) {
+    if (assets->leaves[s])
+      for (engine::MaterialHandle h : kit->leaf_materials[s])
+        change(h, [&](engine::StandardMaterial& m) { m.base_color_texture = *assets->leaves[s]; });
+    if (assets->bark[s]) {
+      const glm::vec4 tint = srgb_colour(species_colours(static_cast<TreeSpecies>(s)).bark);
+      auto bark = [&](engine::StandardMaterial& m) {
+        m.base_color = tint;
+        m.base_color_texture = assets->bark[s]->first;
+        m.normal_map_texture = assets->bark[s]->second;
+      };
+      change(kit->bark_materials[s], bark);
+      change(kit->bark_plain_materials[s], bark);
+    }
+  }
+  // The impostors are drawn from the leaf photos and bark means too: the
+  // atlas for them comes from the cache or a worker's bake, as at start-up.
+  const auto* pool = world.try_resource<engine::TaskPool>();
+  if (!pool) return;
+  auto job = std::make_shared<BakeJob>();
+  for (std::size_t s = 0; s < species_count; ++s) {
+    job->foliage[s] = assets->leaf_images[s];
+    job->photos.foliage[s] = assets->leaf_images[s].get();
+    if (assets->bark[s])
+      job->photos.bark_mean[s] = glm::vec3(assets->bark_tint[s][0], assets->bark_tint[s][1], assets->bark_tint[s][2]);
+  }
+  job->cache_root = files::cache_dir();
+  if (log) job->log = *log;
+  world.insert_resource(PendingImpostors{pool->spawn([job] {
+    const engine::Log* job_log = job->log ? &*job->log : nullptr;
+    job->pics = paint_kit_pictures();
+    return gfx::gpu_image_alpha(as_course_image(load_or_bake_impostors(job->pics, job->photos, job->cache_root, job_log)));
+  })});
+}
+
 void update_wind(engine::World& world) {
   struct Seen {
     std::optional<Wind> wind;

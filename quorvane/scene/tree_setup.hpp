@@ -50,6 +50,11 @@ void setup_trees(engine::World& world);
 // material (a failed bake is logged and leaves the impostors undrawn).
 void receive_impostors(engine::World& world);
 
+// Once the photo textures arrived after the kit was built: its leaf and
+// bark materials take them, and the impostor atlas drawn with them comes
+// from the cache or a bake on the task pool (PendingImpostors).
+void apply_photos(engine::World& world);
+
 // Update: the hole's wind into every foliage material of the kits, when
 // the wind or a kit changed.
 void update_wind(engine::World& world);
