@@ -2,6 +2,7 @@
 
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/log.hpp"
+#include "engine/time.hpp"
 #include "quorvane/scene/gfx_load.hpp"
 #include "quorvane/scene/grass_spawn.hpp"
 #include "quorvane/scene/materials.hpp"
@@ -32,6 +33,9 @@ void switch_terrain_to_photos(engine::World& world) {
 }
 
 void receive_photos(engine::World& world) {
+  // Photos ready before the first frame (a long start) still wait for it:
+  // their upload and the cards' pipelines would hold the first picture back.
+  if (const auto* time = world.try_resource<engine::Time>(); time && time->frame < 2) return;
   if (!gfx::receive_photo_set(world)) return;
   switch_terrain_to_photos(world);
   grass::spawn_pending_cards(world);

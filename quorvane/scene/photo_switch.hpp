@@ -25,7 +25,8 @@ struct TerrainPhotoSlot {
 // (nothing when it has none, or the material is gone).
 void switch_terrain_to_photos(engine::World& world);
 
-// Update: once the photo textures arrived, everything above.
+// Update: once the photo textures arrived (and the first frame is
+// drawn), everything above.
 void receive_photos(engine::World& world);
 
 }  // namespace quorvane::scene
