@@ -68,7 +68,7 @@ struct BakeJob {
 }  // namespace
 
 KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const engine::Log* log,
-                        const engine::TaskPool* worker) {
+                        const engine::TaskPool* worker, bool photos_pending) {
   const auto start = std::chrono::steady_clock::now();
   SpeciesPhotos photos;
   for (std::size_t s = 0; s < species_count; ++s) {
@@ -82,6 +82,9 @@ KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const
   const std::uint32_t atlas_height = impostor_atlas_height(pics.shapes.size());
   if (!worker) {
     impostor_tex = gfx::gpu_image_alpha(as_course_image(load_or_bake_impostors(pics, photos, cache_root, log)));
+  } else if (photos_pending) {
+    // The atlas is drawn with the photos: it comes with them (apply_photos).
+    impostor_tex = gfx::gpu_image_alpha(as_course_image(filled_image(1, 1, impostor_background)));
   } else {
     const std::uint64_t key = impostor_bake_key(pics.shapes, photos, pics.broadleaf_atlas, pics.conifer_atlas);
     if (auto cached = read_impostor_cache(cache_root, key, log)) {
@@ -182,7 +185,8 @@ void setup_trees(engine::World& world) {
   const auto* mode = world.try_resource<ImpostorBakeMode>();
   const auto* pool = world.try_resource<engine::TaskPool>();
   const engine::TaskPool* worker = mode && mode->on_worker ? pool : nullptr;
-  KitStart start = start_tree_kit(*dev->renderer, assets ? *assets : gfx::GfxAssets{}, log, worker);
+  const bool photos_pending = world.try_resource<gfx::PendingPhotos>() != nullptr;
+  KitStart start = start_tree_kit(*dev->renderer, assets ? *assets : gfx::GfxAssets{}, log, worker, photos_pending);
   world.insert_resource(std::move(start.kit));
   if (start.impostors) world.insert_resource(PendingImpostors{std::move(*start.impostors)});
 }

@@ -38,9 +38,10 @@ struct KitStart {
 
 // The procedural kit on `renderer`, with the species photos of `assets`;
 // the impostor atlas comes from the cache, else is baked on `worker` when
-// given, else on the spot.
+// given, else on the spot. With a worker and `photos_pending` the atlas
+// waits for the photos it is drawn with (apply_photos).
 KitStart start_tree_kit(engine::Renderer& renderer, const gfx::GfxAssets& assets, const engine::Log* log,
-                        const engine::TaskPool* worker);
+                        const engine::TaskPool* worker, bool photos_pending = false);
 TreeKit build_tree_kit(engine::Renderer& renderer, const gfx::GfxAssets& assets, const engine::Log* log);
 
 // Start-up (exclusive, after the graphics assets): ModelKit or TreeKit.
