@@ -1,6 +1,7 @@
 // The course's look with the real photo textures against the procedural
-// look: the first frame (start-up systems, the textures' loading and upload,
-// the course's spawn, the pipelines) and the steady frame time, demo course
+// look: the first frame (start-up systems, the course's spawn, the
+// pipelines; the photo textures load on a worker meanwhile, as in the game)
+// and the steady frame time once they arrived, demo course
 // from behind the first tee, 1280×720, at every preset. Both looks are
 // built and drawn in turn, repetition after repetition, in one run, so that
 // the machine's changing load weighs on both alike; the medians and their
@@ -30,6 +31,7 @@
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/scene/sky.hpp"
 #include "quorvane/scene/spawn.hpp"
+#include "quorvane/scene/tree_setup.hpp"
 #include "quorvane/settings/settings.hpp"
 
 namespace {
@@ -73,7 +75,7 @@ Scene make_scene(const std::shared_ptr<Course>& course, std::uint8_t level) {
   rp.window.width = 1280;
   rp.window.height = 720;
   rp.gui = false;
-  s.app->add_plugins(engine::HeadlessPlugins{}, rp, scene::ScenePlugin{});
+  s.app->add_plugins(engine::HeadlessPlugins{}, rp, scene::ScenePlugin{.impostors_on_worker = true, .photos_on_worker = true});
   if (!s.app->world().resource<engine::RenderDevice>().renderer) {
     s.error = s.app->world().resource<engine::RenderDevice>().error;
     return s;
@@ -139,11 +141,18 @@ void BM_LookFrames(benchmark::State& state) {
         }
         scenes[look].app->update();
         first[look].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        const auto* a = scenes[look].app->world().try_resource<scene::gfx::GfxAssets>();
-        photo_layers[look] = a && a->terrain.has_value();
       }
       if (saved_debug) ::setenv("QUORVANE_DEBUG", saved.c_str(), 1);
       else ::unsetenv("QUORVANE_DEBUG");
+      // The steady frames are those after the photo textures and the
+      // impostors arrived from their workers, as in a round.
+      for (int look = 0; look < 2; ++look) {
+        engine::World& w = scenes[look].app->world();
+        while (w.try_resource<scene::gfx::PendingPhotos>() || w.try_resource<scene::trees::PendingImpostors>())
+          scenes[look].app->update();
+        const auto* a = w.try_resource<scene::gfx::GfxAssets>();
+        photo_layers[look] = a && a->terrain.has_value();
+      }
       for (int look = 0; look < 2; ++look)
         for (int i = 0; i < 2; ++i) scenes[look].app->update();  // pipelines, first shadow layers
       for (int f = 0; f < frames; ++f)

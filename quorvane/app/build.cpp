@@ -139,7 +139,10 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   }
   add_engine_plugins(app, s, platform);
 
-  app.add_plugins(scene::ScenePlugin{.impostors_on_worker = true});
+  // Unattended runs that take pictures load the photo textures before
+  // their first frame, so that every picture shows them.
+  const bool pictures = o.autoplay || o.capture_shots || o.menu_captures;
+  app.add_plugins(scene::ScenePlugin{.impostors_on_worker = true, .photos_on_worker = !pictures});
   app.add_plugins(practice::PracticePlugin{env});
   app.add_message<ShotFinished>();
   app.add_plugins(audio::SoundPlugin{});

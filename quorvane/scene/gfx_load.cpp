@@ -48,6 +48,14 @@ std::optional<std::uint64_t> non_negative(const json::Value* v) {
   return v->as_u64();
 }
 
+Upload uploader(engine::Renderer& r) {
+  return [&r](const Texture& t) {
+    auto h = r.add_image(t.image);
+    engine::check(h.has_value(), "image des textures photo refusée");
+    return *h;
+  };
+}
+
 }  // namespace
 
 std::optional<fs::path> asset_root() {
@@ -211,13 +219,12 @@ std::vector<GrassCell> fallback_tuft_cells() {
   return out;
 }
 
-GfxAssets load_from_root(const fs::path& root, std::uint8_t level, const engine::Log* log, const Upload& upload) {
+PhotoSet prepare_photos(const fs::path& root, std::uint8_t level, const engine::Log* log) {
   const auto start = std::chrono::steady_clock::now();
-  GfxAssets a;
+  PhotoSet a;
   a.root = root;
   const std::uint32_t size = level == 0 ? 512 : 1024;
   const fs::path textures = root / "textures";
-  auto handle = [&](const Texture& t) { return engine::Texture{upload(t), t.sampler}; };
 
   // Terrain layers: all fourteen files or none.
   std::vector<std::string> terrain_files;
@@ -227,7 +234,7 @@ GfxAssets load_from_root(const fs::path& root, std::uint8_t level, const engine:
   }
   // Each worker builds its layer's mip chain (and the colour's mean) and
   // puts it in its place in the layer arrays, so that here the arrays are
-  // only uploaded.
+  // only gathered.
   Texture colour_array = empty_layer_array(size, layer_words.size(), true);
   Texture nh_array = empty_layer_array(size, layer_words.size(), false);
   auto terrain = prepare_images(textures, terrain_files, size, log, [&](std::size_t i, Prepared& p) {
@@ -240,16 +247,15 @@ GfxAssets load_from_root(const fs::path& root, std::uint8_t level, const engine:
   if (std::any_of(terrain.begin(), terrain.end(), [](const auto& i) { return !i; })) {
     if (log) log->warn(common::format("textures du terrain incomplètes dans {} : terrain procédural", textures.string()));
   } else {
-    TerrainPhoto photo;
+    PhotoSet::Terrain photo;
     for (std::size_t i = 0; i < layer_words.size(); ++i) {
       const auto& mean = terrain[i * 2]->mean;
       photo.layers[i] = {mean[0], mean[1], mean[2], layer_tile_sizes[i]};
     }
-    photo.color = upload(colour_array);
-    photo.nh = upload(nh_array);
-    a.terrain = photo;
+    photo.color = std::move(colour_array);
+    photo.nh = std::move(nh_array);
+    a.terrain = std::move(photo);
   }
-  colour_array = nh_array = Texture{};
 
   // Bark per species slot: colour and normal-height, both or neither.
   std::vector<std::string> bark_files;
@@ -267,30 +273,25 @@ GfxAssets load_from_root(const fs::path& root, std::uint8_t level, const engine:
                                 }
                                 p.image = Rgba{};
                               });
-  std::size_t bark_slots = 0;
   for (std::size_t s = 0; s < species_slots; ++s) {
     if (!bark[s * 2] || !bark[s * 2 + 1]) continue;
     a.bark_tint[s] = bark[s * 2]->mean;
-    a.bark[s] = std::pair{handle(bark[s * 2]->texture), handle(bark[s * 2 + 1]->texture)};
-    ++bark_slots;
+    a.bark[s] = std::pair{std::move(bark[s * 2]->texture), std::move(bark[s * 2 + 1]->texture)};
   }
 
   // Leaf cards.
   std::vector<std::string> leaf_files;
   for (std::string_view w : leaf_words) leaf_files.push_back(common::format("trees/leaves_{}.png", w));
   auto leaves = prepare_images(textures, leaf_files, size, log, [](std::size_t, Prepared& p) { p.texture = gpu_image_alpha(p.image); });
-  std::size_t leaf_slots = 0;
   for (std::size_t s = 0; s < species_slots; ++s) {
     if (!leaves[s]) continue;
-    a.leaves[s] = handle(leaves[s]->texture);
+    a.leaves[s] = std::move(leaves[s]->texture);
     a.leaf_images[s] = std::make_shared<const engine::RgbaImage>(
         engine::RgbaImage{leaves[s]->image.width, leaves[s]->image.height, std::move(leaves[s]->image.pixels)});
-    ++leaf_slots;
   }
 
   // The grass-tuft atlas: the photographed one with its cell table, else
   // the 2 × 2 fallback.
-  bool tufts = false;
   if (auto text = files::read_file_whole(textures / "grass/tufts_photo.json")) {
     if (auto cells = parse_tuft_cells(*text)) {
       auto decoded = treemodels::decode_file(textures / "grass/tufts_photo.png");
@@ -299,27 +300,63 @@ GfxAssets load_from_root(const fs::path& root, std::uint8_t level, const engine:
       } else {
         Rgba atlas = course::to_rgba8(*decoded);
         if (level == 0) atlas = course::resize_triangle(atlas, std::max(atlas.width / 2, 1u), std::max(atlas.height / 2, 1u));
-        a.grass_atlas = handle(gpu_image_alpha(atlas));
+        a.grass_atlas = gpu_image_alpha(atlas);
         a.grass_cells = std::move(*cells);
-        tufts = true;
       }
     }
   }
-  if (!tufts) {
+  if (!a.grass_atlas) {
     const std::vector<std::string> fallback{"grass/tufts.png"};
     auto atlas = prepare_images(textures, fallback, size, log,
                                 [](std::size_t, Prepared& p) { p.texture = gpu_image_alpha(p.image); });
     if (atlas.front()) {
-      a.grass_atlas = handle(atlas.front()->texture);
+      a.grass_atlas = std::move(atlas.front()->texture);
       a.grass_cells = fallback_tuft_cells();
     }
   }
+  a.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return a;
+}
 
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+GfxAssets upload_photos(PhotoSet&& set, const engine::Log* log, const Upload& upload) {
+  const auto start = std::chrono::steady_clock::now();
+  auto handle = [&](const Texture& t) { return engine::Texture{upload(t), t.sampler}; };
+  GfxAssets a;
+  a.root = set.root;
+  if (set.terrain) {
+    TerrainPhoto photo;
+    photo.layers = set.terrain->layers;
+    photo.color = upload(set.terrain->color);
+    photo.nh = upload(set.terrain->nh);
+    a.terrain = photo;
+  }
+  std::size_t bark_slots = 0, leaf_slots = 0;
+  for (std::size_t s = 0; s < species_slots; ++s) {
+    if (!set.bark[s]) continue;
+    a.bark_tint[s] = set.bark_tint[s];
+    a.bark[s] = std::pair{handle(set.bark[s]->first), handle(set.bark[s]->second)};
+    ++bark_slots;
+  }
+  for (std::size_t s = 0; s < species_slots; ++s) {
+    if (!set.leaves[s]) continue;
+    a.leaves[s] = handle(*set.leaves[s]);
+    a.leaf_images[s] = std::move(set.leaf_images[s]);
+    ++leaf_slots;
+  }
+  if (set.grass_atlas) {
+    a.grass_atlas = handle(*set.grass_atlas);
+    a.grass_cells = std::move(set.grass_cells);
+  }
+  const double ms =
+      set.milliseconds + std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (log)
     log->info(common::format("textures photo chargées depuis {} en {:.0} ms (terrain {}, écorces {}/5, feuillages {}/5)",
-                             root.string(), ms, a.terrain ? "oui" : "non", bark_slots, leaf_slots));
+                             set.root.string(), ms, a.terrain ? "oui" : "non", bark_slots, leaf_slots));
   return a;
+}
+
+GfxAssets load_from_root(const fs::path& root, std::uint8_t level, const engine::Log* log, const Upload& upload) {
+  return upload_photos(prepare_photos(root, level, log), log, upload);
 }
 
 void load_assets(engine::World& world) {
@@ -346,12 +383,41 @@ void load_assets(engine::World& world) {
     return;
   }
   engine::Renderer& r = *dev->renderer;
-  GfxAssets assets = load_from_root(*root, quality.level, log, [&](const Texture& t) {
-    auto h = r.add_image(t.image);
-    engine::check(h.has_value(), "image des textures photo refusée");
-    return *h;
-  });
-  world.insert_resource(std::move(assets));
+  const auto* mode = world.try_resource<PhotoLoadMode>();
+  const auto* pool = world.try_resource<engine::TaskPool>();
+  if (mode && mode->on_worker && pool) {
+    // The procedural look until the worker is done; receive_photo_set
+    // swaps it.
+    std::optional<engine::Log> job_log;
+    if (log) job_log = *log;
+    const std::uint8_t level = quality.level;
+    const fs::path from = *root;
+    GfxAssets a;
+    a.root = root;
+    world.insert_resource(std::move(a));
+    world.insert_resource(PendingPhotos{pool->spawn([from, level, job_log] {
+      return prepare_photos(from, level, job_log ? &*job_log : nullptr);
+    })});
+    return;
+  }
+  world.insert_resource(upload_photos(prepare_photos(*root, quality.level, log), log, uploader(r)));
+}
+
+bool receive_photo_set(engine::World& world) {
+  auto* pending = world.try_resource_mut<PendingPhotos>();
+  if (!pending) return false;
+  std::optional<engine::TaskResult<PhotoSet>> result = pending->task.poll();
+  if (!result) return false;
+  (void)world.remove_resource<PendingPhotos>();
+  const auto* log = world.try_resource<engine::Log>();
+  if (!*result) {
+    if (log) log->error("textures photo non chargées : " + result->error());
+    return false;
+  }
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  if (!dev || !dev->renderer) return false;
+  world.insert_resource(upload_photos(std::move(**result), log, uploader(*dev->renderer)));
+  return true;
 }
 
 }  // namespace quorvane::scene::gfx

@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/ecs.hpp"
 #include "engine/gfx/material.hpp"
 #include "engine/log.hpp"
+#include "engine/tasks.hpp"
 #include "quorvane/course/image.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
 #include "quorvane/scene/texture.hpp"
@@ -80,13 +82,54 @@ std::expected<std::vector<GrassCell>, std::string> parse_tuft_cells(std::string_
 // The fallback atlas' eight cells (a 2 × 2 grid, each cell twice).
 std::vector<GrassCell> fallback_tuft_cells();
 
-// Everything below the asset root, loaded at the graphics level `level`;
-// images go to the GPU through `upload`.
+// Everything below the asset root made ready for the GPU but not yet on it:
+// the part of the loading that may run on a worker thread.
+struct PhotoSet {
+  struct Terrain {
+    std::array<std::array<float, 4>, 8> layers{};  // mean linear colour, tile size
+    Texture color, nh;                             // 2-D arrays
+  };
+  std::filesystem::path root;
+  std::optional<Terrain> terrain;
+  std::array<std::optional<std::pair<Texture, Texture>>, species_slots> bark{};  // colour, normal
+  std::array<std::array<float, 3>, species_slots> bark_tint{};
+  std::array<std::optional<Texture>, species_slots> leaves{};
+  std::array<std::shared_ptr<const engine::RgbaImage>, species_slots> leaf_images{};
+  std::optional<Texture> grass_atlas;
+  std::vector<GrassCell> grass_cells;
+  double milliseconds = 0.0;  // spent preparing
+};
+PhotoSet prepare_photos(const std::filesystem::path& root, std::uint8_t level, const engine::Log* log);
+
+// The set's images sent to the GPU through `upload`, as the resource; logs
+// "textures photo chargées depuis <root> en <ms> ms (terrain oui|non,
+// écorces N/5, feuillages N/5)".
 using Upload = std::function<engine::ImageHandle(const Texture&)>;
+GfxAssets upload_photos(PhotoSet&& set, const engine::Log* log, const Upload& upload);
+
+// Both steps at once, at the graphics level `level`.
 GfxAssets load_from_root(const std::filesystem::path& root, std::uint8_t level, const engine::Log* log,
                          const Upload& upload);
 
+// Resource: whether the start-up prepares the photo textures on the task
+// pool (the game: the scene starts with the procedural look and switches
+// when they arrive) or before the first frame (pictures that must show
+// them at once).
+struct PhotoLoadMode {
+  bool on_worker = false;
+};
+
+// The photo textures being prepared on a worker (resource until they
+// arrive); `GfxAssets` holds the procedural form meanwhile.
+struct PendingPhotos {
+  engine::Task<PhotoSet> task;
+};
+
 // The start-up system.
 void load_assets(engine::World& world);
+
+// Update: uploads the photo textures once their worker is done and puts
+// them in the `GfxAssets` resource; true when they arrived this call.
+bool receive_photo_set(engine::World& world);
 
 }  // namespace quorvane::scene::gfx

@@ -13,6 +13,7 @@
 #include "quorvane/play/playback.hpp"
 #include "quorvane/scene/course_entity.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
+#include "quorvane/scene/gfx_load.hpp"
 #include "quorvane/scene/grass_field.hpp"
 #include "quorvane/scene/grass_lod.hpp"
 #include "quorvane/scene/veg_materials.hpp"
@@ -84,39 +85,50 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
                                     {params.extent.x, params.extent.y}}),
                        s.zone_radius, s.inner_range, inner_counts, outer_counts};
 
-  commands.queue([params, images, inner, outer, s, tile_box, culling = std::move(culling)](engine::World& world) mutable {
+  CardSetup cards{params, images, s, tile_box, outer.has_value()};
+  commands.queue([params, images, inner, outer, s, tile_box, cards, culling = std::move(culling)](engine::World& world) mutable {
     world.insert_resource(std::move(culling));
     auto& dev = world.resource_mut<engine::RenderDevice>();
     engine::check(dev.renderer.has_value(), "pas de rendu pour l'herbe");
     engine::Renderer& rr = *dev.renderer;
-    const gfx::GfxAssets* assets = world.try_resource<gfx::GfxAssets>();
-    std::optional<engine::MeshHandle> cards;
-    if (s.cards && assets && assets->grass_atlas && !assets->grass_cells.empty()) {
-      std::vector<TuftEntry> entries;
-      for (const gfx::GrassCell& c : assets->grass_cells)
-        entries.push_back({c.uv[0], c.uv[1], c.uv[2], c.uv[3], c.size, c.kind});
-      engine::Mesh m = card_mesh(entries);
-      m.bounds = tile_box;
-      cards = rr.add_mesh(std::move(m));
-    }
     const engine::MaterialHandle blade_mat = add(rr, grass_material(params, images, nullptr));
-    std::optional<engine::MaterialHandle> card_mat;
-    if (cards) {
-      GrassParams p = params;
-      p.surf.w = 1.0f;
-      card_mat = add(rr, grass_material(p, images, &*assets->grass_atlas));
+    for (const TilePlan& t : tile_plan(s, outer.has_value(), false)) {
+      world.spawn(engine::Mesh3d{t.inner ? inner : *outer}, engine::MeshMaterial3d{blade_mat}, engine::Transform{},
+                  t.tile, engine::MeshDrawCount{}, engine::Visibility::Inherited, engine::NotShadowCaster{},
+                  CourseEntity{});
     }
-    for (const TilePlan& t : tile_plan(s, outer.has_value(), cards.has_value())) {
-      if (t.card) {
-        world.spawn(engine::Mesh3d{*cards}, engine::MeshMaterial3d{*card_mat}, engine::Transform{}, t.tile,
-                    CardTile{}, engine::Visibility::Inherited, engine::NotShadowCaster{}, CourseEntity{});
-      } else {
-        world.spawn(engine::Mesh3d{t.inner ? inner : *outer}, engine::MeshMaterial3d{blade_mat}, engine::Transform{},
-                    t.tile, engine::MeshDrawCount{}, engine::Visibility::Inherited, engine::NotShadowCaster{},
-                    CourseEntity{});
-      }
-    }
+    if (!s.cards) return;
+    if (!spawn_cards(world, cards) && world.try_resource<gfx::PendingPhotos>()) world.insert_resource(PendingCards{cards});
   });
+}
+
+bool spawn_cards(engine::World& world, const CardSetup& setup) {
+  const gfx::GfxAssets* assets = world.try_resource<gfx::GfxAssets>();
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  if (!assets || !assets->grass_atlas || assets->grass_cells.empty() || !dev || !dev->renderer) return false;
+  engine::Renderer& rr = *dev->renderer;
+  std::vector<TuftEntry> entries;
+  for (const gfx::GrassCell& c : assets->grass_cells) entries.push_back({c.uv[0], c.uv[1], c.uv[2], c.uv[3], c.size, c.kind});
+  engine::Mesh m = card_mesh(entries);
+  m.bounds = setup.tile_box;
+  const engine::MeshHandle cards = rr.add_mesh(std::move(m));
+  GrassParams p = setup.params;
+  p.surf.w = 1.0f;
+  const engine::MaterialHandle card_mat = add(rr, grass_material(p, setup.images, &*assets->grass_atlas));
+  for (const TilePlan& t : tile_plan(setup.level, setup.has_outer, true)) {
+    if (!t.card) continue;
+    world.spawn(engine::Mesh3d{cards}, engine::MeshMaterial3d{card_mat}, engine::Transform{}, t.tile, CardTile{},
+                engine::Visibility::Inherited, engine::NotShadowCaster{}, CourseEntity{});
+  }
+  return true;
+}
+
+void spawn_pending_cards(engine::World& world) {
+  const auto* pending = world.try_resource<PendingCards>();
+  if (!pending) return;
+  const CardSetup setup = pending->setup;
+  (void)world.remove_resource<PendingCards>();
+  (void)spawn_cards(world, setup);
 }
 
 void follow_camera(engine::World& world) {

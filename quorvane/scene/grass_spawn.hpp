@@ -9,9 +9,11 @@
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/material.hpp"
+#include "engine/gfx/mesh.hpp"
 #include "quorvane/course/course.hpp"
 #include "quorvane/course/scene_data.hpp"
 #include "quorvane/scene/grass_tiles.hpp"
+#include "quorvane/scene/veg_materials.hpp"
 
 namespace engine {
 class Renderer;
@@ -32,6 +34,25 @@ struct GroundImages {
 void spawn(engine::Commands& commands, engine::Renderer& renderer, const Course& course, const Origin& origin,
            std::span<const float> heights, std::uint32_t step, const GroundImages& ground, std::uint8_t level);
 
+
+// What the tuft cards of a course are made with, kept so that they can be
+// added once the photo textures arrive.
+struct CardSetup {
+  GrassParams params;
+  GrassImages images;
+  LevelSettings level;
+  engine::Aabb tile_box;
+  bool has_outer = false;
+};
+// Resource: cards waiting for the tuft atlas.
+struct PendingCards {
+  CardSetup setup;
+};
+// Adds the card mesh, material and tiles when the graphics assets have a
+// tuft atlas; false (nothing added) otherwise.
+bool spawn_cards(engine::World& world, const CardSetup& setup);
+// After the photo textures arrived: the waiting cards, if any.
+void spawn_pending_cards(engine::World& world);
 
 // PostUpdate, before transform propagation: tiles follow the camera in 4 m
 // steps, and each blade tile draws the share of its blades that its

@@ -17,6 +17,7 @@
 #include "quorvane/scene/tree_planting.hpp"
 #include "quorvane/scene/tree_setup.hpp"
 #include "quorvane/scene/lighting.hpp"
+#include "quorvane/scene/photo_switch.hpp"
 #include "quorvane/scene/materials.hpp"
 #include "quorvane/scene/props.hpp"
 #include "quorvane/scene/quality.hpp"
@@ -58,7 +59,9 @@ void frame_stats(engine::World& world) {
 void ScenePlugin::build(engine::App& app) {
   app.insert_resource(trees::ImpostorBakeMode{impostors_on_worker});
   app.add_systems(engine::Startup, engine::chain(gfx::load_assets, trees::setup_trees));
-  app.add_systems(engine::Update, trees::receive_impostors);
+  app.insert_resource(gfx::PhotoLoadMode{photos_on_worker});
+  app.add_systems(engine::Update, receive_photos);
+  app.add_systems(engine::Update, engine::SystemConfig(trees::receive_impostors).after(receive_photos));
   app.add_systems(engine::Update, gfx::apply_quality);
   app.add_systems(engine::Update, trees::update_wind);
   app.add_systems(engine::Update, treemodels::update_wind);

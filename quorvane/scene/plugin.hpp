@@ -17,6 +17,10 @@ struct ScenePlugin {
   // not wait for it (the game); off, it is baked before the first frame
   // (pictures that must show it at once).
   bool impostors_on_worker = false;
+  // Prepare the photo textures on the task pool: the scene starts with the
+  // procedural look and switches when they arrive (the game); off, they are
+  // loaded before the first frame (pictures that must show them at once).
+  bool photos_on_worker = false;
   void build(engine::App& app);
 };
 

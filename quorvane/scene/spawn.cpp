@@ -16,6 +16,7 @@
 #include "quorvane/scene/materials.hpp"
 #include "quorvane/scene/props.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
+#include "quorvane/scene/photo_switch.hpp"
 #include "quorvane/scene/grass_spawn.hpp"
 #include "quorvane/scene/surroundings.hpp"
 #include "quorvane/scene/tree_planting.hpp"
@@ -133,6 +134,9 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
     tm.standard.base_color_texture->sampler.anisotropy = max_anisotropy;
   for (engine::Texture& t : tm.extension->textures) t.sampler.anisotropy = std::min(t.sampler.anisotropy, max_anisotropy);
   const engine::MaterialHandle terrain_mat = add_material(r, tm);
+  // Without photo layers yet: kept so that they can be switched in when
+  // they arrive.
+  if (!photo) commands.insert_resource(TerrainPhotoSlot{terrain_mat, build.params, build.hex_tiling, params.grass});
   for (engine::Mesh& chunk : build.chunks) {
     const engine::MeshHandle mesh = r.add_mesh(std::move(chunk));
     commands.spawn(engine::Mesh3d{mesh}, engine::MeshMaterial3d{terrain_mat}, engine::Transform{}, CourseEntity{});

@@ -68,7 +68,7 @@ struct BakeJob {
 }  // namespace
 
 KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const engine::Log* log,
-                        const engine::TaskPool* worker) {
+                        const engine::TaskPool* worker, bool photos_pending) {
   const auto start = std::chrono::steady_clock::now();
   SpeciesPhotos photos;
   for (std::size_t s = 0; s < species_count; ++s) {
@@ -82,6 +82,9 @@ KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const
   const std::uint32_t atlas_height = impostor_atlas_height(pics.shapes.size());
   if (!worker) {
     impostor_tex = gfx::gpu_image_alpha(as_course_image(load_or_bake_impostors(pics, photos, cache_root, log)));
+  } else if (photos_pending) {
+    // The atlas is drawn with the photos: it comes with them (apply_photos).
+    impostor_tex = gfx::gpu_image_alpha(as_course_image(filled_image(1, 1, impostor_background)));
   } else {
     const std::uint64_t key = impostor_bake_key(pics.shapes, photos, pics.broadleaf_atlas, pics.conifer_atlas);
     if (auto cached = read_impostor_cache(cache_root, key, log)) {
@@ -182,7 +185,8 @@ void setup_trees(engine::World& world) {
   const auto* mode = world.try_resource<ImpostorBakeMode>();
   const auto* pool = world.try_resource<engine::TaskPool>();
   const engine::TaskPool* worker = mode && mode->on_worker ? pool : nullptr;
-  KitStart start = start_tree_kit(*dev->renderer, assets ? *assets : gfx::GfxAssets{}, log, worker);
+  const bool photos_pending = world.try_resource<gfx::PendingPhotos>() != nullptr;
+  KitStart start = start_tree_kit(*dev->renderer, assets ? *assets : gfx::GfxAssets{}, log, worker, photos_pending);
   world.insert_resource(std::move(start.kit));
   if (start.impostors) world.insert_resource(PendingImpostors{std::move(*start.impostors)});
 }
@@ -213,6 +217,55 @@ void receive_impostors(engine::World& world) {
   if (auto set = dev->renderer->set_material(kit->impostor_material, m); !set) {
     if (log) log->error("imposteurs des arbres refusés : " + set.error());
   }
+}
+
+void apply_photos(engine::World& world) {
+  const auto* assets = world.try_resource<gfx::GfxAssets>();
+  const auto* kit = world.try_resource<TreeKit>();
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  if (!assets || !kit || !dev || !dev->renderer) return;
+  engine::Renderer& r = *dev->renderer;
+  const auto* log = world.try_resource<engine::Log>();
+  auto change = [&](engine::MaterialHandle h, auto&& edit) {
+    const engine::Material* current = r.material(h);
+    if (!current) return;
+    engine::Material m = *current;
+    edit(m.standard);
+    if (auto set = r.set_material(h, m); !set && log) log->error("matériau photo des arbres refusé : " + set.error());
+  };
+  for (std::size_t s = 0; s < species_count; ++s) {
+    if (assets->leaves[s])
+      for (engine::MaterialHandle h : kit->leaf_materials[s])
+        change(h, [&](engine::StandardMaterial& m) { m.base_color_texture = *assets->leaves[s]; });
+    if (assets->bark[s]) {
+      const glm::vec4 tint = srgb_colour(species_colours(static_cast<TreeSpecies>(s)).bark);
+      auto bark = [&](engine::StandardMaterial& m) {
+        m.base_color = tint;
+        m.base_color_texture = assets->bark[s]->first;
+        m.normal_map_texture = assets->bark[s]->second;
+      };
+      change(kit->bark_materials[s], bark);
+      change(kit->bark_plain_materials[s], bark);
+    }
+  }
+  // The impostors are drawn from the leaf photos and bark means too: the
+  // atlas for them comes from the cache or a worker's bake, as at start-up.
+  const auto* pool = world.try_resource<engine::TaskPool>();
+  if (!pool) return;
+  auto job = std::make_shared<BakeJob>();
+  for (std::size_t s = 0; s < species_count; ++s) {
+    job->foliage[s] = assets->leaf_images[s];
+    job->photos.foliage[s] = assets->leaf_images[s].get();
+    if (assets->bark[s])
+      job->photos.bark_mean[s] = glm::vec3(assets->bark_tint[s][0], assets->bark_tint[s][1], assets->bark_tint[s][2]);
+  }
+  job->cache_root = files::cache_dir();
+  if (log) job->log = *log;
+  world.insert_resource(PendingImpostors{pool->spawn([job] {
+    const engine::Log* job_log = job->log ? &*job->log : nullptr;
+    job->pics = paint_kit_pictures();
+    return gfx::gpu_image_alpha(as_course_image(load_or_bake_impostors(job->pics, job->photos, job->cache_root, job_log)));
+  })});
 }
 
 void update_wind(engine::World& world) {

@@ -38,9 +38,10 @@ struct KitStart {
 
 // The procedural kit on `renderer`, with the species photos of `assets`;
 // the impostor atlas comes from the cache, else is baked on `worker` when
-// given, else on the spot.
+// given, else on the spot. With a worker and `photos_pending` the atlas
+// waits for the photos it is drawn with (apply_photos).
 KitStart start_tree_kit(engine::Renderer& renderer, const gfx::GfxAssets& assets, const engine::Log* log,
-                        const engine::TaskPool* worker);
+                        const engine::TaskPool* worker, bool photos_pending = false);
 TreeKit build_tree_kit(engine::Renderer& renderer, const gfx::GfxAssets& assets, const engine::Log* log);
 
 // Start-up (exclusive, after the graphics assets): ModelKit or TreeKit.
@@ -49,6 +50,11 @@ void setup_trees(engine::World& world);
 // Update: the worker's impostor atlas, once baked, into the kit's impostor
 // material (a failed bake is logged and leaves the impostors undrawn).
 void receive_impostors(engine::World& world);
+
+// Once the photo textures arrived after the kit was built: its leaf and
+// bark materials take them, and the impostor atlas drawn with them comes
+// from the cache or a bake on the task pool (PendingImpostors).
+void apply_photos(engine::World& world);
 
 // Update: the hole's wind into every foliage material of the kits, when
 // the wind or a kit changed.

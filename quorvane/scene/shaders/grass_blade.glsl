@@ -156,34 +156,44 @@ bool outside_view(vec3 foot, bool card, float card_size) {
   return false;
 }
 
+// How deep in the rough the foot at `xz` on surface `id` stands (0 to 1:
+// rough all round, 3.5 m out, and the noise), and in `woods` whether woods
+// lie at one of those four points.
+float rough_depth(int id, vec2 xz, out bool woods) {
+  woods = false;
+  if (!(id == 0 || id == 1)) return 0.0;
+  int p0 = surface_at(xz + vec2(3.5, 0.0)), p1 = surface_at(xz + vec2(-3.5, 0.0));
+  int p2 = surface_at(xz + vec2(0.0, 3.5)), p3 = surface_at(xz + vec2(0.0, -3.5));
+  woods = p0 == 5 || p1 == 5 || p2 == 5 || p3 == 5;
+  if (is_rough(p0) && is_rough(p1) && is_rough(p2) && is_rough(p3))
+    return smoothstep(-0.15, 0.35, vnoise(xz * 0.21 + 4.0));
+  return 0.0;
+}
+
+// Whether a card of kind r.a (0 rough tuft, 0.5 tall grass, 1 flower)
+// shows at the rough depth `deep`: the deeper, the more of each kind.
+bool card_shows(vec4 r, float deep, int id) {
+  if (!(id == 0 || id == 1 || id == 9)) return false;
+  int k = int(r.a * 2.0 + 0.5);
+  if (k == 0) return r.b < 0.7 + 0.3 * deep;
+  if (k == 1) return r.b < 0.06 + 0.75 * deep;
+  return r.b < 0.35 * deep;
+}
+
 Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, float fade, float widen,
             float now, int id, float ground) {
   vec2 xz = base.xz;
   float hscale = id == 255 ? 0.0 : surface_height(id);
-  float deep = 0.0;
-  if (id == 0 || id == 1) {
-    int p0 = surface_at(xz + vec2(3.5, 0.0)), p1 = surface_at(xz + vec2(-3.5, 0.0));
-    int p2 = surface_at(xz + vec2(0.0, 3.5)), p3 = surface_at(xz + vec2(0.0, -3.5));
-    if (is_rough(p0) && is_rough(p1) && is_rough(p2) && is_rough(p3))
-      deep = smoothstep(-0.15, 0.35, vnoise(xz * 0.21 + 4.0));
-    if (p0 == 5 || p1 == 5 || p2 == 5 || p3 == 5) hscale *= 1.25;
-  }
+  bool woods;
+  float deep = rough_depth(id, xz, woods);
+  if (woods) hscale *= 1.25;
   hscale *= 1.0 + 0.8 * deep;
   bool rough = id != 255 && is_rough(id);
   float clump = vnoise(xz * 1.9 + 13.0) * 0.6 + vnoise(xz * 5.3 - 7.0) * 0.4;
   if (rough) hscale *= 0.85 + 0.35 * clump;
   bool short_grass = (id == 255 ? 0.0 : surface_height(id)) < 0.3;
   if (short_grass) hscale *= 1.0 - smoothstep(4.0, 8.0, distance(xz, frame.camera_pos.xz));
-  if (card) {
-    int k = int(r.a * 2.0 + 0.5);
-    bool shows = false;
-    if (id == 0 || id == 1 || id == 9) {
-      if (k == 0) shows = r.b < 0.7 + 0.3 * deep;
-      else if (k == 1) shows = r.b < 0.06 + 0.75 * deep;
-      else shows = r.b < 0.35 * deep;
-    }
-    hscale = shows ? min(hscale, 1.3) * (0.8 + 0.3 * deep) : 0.0;
-  }
+  if (card) hscale = card_shows(r, deep, id) ? min(hscale, 1.3) * (0.8 + 0.3 * deep) : 0.0;
   hscale *= fade;  // zone fade round the point ahead of the camera, ball clearing
 
   float angle = r.r * 6.2831853;
@@ -277,6 +287,15 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
   if (outside_view(vec3(base.x, ground, base.z), card, card_size)) return false;
   const int id = blade_surface(base.xz);
   if (grows_nothing(id, base.xz, card)) return false;
+  // Most cards show only deep in the rough: those that cannot, even as deep
+  // as it gets, are left before the depth's four reads, and those that do
+  // not at this depth before the rest of the blade's work (they would be
+  // shrunk to nothing there).
+  if (card) {
+    if (!card_shows(rnd, id == 9 ? 0.0 : 1.0, id)) return false;
+    bool woods;
+    if (!card_shows(rnd, rough_depth(id, base.xz, woods), id)) return false;
+  }
   b = blade(base, rnd, side, t, card, card_size, fade, widen, now, id, ground);
   b.foot = base;
   return true;

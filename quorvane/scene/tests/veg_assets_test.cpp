@@ -23,26 +23,7 @@ using quorvane::testing::ScratchDir;
 
 using vegtest::Collect;
 using vegtest::png;
-
-// Every file of the asset table, small (the loader brings each to its size;
-// JPEG names hold PNG data, which the decoder reads by content).
-void write_asset_folder(const fs::path& root) {
-  const fs::path t = root / "textures";
-  std::uint16_t seed = 1;
-  for (const char* w : {"green", "fairway", "rough", "sand", "dirt", "forest", "path"}) {
-    png(t / "terrain" / (std::string(w) + "_color.jpg"), 8, 8, 3, seed++);
-    png(t / "terrain" / (std::string(w) + "_nh.jpg"), 8, 8, 3, seed++);
-  }
-  for (const char* w : {"oak", "birch", "pine", "fir"}) {
-    png(t / "trees" / ("bark_" + std::string(w) + "_color.jpg"), 8, 8, 3, seed++);
-    png(t / "trees" / ("bark_" + std::string(w) + "_nh.jpg"), 8, 8, 3, seed++);
-  }
-  for (const char* w : {"broad", "oak", "birch", "conifer"}) png(t / "trees" / ("leaves_" + std::string(w) + ".png"), 8, 8, 4, seed++);
-  png(t / "grass/tufts_photo.png", 16, 8, 4, seed++);
-  png(t / "grass/tufts.png", 8, 8, 4, seed++);
-  std::ofstream(t / "grass/tufts_photo.json")
-      << R"({"cols": 4, "rows": 2, "cells": [{"cell": 6, "size": 0.3, "kind": 1}, {"cell": 7, "size": 0.25, "kind": 258}]})";
-}
+using vegtest::write_asset_folder;
 
 struct Loaded {
   gfx::GfxAssets assets;

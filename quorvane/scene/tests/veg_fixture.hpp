@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,26 @@ inline void png(const std::filesystem::path& f, std::uint32_t w, std::uint32_t h
   std::vector<std::uint16_t> s(std::size_t(w) * h * channels);
   for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<std::uint16_t>((i * 37 + seed) % 256);
   quorvane::testing::write_png(f, w, h, channels, 8, s);
+}
+
+// Every file of the asset table, small (the loader brings each to its size;
+// JPEG names hold PNG data, which the decoder reads by content).
+inline void write_asset_folder(const std::filesystem::path& root) {
+  const std::filesystem::path t = root / "textures";
+  std::uint16_t seed = 1;
+  for (const char* w : {"green", "fairway", "rough", "sand", "dirt", "forest", "path"}) {
+    png(t / "terrain" / (std::string(w) + "_color.jpg"), 8, 8, 3, seed++);
+    png(t / "terrain" / (std::string(w) + "_nh.jpg"), 8, 8, 3, seed++);
+  }
+  for (const char* w : {"oak", "birch", "pine", "fir"}) {
+    png(t / "trees" / ("bark_" + std::string(w) + "_color.jpg"), 8, 8, 3, seed++);
+    png(t / "trees" / ("bark_" + std::string(w) + "_nh.jpg"), 8, 8, 3, seed++);
+  }
+  for (const char* w : {"broad", "oak", "birch", "conifer"}) png(t / "trees" / ("leaves_" + std::string(w) + ".png"), 8, 8, 4, seed++);
+  png(t / "grass/tufts_photo.png", 16, 8, 4, seed++);
+  png(t / "grass/tufts.png", 8, 8, 4, seed++);
+  std::ofstream(t / "grass/tufts_photo.json")
+      << R"({"cols": 4, "rows": 2, "cells": [{"cell": 6, "size": 0.3, "kind": 1}, {"cell": 7, "size": 0.25, "kind": 258}]})";
 }
 
 // A log whose messages are kept (worker threads write to it too).
