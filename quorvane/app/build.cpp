@@ -54,6 +54,7 @@
 #include "quorvane/practice/types.hpp"
 #include "quorvane/rules/actions.hpp"
 #include "quorvane/rules/wind.hpp"
+#include "quorvane/scene/awaited_start.hpp"
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/travel/hud.hpp"
 #include "quorvane/travel/systems.hpp"
@@ -139,10 +140,13 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   }
   add_engine_plugins(app, s, platform);
 
-  // Unattended runs that take pictures load the photo textures before
-  // their first frame, so that every picture shows them.
+  // Unattended runs that take pictures have the photo textures before they
+  // build a course, so that every picture shows them: prepared on the task
+  // pool while the start and the first frame (the menu, no course yet) go
+  // on, and waited for (with the trees drawn with them) on entering a round.
   const bool pictures = o.autoplay || o.capture_shots || o.menu_captures;
-  app.add_plugins(scene::ScenePlugin{.impostors_on_worker = true, .photos_on_worker = !pictures});
+  app.add_plugins(
+      scene::ScenePlugin{.impostors_on_worker = true, .photos_on_worker = !pictures, .photos_awaited = pictures});
   app.add_plugins(practice::PracticePlugin{env});
   app.add_message<ShotFinished>();
   app.add_plugins(audio::SoundPlugin{});
@@ -195,6 +199,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.add_systems(engine::Startup, setup);
   app.add_systems(engine::Startup, ui::install_fallback_font);
   app.add_systems(Update, SystemConfig(&play::auto_start<AppState>).run_if(in_state(AppState::Menu)));
+  app.add_systems(OnEnter(AppState::Playing), SystemConfig(scene::await_start).before(enter_playing));
   app.add_systems(OnEnter(AppState::Playing), enter_playing);
   app.add_systems(OnExit(AppState::Playing), exit_playing);
   app.init_resource<LeaveDialog>();

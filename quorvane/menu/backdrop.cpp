@@ -10,6 +10,7 @@
 #include "engine/log.hpp"
 #include "engine/transform.hpp"
 #include "quorvane/play/playback.hpp"
+#include "quorvane/scene/awaited_start.hpp"
 #include "quorvane/scene/course_entity.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
 #include "quorvane/menu/library.hpp"
@@ -167,6 +168,7 @@ void place_flag(engine::World& world, const std::array<float, 3>& at, bool only_
 void spawn(engine::World& world, Backdrop& b, Course course, const std::filesystem::path& folder,
            const Settings& settings) {
   despawn_scene(world);
+  scene::await_start(world);  // a run taking pictures: its photos and trees first
   const Origin origin = scene::course_origin(course);
   const auto level = scene::gfx::level_of(settings.graphics);
   if (auto* device = world.try_resource_mut<engine::RenderDevice>(); device && device->renderer) {

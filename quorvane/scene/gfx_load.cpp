@@ -385,9 +385,9 @@ void load_assets(engine::World& world) {
   engine::Renderer& r = *dev->renderer;
   const auto* mode = world.try_resource<PhotoLoadMode>();
   const auto* pool = world.try_resource<engine::TaskPool>();
-  if (mode && mode->on_worker && pool) {
+  if (mode && (mode->on_worker || mode->awaited) && pool) {
     // The procedural look until the worker is done; receive_photo_set
-    // swaps it.
+    // swaps it, or await_photos puts it in place before its first use.
     std::optional<engine::Log> job_log;
     if (log) job_log = *log;
     const std::uint8_t level = quality.level;
@@ -397,27 +397,43 @@ void load_assets(engine::World& world) {
     world.insert_resource(std::move(a));
     world.insert_resource(PendingPhotos{pool->spawn([from, level, job_log] {
       return prepare_photos(from, level, job_log ? &*job_log : nullptr);
-    })});
+    }), !mode->on_worker});
     return;
   }
   world.insert_resource(upload_photos(prepare_photos(*root, quality.level, log), log, uploader(r)));
 }
+
+namespace {
+
+// The worker's photo set (or its failure) uploaded as the `GfxAssets`
+// resource; the pending resource is gone.
+bool take_photo_set(engine::World& world, engine::TaskResult<PhotoSet>&& result) {
+  (void)world.remove_resource<PendingPhotos>();
+  const auto* log = world.try_resource<engine::Log>();
+  if (!result) {
+    if (log) log->error("textures photo non chargées : " + result.error());
+    return false;
+  }
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  if (!dev || !dev->renderer) return false;
+  world.insert_resource(upload_photos(std::move(*result), log, uploader(*dev->renderer)));
+  return true;
+}
+
+}  // namespace
 
 bool receive_photo_set(engine::World& world) {
   auto* pending = world.try_resource_mut<PendingPhotos>();
   if (!pending) return false;
   std::optional<engine::TaskResult<PhotoSet>> result = pending->task.poll();
   if (!result) return false;
-  (void)world.remove_resource<PendingPhotos>();
-  const auto* log = world.try_resource<engine::Log>();
-  if (!*result) {
-    if (log) log->error("textures photo non chargées : " + result->error());
-    return false;
-  }
-  auto* dev = world.try_resource_mut<engine::RenderDevice>();
-  if (!dev || !dev->renderer) return false;
-  world.insert_resource(upload_photos(std::move(**result), log, uploader(*dev->renderer)));
-  return true;
+  return take_photo_set(world, std::move(*result));
+}
+
+void await_photos(engine::World& world) {
+  auto* pending = world.try_resource_mut<PendingPhotos>();
+  if (!pending || !pending->awaited) return;
+  (void)take_photo_set(world, pending->task.wait());
 }
 
 }  // namespace quorvane::scene::gfx

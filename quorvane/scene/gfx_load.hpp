@@ -111,18 +111,23 @@ GfxAssets upload_photos(PhotoSet&& set, const engine::Log* log, const Upload& up
 GfxAssets load_from_root(const std::filesystem::path& root, std::uint8_t level, const engine::Log* log,
                          const Upload& upload);
 
-// Resource: whether the start-up prepares the photo textures on the task
-// pool (the game: the scene starts with the procedural look and switches
-// when they arrive) or before the first frame (pictures that must show
-// them at once).
+// Resource: how the start-up loads the photo textures. On the task pool
+// (`on_worker`, the game): the scene starts with the procedural look and
+// switches when they arrive. On the task pool but awaited (`awaited`,
+// pictures that must show them at once): the start and the first frame go
+// on meanwhile, and a course (or a kit drawn with them) is never built before
+// they are in `GfxAssets`. Neither: loaded before the first frame.
 struct PhotoLoadMode {
   bool on_worker = false;
+  bool awaited = false;
 };
 
 // The photo textures being prepared on a worker (resource until they
-// arrive); `GfxAssets` holds the procedural form meanwhile.
+// arrive); `GfxAssets` holds the procedural form meanwhile. `awaited`: they
+// are waited for before their first use, never switched in.
 struct PendingPhotos {
   engine::Task<PhotoSet> task;
+  bool awaited = false;
 };
 
 // The start-up system.
@@ -131,5 +136,12 @@ void load_assets(engine::World& world);
 // Update: uploads the photo textures once their worker is done and puts
 // them in the `GfxAssets` resource; true when they arrived this call.
 bool receive_photo_set(engine::World& world);
+
+// Before the photos' first use (a system of entering a round, or called):
+// waits for awaited photo textures still being prepared and puts them in
+// `GfxAssets`; nothing when none are pending, or when they are to be
+// switched in. The one wait of the start that blocks: the pictures must not
+// be drawn without them.
+void await_photos(engine::World& world);
 
 }  // namespace quorvane::scene::gfx

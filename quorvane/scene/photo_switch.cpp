@@ -36,6 +36,9 @@ void receive_photos(engine::World& world) {
   // Photos ready before the first frame (a long start) still wait for it:
   // their upload and the cards' pipelines would hold the first picture back.
   if (const auto* time = world.try_resource<engine::Time>(); time && time->frame < 2) return;
+  // Awaited photos are never switched in: they wait for their first use
+  // (await_start), nothing being built without them.
+  if (const auto* pending = world.try_resource<gfx::PendingPhotos>(); pending && pending->awaited) return;
   if (!gfx::receive_photo_set(world)) return;
   switch_terrain_to_photos(world);
   grass::spawn_pending_cards(world);

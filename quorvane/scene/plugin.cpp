@@ -10,6 +10,7 @@
 #include "engine/time.hpp"
 #include "engine/transform.hpp"
 #include "quorvane/files/assets_root.hpp"
+#include "quorvane/scene/awaited_start.hpp"
 #include "quorvane/scene/clouds.hpp"
 #include "quorvane/scene/gfx_assets.hpp"
 #include "quorvane/scene/gfx_load.hpp"
@@ -58,8 +59,8 @@ void frame_stats(engine::World& world) {
 
 void ScenePlugin::build(engine::App& app) {
   app.insert_resource(trees::ImpostorBakeMode{impostors_on_worker});
-  app.add_systems(engine::Startup, engine::chain(gfx::load_assets, trees::setup_trees));
-  app.insert_resource(gfx::PhotoLoadMode{photos_on_worker});
+  app.add_systems(engine::Startup, engine::chain(gfx::load_assets, start_trees));
+  app.insert_resource(gfx::PhotoLoadMode{photos_on_worker, photos_awaited});
   app.add_systems(engine::Update, receive_photos);
   app.add_systems(engine::Update, engine::SystemConfig(trees::receive_impostors).after(receive_photos));
   app.add_systems(engine::Update, gfx::apply_quality);

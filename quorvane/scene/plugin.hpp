@@ -21,6 +21,12 @@ struct ScenePlugin {
   // procedural look and switches when they arrive (the game); off, they are
   // loaded before the first frame (pictures that must show them at once).
   bool photos_on_worker = false;
+  // With `photos_on_worker` off: prepare them on the task pool all the same
+  // while the start and the first frame go on; they and the trees drawn with
+  // them are waited for before a course is spawned (`await_start`, which
+  // the app runs before it spawns one): the pictures show them as if loaded
+  // before the first frame.
+  bool photos_awaited = false;
   void build(engine::App& app);
 };
 
