@@ -753,6 +753,15 @@ void upload_mesh(VkContext& ctx, GpuMesh& g, Mesh mesh) {
   }
   fill(g.vertices, v.data(), v.size() * sizeof(float), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
   g.vertex_count = static_cast<std::uint32_t>(n);
+  // Clusters for meshes whose positions say where their triangles are (not
+  // those placed by their vertex stage, nor those rewritten as they go).
+  g.clusters.clear();
+  if (!mesh.bounds && !mesh.keep_cpu_copy && idx.size() / 3 >= k_clustered_mesh_triangles) {
+    std::vector<std::uint32_t> reordered = idx;
+    g.clusters = build_mesh_clusters(reordered, mesh.positions);
+    for (MeshCluster& c : g.clusters) c.first_index += g.index_count;
+    idx.insert(idx.end(), reordered.begin(), reordered.end());
+  }
   if (idx.empty()) idx.push_back(0);
   fill(g.indices, idx.data(), idx.size() * 4, VK_BUFFER_USAGE_INDEX_BUFFER_BIT);
   ++g.version;

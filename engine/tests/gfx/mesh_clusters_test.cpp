@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/gfx/mesh_clusters.hpp"
+#include "engine/gfx/render.hpp"
+#include "engine/tasks.hpp"
+#include "engine/transform.hpp"
+
+namespace engine {
+namespace {
+
+// Two upright walls of small squares facing +z, centred at x = ∓`apart`/2:
+// one mesh, each wall far more triangles than one cluster holds.
+Mesh two_walls(float apart) {
+  Mesh out;
+  for (float x : {-apart / 2.0f, apart / 2.0f}) {
+    const Mesh p = mesh_plane(8.0f, 8.0f, 32);
+    const auto base = std::uint32_t(out.positions.size());
+    for (const glm::vec3& v : p.positions) out.positions.push_back({v.x + x, 4.0f - v.z, v.y});
+    for (std::size_t i = 0; i < p.positions.size(); ++i) {
+      out.normals.push_back({0.0f, 0.0f, 1.0f});
+      out.uvs.push_back(i < p.uvs.size() ? p.uvs[i] : glm::vec2(0.0f));
+    }
+    for (std::uint32_t i : p.indices) out.indices.push_back(base + i);
+  }
+  return out;
+}
+
+TEST(MeshClustersTest, ClustersCoverEveryTriangleOnceInBoxesThatHoldThem) {
+  const Mesh m = two_walls(20.0f);
+  std::vector<std::uint32_t> indices = m.indices;
+  const std::vector<MeshCluster> clusters = build_mesh_clusters(indices, m.positions, 256);
+  ASSERT_GT(clusters.size(), 2u);
+  // The same triangles, each once, reordered.
+  auto triangles = [](const std::vector<std::uint32_t>& v) {
+    std::vector<std::array<std::uint32_t, 3>> t;
+    for (std::size_t i = 0; i < v.size(); i += 3) t.push_back({v[i], v[i + 1], v[i + 2]});
+    std::sort(t.begin(), t.end());
+    return t;
+  };
+  EXPECT_EQ(triangles(indices), triangles(m.indices));
+  std::uint32_t next = 0;
+  for (const MeshCluster& c : clusters) {
+    EXPECT_EQ(c.first_index, next) << "clusters follow each other";
+    EXPECT_LE(c.index_count, 256u * 3u);
+    EXPECT_EQ(c.index_count % 3, 0u);
+    next += c.index_count;
+    bool left = false, right = false;
+    for (std::uint32_t k = c.first_index; k < c.first_index + c.index_count; ++k) {
+      const glm::vec3 p = m.positions[indices[k]];
+      EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, c.lo)) && glm::all(glm::lessThanEqual(p, c.hi)));
+      (p.x < 0.0f ? left : right) = true;
+    }
+    EXPECT_FALSE(left && right) << "a cluster keeps to one wall";
+  }
+  EXPECT_EQ(next, indices.size());
+}
+
+TEST(MeshClustersTest, ParallelChunksCoverEveryIndexOnce) {
+  TaskPool pool(4);
+  const TaskPool* pools[] = {nullptr, &pool};
+  for (const TaskPool* p : pools) {
+    std::vector<int> seen(1000, 0);
+    parallel_chunks(p, seen.size(), 7, [&](std::size_t a, std::size_t b) {
+      for (std::size_t i = a; i < b; ++i) ++seen[i];
+    });
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }));
+  }
+}
+
+// One mesh of two walls seen from the front, the left one behind a screen.
+// With occlusion culling the left wall's clusters are left out once the
+// screen is known to hide them, the right wall's are drawn, and the picture
+// is that of a renderer that culls nothing. Turned to the right, the left
+// wall's clusters are out of view and left out even without occlusion
+// culling.
+TEST(MeshClustersTest, AHiddenClusterIsCulledAndASeenOneIsNot) {
+  RendererConfig c;
+  c.width = 160;
+  c.height = 120;
+  c.gui = false;
+  auto culling = Renderer::create(c);
+  if (!culling) GTEST_SKIP() << "pas de Vulkan : " << culling.error();
+  auto plain = Renderer::create(c);
+  ASSERT_TRUE(plain);
+  RenderQuality off = plain->quality();
+  off.occlusion_culling = false;
+  plain->set_quality(off);
+  TaskPool pool(2);
+  const Mesh walls = two_walls(20.0f);
+  const std::uint64_t wall_indices = walls.indices.size() / 2;
+  const Mesh screen = mesh_cuboid({8.0f, 6.0f, 0.5f});
+  FrameInput frames[2];
+  for (int k = 0; k < 2; ++k) {
+    Renderer& r = k ? *plain : *culling;
+    Material grey;
+    grey.standard.base_color = {0.6f, 0.6f, 0.6f, 1.0f};
+    Material red;
+    red.standard.base_color = {0.9f, 0.1f, 0.1f, 1.0f};
+    auto g = r.add_material(grey);
+    auto m = r.add_material(red);
+    ASSERT_TRUE(g && m);
+    frames[k].capture = true;
+    frames[k].tasks = &pool;
+    frames[k].items.push_back({r.add_mesh(walls), *m, Transform::from_xyz(0, 0, -40).matrix()});
+    frames[k].items.push_back({r.add_mesh(screen), *g, Transform::from_xyz(-8, 4, -12).matrix()});
+    CameraView cam;
+    cam.world = Transform::looking_at({0, 4, 0}, {0, 4, -40}).matrix();
+    frames[k].cameras.push_back(cam);
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame ? "camera still" : "first frame");
+    ASSERT_TRUE(culling->render(frames[0]));
+    ASSERT_TRUE(plain->render(frames[1]));
+    const RenderStats& s = culling->stats();
+    EXPECT_GT(s.culled_clusters, 0u) << "the wall behind the screen";
+    const std::uint64_t screen_indices = screen.indices.size();
+    EXPECT_GE(s.camera_indices, wall_indices + screen_indices) << "the wall in view is drawn whole";
+    EXPECT_LT(s.camera_indices, 2 * wall_indices) << "the hidden wall is mostly left out";
+    const auto a = culling->read_pixels(), b = plain->read_pixels();
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    EXPECT_TRUE(a.pixels == b.pixels) << "the same picture as without culling";
+  }
+  // Turned right: the left wall is out of view.
+  frames[1].cameras[0].world = Transform::looking_at({0, 4, 0}, {23, 4, -40}).matrix();
+  ASSERT_TRUE(plain->render(frames[1]));
+  EXPECT_GT(plain->stats().culled_clusters, 0u);
+  EXPECT_LT(plain->stats().camera_indices, 2 * wall_indices);
+  EXPECT_GE(plain->stats().camera_indices, wall_indices) << "the right wall is in view";
+}
+
+}  // namespace
+}  // namespace engine
