@@ -20,7 +20,7 @@ struct MeshCluster {
 
 // Meshes with fewer triangles are drawn whole: a cluster's draw costs more
 // than the triangles it could save.
-inline constexpr std::uint32_t k_cluster_triangles = 512;
+inline constexpr std::uint32_t k_cluster_triangles = 128;
 inline constexpr std::uint32_t k_clustered_mesh_triangles = 4 * k_cluster_triangles;
 
 // Reorders the triangles of `indices` (whole triangles, every index below

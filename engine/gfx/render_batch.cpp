@@ -62,8 +62,22 @@ std::vector<Batch> make_batches(std::span<const DrawItem> items, std::span<const
       join(~0u, 0, count);
       continue;
     }
-    for (std::uint32_t c = 0; c < clusters->size(); ++c)
-      if (picks->keep[at + c]) join(c, (*clusters)[c].first_index, (*clusters)[c].index_count);
+    // Runs of kept clusters are one range of the index list: instances
+    // keeping the same run share its draw (all of it, for a crown in full
+    // view).
+    const std::uint32_t n = std::uint32_t(clusters->size());
+    for (std::uint32_t c = 0; c < n;) {
+      if (!picks->keep[at + c]) {
+        ++c;
+        continue;
+      }
+      std::uint32_t end = c + 1;
+      while (end < n && picks->keep[at + end]) ++end;
+      const MeshCluster& last = (*clusters)[end - 1];
+      const std::uint32_t first = (*clusters)[c].first_index;
+      join(c, first, last.first_index + last.index_count - first);
+      c = end;
+    }
   }
   for (std::size_t b = 0; b < batches.size(); ++b) {
     batches[b].first_instance = std::uint32_t(records.size());

@@ -53,8 +53,9 @@ struct ClusterPicks {
 // the first item of its kind, so batches come in the order of their first
 // item and each keeps its items' order: near-to-far order given, the
 // nearest instances of a batch are drawn first. With `picks`, an item split
-// into clusters (`mesh_clusters`, per mesh) joins one batch per cluster it
-// keeps, each drawing that cluster's index range.
+// into clusters (`mesh_clusters`, per mesh) joins one batch per run of
+// clusters it keeps one after the other (they follow each other in the
+// index list), each drawing that run's index range.
 std::vector<Batch> make_batches(std::span<const DrawItem> items, std::span<const std::uint32_t> order,
                                 std::span<const std::uint32_t> mesh_index_counts, bool by_material,
                                 std::vector<InstanceRecord>& records, const ClusterPicks* picks = nullptr,

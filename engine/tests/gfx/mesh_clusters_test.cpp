@@ -121,6 +121,9 @@ TEST(MeshClustersTest, AHiddenClusterIsCulledAndASeenOneIsNot) {
     const auto a = culling->read_pixels(), b = plain->read_pixels();
     ASSERT_EQ(a.pixels.size(), b.pixels.size());
     EXPECT_TRUE(a.pixels == b.pixels) << "the same picture as without culling";
+    // The wall in view, drawn cluster by cluster, shows red where it stands.
+    const std::uint8_t* p = a.at(116, 60);
+    EXPECT_GT(int(p[0]), 2 * int(p[1]) + 20) << "red wall at the right: " << int(p[0]) << " " << int(p[1]);
   }
   // Turned right: the left wall is out of view.
   frames[1].cameras[0].world = Transform::looking_at({0, 4, 0}, {23, 4, -40}).matrix();
