@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 #include "engine/gfx/mesh_clusters.hpp"
+#include "engine/gfx/render_batch.hpp"
 #include "engine/gfx/render.hpp"
 #include "engine/tasks.hpp"
 #include "engine/transform.hpp"
@@ -67,6 +70,43 @@ TEST(MeshClustersTest, ParallelChunksCoverEveryIndexOnce) {
     });
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }));
   }
+}
+
+// Three instances of a mesh of four clusters (24 indices after the mesh's
+// own 96): each draws the runs of clusters it keeps, instances keeping the
+// same run share its draw, and an item asking for fewer indices than the
+// mesh has is drawn as it asks.
+TEST(MeshClustersTest, BatchesDrawTheRunsOfClustersEachInstanceKeeps) {
+  std::vector<MeshCluster> clusters;
+  for (std::uint32_t c = 0; c < 4; ++c) clusters.push_back({96 + 24 * c, 24, glm::vec3(0.0f), glm::vec3(1.0f)});
+  const std::vector<MeshCluster>* per_mesh[] = {&clusters};
+  const std::uint32_t counts[] = {96};
+  std::vector<DrawItem> items(4);
+  for (DrawItem& d : items) {
+    d.mesh.id = 1;
+    d.material.id = 1;
+  }
+  items[3].index_count = 48;
+  ClusterPicks picks;
+  picks.offset = {0, 4, 8, ClusterPicks::k_whole};
+  picks.keep = {1, 1, 0, 1,   // two runs
+                1, 1, 1, 1,   // all of it
+                1, 1, 0, 1};  // the same runs as the first
+  const std::uint32_t order[] = {0, 1, 2, 3};
+  std::vector<InstanceRecord> records;
+  const std::vector<Batch> b = make_batches(items, order, counts, true, records, &picks, per_mesh);
+  struct Want {
+    std::uint32_t first_index, index_count, instances;
+  };
+  const Want want[] = {{96, 48, 2}, {168, 24, 2}, {96, 96, 1}, {0, 48, 1}};
+  ASSERT_EQ(b.size(), std::size(want));
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    SCOPED_TRACE("batch " + std::to_string(i));
+    EXPECT_EQ(b[i].first_index, want[i].first_index);
+    EXPECT_EQ(b[i].index_count, want[i].index_count);
+    EXPECT_EQ(b[i].instances, want[i].instances);
+  }
+  EXPECT_EQ(records.size(), 6u) << "one record per instance of each draw";
 }
 
 // One mesh of two walls seen from the front, the left one behind a screen.
