@@ -112,9 +112,9 @@ TEST(MeshClustersTest, BatchesDrawTheRunsOfClustersEachInstanceKeeps) {
 // One mesh of two walls seen from the front, the left one behind a screen.
 // With occlusion culling the left wall's clusters are left out once the
 // screen is known to hide them, the right wall's are drawn, and the picture
-// is that of a renderer that culls nothing. Turned to the right, the left
-// wall's clusters are out of view and left out even without occlusion
-// culling.
+// is that of a renderer that culls nothing, also while the camera walks.
+// Turned to the right, the left wall's clusters are out of view and left
+// out even without occlusion culling.
 TEST(MeshClustersTest, AHiddenClusterIsCulledAndASeenOneIsNot) {
   RendererConfig c;
   c.width = 160;
@@ -164,6 +164,16 @@ TEST(MeshClustersTest, AHiddenClusterIsCulledAndASeenOneIsNot) {
     // The wall in view, drawn cluster by cluster, shows red where it stands.
     const std::uint8_t* p = a.at(116, 60);
     EXPECT_GT(int(p[0]), 2 * int(p[1]) + 20) << "red wall at the right: " << int(p[0]) << " " << int(p[1]);
+  }
+  // Walking sideways, too far a frame for the last one to tell: each frame
+  // is still the picture of a renderer that culls nothing hidden.
+  for (float x = -6.0f; x <= 6.0f; x += 1.5f) {
+    SCOPED_TRACE("caméra en x = " + std::to_string(x));
+    for (FrameInput& f : frames) f.cameras[0].world = Transform::looking_at({x, 4, 0}, {x, 4, -40}).matrix();
+    ASSERT_TRUE(culling->render(frames[0]));
+    ASSERT_TRUE(plain->render(frames[1]));
+    const auto a = culling->read_pixels(), b = plain->read_pixels();
+    EXPECT_TRUE(a.pixels == b.pixels) << "the same picture as without culling";
   }
   // Turned right: the left wall is out of view.
   frames[1].cameras[0].world = Transform::looking_at({0, 4, 0}, {23, 4, -40}).matrix();
