@@ -117,15 +117,18 @@ double median(std::vector<double> v) {
 
 // With VEG_PASSES: the device time of each pass of the frame just drawn,
 // its draws, instances, hidden items and the shadow casters of each cascade
-// drawn again.
+// drawn again, and the clusters of big meshes left out by the camera and by
+// the cascades.
 void print_passes(engine::App& app, int which, int level, double ms) {
   const auto& st = app.world().resource<engine::RenderDevice>().renderer->stats();
   std::fprintf(stderr, "passes %d/%d %.0f ms:", which, level, ms);
   for (const auto& [n, t] : st.passes) std::fprintf(stderr, " %s=%.1f", n.c_str(), t);
-  std::fprintf(stderr, " prepare=%.1f submit=%.1f draws=%u instances=%u occluded=%zu indices=%.2fM casters=%u/%u/%u/%u\n",
+  std::fprintf(stderr,
+               " prepare=%.1f submit=%.1f draws=%u instances=%u occluded=%zu indices=%.2fM casters=%u/%u/%u/%u"
+               " culled-clusters=%u shadow-culled-clusters=%u\n",
                st.prepare_seconds * 1e3, st.submit_seconds * 1e3, st.draw_calls, st.instances,
                st.occluded_items.size(), double(st.camera_indices) / 1e6, st.shadow_casters[0], st.shadow_casters[1],
-               st.shadow_casters[2], st.shadow_casters[3]);
+               st.shadow_casters[2], st.shadow_casters[3], st.culled_clusters, st.shadow_culled_clusters);
 }
 
 // The bare view and the view with vegetation are both kept open and drawn

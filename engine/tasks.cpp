@@ -1,6 +1,7 @@
 #include "engine/tasks.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/app.hpp"
 
@@ -88,6 +89,45 @@ void TaskPool::push(std::function<void()> job) const {
     }
   }
   q.cv.notify_one();
+}
+
+namespace {
+
+// The chunks of one `parallel_chunks` call, taken in turn by whoever runs.
+struct Chunks {
+  std::size_t count = 0, grain = 1, total = 0;
+  std::atomic<std::size_t> next{0}, done{0};
+
+  void take(const std::function<void(std::size_t, std::size_t)>& work) {
+    for (;;) {
+      const std::size_t c = next.fetch_add(1);
+      if (c >= total) return;
+      work(c * grain, std::min(count, (c + 1) * grain));
+      if (done.fetch_add(1) + 1 == total) done.notify_all();
+    }
+  }
+};
+
+}  // namespace
+
+void parallel_chunks(const TaskPool* pool, std::size_t count, std::size_t grain,
+                     const std::function<void(std::size_t, std::size_t)>& work) {
+  grain = std::max<std::size_t>(grain, 1);
+  const std::size_t total = (count + grain - 1) / grain;
+  if (!pool || total <= 1) {
+    if (count) work(0, count);
+    return;
+  }
+  auto chunks = std::make_shared<Chunks>();
+  chunks->count = count;
+  chunks->grain = grain;
+  chunks->total = total;
+  // A helper that starts after the last chunk was taken finds nothing to do
+  // and never touches `work`, which lives only until every chunk is done.
+  const std::size_t helpers = std::min<std::size_t>(pool->thread_count(), total - 1);
+  for (std::size_t i = 0; i < helpers; ++i) pool->spawn([chunks, w = &work] { chunks->take(*w); });
+  chunks->take(work);
+  for (std::size_t d = chunks->done.load(); d < total; d = chunks->done.load()) chunks->done.wait(d);
 }
 
 void TaskPoolPlugin::build(App& app) {

@@ -239,6 +239,14 @@ std::vector<std::optional<T>> run_on_threads(std::vector<std::function<T()>> job
   return results;
 }
 
+// Runs `work(begin, end)` over 0…`count` in chunks of `grain`, the caller
+// taking chunks too, and returns when every chunk is done. Workers busy
+// with long jobs are not waited for: a chunk goes to whoever asks first,
+// and the caller does all of them when none of the pool's workers comes.
+// Without a pool (or with one chunk) the caller does it all.
+void parallel_chunks(const TaskPool* pool, std::size_t count, std::size_t grain,
+                     const std::function<void(std::size_t, std::size_t)>& work);
+
 // Inserts a shared `TaskPool` resource.
 struct TaskPoolPlugin {
   unsigned threads = 0;

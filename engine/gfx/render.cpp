@@ -751,6 +751,32 @@ void upload_mesh(VkContext& ctx, GpuMesh& g, Mesh mesh) {
     // The same vertices again: nothing to follow.
     g.previous_of = moved ? g.version + 1 : 0;
   }
+  // Clusters for meshes whose positions say where their triangles are (not
+  // those placed by their vertex stage, nor those rewritten as they go).
+  g.clusters.clear();
+  if (!mesh.bounds && !mesh.keep_cpu_copy && idx.size() / 3 >= k_clustered_mesh_triangles) {
+    std::vector<std::uint32_t> reordered = idx;
+    g.clusters = build_mesh_clusters(reordered, mesh.positions);
+    // Each cluster draws vertices of its own, copied after the mesh's in
+    // one run: a rasteriser that shades the whole span of vertices a small
+    // draw refers to shades only the cluster's.
+    std::vector<std::uint32_t> copy_of(n, ~0u);
+    for (MeshCluster& c : g.clusters) {
+      const std::size_t first_vertex = v.size() / k_vertex_floats;
+      for (std::uint32_t k = c.first_index; k < c.first_index + c.index_count; ++k) {
+        std::uint32_t& at = copy_of[reordered[k]];
+        if (at == ~0u || at < first_vertex) {
+          at = std::uint32_t(v.size() / k_vertex_floats);
+          float vertex[k_vertex_floats];
+          std::memcpy(vertex, &v[std::size_t(reordered[k]) * k_vertex_floats], sizeof(vertex));
+          v.insert(v.end(), vertex, vertex + k_vertex_floats);
+        }
+        reordered[k] = at;
+      }
+      c.first_index += g.index_count;
+    }
+    idx.insert(idx.end(), reordered.begin(), reordered.end());
+  }
   fill(g.vertices, v.data(), v.size() * sizeof(float), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
   g.vertex_count = static_cast<std::uint32_t>(n);
   if (idx.empty()) idx.push_back(0);

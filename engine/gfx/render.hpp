@@ -31,6 +31,8 @@ struct VkImage_T;  // Vulkan's image handle
 
 namespace engine {
 
+class TaskPool;
+
 struct VkContext;
 struct VulkanHooks;
 
@@ -121,6 +123,7 @@ struct FrameInput {
   bool capture = false;       // keep the frame for `read_pixels`
   float time = 0.0f;          // elapsed seconds, for shaders that animate (frame.globals.x)
   float delta = 0.0f;         // last frame's duration (frame.globals.y)
+  const TaskPool* tasks = nullptr;  // culling spread over its workers when given
 };
 
 // Timings of the last frame.
@@ -139,6 +142,10 @@ struct RenderStats {
   // they hide (it moved, so its last frame no longer tells); 0 when the
   // last frame's depth served.
   std::uint32_t occluders_drawn = 0;
+  // Clusters of big meshes left out of the instances drawn (out of view or
+  // hidden) by the first camera, and by the shadow cascades drawn.
+  std::uint32_t culled_clusters = 0;
+  std::uint32_t shadow_culled_clusters = 0;
   // Device time of each part of the frame (milliseconds, in frame order;
   // empty when the device has no timestamps).
   std::vector<std::pair<std::string, double>> passes;

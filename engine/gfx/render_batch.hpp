@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/gfx/mesh_clusters.hpp"
 #include "engine/gfx/render.hpp"
 
 namespace engine {
@@ -31,6 +32,17 @@ struct Batch {
   std::uint32_t first_instance = 0;
   std::uint32_t instances = 0;
   std::uint32_t index_count = 0;  // of the mesh, or the item's own limit
+  std::uint32_t first_index = 0;  // a cluster's range of the mesh's index buffer
+};
+
+// Which clusters of its mesh each item keeps in one view: item i keeps
+// cluster c when `keep[offset[i] + c]` is set; an item whose offset is
+// `k_whole` (or beyond `offset`) is drawn whole.
+struct ClusterPicks {
+  static constexpr std::uint32_t k_whole = ~0u;
+  std::vector<std::uint32_t> offset;  // per item of the frame
+  std::vector<std::uint8_t> keep;
+  std::uint32_t culled = 0;  // clusters left out
 };
 
 // What makes items share a draw: with `by_material` (colour passes) the
@@ -40,9 +52,13 @@ struct Batch {
 // appends their instance records to `records`. An item joins the batch of
 // the first item of its kind, so batches come in the order of their first
 // item and each keeps its items' order: near-to-far order given, the
-// nearest instances of a batch are drawn first.
+// nearest instances of a batch are drawn first. With `picks`, an item split
+// into clusters (`mesh_clusters`, per mesh) joins one batch per run of
+// clusters it keeps one after the other (they follow each other in the
+// index list), each drawing that run's index range.
 std::vector<Batch> make_batches(std::span<const DrawItem> items, std::span<const std::uint32_t> order,
                                 std::span<const std::uint32_t> mesh_index_counts, bool by_material,
-                                std::vector<InstanceRecord>& records);
+                                std::vector<InstanceRecord>& records, const ClusterPicks* picks = nullptr,
+                                std::span<const std::vector<MeshCluster>* const> mesh_clusters = {});
 
 }  // namespace engine

@@ -39,7 +39,22 @@ void Renderer::Impl::draw_batch(const Batch& b, const FrameInput& frame, VkPipel
   const VkDeviceSize offsets[2] = {0, 0};
   vkCmdBindVertexBuffers(cmd, 0, 2, buffers, offsets);
   vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
-  vkCmdDrawIndexed(cmd, b.index_count, b.instances, 0, 0, b.first_instance);
+  vkCmdDrawIndexed(cmd, b.index_count, b.instances, b.first_index, 0, b.first_instance);
+}
+
+std::vector<ClusterCandidate> Renderer::Impl::cluster_candidates(const FrameInput& frame,
+                                                               std::span<const std::uint32_t> items) const {
+  std::vector<ClusterCandidate> out;
+  for (std::uint32_t i : items) {
+    const DrawItem& d = frame.items[i];
+    const GpuMesh& m = meshes[d.mesh.id - 1];
+    // An item drawing only the first part of its mesh is drawn as it asks.
+    if (m.clusters.empty() || (d.index_count && d.index_count / 3 * 3 < m.index_count)) continue;
+    const Material& mat = materials[d.material.id - 1].material;
+    const bool stage = mat.extension && !mat.extension->vertex_spirv.empty();
+    out.push_back({i, &d.model, &m.clusters, cluster_margin(m.lo, m.hi, stage)});
+  }
+  return out;
 }
 
 void Renderer::Impl::mark(const char* name) {
@@ -285,6 +300,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   // records of the frame go into one buffer before recording.
   std::vector<std::uint32_t> index_counts(meshes.size());
   for (std::size_t i = 0; i < meshes.size(); ++i) index_counts[i] = meshes[i].index_count;
+  std::vector<const std::vector<MeshCluster>*> mesh_clusters(meshes.size(), nullptr);
+  for (std::size_t i = 0; i < meshes.size(); ++i)
+    if (!meshes[i].clusters.empty()) mesh_clusters[i] = &meshes[i].clusters;
   std::vector<InstanceRecord> records;
   struct MovingItem {
     std::uint32_t item, record;
@@ -403,7 +421,18 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
     auto dist = [&](std::uint32_t i) { return distances[i]; };
     std::stable_sort(opaque.begin(), opaque.end(), [&](std::uint32_t a, std::uint32_t b) { return dist(a) < dist(b); });
     std::stable_sort(blended.begin(), blended.end(), [&](std::uint32_t a, std::uint32_t b) { return dist(a) > dist(b); });
-    draws[ci].opaque = make_batches(frame.items, opaque, index_counts, true, records);
+    // Big meshes cluster by cluster: the parts of an instance out of view or
+    // hidden (behind other instances, or its own front) are left out.
+    const std::vector<ClusterCandidate> candidates = cluster_candidates(frame, opaque);
+    ClusterPicks picks;
+    pick_clusters(
+        candidates, frame.items.size(),
+        [&](const WorldBox& b) {
+          return box_in_frustum(view_frustum, b.lo, b.hi, identity) && !(hidden && box_occluded(*hidden, b));
+        },
+        frame.tasks, picks);
+    if (ci == 0) stats.culled_clusters = picks.culled;
+    draws[ci].opaque = make_batches(frame.items, opaque, index_counts, true, records, &picks, mesh_clusters);
     if (taa && taa_passes[ci].valid) {
       std::vector<std::uint32_t> animated;
       for (std::uint32_t i : opaque) {
@@ -446,7 +475,8 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         taa->models[d.key] = {d.model, d.mesh.id, m ? m->version : 0};
       }
   }
-  const ShadowBatches shadow_batches = shadows ? plan_shadow_batches(frame, redraw, index_counts, records) : ShadowBatches{};
+  const ShadowBatches shadow_batches =
+      shadows ? plan_shadow_batches(frame, redraw, index_counts, mesh_clusters, records) : ShadowBatches{};
   upload_instances(records);
   stats.instances = std::uint32_t(records.size());
   stats.draw_calls = 0;
@@ -618,7 +648,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       const VkDeviceSize offsets[2] = {0, 0};
       vkCmdBindVertexBuffers(cmd, 0, 2, buffers, offsets);
       vkCmdBindIndexBuffer(cmd, m.indices.buffer, 0, VK_INDEX_TYPE_UINT32);
-      vkCmdDrawIndexed(cmd, b.index_count, b.instances, 0, 0, b.first_instance);
+      vkCmdDrawIndexed(cmd, b.index_count, b.instances, b.first_index, 0, b.first_instance);
     }
     vkCmdEndRendering(cmd);
     image_barrier(cmd, taa->motion.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,

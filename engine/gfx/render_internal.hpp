@@ -9,6 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "engine/gfx/cluster_culling.hpp"
 #include "engine/gfx/culling.hpp"
 #include "engine/gfx/render_batch.hpp"
 #include "engine/gfx/render_occlusion.hpp"
@@ -26,6 +27,9 @@ inline constexpr std::uint32_t k_vertex_floats = 18;
 struct GpuMesh {
   GpuBuffer vertices, indices;
   std::uint32_t index_count = 0;
+  // Big meshes placed by their positions: their triangles again, reordered
+  // into clusters, after the `index_count` indices of the index buffer.
+  std::vector<MeshCluster> clusters;
   BoundingSphere bounds;  // for view-frustum culling
   Mesh cpu;  // attributes only when kept
   glm::vec3 lo{0.0f}, hi{0.0f};  // its box: the given bounds, else the positions'
@@ -387,7 +391,12 @@ struct Renderer::Impl {
   // box of `shadow_cache`); their recording.
   std::vector<ShadowCaster> shadow_casters(const FrameInput& frame) const;
   ShadowBatches plan_shadow_batches(const FrameInput& frame, const std::array<bool, k_max_shadow_cascades>& redraw,
-                                    std::span<const std::uint32_t> index_counts, std::vector<InstanceRecord>& records);
+                                    std::span<const std::uint32_t> index_counts,
+                                    std::span<const std::vector<MeshCluster>* const> mesh_clusters,
+                                    std::vector<InstanceRecord>& records);
+  // The items of `items` whose meshes are split into clusters, for
+  // `pick_clusters`.
+  std::vector<ClusterCandidate> cluster_candidates(const FrameInput& frame, std::span<const std::uint32_t> items) const;
   void record_shadows(const FrameInput& frame, const ShadowBatches& batches, VkDescriptorSet frame_set);
 };
 

@@ -15,6 +15,7 @@
 #include "engine/gfx/screenshot.hpp"
 #include "engine/gfx/visibility_range.hpp"
 #include "engine/input.hpp"
+#include "engine/tasks.hpp"
 #include "engine/log.hpp"
 #include "engine/time.hpp"
 #include "engine/transform.hpp"
@@ -145,6 +146,7 @@ FrameInput scene_frame(World& world) {
   if (const auto* s = world.try_resource<Sky>()) frame.sky = *s;
   if (const auto* c = world.try_resource<ClearColor>()) frame.clear = *c;
   frame.gizmos = world.try_resource<Gizmos>();
+  frame.tasks = world.try_resource<TaskPool>();
   return frame;
 }
 

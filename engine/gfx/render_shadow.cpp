@@ -65,10 +65,12 @@ std::vector<ShadowCaster> Renderer::Impl::shadow_casters(const FrameInput& frame
 ShadowBatches Renderer::Impl::plan_shadow_batches(const FrameInput& frame,
                                                  const std::array<bool, k_max_shadow_cascades>& redraw,
                                                  std::span<const std::uint32_t> index_counts,
+                                                 std::span<const std::vector<MeshCluster>* const> mesh_clusters,
                                                  std::vector<InstanceRecord>& records) {
   ShadowBatches out;
   std::vector<std::uint32_t> inside;
   stats.shadow_casters = {};
+  stats.shadow_culled_clusters = 0;
   for (std::uint32_t ci = 0; ci < k_max_shadow_cascades && ci < shadow_layers.size(); ++ci) {
     if (!redraw[ci]) continue;
     // Casters outside this cascade's box would only be clipped, and those
@@ -86,7 +88,14 @@ ShadowBatches Renderer::Impl::plan_shadow_batches(const FrameInput& frame,
     for (const ShadowCaster& c : shadow_cache.casters)
       if (box_shadows_disc(shadow_cache.view_proj[ci], c.lo, c.hi, disc)) inside.push_back(c.item);
     stats.shadow_casters[ci] = std::uint32_t(inside.size());
-    out[ci] = make_batches(frame.items, inside, index_counts, false, records);
+    // Big casters cluster by cluster, by the same test.
+    ClusterPicks picks;
+    const glm::mat4& view_proj = shadow_cache.view_proj[ci];
+    pick_clusters(
+        cluster_candidates(frame, inside), frame.items.size(),
+        [&](const WorldBox& b) { return box_shadows_disc(view_proj, b.lo, b.hi, disc); }, frame.tasks, picks);
+    stats.shadow_culled_clusters += picks.culled;
+    out[ci] = make_batches(frame.items, inside, index_counts, false, records, &picks, mesh_clusters);
   }
   return out;
 }
