@@ -2,9 +2,10 @@
 // Leaf cards of the procedural crowns: the standard surface, with a normal
 // that is no longer the card's flat one. Each card bulges a little from its
 // middle to its edges (its place in its 2 × 2 atlas cell tells where the
-// pixel lies on the card), the leaves of the picture stand out of it by
-// their brightness (a bump from how the colour changes from texel to texel),
-// and the cards deep inside the crown see less of the sky.
+// pixel lies on the card) and loses its corners, the leaves of the picture
+// stand out of it by their brightness (a bump from how the colour changes
+// from texel to texel), and the cards deep inside the crown see less of the
+// sky.
 #include "engine_pbr.glsl"
 
 layout(location = 5) in float v_crown;
@@ -35,6 +36,9 @@ void main() {
     vec2 per_uv = vec2(duy.y * dh.x - dux.y * dh.y, dux.x * dh.y - duy.x * dh.x) / det_uv;
     vec2 slope = clamp(per_uv / ATLAS * RELIEF, vec2(-0.6), vec2(0.6));
     N = normalize(N + (BULGE * d.x - slope.x) * T + (BULGE * d.y - slope.y) * B);
+    // The card's corners go, along a line made ragged by the leaves'
+    // brightness: no straight card edge shows against the sky.
+    if (length(d) + 0.6 * (0.32 - h) > 1.02) p.base_color.a = 0.0;
   }
   p.N = N;
   // A bent normal meets the view at grazing angles far more often than the
