@@ -56,10 +56,8 @@ float lathe_height(float y, float stretch, bool conifer) {
 float lathe_grey(float y) {
   if (y <= lathe_rings[0][0]) return lathe_rings[0][2];
   for (std::size_t r = 1; r < 5; ++r) {
-    const auto [y0, rho0, g0] = lathe_rings[r - 1];
-    const auto [y1, rho1, g1] = lathe_rings[r];
-    (void)rho0;
-    (void)rho1;
+    const float y0 = lathe_rings[r - 1][0], g0 = lathe_rings[r - 1][2];
+    const float y1 = lathe_rings[r][0], g1 = lathe_rings[r][2];
     if (y <= y1) return g0 + (g1 - g0) * (y - y0) / (y1 - y0);
   }
   const float slope = (lathe_rings[4][2] - lathe_rings[3][2]) / (lathe_rings[4][0] - lathe_rings[3][0]);
