@@ -10,6 +10,7 @@
 #include "common/format.hpp"
 #include "common/random.hpp"
 #include "common/saturating_cast.hpp"
+#include "quorvane/scene/tree_meshes.hpp"
 
 namespace quorvane::scene::trees {
 
@@ -81,11 +82,11 @@ std::optional<ProcTree> plan_procedural_tree(const TreeSpec& spec, std::span<con
   tree.leaf_material =
       leaf_count == 0 ? 0 : static_cast<std::uint32_t>(common::splitmix64_draw(b, 4) % leaf_count);
   const float horizontal = std::max(spec.crown_radius, 0.8f) * (0.95f + 0.13f * draw_unit(b, 5));
-  const float vertical = (0.96f + 0.08f * draw_unit(b, 6)) * 0.38f * h / shapes[tree.shape].stretch;
+  const float vertical = (0.96f + 0.08f * draw_unit(b, 6)) * crown_half_share * h / shapes[tree.shape].stretch;
   const float yaw = two_pi * draw_unit(b, 7);
   const glm::quat rot = glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f));
   engine::Transform crown;
-  crown.translation = spec.position + glm::vec3(0.0f, 0.62f * h, 0.0f);
+  crown.translation = spec.position + glm::vec3(0.0f, crown_centre_share * h, 0.0f);
   crown.rotation = rot;
   crown.scale = glm::vec3(horizontal, vertical, horizontal);
 
@@ -108,7 +109,7 @@ std::optional<ProcTree> plan_procedural_tree(const TreeSpec& spec, std::span<con
   engine::Transform trunk;
   trunk.translation = spec.position;
   trunk.rotation = rot;
-  trunk.scale = glm::vec3(t, h * (conifer ? 0.9f : 0.66f), t);
+  trunk.scale = glm::vec3(t, h * trunk_share(conifer), t);
   // Beyond the impostor's start the baked view already shows the trunk:
   // the flare is dropped there with the crown meshes, so thousands of far
   // trees cost one small draw each, not two.

@@ -22,7 +22,7 @@ namespace quorvane::scene::trees {
 
 // Raised whenever the bake draws differently from the same inputs, so that
 // atlases baked by an older game are not shown.
-inline constexpr std::uint32_t impostor_bake_version = 1;
+inline constexpr std::uint32_t impostor_bake_version = 2;
 
 // FNV-1a of everything the atlas is drawn from: the shapes' geometry, each
 // shape's bake inputs (leaf image pixels, leaf tint, bark colour), the atlas

@@ -307,6 +307,9 @@ ShapeMeshes build_shape_meshes(const TreeShape& shape, std::uint32_t index, floa
   m.branches = build_tree_mesh(branch_tube_mesh(shape), true, log);
   m.leaves = build_tree_mesh(leaf_card_mesh(shape, 1, 1.0f), false);
   m.leaves_lod = build_tree_mesh(leaf_card_mesh(shape, conifer ? 2 : 3, 1.45f), false);
+  // The leaf shader rounds the crown from the shape's envelope.
+  m.leaves.uvs1.assign(m.leaves.positions.size(), glm::vec2(shape.stretch, 0.0f));
+  m.leaves_lod.uvs1.assign(m.leaves_lod.positions.size(), glm::vec2(shape.stretch, 0.0f));
   m.impostor = build_tree_mesh(impostor_quads(shape.stretch, index, atlas_height), false);
   m.stretch = shape.stretch;
   m.species = shape.species;

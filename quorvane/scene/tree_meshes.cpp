@@ -20,6 +20,21 @@ float crown_grey(glm::vec3 p, float s) {
          (0.45f + 0.55f * std::pow(c, 0.8f));
 }
 
+// The trunk lathe's rings from the foot up: height, radius, grey.
+constexpr float lathe_rings[5][3] = {
+    {-0.15f, 1.25f, 0.35f}, {0.0f, 1.25f, 0.45f}, {0.08f, 1.0f, 0.6f}, {0.5f, 0.75f, 0.8f}, {1.0f, 0.45f, 0.95f}};
+
+// Shortest distance from p to the polyline.
+float distance_to(const std::vector<glm::vec3>& line, glm::vec3 p) {
+  float best = line.empty() ? 1e9f : glm::length(p - line.front());
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const glm::vec3 a = line[i - 1], d = line[i] - a;
+    const float t = std::clamp(glm::dot(p - a, d) / std::max(glm::dot(d, d), 1e-12f), 0.0f, 1.0f);
+    best = std::min(best, glm::length(p - (a + t * d)));
+  }
+  return best;
+}
+
 void push_quad_indices(TreeMeshData& m, std::uint32_t base) {
   m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
@@ -33,6 +48,21 @@ void join_rings(TreeMeshData& m, std::uint32_t lower, std::uint32_t upper, std::
 }
 
 }  // namespace
+
+float lathe_height(float y, float stretch, bool conifer) {
+  return (crown_centre_share + crown_half_share * y / stretch) / trunk_share(conifer);
+}
+
+float lathe_grey(float y) {
+  if (y <= lathe_rings[0][0]) return lathe_rings[0][2];
+  for (std::size_t r = 1; r < 5; ++r) {
+    const float y0 = lathe_rings[r - 1][0], g0 = lathe_rings[r - 1][2];
+    const float y1 = lathe_rings[r][0], g1 = lathe_rings[r][2];
+    if (y <= y1) return g0 + (g1 - g0) * (y - y0) / (y1 - y0);
+  }
+  const float slope = (lathe_rings[4][2] - lathe_rings[3][2]) / (lathe_rings[4][0] - lathe_rings[3][0]);
+  return std::min(1.0f, lathe_rings[4][2] + slope * (y - lathe_rings[4][0]));
+}
 
 TreeMeshData leaf_card_mesh(const TreeShape& shape, std::uint32_t step, float scale) {
   TreeMeshData m;
@@ -65,7 +95,16 @@ TreeMeshData leaf_card_mesh(const TreeShape& shape, std::uint32_t step, float sc
 TreeMeshData branch_tube_mesh(const TreeShape& shape) {
   TreeMeshData m;
   const float s = shape.stretch;
+  const bool conifer = species_info(shape.species).conifer;
+  // The trunk comes out of the lathe the planting sets round its foot: it
+  // takes the lathe's grey and texture mapping at the same height (two
+  // turns of the bark around, eight up the lathe's height, in phase with the
+  // lathe's ring), so no seam shows where one leaves the other. A branch
+  // growing from the trunk starts with the trunk's grey.
+  const std::vector<glm::vec3>* trunk = shape.branches.empty() ? nullptr : &shape.branches.front().points;
   for (const Branch& branch : shape.branches) {
+    const bool is_trunk = &branch.points == trunk;
+    const bool on_trunk = !is_trunk && trunk && !branch.points.empty() && distance_to(*trunk, branch.points.front()) < 1e-3f;
     const std::size_t count = branch.points.size();
     float along = 0.0f;
     std::uint32_t previous_ring = 0;
@@ -84,14 +123,17 @@ TreeMeshData branch_tube_mesh(const TreeShape& shape) {
       const glm::vec3 A = b2;  // A × B = −t
       const glm::vec3 B = b1;
       const float radius = j < branch.radii.size() ? branch.radii[j] : 0.0f;
-      const float g = crown_grey(p, s) * 0.8f;
+      const float lathe = lathe_height(p.y, s, conifer);
+      const float g = is_trunk || (on_trunk && j == 0) ? lathe_grey(lathe) : crown_grey(p, s) * 0.8f;
       const auto ring = static_cast<std::uint32_t>(m.positions.size());
       for (int k = 0; k <= 6; ++k) {
         const float angle = two_pi * static_cast<float>(k % 6) / 6.0f;
         const glm::vec3 o = std::cos(angle) * A + std::sin(angle) * B;
         m.positions.push_back(p + radius * o);
         m.normals.push_back(normalize_or(o, y_axis));
-        m.uvs.push_back({static_cast<float>(k) / 6.0f, 2.0f * along});
+        // The ring's angle 0 lies a quarter turn before the lathe's.
+        m.uvs.push_back(is_trunk ? glm::vec2(2.0f * static_cast<float>(k) / 6.0f - 0.5f, 8.0f * lathe)
+                                 : glm::vec2(static_cast<float>(k) / 6.0f, 2.0f * along));
         m.colours.push_back({g, g, g, 1.0f});
       }
       if (j > 0) join_rings(m, previous_ring, ring, 6);
@@ -141,11 +183,8 @@ TreeMeshData impostor_quads(float stretch, std::uint32_t index, float atlas_heig
 
 TreeMeshData flare_mesh() {
   TreeMeshData m;
-  constexpr float rings[5][3] = {
-      {-0.15f, 1.25f, 0.35f}, {0.0f, 1.25f, 0.45f}, {0.08f, 1.0f, 0.6f}, {0.5f, 0.75f, 0.8f},
-      {1.0f, 0.45f, 0.95f}};
   for (int r = 0; r < 5; ++r) {
-    const auto [y, rho, g] = rings[r];
+    const auto [y, rho, g] = lathe_rings[r];
     const auto ring = static_cast<std::uint32_t>(m.positions.size());
     for (int k = 0; k <= 10; ++k) {
       const float angle = two_pi * static_cast<float>(k % 10) / 10.0f;

@@ -21,6 +21,23 @@ struct TreeMeshData {
   std::vector<std::uint32_t> indices;
 };
 
+// Where the planting puts a shape on a tree of height h: the crown centre
+// at crown_centre_share·h above the foot, the shape's unit of height
+// crown_half_share·h / stretch, the trunk lathe trunk_share·h tall. The
+// trunk's tube takes its colour and texture from the height it
+// stands at on the lathe, so the two read as one bark where it comes out.
+inline constexpr float crown_centre_share = 0.62f;
+inline constexpr float crown_half_share = 0.38f;
+inline constexpr float trunk_share(bool conifer) { return conifer ? 0.9f : 0.66f; }
+
+// Height on the trunk lathe (0 foot, 1 top) of a point of the shape at
+// shape-local height y.
+float lathe_height(float y, float stretch, bool conifer);
+
+// Grey of the trunk lathe at lathe height y (darker at the foot, as its rings
+// have it), continued beyond its top at the slope of its last ring.
+float lathe_grey(float y);
+
 // Cards 0, step, 2·step …, each card's size times `scale`; 4 vertices and 2
 // triangles per card.
 TreeMeshData leaf_card_mesh(const TreeShape& shape, std::uint32_t step, float scale);

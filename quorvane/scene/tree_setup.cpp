@@ -143,7 +143,7 @@ KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const
         assets.leaves[s] ? *assets.leaves[s] : (species_info(species).conifer ? conifer_tex : broad_tex);
     for (const glm::vec3& c : colours.leaves) {
       const engine::StandardMaterial leaf = masked(srgb_colour(c), leaf_tex, 0.75f, 0.3f, 0.45f);
-      kit.leaf_materials[s].push_back(add(r, foliage_material(leaf, 1.0f, 0.0f, 1.0f)));
+      kit.leaf_materials[s].push_back(add(r, leaf_card_material(leaf)));
     }
     engine::StandardMaterial bark;
     bark.base_color = srgb_colour(colours.bark);

@@ -7,6 +7,9 @@ namespace {
 const std::uint32_t k_foliage_vert[] = {
 #include "shaders/foliage.vert.inc"
 };
+const std::uint32_t k_foliage_leaf_frag[] = {
+#include "shaders/foliage_leaf.frag.inc"
+};
 const std::uint32_t k_foliage_shadow_vert[] = {
 #include "shaders/foliage_shadow.vert.inc"
 };
@@ -54,6 +57,12 @@ engine::Material foliage_material(const engine::StandardMaterial& standard, floa
   p.mode = {mode, card_tint, 0.0f, 0.0f};
   ext.set_uniform(p);
   m.extension = std::move(ext);
+  return m;
+}
+
+engine::Material leaf_card_material(const engine::StandardMaterial& standard) {
+  engine::Material m = foliage_material(standard, 1.0f, 0.0f, 1.0f);
+  m.extension->fragment_spirv = k_foliage_leaf_frag;
   return m;
 }
 

@@ -45,6 +45,12 @@ static_assert(sizeof(grass::GrassParams) == 80);
 engine::Material foliage_material(const engine::StandardMaterial& standard, float softness,
                                   float mode = 0.0f, float card_tint = 0.0f);
 
+// The leaf cards of a procedural crown: a foliage material (softness 1,
+// each card its own tint) whose cards are lit as parts of a rounded crown
+// rather than flat planes. Their mesh holds the shape's stretch in the
+// second UV set's x.
+engine::Material leaf_card_material(const engine::StandardMaterial& standard);
+
 // The grass material of blades (no atlas) or of tuft cards (atlas as base
 // colour, alpha mask): height image, surface image, colour image.
 struct GrassImages {

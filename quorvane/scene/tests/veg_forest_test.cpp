@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "quorvane/scene/forest.hpp"
+#include "quorvane/scene/tree_meshes.hpp"
 
 namespace quorvane::scene::treemodels {
 namespace {
@@ -222,6 +223,68 @@ TEST(SceneVegForest, ProceduralTrees) {
   std::vector<trees::TreeShape> none;
   EXPECT_FALSE(trees::plan_procedural_tree(spec, none, leaves, 2, false).has_value());
   EXPECT_EQ(trees::nearest_same_kind(none, TreeSpecies::Oak, 1.0f, 2.0f), 1.0f);
+}
+
+// The trunk of a procedural tree is its shape's first branch tube coming out
+// of the flared lathe planted round its foot. Wherever both stand at one
+// height, they show the same grey and the same place of the bark texture
+// along the height, so no seam of tint or texture shows where the tube
+// leaves the lathe; this holds for every shape and for thin and wide crowns.
+TEST(SceneVegForest, TheTrunkComesOutOfItsLatheWithoutASeam) {
+  const std::vector<trees::TreeShape> shapes = trees::generate_all_shapes();
+  const std::vector<std::uint32_t> leaves(5, 3);
+  const trees::TreeMeshData lathe = trees::flare_mesh();
+  // The lathe's profile along its height (one vertex per ring, 11 per ring).
+  auto lathe_at = [&](float y, float& grey, float& v) {
+    for (std::size_t r = 1; r < 5; ++r) {
+      const std::size_t a = (r - 1) * 11, b = r * 11;
+      const float y0 = lathe.positions[a].y, y1 = lathe.positions[b].y;
+      if (y < y0 || y > y1) continue;
+      const float t = (y - y0) / (y1 - y0);
+      grey = lathe.colours[a].r + t * (lathe.colours[b].r - lathe.colours[a].r);
+      v = lathe.uvs[a].y + t * (lathe.uvs[b].y - lathe.uvs[a].y);
+      return true;
+    }
+    return false;
+  };
+  struct Case {
+    float height, crown_radius;
+  };
+  const Case cases[] = {{6.0f, 1.2f}, {12.0f, 3.0f}, {18.0f, 5.0f}, {25.0f, 4.0f}};
+  std::size_t compared = 0;
+  for (std::uint64_t seed = 1; seed <= 40; ++seed)
+    for (const Case& c : cases) {
+      const TreeSpec spec{seed * 7919, {0.0f, 0.0f, 0.0f}, c.height, c.crown_radius, 2, true};
+      const auto tree = trees::plan_procedural_tree(spec, shapes, leaves, 2, false);
+      ASSERT_TRUE(tree.has_value());
+      const trees::TreeShape& shape = shapes[tree->shape];
+      const trees::TreeMeshData tube = trees::branch_tube_mesh(shape);
+      engine::Transform crown, trunk;
+      for (const trees::ProcEntity& e : tree->entities) {
+        if (e.part == trees::ProcPart::Branches) crown = e.transform;
+        if (e.part == trees::ProcPart::Trunk) trunk = e.transform;
+      }
+      const trees::Branch& axis = shape.branches.front();
+      for (std::size_t j = 0; j + 1 < axis.points.size(); ++j)
+        for (int k = 0; k <= 8; ++k) {
+          const float t = static_cast<float>(k) / 8.0f;
+          const float local_y = axis.points[j].y + t * (axis.points[j + 1].y - axis.points[j].y);
+          const float world_y = crown.translation.y + crown.scale.y * local_y;
+          const float grey = tube.colours[7 * j].r + t * (tube.colours[7 * (j + 1)].r - tube.colours[7 * j].r);
+          const float v = tube.uvs[7 * j].y + t * (tube.uvs[7 * (j + 1)].y - tube.uvs[7 * j].y);
+          float lathe_grey = 0.0f, lathe_v = 0.0f;
+          if (!lathe_at(world_y / trunk.scale.y, lathe_grey, lathe_v)) continue;
+          ++compared;
+          EXPECT_NEAR(grey, lathe_grey, 0.04f) << "forme " << tree->shape << " à " << world_y << " m";
+          EXPECT_NEAR(v, lathe_v, 0.35f) << "forme " << tree->shape << " à " << world_y << " m";
+        }
+      // The tube's angle 0 lies where the lathe's angle 0 does, and both go
+      // twice round the texture.
+      const glm::vec3 first = tube.positions[7] - axis.points[1];
+      EXPECT_NEAR(std::atan2(first.z, first.x) / 6.2831853f * 2.0f - tube.uvs[7].x, 0.0f, 0.08f);
+      EXPECT_NEAR(tube.uvs[7 + 6].x - tube.uvs[7].x, 2.0f, 1e-5f);
+    }
+  EXPECT_GT(compared, 1000u);
 }
 
 }  // namespace

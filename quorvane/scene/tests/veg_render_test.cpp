@@ -374,6 +374,67 @@ TEST(VegRenderTest, LeafCardsUpCloseAreLitThroughAndTintedCardByCard) {
   EXPECT_GT(spread(a.light), 10.0f) << "pas un seul ton";
 }
 
+// A crown seen up close: its cards are lit as parts of a rounded mass
+// (normals bent corner by corner towards the crown's surface, each card
+// bulging from its middle, its leaves in relief, the inner cards shaded), not
+// as flat sheets. Flat cards give themselves away by the grey sheen of the
+// sky on the ones seen edge-on; the rounded crown keeps its leaves green and
+// draws them differently from the same cards lit flat.
+TEST(VegRenderTest, ACrownUpCloseIsLitAsARoundedMassOfLeaves) {
+  if (!has_vulkan()) GTEST_SKIP() << "pas de Vulkan";
+  Course course = demo_course();
+  const Origin o = course_origin(course);
+  const vask::TreeInstance& tree = course.trees.front();
+  const glm::vec3 foot = to_scene(o, tree.position.x, tree.position.y, tree.position.z);
+  const glm::vec3 crown = foot + glm::vec3(0.0f, 0.62f * static_cast<float>(tree.height), 0.0f);
+  const float reach = static_cast<float>(tree.crown_radius) + 6.0f;
+  const glm::vec3 eye = foot + glm::vec3(0.0f, 1.6f, reach);
+  Scene close(course, 3, eye, crown);
+  ASSERT_TRUE(close.run(2));
+  const Shot round = close.shot();
+  ASSERT_TRUE(round.ok);
+
+  // The same view with the leaf cards lit flat, card by card.
+  auto& renderer = *close.world().resource_mut<engine::RenderDevice>().renderer;
+  const auto& kit = close.world().resource<trees::TreeKit>();
+  for (const auto& species : kit.leaf_materials)
+    for (engine::MaterialHandle h : species) {
+      engine::Material m = *renderer.material(h);
+      ASSERT_TRUE(m.extension);
+      ASSERT_FALSE(m.extension->fragment_spirv.empty()) << "les feuilles ont leur propre éclairage";
+      m.extension->fragment_spirv = {};
+      FoliageParams p = extension_record<FoliageParams>(m);
+      p.mode.y = 0.0f;  // no card tint, no rounded normals
+      m.extension->set_uniform(p);
+      ASSERT_TRUE(renderer.set_material(h, m));
+    }
+  const Shot flat = close.shot();
+  ASSERT_TRUE(flat.ok);
+
+  struct Look {
+    std::size_t leafy = 0, grey = 0, changed = 0;
+  };
+  const auto look = [&](const engine::RgbaImage& im, const engine::RgbaImage& other) {
+    Look l;
+    for (std::uint32_t y = k_height / 2 - 30; y <= k_height / 2 + 30; ++y)
+      for (std::uint32_t x = k_width / 2 - 60; x <= k_width / 2 + 60; ++x) {
+        const std::uint8_t* a = im.at(x, y);
+        if (!(a[1] >= a[2] && a[1] + 4 >= a[0] && a[1] >= 8)) continue;  // sky or nothing
+        ++l.leafy;
+        if (float(a[1] - std::max(a[0], a[2])) < 0.3f * float(a[1])) ++l.grey;  // washed out towards grey
+        const std::uint8_t* b = other.at(x, y);
+        if (std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2])) > 12)
+          ++l.changed;
+      }
+    return l;
+  };
+  const Look r = look(round.image, flat.image), f = look(flat.image, round.image);
+  ASSERT_GT(r.leafy, 121u * 61u / 2) << "la couronne remplit le milieu de l'image";
+  EXPECT_LT(double(r.grey) / double(r.leafy), 0.5 * double(f.grey) / double(f.leafy))
+      << "pas de reflet gris de carte vue par la tranche (" << r.grey << " contre " << f.grey << ")";
+  EXPECT_GT(r.changed, r.leafy / 3) << "les cartes ne sont plus éclairées à plat";
+}
+
 // One test per preset, so that they run side by side.
 class VegPresetTest : public ::testing::TestWithParam<int> {};
 
