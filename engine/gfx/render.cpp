@@ -757,24 +757,31 @@ void upload_mesh(VkContext& ctx, GpuMesh& g, Mesh mesh) {
   if (!mesh.bounds && !mesh.keep_cpu_copy && idx.size() / 3 >= k_clustered_mesh_triangles) {
     std::vector<std::uint32_t> reordered = idx;
     g.clusters = build_mesh_clusters(reordered, mesh.positions);
-    // Each cluster draws vertices of its own, copied after the mesh's in
-    // one run: a rasteriser that shades the whole span of vertices a small
-    // draw refers to shades only the cluster's.
-    std::vector<std::uint32_t> copy_of(n, ~0u);
+    // The vertices are laid out again cluster after cluster, each cluster
+    // drawing vertices of its own (one shared with an earlier cluster is
+    // copied): a rasteriser that shades the whole span of vertices a small
+    // draw refers to shades only the cluster's. The mesh's own index list
+    // keeps its order over the first copy of each vertex.
+    std::vector<float> laid;
+    laid.reserve(v.size() + v.size() / 4);
+    std::vector<std::uint32_t> copy_of(n, ~0u), first_copy(n, ~0u);
     for (MeshCluster& c : g.clusters) {
-      const std::size_t first_vertex = v.size() / k_vertex_floats;
+      const std::size_t first_vertex = laid.size() / k_vertex_floats;
       for (std::uint32_t k = c.first_index; k < c.first_index + c.index_count; ++k) {
-        std::uint32_t& at = copy_of[reordered[k]];
+        const std::uint32_t source = reordered[k];
+        std::uint32_t& at = copy_of[source];
         if (at == ~0u || at < first_vertex) {
-          at = std::uint32_t(v.size() / k_vertex_floats);
-          float vertex[k_vertex_floats];
-          std::memcpy(vertex, &v[std::size_t(reordered[k]) * k_vertex_floats], sizeof(vertex));
-          v.insert(v.end(), vertex, vertex + k_vertex_floats);
+          at = std::uint32_t(laid.size() / k_vertex_floats);
+          if (first_copy[source] == ~0u) first_copy[source] = at;
+          const float* vertex = &v[std::size_t(source) * k_vertex_floats];
+          laid.insert(laid.end(), vertex, vertex + k_vertex_floats);
         }
         reordered[k] = at;
       }
       c.first_index += g.index_count;
     }
+    for (std::uint32_t& i : idx) i = first_copy[i];
+    v = std::move(laid);
     idx.insert(idx.end(), reordered.begin(), reordered.end());
   }
   fill(g.vertices, v.data(), v.size() * sizeof(float), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT);
