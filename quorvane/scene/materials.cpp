@@ -64,6 +64,7 @@ engine::Material terrain_material(const TerrainUniform& params, const TerrainIma
       {images.underlay, build.underlay.sampler},
       {images.edges, build.edges.sampler},
       {images.water_mask, build.water_mask.sampler},
+      {images.fields, build.fields.sampler},
   };
   m.extension = std::move(ext);
   return m;

@@ -58,7 +58,7 @@ TerrainUniform terrain_uniform(const terrain::TerrainParams& built, const gfx::T
 
 // Image handles of the terrain extension, in binding order.
 struct TerrainImages {
-  engine::ImageHandle base, surface, mow, detail, layer_color, layer_nh, underlay, edges, water_mask;
+  engine::ImageHandle base, surface, mow, detail, layer_color, layer_nh, underlay, edges, water_mask, fields;
 };
 
 // The terrain material (base colour texture = the base image, roughness

@@ -120,6 +120,7 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
   images.underlay = add_image(r, build.underlay.image);
   images.edges = add_image(r, build.edges.image);
   images.water_mask = add_image(r, build.water_mask.image);
+  images.fields = add_image(r, build.fields.image);
   if (photo) {
     images.layer_color = photo->color;
     images.layer_nh = photo->nh;

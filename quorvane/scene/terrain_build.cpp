@@ -103,8 +103,9 @@ TerrainBuild build_terrain(const Course& course, const Origin& origin,
   out.surface = surface_image(course);
   out.mow = mow_image(course);
   out.detail = detail_image();
-  out.underlay = underlay_image(course);
+  out.underlay = base_code_image(course);
   out.edges = edge_image(course);
+  out.fields = field_image(course);
   out.water_mask = water_mask_image(course);
   out.bed_heights = water::collect_bed_heights(course.heights, bodies);
   out.chunks = terrain_chunks(course, origin, out.bed_heights);

@@ -1,4 +1,4 @@
-// The terrain of a course scene on the CPU: its four material images, the
+// The terrain of a course scene on the CPU: its material images, the
 // bed heights (lowered under water), the square mesh chunks and the
 // parameters the terrain material is created with.
 #pragma once
@@ -63,8 +63,9 @@ struct TerrainBuild {
   Texture surface;
   Texture mow;
   Texture detail;
-  Texture underlay;  // surface codes under the outlined surfaces
+  Texture underlay;  // surface codes under every surface drawn from masks
   Texture edges;     // outline masks of bunkers, paths, greens, fringes
+  Texture fields;    // outline masks of fairways, tees, woods
   Texture water_mask;
   std::vector<engine::Mesh> chunks;
   TerrainParams params;

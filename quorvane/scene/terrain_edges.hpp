@@ -2,8 +2,10 @@
 // greens and their fringe are drawn over the other surfaces from masks that
 // the terrain shader samples with a cubic B-spline, so that their edges are
 // smooth curves at any distance instead of following the cells' corners.
-// Under them lies the "underlay" grid: the surface codes with those cells
-// filled by the nearest other surface.
+// Under them lie the field surfaces (fairway and driving range, tees and
+// woods), drawn the same way from a second set of masks, and
+// under those the base grid: the surface codes with every outlined cell
+// filled by the nearest other surface, blended cell by cell.
 #pragma once
 
 #include <array>
@@ -37,9 +39,29 @@ std::vector<std::uint8_t> edge_masks(const Course& course);
 std::vector<std::uint8_t> water_mask(const Course& course);
 Texture water_mask_image(const Course& course);
 
-// The two images: underlay codes (R8, nearest) and edge masks (RGBA8
-// linear, clamped, one level).
+// The field surfaces, drawn from masks under the outlined ones: fairway or
+// driving range, tee, woods.
+bool is_field_code(std::uint8_t code);
+
+// Channel order of the field image: each channel lists the codes it holds.
+inline constexpr std::array<std::array<std::uint8_t, 2>, 3> field_channel_codes = {{{2, 11}, {4, 4}, {9, 9}}};
+
+// The underlay codes with the field cells filled the same way by the
+// nearest cell of any other surface (rough when there is none): what lies
+// under every outlined surface.
+std::vector<std::uint8_t> base_codes(const Course& course);
+
+// The field masks of the underlay codes, blurred like the edge masks, RGBA8:
+// R = fairway or driving range, G = tee, B = woods, 255 inside; A = 0.
+// Taken from the underlay, they run on under the greens, bunkers and paths
+// laid over them.
+std::vector<std::uint8_t> field_masks(const Course& course);
+
+// The images: underlay and base codes (R8, nearest), edge and field masks
+// (RGBA8 linear, clamped, one level).
 Texture underlay_image(const Course& course);
+Texture base_code_image(const Course& course);
 Texture edge_image(const Course& course);
+Texture field_image(const Course& course);
 
 }  // namespace quorvane::scene::terrain

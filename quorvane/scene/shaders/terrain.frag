@@ -19,7 +19,7 @@ layout(set = 2, binding = 3) uniform sampler2D detail_map;
 layout(set = 2, binding = 4) uniform sampler2D base_map;
 layout(set = 2, binding = 5) uniform sampler2DArray layer_colour;
 layout(set = 2, binding = 6) uniform sampler2DArray layer_nh;
-// Surface codes with bunker, path, green and fringe cells filled by the
+// Surface codes with every cell drawn from a mask (below) filled by the
 // nearest other surface: what lies under the outlined surfaces.
 layout(set = 2, binding = 7) uniform sampler2D under_map;
 // Blurred masks of bunker, path, green and green-or-fringe cells, sampled
@@ -27,6 +27,9 @@ layout(set = 2, binding = 7) uniform sampler2D under_map;
 layout(set = 2, binding = 8) uniform sampler2D edge_map;
 // The water cells' blurred mask: the banks follow its smooth outline.
 layout(set = 2, binding = 9) uniform sampler2D water_cells_map;
+// Blurred masks of the field surfaces under those: fairway or driving range,
+// tee and woods, sampled the same way.
+layout(set = 2, binding = 10) uniform sampler2D field_map;
 
 struct Surf {
   float stripe_w;
@@ -112,10 +115,10 @@ int under_at(ivec2 cell) {
   return int(texelFetch(under_map, cell, 0).r * 255.0 + 0.5);
 }
 
-// The edge masks at cell coordinate f (cell centres at integers) through a
+// A mask image at cell coordinate f (cell centres at integers) through a
 // cubic B-spline: four bilinear taps, a field smooth to its second
 // derivative, so that every level line is a smooth curve.
-vec4 edge_masks(vec2 f) {
+vec4 mask_bspline(sampler2D map, vec2 f) {
   vec2 i = floor(f);
   vec2 t = f - i;
   vec2 t2 = t * t, t3 = t2 * t;
@@ -126,31 +129,18 @@ vec4 edge_masks(vec2 f) {
   vec2 g0 = w0 + w1, g1 = w2 + w3;
   vec2 h0 = (i - 1.0 + w1 / g0 + 0.5) / ext.grid.xy;
   vec2 h1 = (i + 1.0 + w3 / g1 + 0.5) / ext.grid.xy;
-  vec4 a = textureLod(edge_map, vec2(h0.x, h0.y), 0.0);
-  vec4 b = textureLod(edge_map, vec2(h1.x, h0.y), 0.0);
-  vec4 c = textureLod(edge_map, vec2(h0.x, h1.y), 0.0);
-  vec4 d = textureLod(edge_map, vec2(h1.x, h1.y), 0.0);
+  vec4 a = textureLod(map, vec2(h0.x, h0.y), 0.0);
+  vec4 b = textureLod(map, vec2(h1.x, h0.y), 0.0);
+  vec4 c = textureLod(map, vec2(h0.x, h1.y), 0.0);
+  vec4 d = textureLod(map, vec2(h1.x, h1.y), 0.0);
   return g0.y * (g0.x * a + g1.x * b) + g1.y * (g0.x * c + g1.x * d);
 }
 
-// The water cells' mask at cell coordinate f, through the same B-spline.
-float water_cells(vec2 f) {
-  vec2 i = floor(f);
-  vec2 t = f - i;
-  vec2 t2 = t * t, t3 = t2 * t;
-  vec2 w0 = (-t3 + 3.0 * t2 - 3.0 * t + 1.0) / 6.0;
-  vec2 w1 = (3.0 * t3 - 6.0 * t2 + 4.0) / 6.0;
-  vec2 w2 = (-3.0 * t3 + 3.0 * t2 + 3.0 * t + 1.0) / 6.0;
-  vec2 w3 = t3 / 6.0;
-  vec2 g0 = w0 + w1, g1 = w2 + w3;
-  vec2 h0 = (i - 1.0 + w1 / g0 + 0.5) / ext.grid.xy;
-  vec2 h1 = (i + 1.0 + w3 / g1 + 0.5) / ext.grid.xy;
-  float a = textureLod(water_cells_map, vec2(h0.x, h0.y), 0.0).r;
-  float b = textureLod(water_cells_map, vec2(h1.x, h0.y), 0.0).r;
-  float c = textureLod(water_cells_map, vec2(h0.x, h1.y), 0.0).r;
-  float d = textureLod(water_cells_map, vec2(h1.x, h1.y), 0.0).r;
-  return g0.y * (g0.x * a + g1.x * b) + g1.y * (g0.x * c + g1.x * d);
-}
+// The edge masks (bunker, path, green, green or fringe) at cell coordinate f.
+vec4 edge_masks(vec2 f) { return mask_bspline(edge_map, f); }
+
+// The water cells' mask at cell coordinate f.
+float water_cells(vec2 f) { return mask_bspline(water_cells_map, f).r; }
 
 // Coverage of an outlined surface from its mask value (level 0.5 is the
 // outline), anti-aliased over about a pixel.
@@ -255,11 +245,28 @@ void main() {
   lw[layer_of(c01)] += w01;
   lw[layer_of(c11)] += w11;
 
+  // Field surfaces over that blend, from their masks: woods, tees and
+  // fairways. The mown edges keep close to their outline;
+  // the woods' edge wanders most.
+  vec2 fc = uv * ext.grid.xy - 0.5;
+  vec4 fm = mask_bspline(field_map, fc);
+  float field_wander = vnoise(0.3 * p + vec2(7.1, 2.9)) * 0.06 + vnoise(1.9 * p + 3.4) * 0.015;
+  vec3 fmn = fm.rgb + field_wander * vec3(0.3, 0.2, 1.0);
+  vec3 field_aa = max(fwidth(fm.rgb) * 0.75, vec3(0.02));
+  vec3 field_cover = smoothstep(vec3(0.5) - field_aa, vec3(0.5) + field_aa, fmn);
+  float e_fairway = field_cover.r, e_tee = field_cover.g;
+  overlay(surf, lw, 9, field_cover.b);
+  overlay(surf, lw, 4, e_tee);
+  overlay(surf, lw, 2, e_fairway);
+  // Mowing bands of the field under the point: its own width (not a blend,
+  // which would narrow the bands into moiré at the edge); their contrast
+  // fades out across the edge with the blend.
+  if (max(e_fairway, e_tee) > 0.001) surf.stripe_w = e_fairway >= e_tee ? 6.0 : 2.5;
+
   // Outlined surfaces over that blend: the fringe (a collar about a metre
   // wide round every green, wider where the course has fringe cells), the
   // green, paths and bunkers. Their outlines wander a little, bunkers most,
   // the mown and paved edges least.
-  vec2 fc = uv * ext.grid.xy - 0.5;
   vec4 em = edge_masks(fc);
   float wander = vnoise(0.35 * p + vec2(3.3, 8.1)) * 0.06 + vnoise(2.3 * p - 6.2) * 0.012;
   vec4 emn = em + wander * vec4(1.0, 0.3, 0.4, 0.4);
@@ -271,6 +278,9 @@ void main() {
   // Painted courses take the surfaces' colours from the same blend, so that
   // the base image's cells do not show through at the outlines.
   vec3 painted_base = painted_of(c00) * w00 + painted_of(c10) * w10 + painted_of(c01) * w01 + painted_of(c11) * w11;
+  painted_base = mix(painted_base, painted_of(9), field_cover.b);
+  painted_base = mix(painted_base, painted_of(4), e_tee);
+  painted_base = mix(painted_base, painted_of(2), e_fairway);
   painted_base = mix(painted_base, painted_of(8), e_fringe);
   painted_base = mix(painted_base, painted_of(3), e_green);
   painted_base = mix(painted_base, painted_of(7), e_path);

@@ -1,6 +1,6 @@
 // The fixture course rendered headless from above: a bunker's outline is a
 // smooth curve (not the cells' steps and spikes), a cart path's edges run
-// straight, the green wears a collar that stands apart from both the green
+// straight, so does a fairway's side across the cells, the green wears a collar that stands apart from both the green
 // and the fairway, and at Low the pond's water line fades out at the bank
 // instead of ending in a hard edge.
 #include <gtest/gtest.h>
@@ -340,6 +340,91 @@ TEST(SceneRenderOutlineTest, GreenCollarStandsApartFromGreenAndFairway) {
   std::printf("green %.1f, collier %.1f, au-delà %.1f ; %s\n", green, collar, outside, png.c_str());
   EXPECT_GT(std::abs(collar - green), 10.0) << png;
   EXPECT_GT(std::abs(collar - outside), 8.0) << png;
+}
+
+// Mean colour of a (2r + 1)-pixel square around (x, y), clamped to the image.
+glm::dvec3 mean_colour(const engine::RgbaImage& im, int x, int y, int r) {
+  glm::dvec3 sum(0.0);
+  int n = 0;
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
+      const std::uint8_t* p = im.at(std::uint32_t(std::clamp(x + dx, 0, int(k_width) - 1)),
+                                    std::uint32_t(std::clamp(y + dy, 0, int(k_height) - 1)));
+      sum += glm::dvec3(p[0], p[1], p[2]);
+      ++n;
+    }
+  return sum / double(n);
+}
+
+TEST(SceneRenderOutlineTest, FairwaySideIsASmoothCurve) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto course = fixture();
+  ASSERT_TRUE(course);
+  const Course& c = *course;
+  const Origin o = course_origin(c);
+  // The second hole's fairway runs across the grid's rows and columns: its
+  // sides climb the cells in steps. Walk out of it, square to the line of
+  // play, from a point on that line.
+  ASSERT_GE(c.package.holes.size(), 2u);
+  const auto& path = c.package.holes[1].path;
+  ASSERT_GE(path.size(), 2u);
+  const glm::dvec2 a(path[0].x, path[0].y), b(path[1].x, path[1].y);
+  const glm::dvec2 along = glm::normalize(b - a), side(along.y, -along.x);
+  glm::dvec2 edge = a + (b - a) * 0.35;
+  ASSERT_EQ(code_at(c, edge), 2) << "la ligne de jeu passe sur le fairway";
+  while (code_at(c, edge) == 2) edge += side * 0.25;
+  ASSERT_EQ(code_at(c, edge), 1) << "le fairway donne sur le rough";
+  const glm::vec3 mid = to_scene(o, edge.x, edge.y, c.height_at(edge.x, edge.y));
+  const auto png = std::filesystem::temp_directory_path() / "quorvane_fairway_top.png";
+  // Without the ground's detail (grain, clumps, stripes) and the grass
+  // layer that tints the rough near the camera, the two surfaces are plain
+  // colours and the picture splits cleanly along the outline.
+  auto plain_ground = [](engine::World& w) {
+    auto& r = *w.resource_mut<engine::RenderDevice>().renderer;
+    for (const engine::MeshMaterial3d& m : w.query<const engine::MeshMaterial3d>()) {
+      const engine::Material* current = r.material(m.handle);
+      if (!current || !current->extension || current->extension->fragment_spirv.data() != terrain_fragment_spirv().data())
+        continue;
+      engine::Material next = *current;
+      TerrainUniform u;
+      std::memcpy(&u, next.extension->uniform.data(), sizeof(u));
+      u.grid[3] = 0.0f;
+      u.grass[2] = 0.0f;
+      next.extension->set_uniform(u);
+      (void)r.set_material(m.handle, next);
+    }
+  };
+  auto im = render(course, GraphicsQuality::Medium, mid + glm::vec3(0.0f, 30.0f, 1.5f), mid, png, plain_ground);
+  if (!im) GTEST_SKIP() << "pas de Vulkan";
+  // The fairway's mown grass is a greener green than the rough: split the
+  // picture at the middle of the two surfaces' green excess over red, taken
+  // well inside each.
+  engine::Camera3d cam;
+  cam.far = 20000.0f;
+  const glm::mat4 world = engine::Transform::looking_at(mid + glm::vec3(0.0f, 30.0f, 1.5f), mid).matrix();
+  auto pixel = [&](glm::dvec2 q) {
+    const auto v = engine::world_to_viewport(cam, world, {float(k_width), float(k_height)},
+                                             to_scene(o, q.x, q.y, c.height_at(q.x, q.y)));
+    EXPECT_TRUE(v);
+    return v ? glm::ivec2(int(v->x), int(v->y)) : glm::ivec2(0);
+  };
+  const glm::ivec2 in_fairway = pixel(edge - side * 4.0), in_rough = pixel(edge + side * 2.5);
+  auto greener = [&](glm::ivec2 q, int r) {
+    const glm::dvec3 m = mean_colour(*im, q.x, q.y, r);
+    return m.g - m.r;
+  };
+  const double gf = greener(in_fairway, 3), gr = greener(in_rough, 3);
+  ASSERT_GT(gf, gr + 6.0) << "fairway " << gf << ", rough " << gr << " : " << png;
+  Mask mown(k_width * k_height, 0);
+  for (int y = 0; y < int(k_height); ++y)
+    for (int x = 0; x < int(k_width); ++x) mown[y * k_width + x] = greener({x, y}, 2) > 0.5 * (gf + gr);
+  const auto line = outline(keep_largest(mown));
+  ASSERT_GT(line.size(), 200u) << "le bord du fairway traverse l'image : " << png;
+  const int changes = direction_changes(line, 4, 0.3);
+  std::printf("fairway : %zu px de contour, %d changements de direction (vert %.1f / %.1f) ; %s\n", line.size(), changes,
+              gf, gr, png.c_str());
+  EXPECT_LE(changes, int(line.size()) / 60) << png;
 }
 
 TEST(SceneRenderOutlineTest, WaterLineFadesAtTheBankAtLow) {

@@ -1,4 +1,5 @@
-// The underlay codes and outline masks of the terrain's drawn surfaces, and
+// The underlay and base codes and the outline masks of the terrain's drawn
+// surfaces, and
 // the ground image the water shader reads.
 #include <gtest/gtest.h>
 
@@ -56,6 +57,39 @@ TEST(SceneTerrainEdges, MasksAreBlurredOnceAndFringeIncludesTheGreen) {
   EXPECT_EQ(at(8, 0, 2), 143);
   EXPECT_EQ(at(8, 0, 3), 143) << "the fringe mask holds the green";
   EXPECT_EQ(at(8, 0, 0), 0);
+}
+
+TEST(SceneTerrainEdges, FieldCellsLieOnTheNearestPlainSurface) {
+  // Rough with woods along the north edge; a fairway crosses the grid with
+  // a tee at its west end, a green at its east end and a bunker in it.
+  Course c = flat_course(20, 10, 1.0, 0.0, 10.0, 1);
+  paint(c, 9, [](double, double y) { return y > 8.0; });
+  paint(c, 2, [](double x, double y) { return x > 3.0 && x < 17.0 && y > 3.0 && y < 7.0; });
+  paint(c, 4, [](double x, double y) { return x > 1.0 && x < 4.0 && y > 4.0 && y < 6.0; });
+  paint(c, 3, [](double x, double y) { return x > 14.0 && x < 17.0 && y > 4.0 && y < 6.0; });
+  paint(c, 5, [](double x, double y) { return x > 8.0 && x < 10.0 && y > 4.0 && y < 6.0; });
+  const std::vector<std::uint8_t> b = base_codes(c);
+  for (std::uint8_t v : b) {
+    EXPECT_FALSE(is_overlay_code(v)) << int(v);
+    EXPECT_FALSE(is_field_code(v)) << int(v);
+  }
+  const std::vector<std::uint8_t> m = field_masks(c);
+  auto at = [&](std::uint64_t r, std::uint64_t k, int ch) { return int(m[(r * 20 + k) * 4 + ch]); };
+  EXPECT_EQ(at(5, 9, 0), 255) << "the fairway runs on under its bunker";
+  EXPECT_GT(at(5, 15, 0), 191) << "and under its green";
+  EXPECT_EQ(at(5, 2, 1), 191) << "the tee, its south edge a row away: 0.75";
+  EXPECT_EQ(at(5, 1, 0), 0) << "the tee is not fairway";
+  EXPECT_EQ(at(0, 10, 2), 255) << "the woods";
+  EXPECT_EQ(at(2, 10, 2), 64) << "beside the woods' edge: 0.25";
+  EXPECT_EQ(at(5, 10, 3), 0) << "the fourth channel is unused";
+  EXPECT_EQ(field_image(c).image.format, engine::ImageFormat::Rgba8Unorm);
+  EXPECT_EQ(base_code_image(c).sampler.mag, engine::FilterMode::Nearest);
+}
+
+TEST(SceneTerrainEdges, GridOfFieldSurfacesAloneLiesOnRough) {
+  const Course c = flat_course(4, 3, 1.0, 0.0, 3.0, 2);
+  for (std::uint8_t v : base_codes(c)) EXPECT_EQ(v, 1);
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(field_masks(c)[i * 4], 255);
 }
 
 TEST(SceneTerrainEdges, WaterMaskIsTheWaterCellsBlurred) {
