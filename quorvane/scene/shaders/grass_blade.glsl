@@ -180,12 +180,11 @@ bool card_shows(vec4 r, float deep, int id) {
   return r.b < 0.35 * deep;
 }
 
+// `deep` and `woods` are rough_depth's at the foot.
 Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, float fade, float widen,
-            float now, int id, float ground) {
+            float now, int id, float ground, float deep, bool woods) {
   vec2 xz = base.xz;
   float hscale = id == 255 ? 0.0 : surface_height(id);
-  bool woods;
-  float deep = rough_depth(id, xz, woods);
   if (woods) hscale *= 1.25;
   hscale *= 1.0 + 0.8 * deep;
   bool rough = id != 255 && is_rough(id);
@@ -291,12 +290,11 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
   // as it gets, are left before the depth's four reads, and those that do
   // not at this depth before the rest of the blade's work (they would be
   // shrunk to nothing there).
-  if (card) {
-    if (!card_shows(rnd, id == 9 ? 0.0 : 1.0, id)) return false;
-    bool woods;
-    if (!card_shows(rnd, rough_depth(id, base.xz, woods), id)) return false;
-  }
-  b = blade(base, rnd, side, t, card, card_size, fade, widen, now, id, ground);
+  if (card && !card_shows(rnd, id == 9 ? 0.0 : 1.0, id)) return false;
+  bool woods;
+  const float deep = rough_depth(id, base.xz, woods);
+  if (card && !card_shows(rnd, deep, id)) return false;
+  b = blade(base, rnd, side, t, card, card_size, fade, widen, now, id, ground, deep, woods);
   b.foot = base;
   return true;
 }
