@@ -296,8 +296,9 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
     kept = rank < 1.15 * share;
     widen = inversesqrt(share) * clamp((1.15 * share - rank) / (0.15 * share), 0.0, 1.0);
   }
-  // The second quad of a card wholly turned into its first is gone.
-  if (quad > 0.5 && single >= 1.0) kept = false;
+  // The second quad of a card wholly turned into its first is gone, and so
+  // is a card whose kind and number show nowhere, even deepest in the rough.
+  if (card && ((quad > 0.5 && single >= 1.0) || !card_shows(rnd, 1.0, 0))) kept = false;
   float fade = kept ? zone_and_ball(base.xz) : 0.0;
   b.p = base;
   b.normal = vec3(0.0, 1.0, 0.0);
