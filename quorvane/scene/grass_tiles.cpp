@@ -117,7 +117,11 @@ engine::Mesh card_mesh(std::span<const TuftEntry> entries, float single_from) {
   return m;
 }
 
-float single_quad_from(float zone_radius) { return 0.3f * std::max(zone_radius, 0.0f); }
+float single_quad_from(float zone_radius) {
+  // A tuft's look up close does not change with the preset: the finer ones
+  // only reach farther, so past 5 m their cards are one quad too.
+  return std::min(0.3f * std::max(zone_radius, 0.0f), 5.0f);
+}
 
 std::uint32_t card_draw_count(float d, float single_from, std::uint32_t half) {
   if (!(single_from > 0.0f)) return 0;

@@ -80,7 +80,8 @@ inline constexpr std::uint64_t outer_seed = 27222;
 // the first half of the mesh.
 inline constexpr float single_quad_band = 1.25f;  // wholly one quad at single_from × this
 engine::Mesh card_mesh(std::span<const TuftEntry> entries, float single_from = 0.0f);
-// The distance from which cards turn into one quad, for a zone radius.
+// The distance from which cards turn into one quad, for a zone radius:
+// 0.3 × the radius, at most 5 m.
 float single_quad_from(float zone_radius);
 // How far a card's foot moves from its place in the mesh (up to 0.9 m along
 // each axis, hashed from the world position), and a little more.

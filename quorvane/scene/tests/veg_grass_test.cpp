@@ -265,7 +265,8 @@ TEST(SceneVegGrass, FarCardTilesDrawOneQuadACard) {
       {100.0f, 0.0f, 0, "no distance (a GPU): always whole"},
   };
   for (const Case& c : cases) EXPECT_EQ(card_draw_count(c.distance, c.from, 1920), c.count) << c.what;
-  EXPECT_LT(single_quad_from(12.0f), single_quad_from(25.0f)) << "finer presets keep cards crossed farther";
+  EXPECT_LT(single_quad_from(12.0f), single_quad_from(16.0f)) << "finer presets keep cards crossed farther";
+  EXPECT_EQ(single_quad_from(25.0f), 5.0f) << "but never past 5 m";
 }
 
 TEST(SceneVegGrass, HeightImageAndParams) {
