@@ -32,7 +32,12 @@ struct GrassCulling {
   std::int32_t inner_range = 2;
   std::array<std::uint32_t, lod_count> inner_counts{};
   std::array<std::uint32_t, lod_count> outer_counts{};
+  // Card tiles wholly past `single_from` × single_quad_band (metres) draw
+  // the cards' first quads alone, the first `card_half` indices; 0: whole.
+  float single_from = 0.0f;
+  std::uint32_t card_half = 0;
 };
+
 
 engine::MaterialHandle add(engine::Renderer& r, const engine::Material& m) {
   auto h = r.add_material(m);
@@ -109,8 +114,15 @@ bool spawn_cards(engine::World& world, const CardSetup& setup) {
   engine::Renderer& rr = *dev->renderer;
   std::vector<TuftEntry> entries;
   for (const gfx::GrassCell& c : assets->grass_cells) entries.push_back({c.uv[0], c.uv[1], c.uv[2], c.uv[3], c.size, c.kind});
-  engine::Mesh m = card_mesh(entries);
+  // On a software device far cards are drawn as one quad (card_mesh).
+  const float single_from = rr.software_device() ? single_quad_from(setup.level.zone_radius) : 0.0f;
+  engine::Mesh m = card_mesh(entries, single_from);
   m.bounds = setup.tile_box;
+  const auto half = static_cast<std::uint32_t>(m.indices.size() / 2);
+  if (auto* culling = world.try_resource_mut<GrassCulling>(); culling && half > 0) {
+    culling->single_from = single_from;
+    culling->card_half = half;
+  }
   const engine::MeshHandle cards = rr.add_mesh(std::move(m));
   GrassParams p = setup.params;
   p.surf.w = 1.0f;
@@ -118,7 +130,7 @@ bool spawn_cards(engine::World& world, const CardSetup& setup) {
   for (const TilePlan& t : tile_plan(setup.level, setup.has_outer, true)) {
     if (!t.card) continue;
     world.spawn(engine::Mesh3d{cards}, engine::MeshMaterial3d{card_mat}, engine::Transform{}, t.tile, CardTile{},
-                engine::Visibility::Inherited, engine::NotShadowCaster{}, CourseEntity{});
+                engine::MeshDrawCount{}, engine::Visibility::Inherited, engine::NotShadowCaster{}, CourseEntity{});
   }
   return true;
 }
@@ -157,6 +169,11 @@ void follow_camera(engine::World& world) {
       const auto& counts = inner ? culling->inner_counts : culling->outer_counts;
       const std::size_t lod = tile_lod(tile_distance(view.camera, {target.x, target.z}), culling->zone_radius);
       count.set_if_neq({lod == 0 ? 0u : std::max<std::uint32_t>(counts[lod], 3)});
+    }
+    // Card tiles whose every card is past the crossed ones draw one quad a card.
+    if (culling && count && card && culling->single_from > 0.0f) {
+      const float d = tile_distance(view.camera, {target.x, target.z});
+      count.set_if_neq({card_draw_count(d, culling->single_from, culling->card_half)});
     }
     // Tiles that would only draw blades shrunk to nothing are left out.
     if (!vis || !culling) continue;

@@ -61,7 +61,7 @@ engine::Mesh blade_mesh(float density, float width_scale, std::uint64_t seed, bo
   return m;
 }
 
-engine::Mesh card_mesh(std::span<const TuftEntry> entries) {
+engine::Mesh card_mesh(std::span<const TuftEntry> entries, float single_from) {
   engine::Mesh m;
   const std::size_t tufts = entries.size() / 2;
   std::vector<std::uint32_t> by_kind[3];
@@ -75,6 +75,13 @@ engine::Mesh card_mesh(std::span<const TuftEntry> entries) {
     }
     return nullptr;
   };
+  // The cards' first quads, then their second ones: the first half of the
+  // mesh draws every card once.
+  struct Card {
+    float x, z, f, g, b;
+    std::uint32_t tuft;
+  };
+  std::vector<Card> cards;
   GrassRng rng(card_seed);
   for (std::uint32_t card = 0; card < card_count; ++card) {
     const float x = rng.unit(1) * 4.0f;
@@ -85,26 +92,40 @@ engine::Mesh card_mesh(std::span<const TuftEntry> entries) {
                                                          : first_non_empty(2, 1, 0);
     if (!list) break;
     const std::uint32_t tuft = (*list)[rng.draw(4) % list->size()];
-    const float f = rng.unit(5), g = rng.unit(6), b = rng.unit(7);
+    cards.push_back({x, z, rng.unit(5), rng.unit(6), rng.unit(7), tuft});
     rng.advance(7);
-    for (std::uint32_t q = 0; q < 2; ++q) {
-      const TuftEntry& e = entries[2 * tuft + q];
+  }
+  for (std::uint32_t q = 0; q < 2; ++q) {
+    for (const Card& k : cards) {
+      const TuftEntry& e = entries[2 * k.tuft + q];
       const double cm = std::round(static_cast<double>(e.size) * 100.0);
       const float S = static_cast<float>(std::clamp(std::isnan(cm) ? 1.0 : cm, 1.0, 400.0));
-      const float hue = f + 0.25f * static_cast<float>(q);
-      const glm::vec4 colour(hue - std::floor(hue), g, b, static_cast<float>(e.kind) * 0.5f);
+      const float hue = k.f + 0.25f * static_cast<float>(q);
+      const glm::vec4 colour(hue - std::floor(hue), k.g, k.b, static_cast<float>(e.kind) * 0.5f);
       const glm::vec2 uvs[4] = {{e.u0, e.v1}, {e.u1, e.v1}, {e.u1, e.v0}, {e.u0, e.v0}};
       const auto base = static_cast<std::uint32_t>(m.positions.size());
       for (std::uint32_t corner = 0; corner < 4; ++corner) {
-        m.positions.push_back({x, static_cast<float>(corner) + 4.0f * S, z});
+        m.positions.push_back({k.x, static_cast<float>(corner) + 4.0f * S, k.z});
         m.normals.push_back({0.0f, 1.0f, 0.0f});
         m.uvs.push_back(uvs[corner]);
         m.colors.push_back(colour);
+        if (single_from > 0.0f) m.uvs1.push_back({static_cast<float>(q), single_from});
       }
       m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
   }
   return m;
+}
+
+float single_quad_from(float zone_radius) {
+  // A tuft's look up close does not change with the preset: the finer ones
+  // only reach farther, so past 5 m their cards are one quad too.
+  return std::min(0.3f * std::max(zone_radius, 0.0f), 5.0f);
+}
+
+std::uint32_t card_draw_count(float d, float single_from, std::uint32_t half) {
+  if (!(single_from > 0.0f)) return 0;
+  return d - card_reach >= single_from * single_quad_band ? half : 0;
 }
 
 HeightImage height_image(std::span<const float> heights, std::uint32_t grid_width,

@@ -71,8 +71,25 @@ inline constexpr std::uint64_t card_seed = 31479;
 inline constexpr std::uint64_t inner_seed = 27221;
 inline constexpr std::uint64_t outer_seed = 27222;
 
-// 320 crossed-quad cards drawn from the tuft entries (taken in pairs).
-engine::Mesh card_mesh(std::span<const TuftEntry> entries);
+// 320 crossed-quad cards drawn from the tuft entries (taken in pairs): the
+// 320 first quads, then the 320 second ones. With `single_from` > 0 (metres)
+// each vertex's second UV set holds its quad (0, 1) and that distance, from
+// which the shader turns a card into its first quad alone, facing the camera
+// (`single_quad_band`): a software rasteriser shades vertices on one thread,
+// and a far tuft reads as well flat. Tiles whose cards are all that far draw
+// the first half of the mesh.
+inline constexpr float single_quad_band = 1.25f;  // wholly one quad at single_from × this
+engine::Mesh card_mesh(std::span<const TuftEntry> entries, float single_from = 0.0f);
+// The distance from which cards turn into one quad, for a zone radius:
+// 0.3 × the radius, at most 5 m.
+float single_quad_from(float zone_radius);
+// How far a card's foot moves from its place in the mesh (up to 0.9 m along
+// each axis, hashed from the world position), and a little more.
+inline constexpr float card_reach = 1.3f;
+// The indices a card tile draws whose nearest point lies `d` metres from the
+// camera (horizontally): the first `half` (one quad a card) when every card
+// foot in it lies wholly past the crossed ones, else 0 (all).
+std::uint32_t card_draw_count(float d, float single_from, std::uint32_t half);
 
 // The height image: nx × ny samples of the terrain every `step` samples,
 // minus the scene origin's height, rows north to south.

@@ -180,12 +180,26 @@ bool card_shows(vec4 r, float deep, int id) {
   return r.b < 0.35 * deep;
 }
 
+// The direction (x, z) across the quad `quad` (0, 1) of a card whose own
+// angle gives `face`, turned by `single` (0 to 1) of the way towards the
+// pair's first quad facing the camera from `foot`: far, the first quad alone
+// shows the tuft whole and the second, edge-on by then, narrows away.
+vec2 card_face(vec2 face, float quad, float single, vec2 foot) {
+  if (!(single > 0.0)) return face;
+  vec2 first = quad > 0.5 ? vec2(face.y, -face.x) : face;
+  vec2 v = foot - frame.camera_pos.xz;
+  vec2 across = vec2(-v.y, v.x) / max(length(v), 1e-4);
+  if (dot(across, first) < 0.0) across = -across;  // cards show both faces: the nearer turn
+  first = normalize(mix(first, across, single) + vec2(1e-5, 0.0));
+  return quad > 0.5 ? vec2(-first.y, first.x) : first;
+}
+
+// `deep` and `woods` are rough_depth's at the foot; `quad` and `single` a
+// card's (card_face).
 Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, float fade, float widen,
-            float now, int id, float ground) {
+            float now, int id, float ground, float deep, bool woods, float quad, float single) {
   vec2 xz = base.xz;
   float hscale = id == 255 ? 0.0 : surface_height(id);
-  bool woods;
-  float deep = rough_depth(id, xz, woods);
   if (woods) hscale *= 1.25;
   hscale *= 1.0 + 0.8 * deep;
   bool rough = id != 255 && is_rough(id);
@@ -198,13 +212,14 @@ Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, 
 
   float angle = r.r * 6.2831853;
   vec2 face = vec2(cos(angle), sin(angle));
+  if (card) face = card_face(face, quad, single, xz);
   vec2 lean = vec2(-face.y, face.x);
   float wind = grass_wind(base, now);
   Blade b;
   b.p = vec3(base.x, ground - 0.004, base.z);
   if (card) {
     float h = card_size * (1.0 + 0.7 * r.g) * hscale;
-    b.p += vec3(face.x, 0.0, face.y) * side * h * 0.5;
+    b.p += vec3(face.x, 0.0, face.y) * side * h * 0.5 * (quad > 0.5 ? 1.0 - single : 1.0);
     b.p.y += t * h - 0.012;
     b.sway = vec3(lean.x, 0.0, lean.y) * t * h * 0.5;
     b.p += b.sway * wind;
@@ -254,6 +269,11 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
   vec4 rnd = in_color;
   float side = in_uv.x, t = in_uv.y;
   float card_size = 0.0;
+  // A card's quad (0, 1), and how far it has turned into its first quad
+  // alone (card_face): from in_uv1.y metres on, wholly beyond
+  // in_uv1.y × 1.25 (grass_tiles.hpp's single_quad_band); a mesh without a
+  // second UV set keeps its cards crossed.
+  float quad = card ? in_uv1.x : 0.0, single = 0.0;
   if (card) {
     int code = int(in_position.y + 0.5);
     int corner = code % 4;
@@ -263,6 +283,7 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
     ivec2 cell = ivec2(floor(base.xz * 8.0));
     base += vec3(hash2(cell), 0.0, hash2(cell + ivec2(17, 5))) * 0.9;
     rnd = vec4(rnd.r, hash2(cell + ivec2(3, 11)) * 0.5 + 0.5, hash2(cell + ivec2(29, 7)) * 0.5 + 0.5, rnd.a);
+    if (in_uv1.y > 0.0) single = smoothstep(in_uv1.y, in_uv1.y * 1.25, distance(base.xz, frame.camera_pos.xz));
   }
   // Far blades are thinned out (the kept ones widened about as much as the
   // pixel grows, those about to go narrowing to nothing first); a blade
@@ -275,6 +296,9 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
     kept = rank < 1.15 * share;
     widen = inversesqrt(share) * clamp((1.15 * share - rank) / (0.15 * share), 0.0, 1.0);
   }
+  // The second quad of a card wholly turned into its first is gone, and so
+  // is a card whose kind and number show nowhere, even deepest in the rough.
+  if (card && ((quad > 0.5 && single >= 1.0) || !card_shows(rnd, 1.0, 0))) kept = false;
   float fade = kept ? zone_and_ball(base.xz) : 0.0;
   b.p = base;
   b.normal = vec3(0.0, 1.0, 0.0);
@@ -291,12 +315,11 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
   // as it gets, are left before the depth's four reads, and those that do
   // not at this depth before the rest of the blade's work (they would be
   // shrunk to nothing there).
-  if (card) {
-    if (!card_shows(rnd, id == 9 ? 0.0 : 1.0, id)) return false;
-    bool woods;
-    if (!card_shows(rnd, rough_depth(id, base.xz, woods), id)) return false;
-  }
-  b = blade(base, rnd, side, t, card, card_size, fade, widen, now, id, ground);
+  if (card && !card_shows(rnd, id == 9 ? 0.0 : 1.0, id)) return false;
+  bool woods;
+  const float deep = rough_depth(id, base.xz, woods);
+  if (card && !card_shows(rnd, deep, id)) return false;
+  b = blade(base, rnd, side, t, card, card_size, fade, widen, now, id, ground, deep, woods, quad, single);
   b.foot = base;
   return true;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -219,6 +220,53 @@ TEST(SceneVegGrass, CardMesh) {
   std::vector<TuftEntry> odd{{0, 0, 1, 1, 1.0f, 7}, {0, 0, 1, 1, 1.0f, 7}};
   EXPECT_TRUE(card_mesh(odd).positions.empty());
   EXPECT_TRUE(card_mesh(std::vector<TuftEntry>(1)).positions.empty());
+}
+
+TEST(SceneVegGrass, CardMeshHoldsEveryCardOnceInItsFirstHalf) {
+  const std::vector<TuftEntry> entries{{0.0f, 0.0f, 0.5f, 0.5f, 0.3f, 0}, {0.5f, 0.0f, 1.0f, 0.5f, 0.2f, 0},
+                                       {0.0f, 0.5f, 0.5f, 1.0f, 0.4f, 1}, {0.5f, 0.5f, 1.0f, 1.0f, 0.1f, 1}};
+  const engine::Mesh crossed = card_mesh(entries);
+  EXPECT_TRUE(crossed.uvs1.empty()) << "without a distance the cards stay crossed";
+  const engine::Mesh m = card_mesh(entries, 6.0f);
+  ASSERT_EQ(m.positions.size(), 320u * 8);
+  ASSERT_EQ(m.uvs1.size(), m.positions.size());
+  EXPECT_EQ(m.positions, crossed.positions);
+  EXPECT_EQ(m.indices, crossed.indices);
+  const std::size_t half = m.positions.size() / 2;
+  std::set<std::pair<float, float>> feet;
+  for (std::size_t v = 0; v < half; v += 4) {
+    const std::size_t w = v + half;  // the same card's second quad
+    feet.insert({m.positions[v].x, m.positions[v].z});
+    EXPECT_EQ(m.positions[w].x, m.positions[v].x);
+    EXPECT_EQ(m.positions[w].z, m.positions[v].z);
+    EXPECT_NEAR(std::fmod(m.colors[v].x + 0.25f, 1.0f), m.colors[w].x, 1e-6f) << "turned a quarter";
+    EXPECT_EQ(m.colors[w].w, m.colors[v].w) << "one tuft, one kind";
+    for (std::size_t c = 0; c < 4; ++c) {
+      EXPECT_EQ(m.uvs1[v + c], glm::vec2(0.0f, 6.0f));
+      EXPECT_EQ(m.uvs1[w + c], glm::vec2(1.0f, 6.0f));
+    }
+  }
+  EXPECT_EQ(feet.size(), 320u) << "the first half draws each card once";
+  for (std::size_t k = 0; k < m.indices.size() / 2; ++k) EXPECT_LT(m.indices[k], half);
+}
+
+TEST(SceneVegGrass, FarCardTilesDrawOneQuadACard) {
+  const float from = single_quad_from(16.0f);
+  const float whole = from * single_quad_band + card_reach;  // every foot of the tile past the band
+  struct Case {
+    float distance, from;
+    std::uint32_t count;
+    const char* what;
+  } cases[] = {
+      {0.0f, from, 0, "the camera's tile: crossed cards"},
+      {whole - 0.01f, from, 0, "a foot may still be in the band"},
+      {whole, from, 1920, "all feet past the band: first quads alone"},
+      {100.0f, from, 1920, "far"},
+      {100.0f, 0.0f, 0, "no distance (a GPU): always whole"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(card_draw_count(c.distance, c.from, 1920), c.count) << c.what;
+  EXPECT_LT(single_quad_from(12.0f), single_quad_from(16.0f)) << "finer presets keep cards crossed farther";
+  EXPECT_EQ(single_quad_from(25.0f), 5.0f) << "but never past 5 m";
 }
 
 TEST(SceneVegGrass, HeightImageAndParams) {
