@@ -381,7 +381,14 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
           for (std::uint32_t i : occluders) near[i] = glm::distance(eye, glm::vec3(frame.items[i].model[3]));
           std::stable_sort(occluders.begin(), occluders.end(),
                            [&](std::uint32_t a, std::uint32_t b) { return near[a] < near[b]; });
-          refresh_depth_pyramid(frame, *cv, area_of(cv), projections[ci], slots[0].set, occluders, index_counts);
+          // Big occluders (the terrain) only by their clusters in view.
+          ClusterPicks in_view;
+          pick_clusters(
+              cluster_candidates(frame, occluders), frame.items.size(),
+              [&](const WorldBox& b) { return box_in_frustum(view_frustum, b.lo, b.hi, identity); }, frame.tasks,
+              in_view);
+          refresh_depth_pyramid(frame, *cv, area_of(cv), projections[ci], slots[0].set, occluders, index_counts,
+                                in_view, mesh_clusters);
           stats.occluders_drawn = std::uint32_t(occluders.size());
           auto fresh = pyramids.find(color.image);
           if (fresh != pyramids.end()) hidden = &fresh->second;

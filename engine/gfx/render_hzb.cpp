@@ -79,9 +79,11 @@ namespace engine {
 void Renderer::Impl::refresh_depth_pyramid(const FrameInput& frame, const CameraView& cv, VkRect2D area,
                                            const glm::mat4& projection, VkDescriptorSet frame_set,
                                            std::span<const std::uint32_t> occluders,
-                                           std::span<const std::uint32_t> index_counts) {
+                                           std::span<const std::uint32_t> index_counts, const ClusterPicks& picks,
+                                           std::span<const std::vector<MeshCluster>* const> mesh_clusters) {
   std::vector<InstanceRecord> records;
-  const std::vector<Batch> batches = make_batches(frame.items, occluders, index_counts, true, records);
+  const std::vector<Batch> batches =
+      make_batches(frame.items, occluders, index_counts, true, records, &picks, mesh_clusters);
   upload_instances(records);
   ENGINE_VK(vkResetCommandBuffer(cmd, 0));
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
