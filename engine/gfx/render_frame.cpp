@@ -113,7 +113,16 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       shadow_eye = glm::vec3(cv.world[3]);
       shadow_forward = forward_of(cv.world);
     }
-    redraw = plan_shadow_cascades(shadow_cache, cascades, shadow_casters(frame), frame.time);
+    // A camera alone: the first cascade casts only on what it can show.
+    std::optional<ReceiverPyramid> receivers;
+    if (cams.size() == 1) {
+      const CameraView& cv = *cams.front();
+      glm::uvec2 vsize{width, height};
+      if (cv.camera.viewport) vsize = glm::max(cv.camera.viewport->size, glm::uvec2(1));
+      receivers = receiver_pyramid(camera_projection_for(cv.camera, glm::vec2(vsize)), cv.world,
+                                   cascades.cascades[0].far);
+    }
+    redraw = plan_shadow_cascades(shadow_cache, cascades, shadow_casters(frame), frame.time, receivers);
     // The shaders look each cascade up with the box its layer was drawn with.
     for (std::uint32_t i = 0; i < cascades.count; ++i) {
       cascades.cascades[i].view_proj = shadow_cache.view_proj[i];
