@@ -78,7 +78,7 @@ bool box_occluded(const DepthPyramid& p, const WorldBox& b) {
   x1 = glm::clamp(x1, glm::ivec2(0), glm::ivec2(s0) - 1);
   // The coarsest level where the box spans at most 4 texels each way says
   // at little cost what is plainly hidden; where it does not, the finer
-  // levels, up to 16 texels each way, may find the gaps its maxima cover
+  // levels, up to 32 texels each way, may find the gaps its maxima cover
   // filled nearer in (a crown seen through another's leaves).
   std::size_t level = 0;
   while (level + 1 < p.levels.size() && std::max(x1.x - x0.x, x1.y - x0.y) >= 4) {
@@ -93,7 +93,7 @@ bool box_occluded(const DepthPyramid& p, const WorldBox& b) {
     for (int y = x0.y; y <= x1.y && farthest < nearest; ++y)
       for (int x = x0.x; x <= x1.x; ++x) farthest = std::max(farthest, d[std::size_t(y) * s.x + std::size_t(x)]);
     if (nearest > farthest) return true;
-    if (level == 0 || std::max(x1.x - x0.x, x1.y - x0.y) >= 8) return false;
+    if (level == 0 || std::max(x1.x - x0.x, x1.y - x0.y) >= 16) return false;
     // The same blocks one level down: the covered texels of the finer level
     // are those of the box's own corners, found again from level 0.
     --level;
