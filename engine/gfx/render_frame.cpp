@@ -113,7 +113,16 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       shadow_eye = glm::vec3(cv.world[3]);
       shadow_forward = forward_of(cv.world);
     }
-    redraw = plan_shadow_cascades(shadow_cache, cascades, shadow_casters(frame), frame.time);
+    // A camera alone: the first cascade casts only on what it can show.
+    std::optional<ReceiverPyramid> receivers;
+    if (cams.size() == 1) {
+      const CameraView& cv = *cams.front();
+      glm::uvec2 vsize{width, height};
+      if (cv.camera.viewport) vsize = glm::max(cv.camera.viewport->size, glm::uvec2(1));
+      receivers = receiver_pyramid(camera_projection_for(cv.camera, glm::vec2(vsize)), cv.world,
+                                   cascades.cascades[0].far);
+    }
+    redraw = plan_shadow_cascades(shadow_cache, cascades, shadow_casters(frame), frame.time, receivers);
     // The shaders look each cascade up with the box its layer was drawn with.
     for (std::uint32_t i = 0; i < cascades.count; ++i) {
       cascades.cascades[i].view_proj = shadow_cache.view_proj[i];
@@ -381,7 +390,14 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
           for (std::uint32_t i : occluders) near[i] = glm::distance(eye, glm::vec3(frame.items[i].model[3]));
           std::stable_sort(occluders.begin(), occluders.end(),
                            [&](std::uint32_t a, std::uint32_t b) { return near[a] < near[b]; });
-          refresh_depth_pyramid(frame, *cv, area_of(cv), projections[ci], slots[0].set, occluders, index_counts);
+          // Big occluders (the terrain) only by their clusters in view.
+          ClusterPicks in_view;
+          pick_clusters(
+              cluster_candidates(frame, occluders), frame.items.size(),
+              [&](const WorldBox& b) { return box_in_frustum(view_frustum, b.lo, b.hi, identity); }, frame.tasks,
+              in_view);
+          refresh_depth_pyramid(frame, *cv, area_of(cv), projections[ci], slots[0].set, occluders, index_counts,
+                                in_view, mesh_clusters);
           stats.occluders_drawn = std::uint32_t(occluders.size());
           auto fresh = pyramids.find(color.image);
           if (fresh != pyramids.end()) hidden = &fresh->second;

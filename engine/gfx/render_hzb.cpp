@@ -1,5 +1,5 @@
 // The depth pyramid of occlusion culling on the device side: the farthest
-// depth of each 8 × 8 block of the first camera's viewport, read back after
+// depth of each square block of the first camera's viewport, read back after
 // the frame (render_occlusion.hpp builds the coarser levels).
 #include <cstring>
 
@@ -19,7 +19,8 @@ void Renderer::Impl::record_depth_blocks(const CameraView& cv, VkRect2D area, co
                                          VkDescriptorSet frame_set) {
   VkPipeline p = post_pipeline(hzb_effect, "élimination des objets cachés", k_hzb_frag, VK_FORMAT_R32_SFLOAT, false);
   if (!p) return;
-  const glm::uvec2 size{(area.extent.width + 7) / 8, (area.extent.height + 7) / 8};
+  constexpr std::uint32_t k = k_depth_block_pixels;
+  const glm::uvec2 size{(area.extent.width + k - 1) / k, (area.extent.height + k - 1) / k};
   // One image and buffer per size (window, image cameras), kept: the
   // frame's recorded passes may still name the descriptor sets of a view.
   DepthBlocks& blocks = depth_blocks[{size.x, size.y}];
@@ -36,8 +37,9 @@ void Renderer::Impl::record_depth_blocks(const CameraView& cv, VkRect2D area, co
   image_barrier(cmd, depth.image, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
                 VK_IMAGE_ASPECT_DEPTH_BIT);
   image_barrier(cmd, hzb.image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
-  const glm::ivec4 push(area.offset.x, area.offset.y, area.extent.width, area.extent.height);
-  record_post(p, hzb.view, {size.x, size.y}, {depth.view}, &push, sizeof(push), frame_set, false);
+  const glm::ivec4 push[2] = {{area.offset.x, area.offset.y, area.extent.width, area.extent.height},
+                              {int(k_depth_block_pixels), 0, 0, 0}};
+  record_post(p, hzb.view, {size.x, size.y}, {depth.view}, push, sizeof(push), frame_set, false);
   image_barrier(cmd, hzb.image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
   VkBufferImageCopy c{};
   c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -77,9 +79,11 @@ namespace engine {
 void Renderer::Impl::refresh_depth_pyramid(const FrameInput& frame, const CameraView& cv, VkRect2D area,
                                            const glm::mat4& projection, VkDescriptorSet frame_set,
                                            std::span<const std::uint32_t> occluders,
-                                           std::span<const std::uint32_t> index_counts) {
+                                           std::span<const std::uint32_t> index_counts, const ClusterPicks& picks,
+                                           std::span<const std::vector<MeshCluster>* const> mesh_clusters) {
   std::vector<InstanceRecord> records;
-  const std::vector<Batch> batches = make_batches(frame.items, occluders, index_counts, true, records);
+  const std::vector<Batch> batches =
+      make_batches(frame.items, occluders, index_counts, true, records, &picks, mesh_clusters);
   upload_instances(records);
   ENGINE_VK(vkResetCommandBuffer(cmd, 0));
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};

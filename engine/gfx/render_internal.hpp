@@ -247,7 +247,8 @@ struct Renderer::Impl {
   // once, before the frame is recorded.
   void refresh_depth_pyramid(const FrameInput& frame, const CameraView& cv, VkRect2D area,
                              const glm::mat4& projection, VkDescriptorSet frame_set,
-                             std::span<const std::uint32_t> occluders, std::span<const std::uint32_t> index_counts);
+                             std::span<const std::uint32_t> occluders, std::span<const std::uint32_t> index_counts,
+                             const ClusterPicks& picks, std::span<const std::vector<MeshCluster>* const> mesh_clusters);
   // Ambient occlusion (raw, then blurred) and the opaque scene's colour for
   // transmissive materials.
   GpuImage ssao_raw, ssao, transmission;

@@ -71,24 +71,37 @@ bool box_occluded(const DepthPyramid& p, const WorldBox& b) {
   hi += pixel;
   // Blocks of level 0 covered by the box.
   const glm::uvec2 s0 = p.sizes[0];
-  auto block = [&](glm::vec2 ndc) { return (ndc * 0.5f + 0.5f) * p.area_size / 8.0f; };
+  auto block = [&](glm::vec2 ndc) { return (ndc * 0.5f + 0.5f) * p.area_size / float(k_depth_block_pixels); };
   const glm::vec2 a = block(lo), z = block(hi);
   glm::ivec2 x0(glm::floor(a)), x1(glm::floor(z));
   x0 = glm::clamp(x0, glm::ivec2(0), glm::ivec2(s0) - 1);
   x1 = glm::clamp(x1, glm::ivec2(0), glm::ivec2(s0) - 1);
-  // The level where the box spans at most 4 texels each way.
+  // The coarsest level where the box spans at most 4 texels each way says
+  // at little cost what is plainly hidden; where it does not, the finer
+  // levels, up to 32 texels each way, may find the gaps its maxima cover
+  // filled nearer in (a crown seen through another's leaves).
   std::size_t level = 0;
   while (level + 1 < p.levels.size() && std::max(x1.x - x0.x, x1.y - x0.y) >= 4) {
     x0 /= 2;
     x1 /= 2;
     ++level;
   }
-  const glm::uvec2 s = p.sizes[level];
-  const std::vector<float>& d = p.levels[level];
-  float farthest = 0.0f;
-  for (int y = x0.y; y <= x1.y; ++y)
-    for (int x = x0.x; x <= x1.x; ++x) farthest = std::max(farthest, d[std::size_t(y) * s.x + std::size_t(x)]);
-  return nearest > farthest;
+  for (;;) {
+    const glm::uvec2 s = p.sizes[level];
+    const std::vector<float>& d = p.levels[level];
+    float farthest = 0.0f;
+    for (int y = x0.y; y <= x1.y && farthest < nearest; ++y)
+      for (int x = x0.x; x <= x1.x; ++x) farthest = std::max(farthest, d[std::size_t(y) * s.x + std::size_t(x)]);
+    if (nearest > farthest) return true;
+    if (level == 0 || std::max(x1.x - x0.x, x1.y - x0.y) >= 16) return false;
+    // The same blocks one level down: the covered texels of the finer level
+    // are those of the box's own corners, found again from level 0.
+    --level;
+    x0 = glm::ivec2(glm::floor(a)) >> int(level);
+    x1 = glm::ivec2(glm::floor(z)) >> int(level);
+    x0 = glm::clamp(x0, glm::ivec2(0), glm::ivec2(p.sizes[level]) - 1);
+    x1 = glm::clamp(x1, glm::ivec2(0), glm::ivec2(p.sizes[level]) - 1);
+  }
 }
 
 std::vector<CellGroup> group_into_cells(std::span<const WorldBox> boxes, std::span<const std::uint32_t> items) {

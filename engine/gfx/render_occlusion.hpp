@@ -2,7 +2,7 @@
 // Culling that knows what is hidden. Items are gathered into 64 m cells of
 // the ground plane; a camera first culls whole cells by their bounds, then
 // the items of the cells it keeps. Occlusion: the farthest depth of each
-// 8 × 8 pixel block of a camera's last frame, and the pyramid of ever
+// square block of pixels (`k_depth_block_pixels` a side) of a camera's last frame, and the pyramid of ever
 // coarser maxima built on it; a box whose nearest point lies behind the
 // farthest depth of every block it covers was hidden then, and is not drawn
 // while the camera stays where it was (a moved camera draws everything in
@@ -24,17 +24,21 @@ struct WorldBox {
 // The box `lo`..`hi` moved by `model`.
 WorldBox world_box(glm::vec3 lo, glm::vec3 hi, const glm::mat4& model);
 
+// Side of the pixel blocks of the pyramid's base: smaller blocks let the
+// gaps of sparse occluders (crowns) hide less of what lies behind them.
+inline constexpr std::uint32_t k_depth_block_pixels = 4;
+
 struct DepthPyramid {
   glm::mat4 view_proj{1.0f};  // of the frame it was drawn in
   glm::vec3 eye{0.0f}, forward{0.0f, 0.0f, -1.0f};
   glm::mat4 projection{1.0f};
   glm::vec2 area_origin{0.0f}, area_size{0.0f};  // the viewport, target pixels
-  std::vector<glm::uvec2> sizes;                 // per level; level 0: 8 × 8 pixel blocks
+  std::vector<glm::uvec2> sizes;                 // per level; level 0: blocks of the base
   std::vector<std::vector<float>> levels;
   bool valid() const { return !levels.empty(); }
 };
 
-// Builds the levels above `base` (width × height farthest depths of 8 × 8
+// Builds the levels above `base` (width × height farthest depths of
 // blocks), each the maximum of 2 × 2 texels of the one below.
 void build_depth_pyramid(DepthPyramid& p, std::vector<float> base, std::uint32_t width, std::uint32_t height);
 

@@ -85,15 +85,23 @@ ShadowBatches Renderer::Impl::plan_shadow_batches(const FrameInput& frame,
       const float nearest = frame.sun ? std::max(frame.sun->light.cascades.minimum_distance, 0.0f) : 0.0f;
       disc = radius > 0.0f ? disc + 2.0f * (nearest + 0.1f) / radius : 2.0f;
     }
+    // The first cascade of a camera alone: only what shades its view's
+    // pyramid, a part of the sphere.
+    const glm::mat4& view_proj = shadow_cache.view_proj[ci];
+    std::vector<glm::vec2> outline;
+    if (ci == 0 && shadow_cache.first_receivers) outline = receiver_outline(view_proj, *shadow_cache.first_receivers);
+    auto shades = [&](glm::vec3 lo, glm::vec3 hi) {
+      return box_shadows_disc(view_proj, lo, hi, disc) &&
+             (outline.empty() || box_shadows_outline(view_proj, lo, hi, outline, disc - 1.0f));
+    };
     for (const ShadowCaster& c : shadow_cache.casters)
-      if (box_shadows_disc(shadow_cache.view_proj[ci], c.lo, c.hi, disc)) inside.push_back(c.item);
+      if (shades(c.lo, c.hi)) inside.push_back(c.item);
     stats.shadow_casters[ci] = std::uint32_t(inside.size());
     // Big casters cluster by cluster, by the same test.
     ClusterPicks picks;
-    const glm::mat4& view_proj = shadow_cache.view_proj[ci];
     pick_clusters(
         cluster_candidates(frame, inside), frame.items.size(),
-        [&](const WorldBox& b) { return box_shadows_disc(view_proj, b.lo, b.hi, disc); }, frame.tasks, picks);
+        [&](const WorldBox& b) { return shades(b.lo, b.hi); }, frame.tasks, picks);
     stats.shadow_culled_clusters += picks.culled;
     out[ci] = make_batches(frame.items, inside, index_counts, false, records, &picks, mesh_clusters);
   }

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ struct ShadowCaster {
 // frames.
 inline constexpr std::uint64_t k_far_cascade_cadence = 4;
 
+// The first camera's eye and the four corners of its view at the first
+// cascade's far bound: every receiver the first cascade shades for that
+// camera lies in this pyramid, a part of the sphere's.
+using ReceiverPyramid = std::array<glm::vec3, 5>;
+
 struct ShadowCacheState {
   std::array<glm::mat4, k_max_shadow_cascades> view_proj{};  // as each layer was drawn
   std::array<float, k_max_shadow_cascades> texel{};
@@ -39,12 +46,17 @@ struct ShadowCacheState {
   std::array<std::uint64_t, k_max_shadow_cascades> drawn_frame{};
   std::array<bool, k_max_shadow_cascades> pending{};  // a caster changed; drawn at the cascade's next turn
   std::vector<ShadowCaster> casters;  // of the last frame, sorted by key
+  // The view whose pyramid chose the first cascade's casters when its layer
+  // was drawn (none: they were chosen by the sphere alone); another view
+  // draws that layer again.
+  std::optional<ReceiverPyramid> first_receivers;
   std::uint64_t frame = 0;
   float time = 0.0f;  // the clock of the last frame
   void invalidate() {
     valid = {};
     pending = {};
     casters.clear();
+    first_receivers.reset();
   }
 };
 
@@ -55,9 +67,12 @@ struct ShadowCacheState {
 // swaying shadow shows: it is drawn again whenever the clock moved and one
 // reaches into it. The others keep the sway of the frame their layer was
 // drawn in (a few centimetres, under a texel or two there), so a still
-// camera does not draw them again for it.
+// camera does not draw them again for it. With `receivers` the first
+// cascade's casters are chosen by that pyramid (`box_shadows_outline`), so
+// its layer is drawn again when the pyramid changes (the camera turned).
 std::array<bool, k_max_shadow_cascades> plan_shadow_cascades(ShadowCacheState& state, const ShadowCascades& fresh,
-                                                             std::vector<ShadowCaster> casters, float time = 0.0f);
+                                                             std::vector<ShadowCaster> casters, float time = 0.0f,
+                                                             const std::optional<ReceiverPyramid>& receivers = {});
 
 // True when the world box lo..hi reaches into the light box `view_proj`.
 bool box_in_cascade(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi);
@@ -67,6 +82,20 @@ bool box_in_cascade(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi);
 // box swept along the light) misses the sphere's disc, `disc` in the light
 // box's clip units (1: the box's half width), shades nothing shown.
 bool box_shadows_disc(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi, float disc);
+
+// The pyramid of a perspective camera (`projection`, `camera_world`) out
+// to view depth `far`; none for another projection.
+std::optional<ReceiverPyramid> receiver_pyramid(const glm::mat4& projection, const glm::mat4& camera_world, float far);
+
+// The pyramid seen from the light: its convex outline in the light box's
+// clip space (x, y), counter-clockwise.
+std::vector<glm::vec2> receiver_outline(const glm::mat4& view_proj, const ReceiverPyramid& pyramid);
+
+// Whether the caster's box, swept along the light, meets the outline grown
+// by `margin` (clip units, as the disc's growth beyond 1): a caster that
+// misses it shades nothing the camera shows.
+bool box_shadows_outline(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi, std::span<const glm::vec2> outline,
+                         float margin);
 
 // The disc of a cascade drawn `map_size` texels wide: the sphere's centre
 // lies within a texel of the box's (the box moves in whole texels), and a

@@ -131,7 +131,7 @@ TEST(OcclusionTest, PyramidAndBoxes) {
   EXPECT_EQ(p.levels[1], (std::vector<float>{0.5f, 1.0f}));
   EXPECT_EQ(p.levels[2], (std::vector<float>{1.0f}));
   p.view_proj = glm::mat4(1.0f);  // world = clip: x, y in −1…1, depth z
-  p.area_size = {32.0f, 16.0f};
+  p.area_size = glm::vec2(4.0f, 2.0f) * float(k_depth_block_pixels);
   struct Case {
     WorldBox box;
     bool hidden;
@@ -148,6 +148,28 @@ TEST(OcclusionTest, PyramidAndBoxes) {
   EXPECT_TRUE(pyramid_usable(p, p.eye, p.forward, p.projection));
   EXPECT_FALSE(pyramid_usable(p, p.eye + glm::vec3(1, 0, 0), p.forward, p.projection));
   EXPECT_FALSE(pyramid_usable(p, p.eye, glm::vec3(0.1f, 0, -1), p.projection));
+}
+
+TEST(OcclusionTest, FinerLevelsFindWhatTheCoarseOneCovers) {
+  DepthPyramid p;
+  // One row of eight blocks, empty at both ends: the level above holds each
+  // end's emptiness over two blocks, so only the base tells a box over the
+  // six middle ones hidden.
+  build_depth_pyramid(p, {1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f}, 8, 1);
+  EXPECT_EQ(p.levels[1], (std::vector<float>{1.0f, 0.5f, 0.5f, 1.0f}));
+  p.view_proj = glm::mat4(1.0f);
+  p.area_size = glm::vec2(8.0f, 1.0f) * float(k_depth_block_pixels);
+  struct Case {
+    WorldBox box;
+    bool hidden;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{{-0.6f, -0.5f, 0.7f}, {0.6f, 0.5f, 0.8f}}, true, "over the six middle blocks, behind them"},
+      {{{-0.6f, -0.5f, 0.3f}, {0.6f, 0.5f, 0.8f}}, false, "over them, reaching in front"},
+      {{{-0.6f, -0.5f, 0.7f}, {0.9f, 0.5f, 0.8f}}, false, "reaching the empty last block"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(box_occluded(p, k.box), k.hidden) << k.what;
 }
 
 }  // namespace

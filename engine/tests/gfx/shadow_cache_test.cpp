@@ -118,6 +118,51 @@ TEST(ShadowCacheTest, CastersInTheBoxCornersShadeNoReceiver) {
   EXPECT_TRUE(box_shadows_disc(vp, {20, 0, 20}, {39, 5, 39}, disc));
 }
 
+// A camera alone 2 m up looking along −z (60°, square), its first cascade
+// ending 30 m ahead, in the 40 m box seen from above: of the casters whose
+// shadow meets the sphere's disc, those beside, behind or beyond its view
+// shade nothing it shows.
+TEST(ShadowCacheTest, TheFirstCascadeCastsOnlyOnWhatTheCameraSees) {
+  const glm::mat4 vp = boxes(0).cascades[1].view_proj;
+  const glm::mat4 world = Transform::looking_at({0, 2, 0}, {0, 2, -10}).matrix();
+  glm::mat4 projection = glm::perspectiveRH_ZO(glm::radians(60.0f), 1.0f, 0.1f, 100.0f);
+  projection[1][1] *= -1.0f;
+  const auto pyramid = receiver_pyramid(projection, world, 30.0f);
+  ASSERT_TRUE(pyramid);
+  EXPECT_EQ((*pyramid)[0], glm::vec3(0, 2, 0)) << "its apex is the eye";
+  for (int k = 1; k < 5; ++k) EXPECT_NEAR((*pyramid)[k].z, -30.0f, 1e-3f) << "corner " << k << " at the far bound";
+  EXPECT_FALSE(receiver_pyramid(glm::orthoRH_ZO(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 100.0f), world, 30.0f))
+      << "an orthographic view has no apex";
+  const std::vector<glm::vec2> outline = receiver_outline(vp, *pyramid);
+  const float disc = cascade_receiver_disc(1024);
+  struct Case {
+    glm::vec3 lo, hi;
+    bool shades;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{-0.5f, 0, -15.5f}, {0.5f, 1, -14.5f}, true, "in front"},
+      {{14.5f, 0, -28.5f}, {15.5f, 1, -27.5f}, true, "near a far corner, inside"},
+      {{-0.5f, 0, 9.5f}, {0.5f, 1, 10.5f}, false, "behind the camera"},
+      {{-30.5f, 0, -10.5f}, {-29.5f, 1, -9.5f}, false, "beside the view"},
+      {{-0.5f, 0, -35.5f}, {0.5f, 1, -34.5f}, false, "beyond the far bound"},
+      {{-1, 0, -1}, {1, 5, 5}, true, "reaching from behind into the view"},
+  };
+  for (const Case& k : cases) {
+    ASSERT_TRUE(box_shadows_disc(vp, k.lo, k.hi, disc)) << k.what << ": in the disc";
+    EXPECT_EQ(box_shadows_outline(vp, k.lo, k.hi, outline, disc - 1.0f), k.shades) << k.what;
+  }
+  // The layer was drawn for that view: the same view keeps it, another one
+  // (the camera turned) draws it again, and only it.
+  ShadowCacheState s;
+  const std::vector<ShadowCaster> scene = {caster(1, {0, 0, -5})};
+  plan_shadow_cascades(s, boxes(0), scene, 0.0f, pyramid);
+  EXPECT_EQ(plan_shadow_cascades(s, boxes(0), scene, 0.0f, pyramid), (std::array<bool, 4>{}));
+  const glm::mat4 turned = Transform::looking_at({0, 2, 0}, {10, 2, -10}).matrix();
+  EXPECT_EQ(plan_shadow_cascades(s, boxes(0), scene, 0.0f, receiver_pyramid(projection, turned, 30.0f)),
+            (std::array<bool, 4>{true, false, false, false}));
+}
+
 // The renderer's own cascades: a caster in front of the camera and one in a
 // corner of a cascade's box (its shadow falls outside the view's sphere):
 // the cascade draws the first only, the nearest one as the others.
