@@ -29,11 +29,6 @@ std::vector<float> three_taps(const std::vector<float>& a, std::uint64_t W, std:
   return out;
 }
 
-float smoothstep(float e0, float e1, float x) {
-  const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-  return t * t * (3.0f - 2.0f * t);
-}
-
 }  // namespace
 
 std::vector<float> shore_mask(const Course& course, const WaterBodies& bodies) {
