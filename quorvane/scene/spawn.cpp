@@ -155,7 +155,7 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
   // Water.
   std::vector<engine::Mesh> water_meshes = water::surface_meshes(course, origin, bodies, step);
   if (!water_meshes.empty()) {
-    const Texture ground = water::ground_image(course, origin, build.bed_heights, terrain::vertex_step(course.cell_size));
+    const Texture ground = water::ground_image(course, origin, build.water_beds, terrain::vertex_step(course.cell_size));
     const WaterGround wg{add_image(r, ground.image),
                          ground.sampler,
                          water::ground_mapping(course, origin, terrain::vertex_step(course.cell_size)),

@@ -7,6 +7,7 @@
 #include "engine/check.hpp"
 #include "quorvane/scene/terrain_detail.hpp"
 #include "quorvane/scene/terrain_mow.hpp"
+#include "quorvane/scene/water_shore.hpp"
 
 namespace quorvane::scene::terrain {
 
@@ -107,7 +108,8 @@ TerrainBuild build_terrain(const Course& course, const Origin& origin,
   out.edges = edge_image(course);
   out.fields = field_image(course);
   out.water_mask = water_mask_image(course);
-  out.bed_heights = water::collect_bed_heights(course.heights, bodies);
+  out.water_beds = water::collect_bed_heights(course.heights, bodies);
+  out.bed_heights = water::smooth_banks(course, bodies, out.water_beds);
   out.chunks = terrain_chunks(course, origin, out.bed_heights);
   out.params.grid = {static_cast<float>(course.width), static_cast<float>(course.height),
                      static_cast<float>(course.cell_size), detail_strength(debug_value)};

@@ -59,6 +59,10 @@ struct TerrainParams {
 struct TerrainBuild {
   TerrainColourMap colour_map;
   std::vector<float> bed_heights;
+  // The lake beds as dug, before the shore cells are raised: the water
+  // shader's depth and colour come from these, so the shallows do not
+  // pale over the raised shore.
+  std::vector<float> water_beds;
   Texture base;
   Texture surface;
   Texture mow;

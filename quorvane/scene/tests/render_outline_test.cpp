@@ -1,8 +1,9 @@
 // The fixture course rendered headless from above: a bunker's outline is a
 // smooth curve (not the cells' steps and spikes), a cart path's edges run
-// straight, so does a fairway's side across the cells, the green wears a collar that stands apart from both the green
-// and the fairway, and at Low the pond's water line fades out at the bank
-// instead of ending in a hard edge.
+// straight, so does a fairway's side across the cells, the green wears a
+// collar that stands apart from both the green and the fairway, at Low the
+// pond's water line fades out at the bank instead of ending in a hard edge,
+// and seen from afar the pond's near bank has no stair steps at any preset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -479,6 +480,56 @@ TEST(SceneRenderOutlineTest, WaterLineFadesAtTheBankAtLow) {
   // only ones a smooth water line may meet.
   EXPECT_LE(corners, 4);
   EXPECT_GT(corners_mesh, corners + 2);
+}
+
+TEST(SceneRenderOutlineTest, PondSeenFromAfarHasNoStairSteps) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto course = fixture();
+  ASSERT_TRUE(course);
+  const Course& c = *course;
+  const Origin o = course_origin(c);
+  const auto [centre, cells] = largest_group(c, 6);
+  ASSERT_GT(cells, 20u) << "le parcours d'essai a un étang";
+  // From some eighty metres away and thirty up, as from a tee, through a
+  // long lens aimed at the near bank, which hides the water's edge: the
+  // outline seen there is the bank's.
+  const glm::dvec2 towards(0.0, -1.0);
+  glm::dvec2 bank = centre;
+  while (code_at(c, bank) == 6) bank += towards * 0.25;
+  const glm::vec3 mid = to_scene(o, bank.x, bank.y, c.height_at(bank.x, bank.y));
+  const glm::vec3 eye = to_scene(o, centre.x - 45.0, centre.y - 60.0, c.height_at(centre.x, centre.y) + 30.0);
+  auto long_lens = [](engine::World& w) {
+    for (auto cam : w.query<engine::Camera3d>()) cam->fov_y = 0.2f;
+  };
+  const auto dir = std::filesystem::temp_directory_path();
+  for (const GraphicsQuality level :
+       {GraphicsQuality::Low, GraphicsQuality::Medium, GraphicsQuality::High, GraphicsQuality::Ultra}) {
+    const auto png = dir / ("quorvane_pond_afar_" + std::to_string(int(level)) + ".png");
+    auto im = render(course, level, eye, mid, png, long_lens);
+    if (!im) GTEST_SKIP() << "pas de Vulkan";
+    // The water's lowest pixel in each column: the bank's line, climbing
+    // gently across the picture. A bank dug cell by cell cuts it in steps,
+    // jumps of several pixels from one column to the next.
+    std::vector<int> bank_y(k_width, -1);
+    for (std::uint32_t x = 0; x < k_width; ++x)
+      for (int y = int(k_height) - 1; y >= 0 && bank_y[x] < 0; --y) {
+        const std::uint8_t* p = im->at(x, std::uint32_t(y));
+        if (p[2] > p[0] + 12 && p[2] + 10 > p[1]) bank_y[x] = y;
+      }
+    int columns = 0, jumps = 0, largest = 0;
+    for (std::uint32_t x = 0; x + 1 < k_width; ++x) {
+      if (bank_y[x] < 0 || bank_y[x + 1] < 0) continue;
+      const int jump = std::abs(bank_y[x + 1] - bank_y[x]);
+      ++columns;
+      jumps += jump >= 3;
+      largest = std::max(largest, jump);
+    }
+    std::printf("étang de loin : rive sur %d colonnes, %d sauts de 3 px ou plus, le plus grand %d px ; %s\n", columns,
+                jumps, largest, png.c_str());
+    ASSERT_GT(columns, 200) << "la rive traverse l'image : " << png;
+    EXPECT_LE(jumps, 3) << png;
+  }
 }
 
 }  // namespace
