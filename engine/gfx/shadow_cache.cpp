@@ -2,24 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/format.hpp"
 
 namespace engine {
 
-bool box_in_cascade(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi) {
-  glm::vec3 mn(1e30f), mx(-1e30f);
-  for (int i = 0; i < 8; ++i) {
-    glm::vec3 p((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-    glm::vec4 c = view_proj * glm::vec4(p, 1.0f);  // orthographic: w stays 1
-    glm::vec3 q = glm::vec3(c) / (c.w != 0.0f ? c.w : 1.0f);
-    mn = glm::min(mn, q);
-    mx = glm::max(mx, q);
-  }
-  return mx.x >= -1.0f && mn.x <= 1.0f && mx.y >= -1.0f && mn.y <= 1.0f && mx.z >= 0.0f && mn.z <= 1.0f;
-}
+namespace {
 
-bool box_shadows_disc(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi, float disc) {
+// The corners of the box `lo`..`hi` seen through `view_proj` (a light's
+// orthographic cascade: w stays 1): the least and greatest of their
+// normalised coordinates.
+std::pair<glm::vec3, glm::vec3> footprint(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi) {
   glm::vec3 mn(1e30f), mx(-1e30f);
   for (int i = 0; i < 8; ++i) {
     glm::vec3 p((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
@@ -28,6 +22,18 @@ bool box_shadows_disc(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi, fl
     mn = glm::min(mn, q);
     mx = glm::max(mx, q);
   }
+  return {mn, mx};
+}
+
+}  // namespace
+
+bool box_in_cascade(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi) {
+  const auto [mn, mx] = footprint(view_proj, lo, hi);
+  return mx.x >= -1.0f && mn.x <= 1.0f && mx.y >= -1.0f && mn.y <= 1.0f && mx.z >= 0.0f && mn.z <= 1.0f;
+}
+
+bool box_shadows_disc(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi, float disc) {
+  const auto [mn, mx] = footprint(view_proj, lo, hi);
   if (!(mx.x >= -1.0f && mn.x <= 1.0f && mx.y >= -1.0f && mn.y <= 1.0f && mx.z >= 0.0f && mn.z <= 1.0f))
     return false;
   // The footprint's point nearest the box's axis.
@@ -81,14 +87,7 @@ std::vector<glm::vec2> receiver_outline(const glm::mat4& view_proj, const Receiv
 
 bool box_shadows_outline(const glm::mat4& view_proj, glm::vec3 lo, glm::vec3 hi, std::span<const glm::vec2> outline,
                          float margin) {
-  glm::vec3 mn(1e30f), mx(-1e30f);
-  for (int i = 0; i < 8; ++i) {
-    glm::vec3 p((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-    glm::vec4 c = view_proj * glm::vec4(p, 1.0f);
-    glm::vec3 q = glm::vec3(c) / (c.w != 0.0f ? c.w : 1.0f);
-    mn = glm::min(mn, q);
-    mx = glm::max(mx, q);
-  }
+  const auto [mn, mx] = footprint(view_proj, lo, hi);
   if (!(mx.z >= 0.0f && mn.z <= 1.0f)) return false;
   if (outline.size() < 3) return true;  // a flat outline (a view seen edge on) says nothing
   // Separating axes: the footprint's two, then each edge's outward normal.
