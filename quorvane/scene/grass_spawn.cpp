@@ -38,7 +38,6 @@ struct GrassCulling {
   std::uint32_t card_half = 0;
 };
 
-
 engine::MaterialHandle add(engine::Renderer& r, const engine::Material& m) {
   auto h = r.add_material(m);
   engine::check(h.has_value(), "matériau de l'herbe refusé");

@@ -62,6 +62,21 @@ std::vector<std::uint8_t> base_codes(const Course& course) {
   return fill_from_nearest(underlay_codes(course), course.width, course.height, is_field_code);
 }
 
+std::vector<float> blur_rows_and_columns(const std::vector<float>& a, std::uint64_t W, std::uint64_t H, float side,
+                                         float centre) {
+  std::vector<float> b(W * H), out(W * H);
+  for (std::uint64_t r = 0; r < H; ++r)
+    for (std::uint64_t k = 0; k < W; ++k) {
+      const std::uint64_t kw = k > 0 ? k - 1 : 0, ke = std::min(k + 1, W - 1);
+      b[r * W + k] = side * a[r * W + kw] + centre * a[r * W + k] + side * a[r * W + ke];
+    }
+  for (std::uint64_t r = 0; r < H; ++r) {
+    const std::uint64_t rn = r > 0 ? r - 1 : 0, rs = std::min(r + 1, H - 1);
+    for (std::uint64_t k = 0; k < W; ++k) out[r * W + k] = side * b[rn * W + k] + centre * b[r * W + k] + side * b[rs * W + k];
+  }
+  return out;
+}
+
 namespace {
 
 // The cells of `inside` as 0/1, blurred by [1 2 1] / 4 along rows and
@@ -72,20 +87,11 @@ void blurred_mask(const Course& course, const std::vector<std::uint8_t>& codes, 
                   std::size_t stride) {
   const std::uint64_t W = course.width;
   const std::uint64_t H = course.height;
-  std::vector<float> a(W * H), b(W * H);
+  std::vector<float> a(W * H);
   for (std::uint64_t i = 0; i < W * H; ++i) a[i] = inside(codes[i]) ? 1.0f : 0.0f;
-  for (std::uint64_t r = 0; r < H; ++r)
-    for (std::uint64_t k = 0; k < W; ++k) {
-      const std::uint64_t kw = k > 0 ? k - 1 : 0, ke = std::min(k + 1, W - 1);
-      b[r * W + k] = 0.25f * a[r * W + kw] + 0.5f * a[r * W + k] + 0.25f * a[r * W + ke];
-    }
-  for (std::uint64_t r = 0; r < H; ++r) {
-    const std::uint64_t rn = r > 0 ? r - 1 : 0, rs = std::min(r + 1, H - 1);
-    for (std::uint64_t k = 0; k < W; ++k) {
-      const float v = 0.25f * b[rn * W + k] + 0.5f * b[r * W + k] + 0.25f * b[rs * W + k];
-      out[(r * W + k) * stride] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-    }
-  }
+  const std::vector<float> v = blur_rows_and_columns(a, W, H, 0.25f, 0.5f);
+  for (std::uint64_t i = 0; i < W * H; ++i)
+    out[i * stride] = static_cast<std::uint8_t>(std::clamp(v[i], 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 }  // namespace

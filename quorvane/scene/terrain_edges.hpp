@@ -29,6 +29,11 @@ inline constexpr std::array<std::uint8_t, 4> edge_channel_codes = {5, 7, 3, 8};
 // the order west, east, north, south.
 std::vector<std::uint8_t> underlay_codes(const Course& course);
 
+// `a` (W × H values, row after row) blurred by the three-tap kernel (side,
+// centre, side) along rows, then along columns, clamped at the grid border.
+std::vector<float> blur_rows_and_columns(const std::vector<float>& a, std::uint64_t W, std::uint64_t H, float side,
+                                         float centre);
+
 // The edge masks, one texel per cell, RGBA8 linear, blurred once by a
 // [1 2 1] / 4 kernel along rows and columns (clamped at the grid border):
 // R = bunker, G = cart path, B = green, A = green or fringe, 255 inside.

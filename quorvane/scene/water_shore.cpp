@@ -4,32 +4,9 @@
 #include <cmath>
 
 #include "engine/check.hpp"
+#include "quorvane/scene/terrain_edges.hpp"
 
 namespace quorvane::scene::water {
-
-namespace {
-
-// One pass of a three-tap kernel (side, centre, side) along rows or columns,
-// clamped at the border.
-std::vector<float> three_taps(const std::vector<float>& a, std::uint64_t W, std::uint64_t H, float side, float centre,
-                              bool along_rows) {
-  std::vector<float> out(a.size());
-  for (std::uint64_t r = 0; r < H; ++r)
-    for (std::uint64_t k = 0; k < W; ++k) {
-      std::uint64_t before, after;
-      if (along_rows) {
-        before = r * W + (k > 0 ? k - 1 : 0);
-        after = r * W + std::min(k + 1, W - 1);
-      } else {
-        before = (r > 0 ? r - 1 : 0) * W + k;
-        after = std::min(r + 1, H - 1) * W + k;
-      }
-      out[r * W + k] = side * a[before] + centre * a[r * W + k] + side * a[after];
-    }
-  return out;
-}
-
-}  // namespace
 
 std::vector<float> shore_mask(const Course& course, const WaterBodies& bodies) {
   const std::uint64_t W = course.width;
@@ -37,10 +14,8 @@ std::vector<float> shore_mask(const Course& course, const WaterBodies& bodies) {
   engine::check(bodies.label.size() == W * H, "étiquettes d'eau incomplètes");
   std::vector<float> m(W * H);
   for (std::size_t i = 0; i < m.size(); ++i) m[i] = bodies.label[i] != 0 ? 1.0f : 0.0f;
-  m = three_taps(m, W, H, 0.25f, 0.5f, true);
-  m = three_taps(m, W, H, 0.25f, 0.5f, false);
-  m = three_taps(m, W, H, 1.0f / 6.0f, 4.0f / 6.0f, true);
-  return three_taps(m, W, H, 1.0f / 6.0f, 4.0f / 6.0f, false);
+  m = terrain::blur_rows_and_columns(m, W, H, 0.25f, 0.5f);
+  return terrain::blur_rows_and_columns(m, W, H, 1.0f / 6.0f, 4.0f / 6.0f);
 }
 
 std::vector<float> smooth_banks(const Course& course, const WaterBodies& bodies, std::vector<float> beds) {

@@ -7,6 +7,7 @@
 #include "engine/gfx/mesh_clusters.hpp"
 #include "engine/gfx/render_batch.hpp"
 #include "engine/gfx/render.hpp"
+#include "engine/tests/gfx/culling_pair.hpp"
 #include "engine/tasks.hpp"
 #include "engine/transform.hpp"
 
@@ -116,17 +117,12 @@ TEST(MeshClustersTest, BatchesDrawTheRunsOfClustersEachInstanceKeeps) {
 // Turned to the right, the left wall's clusters are out of view and left
 // out even without occlusion culling.
 TEST(MeshClustersTest, AHiddenClusterIsCulledAndASeenOneIsNot) {
-  RendererConfig c;
-  c.width = 160;
-  c.height = 120;
-  c.gui = false;
+  const RendererConfig c = small_config();
   auto culling = Renderer::create(c);
   if (!culling) GTEST_SKIP() << "pas de Vulkan : " << culling.error();
   auto plain = Renderer::create(c);
   ASSERT_TRUE(plain);
-  RenderQuality off = plain->quality();
-  off.occlusion_culling = false;
-  plain->set_quality(off);
+  switch_occlusion_off(*plain);
   TaskPool pool(2);
   const Mesh walls = two_walls(20.0f);
   const std::uint64_t wall_indices = walls.indices.size() / 2;

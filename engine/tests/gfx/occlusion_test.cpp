@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/gfx/render.hpp"
+#include "engine/tests/gfx/culling_pair.hpp"
 #include "engine/gfx/render_occlusion.hpp"
 #include "engine/transform.hpp"
 
@@ -17,11 +18,7 @@ bool contains(const std::vector<std::uint32_t>& v, std::uint32_t i) { return std
 // camera stays, the tree behind the hill is left out and the one in view is
 // still drawn. A moved camera draws everything in view again.
 TEST(OcclusionTest, ATreeBehindAHillIsCulledAndOneInViewIsNot) {
-  RendererConfig c;
-  c.width = 160;
-  c.height = 120;
-  c.gui = false;
-  auto r = Renderer::create(c);
+  auto r = Renderer::create(small_config());
   if (!r) GTEST_SKIP() << "pas de Vulkan : " << r.error();
   Material green;
   green.standard.base_color = {0.2f, 0.6f, 0.2f, 1.0f};
@@ -66,17 +63,12 @@ TEST(OcclusionTest, ATreeBehindAHillIsCulledAndOneInViewIsNot) {
 // may differ (nothing in view left out), while the tree behind the hill is
 // culled in the frames where the hill hides it.
 TEST(OcclusionTest, AMovingCameraCullsWhatIsHiddenAndDrawsAllItSees) {
-  RendererConfig c;
-  c.width = 160;
-  c.height = 120;
-  c.gui = false;
+  const RendererConfig c = small_config();
   auto culling = Renderer::create(c);
   if (!culling) GTEST_SKIP() << "pas de Vulkan : " << culling.error();
   auto plain = Renderer::create(c);
   ASSERT_TRUE(plain);
-  RenderQuality off = plain->quality();
-  off.occlusion_culling = false;
-  plain->set_quality(off);
+  switch_occlusion_off(*plain);
   std::vector<MaterialHandle> mats[2];
   const glm::vec4 colours[] = {{0.5f, 0.4f, 0.3f, 1.0f}, {0.9f, 0.1f, 0.1f, 1.0f}, {0.1f, 0.2f, 0.9f, 1.0f}};
   for (int k = 0; k < 2; ++k) {

@@ -19,34 +19,27 @@
 #include "quorvane/scene/tests/veg_fixture.hpp"
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/settings/tests/temp_home.hpp"
+#include "quorvane/vr/tests/scoped_env.hpp"
 
 namespace quorvane::scene {
 namespace {
 
+using quorvane::testing::ScopedEnv;
 using quorvane::testing::TempDir;
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
+// A folder of photo textures the start finds, an empty cache and no debug
+// words, for one test.
+struct PhotoFolder {
+  TempDir assets, cache;
+  ScopedEnv root, xdg, debug;
+  PhotoFolder()
+      : root("QUORVANE_ASSETS", (vegtest::write_asset_folder(assets.path), assets.path.string())),
+        xdg("XDG_CACHE_HOME", cache.path.string()),
+        debug("QUORVANE_DEBUG", "") {}
 };
 
 TEST(SceneAwaitedStart, PhotosAndTreesWaitForTheFirstCourseNotForTheFirstFrame) {
-  TempDir assets, cache;
-  vegtest::write_asset_folder(assets.path);
-  EnvVar root("QUORVANE_ASSETS", assets.path.string());
-  EnvVar xdg("XDG_CACHE_HOME", cache.path.string());
-  EnvVar debug("QUORVANE_DEBUG", "");
+  const PhotoFolder photos;
 
   engine::App app;
   app.add_plugins(engine::HeadlessPlugins{}, headless_render(64, 64),
@@ -95,11 +88,7 @@ TEST(SceneAwaitedStart, PhotosAndTreesWaitForTheFirstCourseNotForTheFirstFrame) 
 }
 
 TEST(SceneAwaitedStart, WithoutAwaitedPhotosTheTreesStartAtOnce) {
-  TempDir assets, cache;
-  vegtest::write_asset_folder(assets.path);
-  EnvVar root("QUORVANE_ASSETS", assets.path.string());
-  EnvVar xdg("XDG_CACHE_HOME", cache.path.string());
-  EnvVar debug("QUORVANE_DEBUG", "");
+  const PhotoFolder photos;
 
   engine::App app;
   app.add_plugins(engine::HeadlessPlugins{}, headless_render(64, 64), ScenePlugin{.impostors_on_worker = true});

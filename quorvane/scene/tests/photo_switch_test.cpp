@@ -24,27 +24,13 @@
 #include "quorvane/scene/tests/veg_fixture.hpp"
 #include "quorvane/settings/settings.hpp"
 #include "quorvane/settings/tests/temp_home.hpp"
+#include "quorvane/vr/tests/scoped_env.hpp"
 
 namespace quorvane::scene {
 namespace {
 
+using quorvane::testing::ScopedEnv;
 using quorvane::testing::TempDir;
-
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 std::size_t card_tiles(engine::World& w) {
   std::size_t n = 0;
@@ -58,9 +44,9 @@ std::size_t card_tiles(engine::World& w) {
 TEST(ScenePhotoSwitch, TexturesArriveOnAWorkerAndTheMaterialsTakeThem) {
   TempDir assets, cache;
   vegtest::write_asset_folder(assets.path);
-  EnvVar root("QUORVANE_ASSETS", assets.path.string());
-  EnvVar xdg("XDG_CACHE_HOME", cache.path.string());
-  EnvVar debug("QUORVANE_DEBUG", "");
+  ScopedEnv root("QUORVANE_ASSETS", assets.path.string());
+  ScopedEnv xdg("XDG_CACHE_HOME", cache.path.string());
+  ScopedEnv debug("QUORVANE_DEBUG", "");
   auto course = std::make_shared<Course>(vegtest::demo_course());
 
   engine::App app;

@@ -288,6 +288,24 @@ std::uint8_t code_at(const Course& c, glm::dvec2 q) {
   return c.surface[std::size_t(r) * c.width + std::size_t(k)];
 }
 
+// A pixel of the water: bluer than it is red, and not much less blue than
+// green.
+bool water_pixel(const std::uint8_t* p) { return p[2] > p[0] + 12 && p[2] + 10 > p[1]; }
+
+// The pond of the test course: the centre of its largest water group, its
+// number of cells, and the first point south of the centre off the water.
+struct Pond {
+  glm::dvec2 centre{0.0};
+  std::size_t cells = 0;
+  glm::dvec2 south_bank{0.0};
+};
+Pond pond_of(const Course& c) {
+  const auto [centre, cells] = largest_group(c, 6);
+  glm::dvec2 bank = centre;
+  while (code_at(c, bank) == 6) bank.y -= 0.25;
+  return {centre, cells, bank};
+}
+
 TEST(SceneRenderOutlineTest, GreenCollarStandsApartFromGreenAndFairway) {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -435,11 +453,10 @@ TEST(SceneRenderOutlineTest, WaterLineFadesAtTheBankAtLow) {
   ASSERT_TRUE(course);
   const Course& c = *course;
   const Origin o = course_origin(c);
-  const auto [centre, cells] = largest_group(c, 6);
-  ASSERT_GT(cells, 20u) << "le parcours d'essai a un étang";
+  const Pond pond = pond_of(c);
+  ASSERT_GT(pond.cells, 20u) << "le parcours d'essai a un étang";
   // Above the bank south of the pond's centre, looking down.
-  glm::dvec2 shore = centre;
-  while (code_at(c, shore) == 6) shore.y -= 0.25;
+  const glm::dvec2 shore = pond.south_bank;
   const glm::vec3 mid = to_scene(o, shore.x, shore.y, c.height_at(shore.x, shore.y));
   const glm::vec3 eye = mid + glm::vec3(0.0f, 14.0f, 1.5f);
   const auto dir = std::filesystem::temp_directory_path();
@@ -464,8 +481,7 @@ TEST(SceneRenderOutlineTest, WaterLineFadesAtTheBankAtLow) {
     Mask m(k_width * k_height, 0);
     for (std::uint32_t y = 0; y < k_height; ++y)
       for (std::uint32_t x = 0; x < k_width; ++x) {
-        const std::uint8_t* p = im.at(x, y);
-        m[y * k_width + x] = p[2] > p[0] + 12 && p[2] + 10 > p[1];
+        m[y * k_width + x] = water_pixel(im.at(x, y));
       }
     const auto line = outline(keep_largest(m));
     return std::tuple(line.size(), direction_changes(line, 4, 0.3), sharp_turns(line, 3, 0.9));
@@ -489,14 +505,12 @@ TEST(SceneRenderOutlineTest, PondSeenFromAfarHasNoStairSteps) {
   ASSERT_TRUE(course);
   const Course& c = *course;
   const Origin o = course_origin(c);
-  const auto [centre, cells] = largest_group(c, 6);
-  ASSERT_GT(cells, 20u) << "le parcours d'essai a un étang";
+  const Pond pond = pond_of(c);
+  ASSERT_GT(pond.cells, 20u) << "le parcours d'essai a un étang";
   // From some eighty metres away and thirty up, as from a tee, through a
   // long lens aimed at the near bank, which hides the water's edge: the
   // outline seen there is the bank's.
-  const glm::dvec2 towards(0.0, -1.0);
-  glm::dvec2 bank = centre;
-  while (code_at(c, bank) == 6) bank += towards * 0.25;
+  const glm::dvec2 centre = pond.centre, bank = pond.south_bank;
   const glm::vec3 mid = to_scene(o, bank.x, bank.y, c.height_at(bank.x, bank.y));
   const glm::vec3 eye = to_scene(o, centre.x - 45.0, centre.y - 60.0, c.height_at(centre.x, centre.y) + 30.0);
   auto long_lens = [](engine::World& w) {
@@ -514,8 +528,7 @@ TEST(SceneRenderOutlineTest, PondSeenFromAfarHasNoStairSteps) {
     std::vector<int> bank_y(k_width, -1);
     for (std::uint32_t x = 0; x < k_width; ++x)
       for (int y = int(k_height) - 1; y >= 0 && bank_y[x] < 0; --y) {
-        const std::uint8_t* p = im->at(x, std::uint32_t(y));
-        if (p[2] > p[0] + 12 && p[2] + 10 > p[1]) bank_y[x] = y;
+        if (water_pixel(im->at(x, std::uint32_t(y)))) bank_y[x] = y;
       }
     int columns = 0, jumps = 0, largest = 0;
     for (std::uint32_t x = 0; x + 1 < k_width; ++x) {
