@@ -101,8 +101,9 @@ if(QUORVANE_TESTS)
     # The same scene in a real window on a virtual X server, when there is one.
     find_program(XVFB_RUN xvfb-run)
     if(XVFB_RUN)
+      quorvane_xvfb_command(_xvfb 1280x1024)
       add_test(NAME engine_gfx_window_xvfb
-        COMMAND ${XVFB_RUN} -a $<TARGET_FILE:engine_gfx_tests> --gtest_filter=WindowTest.*
+        COMMAND ${_xvfb} $<TARGET_FILE:engine_gfx_tests> --gtest_filter=WindowTest.*
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set_tests_properties(engine_gfx_window_xvfb PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
     endif()

@@ -32,7 +32,13 @@ wait_window() {
     [ -n "$win" ] && break
     sleep 0.2
   done
-  [ -n "$win" ] || fail "pas de fenêtre"
+  if [ -z "$win" ]; then
+    # Whether the virtual X server still answers tells a game that could
+    # not open its window from a server that went away.
+    xdotool getdisplaygeometry >/dev/null 2>&1 \
+      && fail "pas de fenêtre (le serveur X $DISPLAY répond)" \
+      || fail "pas de fenêtre (le serveur X $DISPLAY ne répond plus)"
+  fi
   xdotool windowfocus --sync "$win" || true
   sleep "${1:-4}"
 }
