@@ -67,13 +67,24 @@ struct RankedBlades {
 // `full` is a blade mesh of 3 or 5 vertices per blade.
 RankedBlades ranked_blades(const engine::Mesh& full);
 
+// A tile's blades by quarter, the 2 m squares of its 4 m: quarter
+// (x ≥ 2) + 2 (z ≥ 2) of the foot in the tile. Each quarter's mesh is
+// ranked on its own, so a quarter draws the share its own nearest point
+// needs (a 4 m tile reaching from 4 to 10 m of the camera drew the share of
+// 4 m all over), and views leave out the quarters they cannot see.
+inline constexpr float quarter_size = 2.0f;
+std::uint8_t quarter_of(glm::vec2 foot);
+// Where quarter `q` starts in its tile (tile-local x, z).
+glm::vec2 quarter_offset(std::uint8_t q);
+std::array<RankedBlades, 4> ranked_quarters(const engine::Mesh& full);
+
 // The densest share a tile needs whose nearest point lies `d` metres from
 // the camera (horizontally): the index in `lod_shares` of the smallest
 // share that keeps every blade the shader keeps in the tile.
 std::size_t tile_lod(float d, float zone_radius);
 
-// Horizontal distance from `camera` to the nearest point of the 4 m tile
-// whose corner is `corner` (scene x, z).
-float tile_distance(glm::vec2 camera, glm::vec2 corner);
+// Horizontal distance from `camera` to the nearest point of the square of
+// side `size` (a 4 m tile, a 2 m quarter) whose corner is `corner` (scene x, z).
+float tile_distance(glm::vec2 camera, glm::vec2 corner, float size = 4.0f);
 
 }  // namespace quorvane::scene::grass

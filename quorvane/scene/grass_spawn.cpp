@@ -27,11 +27,11 @@ namespace {
 struct GrassCulling {
   GrassField field;
   float zone_radius = 20.0f;
-  // How many indices of the inner and outer blade meshes each share of
-  // `lod_shares` draws.
+  // How many indices of each quarter's inner and outer blade meshes each
+  // share of `lod_shares` draws.
   std::int32_t inner_range = 2;
-  std::array<std::uint32_t, lod_count> inner_counts{};
-  std::array<std::uint32_t, lod_count> outer_counts{};
+  std::array<std::array<std::uint32_t, lod_count>, 4> inner_counts{};
+  std::array<std::array<std::uint32_t, lod_count>, 4> outer_counts{};
   // Card tiles wholly past `single_from` × single_quad_band (metres) draw
   // the cards' first quads alone, the first `card_half` indices; 0: whole.
   float single_from = 0.0f;
@@ -65,23 +65,27 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
   // cannot see, so tiles behind the camera cost nothing.
   const auto [lo, hi_h] = std::minmax_element(hi.texels.begin(), hi.texels.end());
   const engine::Aabb tile_box{{-1.0f, *lo - 1.0f, -1.0f}, {5.0f, *hi_h + 2.0f, 5.0f}};
-  auto boxed = [&](engine::Mesh m) {
-    m.bounds = tile_box;
-    return m;
-  };
   const LevelSettings s = level_settings(level);
   const bool thin = r.software_device();
-  // The blades of each mesh in the order far tiles thin them out.
-  RankedBlades inner_blades = ranked_blades(blade_mesh(s.inner_density, 1.0f, inner_seed, thin));
-  const auto inner_counts = inner_blades.index_counts;
-  const engine::MeshHandle inner = r.add_mesh(boxed(std::move(inner_blades.mesh)));
-  std::optional<engine::MeshHandle> outer;
-  std::array<std::uint32_t, lod_count> outer_counts{};
-  if (s.outer_density) {
-    RankedBlades outer_blades = ranked_blades(blade_mesh(*s.outer_density, 1.7f, outer_seed, thin));
-    outer_counts = outer_blades.index_counts;
-    outer = r.add_mesh(boxed(std::move(outer_blades.mesh)));
-  }
+  // Each quarter's blades in the order far tiles thin them out, boxed by
+  // the quarter (blades lean and sway up to a metre out).
+  std::array<std::array<std::uint32_t, lod_count>, 4> inner_counts{}, outer_counts{};
+  auto add_quarters = [&](const engine::Mesh& full, std::array<std::array<std::uint32_t, lod_count>, 4>& counts) {
+    std::array<engine::MeshHandle, 4> out{};
+    std::array<RankedBlades, 4> quarters = ranked_quarters(full);
+    for (std::uint8_t q = 0; q < 4; ++q) {
+      counts[q] = quarters[q].index_counts;
+      const glm::vec2 at = quarter_offset(q);
+      engine::Mesh m = std::move(quarters[q].mesh);
+      m.bounds = {{at.x - 1.0f, tile_box.min.y, at.y - 1.0f},
+                  {at.x + quarter_size + 1.0f, tile_box.max.y, at.y + quarter_size + 1.0f}};
+      out[q] = r.add_mesh(std::move(m));
+    }
+    return out;
+  };
+  const std::array<engine::MeshHandle, 4> inner = add_quarters(blade_mesh(s.inner_density, 1.0f, inner_seed, thin), inner_counts);
+  std::optional<std::array<engine::MeshHandle, 4>> outer;
+  if (s.outer_density) outer = add_quarters(blade_mesh(*s.outer_density, 1.7f, outer_seed, thin), outer_counts);
   GridFrame frame{w, h, course.cell_size, course.west, course.north};
   const GrassParams params = initial_params(frame, origin, hi, std::max<std::uint32_t>(step, 1), s.zone_radius, false);
   GrassImages images{*height_handle, ground.surface.image, ground.colour.image, ground.colour.sampler};
@@ -96,11 +100,11 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
     engine::check(dev.renderer.has_value(), "pas de rendu pour l'herbe");
     engine::Renderer& rr = *dev.renderer;
     const engine::MaterialHandle blade_mat = add(rr, grass_material(params, images, nullptr));
-    for (const TilePlan& t : tile_plan(s, outer.has_value(), false)) {
-      world.spawn(engine::Mesh3d{t.inner ? inner : *outer}, engine::MeshMaterial3d{blade_mat}, engine::Transform{},
-                  t.tile, engine::MeshDrawCount{}, engine::Visibility::Inherited, engine::NotShadowCaster{},
-                  CourseEntity{});
-    }
+    for (const TilePlan& t : tile_plan(s, outer.has_value(), false))
+      for (std::uint8_t q = 0; q < 4; ++q)
+        world.spawn(engine::Mesh3d{(t.inner ? inner : *outer)[q]}, engine::MeshMaterial3d{blade_mat},
+                    engine::Transform{}, t.tile, BladeQuarter{q}, engine::MeshDrawCount{},
+                    engine::Visibility::Inherited, engine::NotShadowCaster{}, CourseEntity{});
     if (!s.cards) return;
     if (!spawn_cards(world, cards) && world.try_resource<gfx::PendingPhotos>()) world.insert_resource(PendingCards{cards});
   });
@@ -157,16 +161,17 @@ void follow_camera(engine::World& world) {
   view.camera = {eye.x, eye.z};
   view.focus = zone_focus(eye, glm::vec3(cam->matrix[2]));
   if (culling) view.zone_radius = culling->zone_radius;
-  for (auto [tile, tf, vis, card, count] :
+  for (auto [tile, tf, vis, card, quarter, count] :
        world.query<const GrassTile, engine::Transform, engine::Opt<engine::Visibility>, engine::Opt<const CardTile>,
-                   engine::Opt<engine::MeshDrawCount>>()) {
+                   engine::Opt<const BladeQuarter>, engine::Opt<engine::MeshDrawCount>>()) {
     const glm::vec3 target = tile_translation(centre, tile);
     if (tf->translation != target) tf->translation = target;
-    // Blade tiles draw the share of their blades their distance keeps.
-    if (culling && count && !card) {
+    // Blade quarters draw the share of their blades their distance keeps.
+    if (culling && count && !card && quarter) {
       const bool inner = std::max(std::abs(tile.i), std::abs(tile.j)) <= culling->inner_range;
-      const auto& counts = inner ? culling->inner_counts : culling->outer_counts;
-      const std::size_t lod = tile_lod(tile_distance(view.camera, {target.x, target.z}), culling->zone_radius);
+      const auto& counts = (inner ? culling->inner_counts : culling->outer_counts)[quarter->q];
+      const glm::vec2 corner = glm::vec2(target.x, target.z) + quarter_offset(quarter->q);
+      const std::size_t lod = tile_lod(tile_distance(view.camera, corner, quarter_size), culling->zone_radius);
       count.set_if_neq({lod == 0 ? 0u : std::max<std::uint32_t>(counts[lod], 3)});
     }
     // Card tiles whose every card is past the crossed ones draw one quad a card.

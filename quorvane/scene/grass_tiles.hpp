@@ -29,6 +29,12 @@ struct GrassTile {
 // Marks the tiles of tuft cards (beside the blade tiles of the same offset).
 struct CardTile {};
 
+// The quarter of its tile (grass_lod.hpp) that a blade entity draws: a tile
+// of blades is four entities.
+struct BladeQuarter {
+  std::uint8_t q = 0;
+};
+
 struct LevelSettings {
   std::int32_t range = 5;        // tiles −n … n per axis
   std::int32_t inner_range = 2;  // max(|i|, |j|) ≤ r: inner mesh

@@ -172,6 +172,39 @@ TEST(SceneVegGrass, BladesOrderedByRank) {
   }
 }
 
+TEST(SceneVegGrass, QuartersShareOutATilesBladesEachRankedOnItsOwn) {
+  for (const bool single : {false, true}) {
+    const engine::Mesh full = blade_mesh(300.0f, 1.7f, outer_seed, single);
+    const std::size_t per = single ? 3 : 5, per_idx = single ? 3 : 9;
+    const std::array<RankedBlades, 4> quarters = ranked_quarters(full);
+    std::multiset<std::tuple<float, float, float>> before, after;
+    for (std::size_t v = 0; v < full.positions.size(); v += per)
+      before.insert({full.positions[v].x, full.positions[v].z, full.colors[v].r});
+    for (std::uint8_t q = 0; q < 4; ++q) {
+      const RankedBlades& r = quarters[q];
+      ASSERT_EQ(r.mesh.indices.size() * per, r.mesh.positions.size() * per_idx);
+      EXPECT_GT(r.mesh.positions.size(), full.positions.size() / 6) << "a quarter holds about a quarter";
+      const glm::vec2 lo = quarter_offset(q);
+      float last = -1.0f;
+      for (std::size_t b = 0; b * per < r.mesh.positions.size(); ++b) {
+        const glm::vec3 foot = r.mesh.positions[b * per];
+        after.insert({foot.x, foot.z, r.mesh.colors[b * per].r});
+        ASSERT_TRUE(foot.x >= lo.x && foot.x < lo.x + quarter_size && foot.z >= lo.y && foot.z < lo.y + quarter_size)
+            << "quarter " << int(q) << " holds only the blades of its square";
+        for (std::size_t k = 0; k < per_idx; ++k) {
+          const std::uint32_t i = r.mesh.indices[b * per_idx + k];
+          ASSERT_TRUE(i >= b * per && i < (b + 1) * per) << "a blade's triangles use its own vertices";
+        }
+        const float rank = blade_rank({foot.x, foot.z});
+        ASSERT_GE(rank, last);
+        last = rank;
+        for (std::size_t k = 0; k < lod_count; ++k) ASSERT_EQ(b * per_idx < r.index_counts[k], rank < lod_shares[k]);
+      }
+    }
+    EXPECT_EQ(before, after) << "every blade in exactly one quarter";
+  }
+}
+
 TEST(SceneVegGrass, TileDrawsEveryBladeTheShaderKeeps) {
   // A tile whose nearest point lies d away draws a share no smaller than
   // the widest share (with its narrowing band) at any point of it.
@@ -189,6 +222,7 @@ TEST(SceneVegGrass, TileDrawsEveryBladeTheShaderKeeps) {
   EXPECT_FLOAT_EQ(tile_distance({2.0f, 2.0f}, {0.0f, 0.0f}), 0.0f);
   EXPECT_FLOAT_EQ(tile_distance({-3.0f, 2.0f}, {0.0f, 0.0f}), 3.0f);
   EXPECT_FLOAT_EQ(tile_distance({7.0f, 8.0f}, {0.0f, 0.0f}), 5.0f);
+  EXPECT_FLOAT_EQ(tile_distance({5.0f, 1.0f}, {0.0f, 0.0f}, quarter_size), 3.0f);
 }
 
 TEST(SceneVegGrass, CardMesh) {

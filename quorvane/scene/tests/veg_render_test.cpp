@@ -178,7 +178,7 @@ TEST(VegRenderTest, ATreeThatStopsTheBallIsATreeThePlayerSees) {
   const Shot with = scene.shot();
   ASSERT_TRUE(with.ok);
   EXPECT_GE(with.tree_entities, 29u * 4) << "feuilles, branches, feuilles réduites et imposteur par arbre";
-  EXPECT_EQ(with.grass_tiles, 81u) << "9 × 9 tuiles d'herbe en Moyen";
+  EXPECT_EQ(with.grass_tiles, 4u * 81u) << "9 × 9 tuiles d'herbe en Moyen, en quarts";
   remove_trees(scene.world());
   const Shot bare = scene.shot();
   ASSERT_TRUE(bare.ok);
@@ -227,15 +227,19 @@ TEST(VegRenderTest, FarGrassIsSparserAndTheGroundTakesItsColour) {
     float d;
     std::uint32_t indices;  // 0: all
     bool inner;
+    std::uint8_t quarter;  // quarters of one kind share a mesh
   };
   std::vector<Drawn> tiles;
   const glm::vec2 cam(eye.x, eye.z);
   const std::int32_t inner_range = grass::level_settings(level).inner_range;
-  for (auto [tile, tf, count] : scene.world().query<const grass::GrassTile, const engine::Transform,
-                                                    const engine::MeshDrawCount>())
-    tiles.push_back({grass::tile_distance(cam, {tf.translation.x, tf.translation.z}), count.indices,
-                     std::max(std::abs(tile.i), std::abs(tile.j)) <= inner_range});
-  ASSERT_EQ(tiles.size(), 121u) << "11 × 11 tuiles d'herbe en Élevé";
+  for (auto [tile, tf, quarter, count] :
+       scene.world().query<const grass::GrassTile, const engine::Transform, const grass::BladeQuarter,
+                           const engine::MeshDrawCount>()) {
+    const glm::vec2 corner = glm::vec2(tf.translation.x, tf.translation.z) + grass::quarter_offset(quarter.q);
+    tiles.push_back({grass::tile_distance(cam, corner, grass::quarter_size), count.indices,
+                     std::max(std::abs(tile.i), std::abs(tile.j)) <= inner_range, quarter.q});
+  }
+  ASSERT_EQ(tiles.size(), 4u * 121u) << "11 × 11 tuiles d'herbe en Élevé, en quarts";
   const auto drawn = [](const Drawn& t) { return t.indices == 0 ? UINT32_MAX : t.indices; };
   std::size_t near = 0, thinned = 0;
   for (const Drawn& t : tiles) {
@@ -248,7 +252,7 @@ TEST(VegRenderTest, FarGrassIsSparserAndTheGroundTakesItsColour) {
       ++thinned;
     }
     for (const Drawn& u : tiles)
-      if (u.inner == t.inner && u.d > t.d + 0.01f) EXPECT_LE(drawn(u), drawn(t)) << u.d << " m après " << t.d << " m";
+      if (u.inner == t.inner && u.quarter == t.quarter && u.d > t.d + 0.01f) EXPECT_LE(drawn(u), drawn(t)) << u.d << " m après " << t.d << " m";
   }
   EXPECT_GT(near, 0u);
   EXPECT_GT(thinned, 10u);
