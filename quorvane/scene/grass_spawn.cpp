@@ -22,6 +22,9 @@ namespace quorvane::scene::grass {
 
 namespace {
 
+// Indices drawn at each share of `lod_shares`, for each quarter's mesh.
+using QuarterCounts = std::array<std::array<std::uint32_t, lod_count>, 4>;
+
 // Resource: what can grow where on the course of the grass, and the zone
 // radius of its level.
 struct GrassCulling {
@@ -30,8 +33,8 @@ struct GrassCulling {
   // How many indices of each quarter's inner and outer blade meshes each
   // share of `lod_shares` draws.
   std::int32_t inner_range = 2;
-  std::array<std::array<std::uint32_t, lod_count>, 4> inner_counts{};
-  std::array<std::array<std::uint32_t, lod_count>, 4> outer_counts{};
+  QuarterCounts inner_counts{};
+  QuarterCounts outer_counts{};
   // Card tiles wholly past `single_from` × single_quad_band (metres) draw
   // the cards' first quads alone, the first `card_half` indices; 0: whole.
   float single_from = 0.0f;
@@ -69,8 +72,8 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
   const bool thin = r.software_device();
   // Each quarter's blades in the order far tiles thin them out, boxed by
   // the quarter (blades lean and sway up to a metre out).
-  std::array<std::array<std::uint32_t, lod_count>, 4> inner_counts{}, outer_counts{};
-  auto add_quarters = [&](const engine::Mesh& full, std::array<std::array<std::uint32_t, lod_count>, 4>& counts) {
+  QuarterCounts inner_counts{}, outer_counts{};
+  auto add_quarters = [&](const engine::Mesh& full, QuarterCounts& counts) {
     std::array<engine::MeshHandle, 4> out{};
     std::array<RankedBlades, 4> quarters = ranked_quarters(full);
     for (std::uint8_t q = 0; q < 4; ++q) {
@@ -83,7 +86,7 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
     }
     return out;
   };
-  const std::array<engine::MeshHandle, 4> inner = add_quarters(blade_mesh(s.inner_density, 1.0f, inner_seed, thin), inner_counts);
+  const auto inner = add_quarters(blade_mesh(s.inner_density, 1.0f, inner_seed, thin), inner_counts);
   std::optional<std::array<engine::MeshHandle, 4>> outer;
   if (s.outer_density) outer = add_quarters(blade_mesh(*s.outer_density, 1.7f, outer_seed, thin), outer_counts);
   GridFrame frame{w, h, course.cell_size, course.west, course.north};

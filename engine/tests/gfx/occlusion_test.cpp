@@ -115,6 +115,13 @@ TEST(OcclusionTest, AMovingCameraCullsWhatIsHiddenAndDrawsAllItSees) {
   EXPECT_GE(hidden_frames, 9) << "the tree behind the hill was culled while it was hidden";
 }
 
+// A box against a pyramid, and whether it must be found hidden.
+struct BoxCase {
+  WorldBox box;
+  bool hidden;
+  const char* what;
+};
+
 TEST(OcclusionTest, PyramidAndBoxes) {
   DepthPyramid p;
   // A 4 × 2 grid of blocks: the left half near (0.5), the right half empty (1).
@@ -124,19 +131,14 @@ TEST(OcclusionTest, PyramidAndBoxes) {
   EXPECT_EQ(p.levels[2], (std::vector<float>{1.0f}));
   p.view_proj = glm::mat4(1.0f);  // world = clip: x, y in −1…1, depth z
   p.area_size = glm::vec2(4.0f, 2.0f) * float(k_depth_block_pixels);
-  struct Case {
-    WorldBox box;
-    bool hidden;
-    const char* what;
-  };
-  const Case cases[] = {
+  const BoxCase cases[] = {
       {{{-0.9f, -0.9f, 0.7f}, {-0.2f, 0.9f, 0.8f}}, true, "behind the near half"},
       {{{-0.9f, -0.9f, 0.3f}, {-0.2f, 0.9f, 0.8f}}, false, "reaching in front of it"},
       {{{0.2f, -0.9f, 0.7f}, {0.9f, 0.9f, 0.8f}}, false, "over the empty half"},
       {{{-0.9f, -0.9f, 0.7f}, {0.9f, 0.9f, 0.8f}}, false, "over both"},
       {{{-1.5f, -0.9f, 0.7f}, {-0.2f, 0.9f, 0.8f}}, false, "partly outside the view"},
   };
-  for (const Case& k : cases) EXPECT_EQ(box_occluded(p, k.box), k.hidden) << k.what;
+  for (const BoxCase& k : cases) EXPECT_EQ(box_occluded(p, k.box), k.hidden) << k.what;
   EXPECT_TRUE(pyramid_usable(p, p.eye, p.forward, p.projection));
   EXPECT_FALSE(pyramid_usable(p, p.eye + glm::vec3(1, 0, 0), p.forward, p.projection));
   EXPECT_FALSE(pyramid_usable(p, p.eye, glm::vec3(0.1f, 0, -1), p.projection));
@@ -151,17 +153,12 @@ TEST(OcclusionTest, FinerLevelsFindWhatTheCoarseOneCovers) {
   EXPECT_EQ(p.levels[1], (std::vector<float>{1.0f, 0.5f, 0.5f, 1.0f}));
   p.view_proj = glm::mat4(1.0f);
   p.area_size = glm::vec2(8.0f, 1.0f) * float(k_depth_block_pixels);
-  struct Case {
-    WorldBox box;
-    bool hidden;
-    const char* what;
-  };
-  const Case cases[] = {
+  const BoxCase cases[] = {
       {{{-0.6f, -0.5f, 0.7f}, {0.6f, 0.5f, 0.8f}}, true, "over the six middle blocks, behind them"},
       {{{-0.6f, -0.5f, 0.3f}, {0.6f, 0.5f, 0.8f}}, false, "over them, reaching in front"},
       {{{-0.6f, -0.5f, 0.7f}, {0.9f, 0.5f, 0.8f}}, false, "reaching the empty last block"},
   };
-  for (const Case& k : cases) EXPECT_EQ(box_occluded(p, k.box), k.hidden) << k.what;
+  for (const BoxCase& k : cases) EXPECT_EQ(box_occluded(p, k.box), k.hidden) << k.what;
 }
 
 }  // namespace
