@@ -84,7 +84,8 @@ if(QUORVANE_TESTS)
     add_executable(engine_gfx_tests ${_gfx_tests})
     target_link_libraries(engine_gfx_tests PRIVATE engine_gfx GTest::gtest GTest::gmock GTest::gtest_main)
     file(GLOB _gfx_test_shaders CONFIGURE_DEPENDS
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gfx/shaders/*.vert ${CMAKE_CURRENT_SOURCE_DIR}/tests/gfx/shaders/*.frag)
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gfx/shaders/*.vert ${CMAKE_CURRENT_SOURCE_DIR}/tests/gfx/shaders/*.frag
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/gfx/shaders/*.geom)
     if(_gfx_test_shaders)
       engine_embed_shaders(engine_gfx_tests ${_gfx_test_shaders})
     endif()

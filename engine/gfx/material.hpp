@@ -62,8 +62,17 @@ struct StandardMaterial {
 // shadow is the still mesh's and the motion the camera's. An item whose
 // material has a motion stage is followed every frame: give it only where
 // the sway shows, as it costs the vertex stage twice more per frame.
+//
+// With `geometry_spirv` (on a device with geometry stages,
+// `Renderer::geometry_stages`), the mesh's indices are points: the vertex
+// stage runs once a point and the geometry stage makes the triangles the
+// fragment stage shades (a software device runs every line of a vertex
+// stage, so work shared by the corners of a small shape is done once). Such
+// an item is drawn only by the colour pass: no shadow, depth or motion
+// stages, and the engine's own depth passes leave it out.
 struct MaterialExtension {
   std::span<const std::uint32_t> vertex_spirv;    // empty: the standard stage
+  std::span<const std::uint32_t> geometry_spirv;  // empty: none, the indices are triangles
   std::span<const std::uint32_t> fragment_spirv;  // empty: the standard stage
   std::span<const std::uint32_t> shadow_vertex_spirv;  // empty: the still mesh casts the shadow
   std::span<const std::uint32_t> motion_vertex_spirv;  // empty: moves with the camera (or whole)

@@ -187,10 +187,12 @@ std::expected<void, std::string> Renderer::Impl::init() {
   dpi.pPoolSizes = sizes;
   ENGINE_VK(vkCreateDescriptorPool(dev, &dpi, nullptr, &pool));
 
+  // Geometry stages read the frame record (its transforms).
+  const VkShaderStageFlags record_stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT |
+                                           (ctx->geometry_shader ? VK_SHADER_STAGE_GEOMETRY_BIT : 0);
   auto layout = [&](std::uint32_t textures) {
     std::vector<VkDescriptorSetLayoutBinding> b;
-    b.push_back({0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1,
-                 VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
+    b.push_back({0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, record_stages, nullptr});
     for (std::uint32_t i = 0; i < textures; ++i)
       b.push_back({i + 1, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
                    VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, nullptr});
@@ -399,6 +401,9 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
                     d.vert, "main", &spec});
+  if (d.geom)
+    stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0,
+                      VK_SHADER_STAGE_GEOMETRY_BIT, d.geom, "main", &spec});
   if (d.frag)
     stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0,
                       VK_SHADER_STAGE_FRAGMENT_BIT, d.frag, "main", &spec});
@@ -876,7 +881,7 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
   g.vert = standard_vert;
   g.frag = standard_frag;
   g.layout = standard_pipeline_layout;
-  g.shadow_vert = g.motion_vert = VK_NULL_HANDLE;
+  g.shadow_vert = g.motion_vert = g.geom = VK_NULL_HANDLE;
   std::uint32_t ext_textures = 0;
   if (m.extension) {
     const MaterialExtension& e = *m.extension;
@@ -889,6 +894,11 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
     };
     if (!e.vertex_spirv.empty()) g.vert = module(e.vertex_spirv);
     if (!e.fragment_spirv.empty()) g.frag = module(e.fragment_spirv);
+    if (!e.geometry_spirv.empty()) {
+      if (!ctx->geometry_shader) return std::unexpected(std::string("étape de géométrie absente de ce périphérique"));
+      if (e.vertex_spirv.empty()) return std::unexpected(std::string("étape de géométrie sans étape de sommets"));
+      g.geom = module(e.geometry_spirv);
+    }
     g.shadow_vert = e.shadow_vertex_spirv.empty() ? VK_NULL_HANDLE : module(e.shadow_vertex_spirv);
     g.motion_vert = e.motion_vertex_spirv.empty() ? VK_NULL_HANDLE : module(e.motion_vertex_spirv);
     ext_textures = static_cast<std::uint32_t>(e.textures.size());
@@ -1028,6 +1038,7 @@ std::vector<RenderMessage> Renderer::take_messages() { return std::exchange(impl
 VkContext& Renderer::context() { return *impl_->ctx; }
 std::string Renderer::device_name() const { return impl_->ctx->device_name; }
 bool Renderer::software_device() const { return impl_->cpu_device; }
+bool Renderer::geometry_stages() const { return impl_->ctx->geometry_shader; }
 bool Renderer::windowed() const { return impl_->window != nullptr; }
 std::expected<void, std::string> Renderer::render(const FrameInput& frame) { return impl_->render(frame); }
 

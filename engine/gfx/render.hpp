@@ -261,6 +261,8 @@ class Renderer {
   // The device is a CPU rasteriser (lavapipe): its time goes with the
   // vertices and pixels it shades, so scenes may ask it for less.
   bool software_device() const;
+  // Materials may have a geometry stage (MaterialExtension::geometry_spirv).
+  bool geometry_stages() const;
   bool windowed() const;
 
   struct Impl;

@@ -775,6 +775,8 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         PipelineDesc pd;
         pd.vert = mat->vert;
         pd.frag = mat->frag;
+        pd.geom = mat->geom;
+        if (pd.geom) pd.topology = VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
         pd.layout = mat->layout;
         pd.cull = s.double_sided ? VK_CULL_MODE_NONE : VK_CULL_MODE_BACK_BIT;
         pd.blend = s.alpha_mode == AlphaMode::Blend;

@@ -50,6 +50,7 @@ struct GpuMaterial {
   GpuBuffer ext_ubo;
   VkDescriptorSet ext_set = VK_NULL_HANDLE;
   VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
+  VkShaderModule geom = VK_NULL_HANDLE;  // points in, triangles out
   // The extension's animated stages for the shadow and motion passes.
   VkShaderModule shadow_vert = VK_NULL_HANDLE, motion_vert = VK_NULL_HANDLE;
   std::uint32_t ext_textures = 0;
@@ -67,6 +68,7 @@ enum class VertexKind : std::uint8_t { None, Standard, PositionOnly, PositionAnd
 
 struct PipelineDesc {
   VkShaderModule vert = VK_NULL_HANDLE, frag = VK_NULL_HANDLE;
+  VkShaderModule geom = VK_NULL_HANDLE;  // with point-list topology
   VkPipelineLayout layout = VK_NULL_HANDLE;
   VertexKind vertex = VertexKind::Standard;
   VkCullModeFlags cull = VK_CULL_MODE_BACK_BIT;
@@ -84,7 +86,7 @@ struct PipelineDesc {
   // that the fragment stage never discards and depth is tested early.
   bool may_discard = true;
   auto key() const {
-    return std::tuple(vert, frag, layout, int(vertex), cull, blend, depth_test, depth_write, color, int(samples),
+    return std::tuple(vert, frag, geom, layout, int(vertex), cull, blend, depth_test, depth_write, color, int(samples),
                       int(topology), depth_bias, int(color_format), color_count, int(depth_format), additive,
                       may_discard);
   }

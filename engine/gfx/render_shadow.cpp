@@ -15,8 +15,10 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
   return h * 0xFF51AFD7ED558CCDull;
 }
 
+// Points made into triangles by a geometry stage are drawn by the colour
+// pass alone.
 bool casts(const GpuMaterial& m) {
-  return m.material.standard.casts_shadows && m.material.standard.alpha_mode != AlphaMode::Blend;
+  return m.material.standard.casts_shadows && m.material.standard.alpha_mode != AlphaMode::Blend && !m.geom;
 }
 
 // Masked materials with a texture cast the shadow of what their mask keeps.

@@ -114,6 +114,7 @@ std::expected<std::unique_ptr<VkContext>, std::string> create_vk_context(const V
       // tens of seconds a frame for a terrain: leave it off there.
       ctx->anisotropy = f2.features.samplerAnisotropy && props.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU;
       ctx->bc_textures = f2.features.textureCompressionBC;
+      ctx->geometry_shader = f2.features.geometryShader;
     }
   }
   if (!ctx->physical) return std::unexpected(why);
@@ -132,6 +133,7 @@ std::expected<std::unique_ptr<VkContext>, std::string> create_vk_context(const V
   f2.features.wideLines = ctx->wide_lines;
   f2.features.samplerAnisotropy = ctx->anisotropy;
   f2.features.textureCompressionBC = ctx->bc_textures;
+  f2.features.geometryShader = ctx->geometry_shader;
   std::vector<const char*> exts;
   if (options.want_swapchain) exts.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
   VkDeviceCreateInfo dci{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};

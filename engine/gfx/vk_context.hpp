@@ -42,6 +42,7 @@ struct VkContext {
   bool wide_lines = false;
   bool anisotropy = false;
   bool bc_textures = false;
+  bool geometry_shader = false;
   std::string device_name;
 
   VkContext() = default;

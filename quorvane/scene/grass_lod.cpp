@@ -97,6 +97,28 @@ glm::vec2 quarter_offset(std::uint8_t q) {
   return {(q & 1) ? quarter_size : 0.0f, (q & 2) ? quarter_size : 0.0f};
 }
 
+RankedBlades blade_points(const RankedBlades& ranked) {
+  const engine::Mesh& from = ranked.mesh;
+  engine::check(vertices_per_blade(from) == 3 || from.positions.empty(), "brins de trois sommets attendus");
+  RankedBlades out;
+  engine::Mesh& m = out.mesh;
+  m.bounds = from.bounds;
+  const std::size_t blades = from.positions.size() / 3;
+  for (std::size_t b = 0; b < blades; ++b) {
+    const std::size_t v = b * 3;
+    m.positions.push_back(from.positions[v]);
+    if (!from.normals.empty()) m.normals.push_back(from.normals[v]);
+    if (!from.uvs.empty()) m.uvs.push_back(from.uvs[v]);
+    if (!from.colors.empty()) m.colors.push_back(from.colors[v]);
+    m.indices.push_back(static_cast<std::uint32_t>(b));
+  }
+  while (!m.indices.empty() && m.indices.size() % 3 != 0) m.indices.push_back(m.indices.back());
+  const auto total = static_cast<std::uint32_t>(m.indices.size());
+  for (std::size_t k = 0; k < lod_count; ++k)
+    out.index_counts[k] = std::min(total, (ranked.index_counts[k] / 3 + 2) / 3 * 3);
+  return out;
+}
+
 std::array<RankedBlades, 4> ranked_quarters(const engine::Mesh& full) {
   const std::size_t per = vertices_per_blade(full);
   std::array<engine::Mesh, 4> parts;

@@ -78,6 +78,13 @@ std::uint8_t quarter_of(glm::vec2 foot);
 glm::vec2 quarter_offset(std::uint8_t q);
 std::array<RankedBlades, 4> ranked_quarters(const engine::Mesh& full);
 
+// The same blades, in the same order, as one point a blade (the first
+// corner of each blade of a three-vertex mesh) for a geometry stage to make
+// the triangles of: its counts are blades, rounded up to whole triples of
+// indices (the index list is padded with its last point), as draws count
+// indices in threes.
+RankedBlades blade_points(const RankedBlades& ranked);
+
 // The densest share a tile needs whose nearest point lies `d` metres from
 // the camera (horizontally): the index in `lod_shares` of the smallest
 // share that keeps every blade the shader keeps in the tile.

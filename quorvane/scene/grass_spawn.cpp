@@ -70,12 +70,17 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
   const engine::Aabb tile_box{{-1.0f, *lo - 1.0f, -1.0f}, {5.0f, *hi_h + 2.0f, 5.0f}};
   const LevelSettings s = level_settings(level);
   const bool thin = r.software_device();
+  // A software device with geometry stages gets one point a blade, whose
+  // shape is then worked out once rather than at each corner.
+  const bool points = thin && r.geometry_stages();
   // Each quarter's blades in the order far tiles thin them out, boxed by
   // the quarter (blades lean and sway up to a metre out).
   QuarterCounts inner_counts{}, outer_counts{};
   auto add_quarters = [&](const engine::Mesh& full, QuarterCounts& counts) {
     std::array<engine::MeshHandle, 4> out{};
     std::array<RankedBlades, 4> quarters = ranked_quarters(full);
+    if (points)
+      for (RankedBlades& q : quarters) q = blade_points(q);
     for (std::uint8_t q = 0; q < 4; ++q) {
       counts[q] = quarters[q].index_counts;
       const glm::vec2 at = quarter_offset(q);
@@ -97,12 +102,12 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
                        s.zone_radius, s.inner_range, inner_counts, outer_counts};
 
   CardSetup cards{params, images, s, tile_box, outer.has_value()};
-  commands.queue([params, images, inner, outer, s, tile_box, cards, culling = std::move(culling)](engine::World& world) mutable {
+  commands.queue([params, images, inner, outer, s, tile_box, cards, points, culling = std::move(culling)](engine::World& world) mutable {
     world.insert_resource(std::move(culling));
     auto& dev = world.resource_mut<engine::RenderDevice>();
     engine::check(dev.renderer.has_value(), "pas de rendu pour l'herbe");
     engine::Renderer& rr = *dev.renderer;
-    const engine::MaterialHandle blade_mat = add(rr, grass_material(params, images, nullptr));
+    const engine::MaterialHandle blade_mat = add(rr, grass_material(params, images, nullptr, points));
     for (const TilePlan& t : tile_plan(s, outer.has_value(), false))
       for (std::uint8_t q = 0; q < 4; ++q)
         world.spawn(engine::Mesh3d{(t.inner ? inner : *outer)[q]}, engine::MeshMaterial3d{blade_mat},

@@ -7,6 +7,12 @@ namespace {
 const std::uint32_t k_foliage_vert[] = {
 #include "shaders/foliage.vert.inc"
 };
+const std::uint32_t k_foliage_leaves_vert[] = {
+#include "shaders/foliage_leaves.vert.inc"
+};
+const std::uint32_t k_foliage_bark_vert[] = {
+#include "shaders/foliage_bark.vert.inc"
+};
 const std::uint32_t k_foliage_leaf_frag[] = {
 #include "shaders/foliage_leaf.frag.inc"
 };
@@ -18,6 +24,15 @@ const std::uint32_t k_foliage_motion_vert[] = {
 };
 const std::uint32_t k_grass_vert[] = {
 #include "shaders/grass.vert.inc"
+};
+const std::uint32_t k_grass_cards_vert[] = {
+#include "shaders/grass_cards.vert.inc"
+};
+const std::uint32_t k_grass_points_vert[] = {
+#include "shaders/grass_points.vert.inc"
+};
+const std::uint32_t k_grass_blade_geom[] = {
+#include "shaders/grass_blade.geom.inc"
 };
 const std::uint32_t k_grass_motion_vert[] = {
 #include "shaders/grass_motion.vert.inc"
@@ -48,7 +63,11 @@ engine::Material foliage_material(const engine::StandardMaterial& standard, floa
   engine::Material m;
   m.standard = standard;
   engine::MaterialExtension ext;
-  ext.vertex_spirv = foliage_vertex_spirv();
+  // A procedural tree's leaves or bark take a stage without the other
+  // kinds' work.
+  ext.vertex_spirv = mode > 0.5f ? foliage_vertex_spirv()
+                     : card_tint > 0.0f ? std::span<const std::uint32_t>(k_foliage_leaves_vert)
+                                        : std::span<const std::uint32_t>(k_foliage_bark_vert);
   // Their shadows sway with them, and temporal anti-aliasing follows them.
   ext.shadow_vertex_spirv = k_foliage_shadow_vert;
   ext.motion_vertex_spirv = k_foliage_motion_vert;
@@ -67,7 +86,7 @@ engine::Material leaf_card_material(const engine::StandardMaterial& standard) {
 }
 
 engine::Material grass_material(const grass::GrassParams& params, const GrassImages& images,
-                                const engine::Texture* tuft_atlas) {
+                                const engine::Texture* tuft_atlas, bool points) {
   engine::Material m;
   m.standard.perceptual_roughness = 0.85f;
   m.standard.double_sided = true;
@@ -84,9 +103,14 @@ engine::Material grass_material(const grass::GrassParams& params, const GrassIma
     m.standard.receives_shadows = false;
   }
   engine::MaterialExtension ext;
-  ext.vertex_spirv = grass_vertex_spirv();
+  ext.vertex_spirv = tuft_atlas ? std::span<const std::uint32_t>(k_grass_cards_vert) : grass_vertex_spirv();
   // Under temporal anti-aliasing the blades' sway is followed.
   ext.motion_vertex_spirv = k_grass_motion_vert;
+  if (points && !tuft_atlas) {
+    ext.vertex_spirv = k_grass_points_vert;
+    ext.geometry_spirv = k_grass_blade_geom;
+    ext.motion_vertex_spirv = {};
+  }
   ext.set_uniform(params);
   ext.textures = {{images.height, nearest_clamped()},
                   {images.surface, nearest_clamped()},

@@ -52,13 +52,17 @@ engine::Material foliage_material(const engine::StandardMaterial& standard, floa
 engine::Material leaf_card_material(const engine::StandardMaterial& standard);
 
 // The grass material of blades (no atlas) or of tuft cards (atlas as base
-// colour, alpha mask): height image, surface image, colour image.
+// colour, alpha mask): height image, surface image, colour image. With
+// `points`, the blades' mesh holds one point a blade (grass::blade_points)
+// that a geometry stage turns into its triangle (for a software device that
+// has the stage); their sway is then not followed under temporal
+// anti-aliasing.
 struct GrassImages {
   engine::ImageHandle height, surface, colour;
   engine::SamplerDesc colour_sampler;
 };
 engine::Material grass_material(const grass::GrassParams& params, const GrassImages& images,
-                                const engine::Texture* tuft_atlas);
+                                const engine::Texture* tuft_atlas, bool points = false);
 
 // An impostor material over its colour and normal-depth atlases.
 engine::Material impostor_material(const engine::StandardMaterial& standard, const ImpostorParams& params,

@@ -9,6 +9,13 @@ layout(set = 2, binding = 0, std140) uniform FoliageParams {
   vec4 mode;  // x: 1 photographed model, 0 procedural tree; y: per-card tint variation 0…1
 } foliage;
 
+// Whether the mesh is a photographed model's (else a procedural tree's): a
+// stage for one kind defines it as a constant, so the other's sway is
+// compiled out (a software device runs both sides of a branch).
+#ifndef FOLIAGE_MODEL
+#define FOLIAGE_MODEL (foliage.mode.x > 0.5)
+#endif
+
 vec3 sway(vec3 lp, vec3 origin, float scale_y, float t) {
   float hf = clamp(lp.y + 1.0, 0.0, 3.0);
   float phase = origin.x * 0.131 + origin.z * 0.077;
@@ -38,6 +45,6 @@ vec3 sway_model(vec2 w, vec3 origin, float scale_y, float t) {
 vec3 foliage_world_position(mat4 model, float t) {
   vec3 origin = model[3].xyz;
   float scale_y = length(model[1].xyz);
-  vec3 d = foliage.mode.x > 0.5 ? sway_model(in_uv1, origin, scale_y, t) : sway(in_position, origin, scale_y, t);
+  vec3 d = FOLIAGE_MODEL ? sway_model(in_uv1, origin, scale_y, t) : sway(in_position, origin, scale_y, t);
   return (model * vec4(in_position, 1.0)).xyz + d;
 }

@@ -1,26 +1,4 @@
 #version 450
-// Grass blades and photographed tuft cards around the camera, placed and
-// swayed by grass_blade.glsl.
-#include "engine_vertex.glsl"
-#include "grass_blade.glsl"
-
-void main() {
-  Blade b;
-  // A blade that the zone fade or the ball clears is a degenerate point
-  // outside the view: its triangles draw nothing.
-  if (!grass_vertex(instance_model(), frame.globals.x, b)) {
-    gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
-    v_world_pos = b.p;
-    v_normal = vec3(0.0, 1.0, 0.0);
-    v_uv = in_uv;
-    v_tangent = vec4(1.0, 0.0, 0.0, 1.0);
-    v_color = vec4(0.0);
-    return;
-  }
-  v_world_pos = b.p;
-  v_normal = b.normal;
-  v_uv = in_uv;
-  v_tangent = vec4(1.0, 0.0, 0.0, 1.0);
-  v_color = vec4(b.color, 1.0);
-  gl_Position = frame.view_proj * vec4(b.p, 1.0);
-}
+// Grass blades around the camera.
+#define GRASS_CARDS false
+#include "grass_stage.glsl"

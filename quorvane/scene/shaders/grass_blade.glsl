@@ -5,6 +5,14 @@
 // follows the surface code under its foot, it fades out at the edge of the
 // zone, opens round the ball, takes its colour from the ground image and
 // sways in a fixed breeze.
+// GRASS_CARDS tells blades from cards: a stage that draws one kind only
+// defines it as a constant, so the other kind's work is compiled out (a
+// software device runs both sides of a branch whichever its lanes take).
+#include "grass_corner.glsl"
+
+#ifndef GRASS_CARDS
+#define GRASS_CARDS (grass.surf.w > 0.5)
+#endif
 layout(set = 2, binding = 0, std140) uniform GrassParams {
   vec4 grid;    // samples along x, along z, spacing (m), maximum blade height (m)
   vec4 origin;  // scene x, z of sample (0, 0), zone radius (m), sway amplitude
@@ -89,14 +97,6 @@ float keep_share(float d) {
 }
 
 bool is_rough(int code) { return code <= 1 || code == 9; }
-
-struct Blade {
-  vec3 p;
-  vec3 normal;
-  vec3 color;
-  vec3 sway;  // how far `p` moves per unit of grass_wind
-  vec3 foot;  // where the blade stands (grass_vertex)
-};
 
 // The breeze on the blade standing at `base` at `now` seconds.
 float grass_wind(vec3 base, float now) {
@@ -194,11 +194,9 @@ vec2 card_face(vec2 face, float quad, float single, vec2 foot) {
   return quad > 0.5 ? vec2(-first.y, first.x) : first;
 }
 
-// `deep` and `woods` are rough_depth's at the foot; `quad` and `single` a
-// card's (card_face).
-Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, float fade, float widen,
-            float now, int id, float ground, float deep, bool woods, float quad, float single) {
-  vec2 xz = base.xz;
+// How tall the grass standing at `xz` on surface `id` grows (1: the rough's
+// height), before the zone fade: `deep` and `woods` are rough_depth's.
+float height_scale(vec2 xz, int id, float deep, bool woods) {
   float hscale = id == 255 ? 0.0 : surface_height(id);
   if (woods) hscale *= 1.25;
   hscale *= 1.0 + 0.8 * deep;
@@ -207,119 +205,157 @@ Blade blade(vec3 base, vec4 r, float side, float t, bool card, float card_size, 
   if (rough) hscale *= 0.85 + 0.35 * clump;
   bool short_grass = (id == 255 ? 0.0 : surface_height(id)) < 0.3;
   if (short_grass) hscale *= 1.0 - smoothstep(4.0, 8.0, distance(xz, frame.camera_pos.xz));
-  if (card) hscale = card_shows(r, deep, id) ? min(hscale, 1.3) * (0.8 + 0.3 * deep) : 0.0;
+  return hscale;
+}
+
+// The ground colour under `xz` (its coarse level) and how golden the grass
+// may turn there (0 where the ground is already dry).
+vec3 ground_colour(vec2 xz, out float golden) {
+  vec2 rel = (xz - grass.extent.xy) / grass.extent.zw;
+  vec3 G = textureLod(color_tex, rel, 3.0).rgb;
+  golden = 1.0 - smoothstep(1.05, 1.35, G.g / max(G.r, 0.0001));
+  return G;
+}
+
+// The shape of the blade standing at `base` (rough_depth's `deep` and
+// `woods` at its foot).
+BladeShape blade_shape(vec3 base, vec4 r, float fade, float widen, float now, int id, float ground, float deep,
+                       bool woods) {
+  vec2 xz = base.xz;
+  float hscale = height_scale(xz, id, deep, woods) * fade;  // zone fade, ball clearing
+  float angle = r.r * 6.2831853;
+  BladeShape s;
+  s.face = vec2(cos(angle), sin(angle));
+  s.lean = vec2(-s.face.y, s.face.x);
+  s.root = vec3(base.x, ground - 0.004, base.z);
+  s.h = grass.grid.w * hscale * (0.55 + 0.9 * r.g);
+  s.bend = (0.15 + 0.55 * r.b + grass_wind(base, now)) * s.h;
+  s.half_width = 0.0030 * (0.7 + 0.6 * r.g) * (0.55 + 0.45 * min(hscale, 1.4)) * widen;
+  s.gone = hscale < 0.02;
+  bool rough = id != 255 && is_rough(id);
+  bool short_grass = (id == 255 ? 0.0 : surface_height(id)) < 0.3;
+  float golden;
+  vec3 G = ground_colour(xz, golden);
+  float dry_patch = smoothstep(0.1, 0.8, vnoise(xz * 0.6 + 3.0));
+  float dry = (smoothstep(0.7, 1.0, r.a) * 0.5 + 0.35 * dry_patch * (rough ? 1.0 : 0.0)) * golden;
+  vec3 hue = mix(vec3(0.94, 1.06, 0.94), vec3(1.25, 1.12, 0.70), dry);
+  s.low = short_grass ? 0.88 : 0.62;
+  s.tint = G * hue * (0.88 + 0.24 * r.a);
+  return s;
+}
+
+// A tuft card's corner: `deep` and `woods` are rough_depth's at the foot;
+// `quad` and `single` the card's (card_face).
+Blade card_corner(vec3 base, vec4 r, float side, float t, float card_size, float fade, float now, int id,
+                  float ground, float deep, bool woods, float quad, float single) {
+  vec2 xz = base.xz;
+  float hscale = card_shows(r, deep, id) ? min(height_scale(xz, id, deep, woods), 1.3) * (0.8 + 0.3 * deep) : 0.0;
   hscale *= fade;  // zone fade round the point ahead of the camera, ball clearing
 
   float angle = r.r * 6.2831853;
-  vec2 face = vec2(cos(angle), sin(angle));
-  if (card) face = card_face(face, quad, single, xz);
+  vec2 face = card_face(vec2(cos(angle), sin(angle)), quad, single, xz);
   vec2 lean = vec2(-face.y, face.x);
   float wind = grass_wind(base, now);
   Blade b;
   b.p = vec3(base.x, ground - 0.004, base.z);
-  if (card) {
-    float h = card_size * (1.0 + 0.7 * r.g) * hscale;
-    b.p += vec3(face.x, 0.0, face.y) * side * h * 0.5 * (quad > 0.5 ? 1.0 - single : 1.0);
-    b.p.y += t * h - 0.012;
-    b.sway = vec3(lean.x, 0.0, lean.y) * t * h * 0.5;
-    b.p += b.sway * wind;
-    b.normal = normalize(vec3(lean.x * 0.3, 1.0, lean.y * 0.3));
-  } else {
-    float h = grass.grid.w * hscale * (0.55 + 0.9 * r.g);
-    float bend = (0.15 + 0.55 * r.b + wind) * t * t * h;
-    b.sway = vec3(lean.x, 0.0, lean.y) * t * t * h;
-    float half_width = 0.0030 * (1.0 - 0.92 * t) * (0.7 + 0.6 * r.g) * (0.55 + 0.45 * min(hscale, 1.4)) * widen;
-    b.p += vec3(face.x, 0.0, face.y) * side * half_width;
-    b.p.y += t * h;
-    b.p += vec3(lean.x, 0.0, lean.y) * bend;
-    b.normal = normalize(vec3(lean.x * 0.35, 1.0, lean.y * 0.35) + vec3(face.x, 0.0, face.y) * side * 0.15);
-  }
+  float h = card_size * (1.0 + 0.7 * r.g) * hscale;
+  b.p += vec3(face.x, 0.0, face.y) * side * h * 0.5 * (quad > 0.5 ? 1.0 - single : 1.0);
+  b.p.y += t * h - 0.012;
+  b.sway = vec3(lean.x, 0.0, lean.y) * t * h * 0.5;
+  b.p += b.sway * wind;
+  b.normal = normalize(vec3(lean.x * 0.3, 1.0, lean.y * 0.3));
   if (hscale < 0.02) {
     b.p = vec3(base.x, ground - 0.2, base.z);
     b.sway = vec3(0.0);
   }
-
-  vec2 rel = (xz - grass.extent.xy) / grass.extent.zw;
-  vec3 G = textureLod(color_tex, rel, 3.0).rgb;
-  float golden = 1.0 - smoothstep(1.05, 1.35, G.g / max(G.r, 0.0001));
-  if (card) {
-    const vec3 g_ref = vec3(0.075, 0.125, 0.040);
-    const vec3 w = vec3(0.2126, 0.7152, 0.0722);
-    float lum = clamp(dot(G, w) / dot(g_ref, w), 0.6, 1.6);
-    vec3 chroma = clamp((G / max(dot(G, w), 0.0001)) / (g_ref / dot(g_ref, w)), vec3(0.75), vec3(1.25));
-    vec3 tint = lum * mix(vec3(1.0), chroma, 0.35);
-    b.color = (0.92 + 0.14 * r.g) * mix(vec3(1.0), tint, 0.6) * vec3(0.94, 1.04, 0.96) *
-              mix(vec3(1.0), vec3(1.12, 1.02, 0.78), smoothstep(0.6, 1.0, r.b) * 0.6 * golden);
-  } else {
-    float dry_patch = smoothstep(0.1, 0.8, vnoise(xz * 0.6 + 3.0));
-    float dry = (smoothstep(0.7, 1.0, r.a) * 0.5 + 0.35 * dry_patch * (rough ? 1.0 : 0.0)) * golden;
-    vec3 hue = mix(vec3(0.94, 1.06, 0.94), vec3(1.25, 1.12, 0.70), dry);
-    float shade = mix(short_grass ? 0.88 : 0.62, 1.12, t) * (0.88 + 0.24 * r.a);
-    b.color = G * shade * hue;
-  }
+  float golden;
+  vec3 G = ground_colour(xz, golden);
+  const vec3 g_ref = vec3(0.075, 0.125, 0.040);
+  const vec3 w = vec3(0.2126, 0.7152, 0.0722);
+  float lum = clamp(dot(G, w) / dot(g_ref, w), 0.6, 1.6);
+  vec3 chroma = clamp((G / max(dot(G, w), 0.0001)) / (g_ref / dot(g_ref, w)), vec3(0.75), vec3(1.25));
+  vec3 tint = lum * mix(vec3(1.0), chroma, 0.35);
+  b.color = (0.92 + 0.14 * r.g) * mix(vec3(1.0), tint, 0.6) * vec3(0.94, 1.04, 0.96) *
+            mix(vec3(1.0), vec3(1.12, 1.02, 0.78), smoothstep(0.6, 1.0, r.b) * 0.6 * golden);
+  b.foot = base;
   return b;
 }
 
-// This vertex of its blade at `now` seconds of the app's clock; false when
-// the blade is dropped far off, or the zone fade or the ball clears it (`b.p`
-// is then its foot).
-bool grass_vertex(mat4 model, float now, out Blade b) {
+// The blade whose foot this vertex gives, at `now` seconds of the app's
+// clock; false when it is dropped far off, the zone fade or the ball clears
+// it, or nothing grows there (its corners are then worth nothing).
+bool grass_shape(mat4 model, float now, out BladeShape s) {
   vec3 base = (model * vec4(in_position.x, 0.0, in_position.z, 1.0)).xyz;
-  bool card = grass.surf.w > 0.5;
+  // Far blades are thinned out (the kept ones widened about as much as the
+  // pixel grows, those about to go narrowing to nothing first).
+  float share = keep_share(distance(base.xz, frame.camera_pos.xz));
+  float rank = blade_rank(in_position.xz);
+  float widen = inversesqrt(share) * clamp((1.15 * share - rank) / (0.15 * share), 0.0, 1.0);
+  float fade = rank < 1.15 * share ? zone_and_ball(base.xz) : 0.0;
+  s.root = vec3(base.x, base.y - 0.004, base.z);
+  s.gone = true;
+  // 2.7: the largest height factor before the fade
+  if (fade * 2.7 < 0.02) return false;
+  const float ground = terrain_height(base.xz);
+  s.root.y = ground - 0.004;
+  if (outside_view(vec3(base.x, ground, base.z), false, 0.0)) return false;
+  const int id = blade_surface(base.xz);
+  if (grows_nothing(id, base.xz, false)) return false;
+  bool woods;
+  const float deep = rough_depth(id, base.xz, woods);
+  s = blade_shape(base, in_color, fade, widen, now, id, ground, deep, woods);
+  return true;
+}
+
+// This vertex of its blade or card at `now` seconds of the app's clock;
+// false when the blade is dropped far off, or the zone fade or the ball
+// clears it (`b.p` is then its foot).
+bool grass_vertex(mat4 model, float now, out Blade b) {
+  if (!GRASS_CARDS) {
+    BladeShape s;
+    const bool shown = grass_shape(model, now, s);
+    b = blade_corner(s, in_uv.x, in_uv.y);
+    if (!shown) b.p = b.foot;
+    return shown;
+  }
+  vec3 base = (model * vec4(in_position.x, 0.0, in_position.z, 1.0)).xyz;
   vec4 rnd = in_color;
-  float side = in_uv.x, t = in_uv.y;
-  float card_size = 0.0;
   // A card's quad (0, 1), and how far it has turned into its first quad
   // alone (card_face): from in_uv1.y metres on, wholly beyond
   // in_uv1.y × 1.25 (grass_tiles.hpp's single_quad_band); a mesh without a
   // second UV set keeps its cards crossed.
-  float quad = card ? in_uv1.x : 0.0, single = 0.0;
-  if (card) {
-    int code = int(in_position.y + 0.5);
-    int corner = code % 4;
-    card_size = float(code / 4) * 0.01;
-    side = (corner == 1 || corner == 2) ? 1.0 : -1.0;
-    t = (corner == 2 || corner == 3) ? 1.0 : 0.0;
-    ivec2 cell = ivec2(floor(base.xz * 8.0));
-    base += vec3(hash2(cell), 0.0, hash2(cell + ivec2(17, 5))) * 0.9;
-    rnd = vec4(rnd.r, hash2(cell + ivec2(3, 11)) * 0.5 + 0.5, hash2(cell + ivec2(29, 7)) * 0.5 + 0.5, rnd.a);
-    if (in_uv1.y > 0.0) single = smoothstep(in_uv1.y, in_uv1.y * 1.25, distance(base.xz, frame.camera_pos.xz));
-  }
-  // Far blades are thinned out (the kept ones widened about as much as the
-  // pixel grows, those about to go narrowing to nothing first); a blade
-  // dropped, or one the zone fade or the ball clears, is cleared.
-  float widen = 1.0;
-  bool kept = true;
-  if (!card) {
-    float share = keep_share(distance(base.xz, frame.camera_pos.xz));
-    float rank = blade_rank(in_position.xz);
-    kept = rank < 1.15 * share;
-    widen = inversesqrt(share) * clamp((1.15 * share - rank) / (0.15 * share), 0.0, 1.0);
-  }
+  float quad = in_uv1.x, single = 0.0;
+  int code = int(in_position.y + 0.5);
+  int corner = code % 4;
+  float card_size = float(code / 4) * 0.01;
+  float side = (corner == 1 || corner == 2) ? 1.0 : -1.0;
+  float t = (corner == 2 || corner == 3) ? 1.0 : 0.0;
+  ivec2 cell = ivec2(floor(base.xz * 8.0));
+  base += vec3(hash2(cell), 0.0, hash2(cell + ivec2(17, 5))) * 0.9;
+  rnd = vec4(rnd.r, hash2(cell + ivec2(3, 11)) * 0.5 + 0.5, hash2(cell + ivec2(29, 7)) * 0.5 + 0.5, rnd.a);
+  if (in_uv1.y > 0.0) single = smoothstep(in_uv1.y, in_uv1.y * 1.25, distance(base.xz, frame.camera_pos.xz));
   // The second quad of a card wholly turned into its first is gone, and so
   // is a card whose kind and number show nowhere, even deepest in the rough.
-  if (card && ((quad > 0.5 && single >= 1.0) || !card_shows(rnd, 1.0, 0))) kept = false;
+  bool kept = !((quad > 0.5 && single >= 1.0) || !card_shows(rnd, 1.0, 0));
   float fade = kept ? zone_and_ball(base.xz) : 0.0;
   b.p = base;
   b.normal = vec3(0.0, 1.0, 0.0);
   b.color = vec3(0.0);
   b.sway = vec3(0.0);
   b.foot = base;
-  // 2.7: the largest height factor before the fade
   if (fade * 2.7 < 0.02) return false;
   const float ground = terrain_height(base.xz);
-  if (outside_view(vec3(base.x, ground, base.z), card, card_size)) return false;
+  if (outside_view(vec3(base.x, ground, base.z), true, card_size)) return false;
   const int id = blade_surface(base.xz);
-  if (grows_nothing(id, base.xz, card)) return false;
+  if (grows_nothing(id, base.xz, true)) return false;
   // Most cards show only deep in the rough: those that cannot, even as deep
   // as it gets, are left before the depth's four reads, and those that do
-  // not at this depth before the rest of the blade's work (they would be
+  // not at this depth before the rest of the card's work (they would be
   // shrunk to nothing there).
-  if (card && !card_shows(rnd, id == 9 ? 0.0 : 1.0, id)) return false;
+  if (!card_shows(rnd, id == 9 ? 0.0 : 1.0, id)) return false;
   bool woods;
   const float deep = rough_depth(id, base.xz, woods);
-  if (card && !card_shows(rnd, deep, id)) return false;
-  b = blade(base, rnd, side, t, card, card_size, fade, widen, now, id, ground, deep, woods, quad, single);
-  b.foot = base;
+  if (!card_shows(rnd, deep, id)) return false;
+  b = card_corner(base, rnd, side, t, card_size, fade, now, id, ground, deep, woods, quad, single);
   return true;
 }

@@ -205,6 +205,31 @@ TEST(SceneVegGrass, QuartersShareOutATilesBladesEachRankedOnItsOwn) {
   }
 }
 
+TEST(SceneVegGrass, PointsKeepTheRankedBladesAndTheirShares) {
+  const RankedBlades r = ranked_blades(blade_mesh(300.0f, 1.7f, outer_seed, true));
+  const RankedBlades p = blade_points(r);
+  const std::size_t blades = r.mesh.positions.size() / 3;
+  ASSERT_EQ(p.mesh.positions.size(), blades);
+  ASSERT_EQ(p.mesh.indices.size() % 3, 0u);
+  ASSERT_GE(p.mesh.indices.size(), blades);
+  ASSERT_LT(p.mesh.indices.size(), blades + 3);
+  for (std::size_t b = 0; b < blades; ++b) {
+    // The blade's first corner: its foot, its numbers, its width scale.
+    ASSERT_EQ(p.mesh.positions[b], r.mesh.positions[b * 3]);
+    ASSERT_EQ(p.mesh.colors[b], r.mesh.colors[b * 3]);
+    ASSERT_EQ(p.mesh.uvs[b], r.mesh.uvs[b * 3]);
+    ASSERT_EQ(p.mesh.indices[b], b);
+  }
+  for (std::size_t i = blades; i < p.mesh.indices.size(); ++i) EXPECT_EQ(p.mesh.indices[i], blades - 1) << "padding";
+  for (std::size_t k = 0; k < lod_count; ++k) {
+    // Whole triples holding every blade below the share, and at most two more.
+    const std::uint32_t below = r.index_counts[k] / 3;
+    EXPECT_EQ(p.index_counts[k] % 3, 0u) << k;
+    EXPECT_GE(p.index_counts[k], below) << k;
+    EXPECT_LT(p.index_counts[k], below + 3) << k;
+  }
+}
+
 TEST(SceneVegGrass, TileDrawsEveryBladeTheShaderKeeps) {
   // A tile whose nearest point lies d away draws a share no smaller than
   // the widest share (with its narrowing band) at any point of it.

@@ -23,6 +23,7 @@ TEST(SceneVegMaterials, SwayingMaterialsGiveTheirShadowAndMotionStages) {
       {"écorce d'un modèle photographié", foliage_material({}, 0.0f, 1.0f), true, true},
       {"brins d'herbe", grass_material({}, {}, nullptr), false, true},
       {"touffes d'herbe", grass_material({}, {}, &tuft), false, true},
+      {"brins d'herbe en points", grass_material({}, {}, nullptr, true), false, false},
       {"imposteurs", impostor_material(leaf, {}, tuft, tuft), false, false},
   };
   for (const StagesCase& c : cases) {

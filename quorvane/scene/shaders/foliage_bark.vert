@@ -1,0 +1,6 @@
+#version 450
+// The bark of a procedural tree, and the impostors' cards: no card tint.
+#define FOLIAGE_MODEL false
+#define FOLIAGE_TINT false
+#define FOLIAGE_CROWN false
+#include "foliage_stage.glsl"

@@ -1,0 +1,6 @@
+#version 450
+// The leaf cards of a procedural tree.
+#define FOLIAGE_MODEL false
+#define FOLIAGE_TINT true
+#define FOLIAGE_CROWN true
+#include "foliage_stage.glsl"
