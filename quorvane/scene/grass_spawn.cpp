@@ -129,7 +129,14 @@ bool spawn_cards(engine::World& world, const CardSetup& setup) {
   const float single_from = rr.software_device() ? single_quad_from(setup.level.zone_radius) : 0.0f;
   engine::Mesh m = card_mesh(entries, single_from);
   m.bounds = setup.tile_box;
-  const auto half = static_cast<std::uint32_t>(m.indices.size() / 2);
+  auto half = static_cast<std::uint32_t>(m.indices.size() / 2);
+  // As the blades: one point a quad where a geometry stage can make it.
+  const bool points = rr.software_device() && rr.geometry_stages();
+  if (points) {
+    CardPoints p = card_points(m);
+    m = std::move(p.mesh);
+    half = p.half;
+  }
   if (auto* culling = world.try_resource_mut<GrassCulling>(); culling && half > 0) {
     culling->single_from = single_from;
     culling->card_half = half;
@@ -137,7 +144,7 @@ bool spawn_cards(engine::World& world, const CardSetup& setup) {
   const engine::MeshHandle cards = rr.add_mesh(std::move(m));
   GrassParams p = setup.params;
   p.surf.w = 1.0f;
-  const engine::MaterialHandle card_mat = add(rr, grass_material(p, setup.images, &*assets->grass_atlas));
+  const engine::MaterialHandle card_mat = add(rr, grass_material(p, setup.images, &*assets->grass_atlas, points));
   for (const TilePlan& t : tile_plan(setup.level, setup.has_outer, true)) {
     if (!t.card) continue;
     world.spawn(engine::Mesh3d{cards}, engine::MeshMaterial3d{card_mat}, engine::Transform{}, t.tile, CardTile{},

@@ -117,6 +117,31 @@ engine::Mesh card_mesh(std::span<const TuftEntry> entries, float single_from) {
   return m;
 }
 
+CardPoints card_points(const engine::Mesh& cards) {
+  CardPoints out;
+  engine::Mesh& m = out.mesh;
+  m.bounds = cards.bounds;
+  const std::size_t quads = cards.positions.size() / 4;
+  const auto pad = [&] {
+    while (!m.indices.empty() && m.indices.size() % 3 != 0) m.indices.push_back(m.indices.back());
+  };
+  for (std::size_t q = 0; q < quads; ++q) {
+    const std::size_t v = q * 4;
+    m.positions.push_back(cards.positions[v]);
+    m.normals.push_back({cards.uvs[v + 2].x, cards.uvs[v + 2].y, 0.0f});
+    m.uvs.push_back(cards.uvs[v]);
+    m.colors.push_back(cards.colors[v]);
+    if (!cards.uvs1.empty()) m.uvs1.push_back(cards.uvs1[v]);
+    m.indices.push_back(static_cast<std::uint32_t>(q));
+    if (q + 1 == quads / 2) {
+      pad();
+      out.half = static_cast<std::uint32_t>(m.indices.size());
+    }
+  }
+  pad();
+  return out;
+}
+
 float single_quad_from(float zone_radius) {
   // A tuft's look up close does not change with the preset: the finer ones
   // only reach farther, so past 5 m their cards are one quad too.

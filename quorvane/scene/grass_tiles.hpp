@@ -86,6 +86,16 @@ inline constexpr std::uint64_t outer_seed = 27222;
 // the first half of the mesh.
 inline constexpr float single_quad_band = 1.25f;  // wholly one quad at single_from × this
 engine::Mesh card_mesh(std::span<const TuftEntry> entries, float single_from = 0.0f);
+// The same quads as one point each (a quad's first corner, with the atlas
+// corner across from it as its normal's x and y) for a geometry stage to
+// make the quads of: the first quads, then the second ones, each half padded
+// with its last point to whole triples of indices; `half` is the first's
+// count.
+struct CardPoints {
+  engine::Mesh mesh;
+  std::uint32_t half = 0;
+};
+CardPoints card_points(const engine::Mesh& cards);
 // The distance from which cards turn into one quad, for a zone radius:
 // 0.3 × the radius, at most 5 m.
 float single_quad_from(float zone_radius);

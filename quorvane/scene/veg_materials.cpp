@@ -34,6 +34,12 @@ const std::uint32_t k_grass_points_vert[] = {
 const std::uint32_t k_grass_blade_geom[] = {
 #include "shaders/grass_blade.geom.inc"
 };
+const std::uint32_t k_grass_card_points_vert[] = {
+#include "shaders/grass_card_points.vert.inc"
+};
+const std::uint32_t k_grass_card_geom[] = {
+#include "shaders/grass_card.geom.inc"
+};
 const std::uint32_t k_grass_motion_vert[] = {
 #include "shaders/grass_motion.vert.inc"
 };
@@ -106,9 +112,9 @@ engine::Material grass_material(const grass::GrassParams& params, const GrassIma
   ext.vertex_spirv = tuft_atlas ? std::span<const std::uint32_t>(k_grass_cards_vert) : grass_vertex_spirv();
   // Under temporal anti-aliasing the blades' sway is followed.
   ext.motion_vertex_spirv = k_grass_motion_vert;
-  if (points && !tuft_atlas) {
-    ext.vertex_spirv = k_grass_points_vert;
-    ext.geometry_spirv = k_grass_blade_geom;
+  if (points) {
+    ext.vertex_spirv = tuft_atlas ? std::span<const std::uint32_t>(k_grass_card_points_vert) : k_grass_points_vert;
+    ext.geometry_spirv = tuft_atlas ? std::span<const std::uint32_t>(k_grass_card_geom) : k_grass_blade_geom;
     ext.motion_vertex_spirv = {};
   }
   ext.set_uniform(params);

@@ -53,10 +53,10 @@ engine::Material leaf_card_material(const engine::StandardMaterial& standard);
 
 // The grass material of blades (no atlas) or of tuft cards (atlas as base
 // colour, alpha mask): height image, surface image, colour image. With
-// `points`, the blades' mesh holds one point a blade (grass::blade_points)
-// that a geometry stage turns into its triangle (for a software device that
-// has the stage); their sway is then not followed under temporal
-// anti-aliasing.
+// `points`, the mesh holds one point a blade (grass::blade_points) or a
+// card's quad (grass::card_points) that a geometry stage turns into its
+// triangle or quad (for a software device that has the stage); their sway
+// is then not followed under temporal anti-aliasing.
 struct GrassImages {
   engine::ImageHandle height, surface, colour;
   engine::SamplerDesc colour_sampler;

@@ -244,30 +244,23 @@ BladeShape blade_shape(vec3 base, vec4 r, float fade, float widen, float now, in
   return s;
 }
 
-// A tuft card's corner: `deep` and `woods` are rough_depth's at the foot;
-// `quad` and `single` the card's (card_face).
-Blade card_corner(vec3 base, vec4 r, float side, float t, float card_size, float fade, float now, int id,
-                  float ground, float deep, bool woods, float quad, float single) {
+// The shape of a tuft card's quad standing at `base`: `deep` and `woods` are
+// rough_depth's at the foot; `quad` and `single` the quad's (card_face).
+CardShape card_shape(vec3 base, vec4 r, float card_size, float fade, float now, int id, float ground, float deep,
+                     bool woods, float quad, float single) {
   vec2 xz = base.xz;
   float hscale = card_shows(r, deep, id) ? min(height_scale(xz, id, deep, woods), 1.3) * (0.8 + 0.3 * deep) : 0.0;
   hscale *= fade;  // zone fade round the point ahead of the camera, ball clearing
 
   float angle = r.r * 6.2831853;
-  vec2 face = card_face(vec2(cos(angle), sin(angle)), quad, single, xz);
-  vec2 lean = vec2(-face.y, face.x);
-  float wind = grass_wind(base, now);
-  Blade b;
-  b.p = vec3(base.x, ground - 0.004, base.z);
-  float h = card_size * (1.0 + 0.7 * r.g) * hscale;
-  b.p += vec3(face.x, 0.0, face.y) * side * h * 0.5 * (quad > 0.5 ? 1.0 - single : 1.0);
-  b.p.y += t * h - 0.012;
-  b.sway = vec3(lean.x, 0.0, lean.y) * t * h * 0.5;
-  b.p += b.sway * wind;
-  b.normal = normalize(vec3(lean.x * 0.3, 1.0, lean.y * 0.3));
-  if (hscale < 0.02) {
-    b.p = vec3(base.x, ground - 0.2, base.z);
-    b.sway = vec3(0.0);
-  }
+  CardShape c;
+  c.face = card_face(vec2(cos(angle), sin(angle)), quad, single, xz);
+  c.lean = vec2(-c.face.y, c.face.x);
+  c.wind = grass_wind(base, now);
+  c.root = vec3(base.x, ground - 0.004, base.z);
+  c.h = card_size * (1.0 + 0.7 * r.g) * hscale;
+  c.half_width = c.h * 0.5 * (quad > 0.5 ? 1.0 - single : 1.0);
+  c.gone = hscale < 0.02;
   float golden;
   vec3 G = ground_colour(xz, golden);
   const vec3 g_ref = vec3(0.075, 0.125, 0.040);
@@ -275,10 +268,54 @@ Blade card_corner(vec3 base, vec4 r, float side, float t, float card_size, float
   float lum = clamp(dot(G, w) / dot(g_ref, w), 0.6, 1.6);
   vec3 chroma = clamp((G / max(dot(G, w), 0.0001)) / (g_ref / dot(g_ref, w)), vec3(0.75), vec3(1.25));
   vec3 tint = lum * mix(vec3(1.0), chroma, 0.35);
-  b.color = (0.92 + 0.14 * r.g) * mix(vec3(1.0), tint, 0.6) * vec3(0.94, 1.04, 0.96) *
+  c.color = (0.92 + 0.14 * r.g) * mix(vec3(1.0), tint, 0.6) * vec3(0.94, 1.04, 0.96) *
             mix(vec3(1.0), vec3(1.12, 1.02, 0.78), smoothstep(0.6, 1.0, r.b) * 0.6 * golden);
-  b.foot = base;
-  return b;
+  return c;
+}
+
+// A tuft card's quad as this vertex gives it (its foot jittered by the world
+// cell, its corner and size coded in in_position.y, its quad and the
+// distance it turns into one quad in in_uv1), at `now` seconds of the app's
+// clock; false when the quad is left out (gone, cleared, outside the view,
+// off the rough, or of a kind that does not show there). `corner` is 0 … 3:
+// foot left, foot right, top right, top left.
+bool grass_card(mat4 model, float now, out CardShape c, out int corner) {
+  vec3 base = (model * vec4(in_position.x, 0.0, in_position.z, 1.0)).xyz;
+  vec4 rnd = in_color;
+  // A card's quad (0, 1), and how far it has turned into its first quad
+  // alone (card_face): from in_uv1.y metres on, wholly beyond
+  // in_uv1.y × 1.25 (grass_tiles.hpp's single_quad_band); a mesh without a
+  // second UV set keeps its cards crossed.
+  float quad = in_uv1.x, single = 0.0;
+  int code = int(in_position.y + 0.5);
+  corner = code % 4;
+  float card_size = float(code / 4) * 0.01;
+  ivec2 cell = ivec2(floor(base.xz * 8.0));
+  base += vec3(hash2(cell), 0.0, hash2(cell + ivec2(17, 5))) * 0.9;
+  rnd = vec4(rnd.r, hash2(cell + ivec2(3, 11)) * 0.5 + 0.5, hash2(cell + ivec2(29, 7)) * 0.5 + 0.5, rnd.a);
+  if (in_uv1.y > 0.0) single = smoothstep(in_uv1.y, in_uv1.y * 1.25, distance(base.xz, frame.camera_pos.xz));
+  // The second quad of a card wholly turned into its first is gone, and so
+  // is a card whose kind and number show nowhere, even deepest in the rough.
+  bool kept = !((quad > 0.5 && single >= 1.0) || !card_shows(rnd, 1.0, 0));
+  float fade = kept ? zone_and_ball(base.xz) : 0.0;
+  c.root = base;
+  c.gone = true;
+  if (fade * 2.7 < 0.02) return false;
+  const float ground = terrain_height(base.xz);
+  c.root.y = ground;
+  if (outside_view(vec3(base.x, ground, base.z), true, card_size)) return false;
+  const int id = blade_surface(base.xz);
+  if (grows_nothing(id, base.xz, true)) return false;
+  // Most cards show only deep in the rough: those that cannot, even as deep
+  // as it gets, are left before the depth's four reads, and those that do
+  // not at this depth before the rest of the card's work (they would be
+  // shrunk to nothing there).
+  if (!card_shows(rnd, id == 9 ? 0.0 : 1.0, id)) return false;
+  bool woods;
+  const float deep = rough_depth(id, base.xz, woods);
+  if (!card_shows(rnd, deep, id)) return false;
+  c = card_shape(base, rnd, card_size, fade, now, id, ground, deep, woods, quad, single);
+  return true;
 }
 
 // The blade whose foot this vertex gives, at `now` seconds of the app's
@@ -318,44 +355,16 @@ bool grass_vertex(mat4 model, float now, out Blade b) {
     if (!shown) b.p = b.foot;
     return shown;
   }
-  vec3 base = (model * vec4(in_position.x, 0.0, in_position.z, 1.0)).xyz;
-  vec4 rnd = in_color;
-  // A card's quad (0, 1), and how far it has turned into its first quad
-  // alone (card_face): from in_uv1.y metres on, wholly beyond
-  // in_uv1.y × 1.25 (grass_tiles.hpp's single_quad_band); a mesh without a
-  // second UV set keeps its cards crossed.
-  float quad = in_uv1.x, single = 0.0;
-  int code = int(in_position.y + 0.5);
-  int corner = code % 4;
-  float card_size = float(code / 4) * 0.01;
-  float side = (corner == 1 || corner == 2) ? 1.0 : -1.0;
-  float t = (corner == 2 || corner == 3) ? 1.0 : 0.0;
-  ivec2 cell = ivec2(floor(base.xz * 8.0));
-  base += vec3(hash2(cell), 0.0, hash2(cell + ivec2(17, 5))) * 0.9;
-  rnd = vec4(rnd.r, hash2(cell + ivec2(3, 11)) * 0.5 + 0.5, hash2(cell + ivec2(29, 7)) * 0.5 + 0.5, rnd.a);
-  if (in_uv1.y > 0.0) single = smoothstep(in_uv1.y, in_uv1.y * 1.25, distance(base.xz, frame.camera_pos.xz));
-  // The second quad of a card wholly turned into its first is gone, and so
-  // is a card whose kind and number show nowhere, even deepest in the rough.
-  bool kept = !((quad > 0.5 && single >= 1.0) || !card_shows(rnd, 1.0, 0));
-  float fade = kept ? zone_and_ball(base.xz) : 0.0;
-  b.p = base;
-  b.normal = vec3(0.0, 1.0, 0.0);
-  b.color = vec3(0.0);
-  b.sway = vec3(0.0);
-  b.foot = base;
-  if (fade * 2.7 < 0.02) return false;
-  const float ground = terrain_height(base.xz);
-  if (outside_view(vec3(base.x, ground, base.z), true, card_size)) return false;
-  const int id = blade_surface(base.xz);
-  if (grows_nothing(id, base.xz, true)) return false;
-  // Most cards show only deep in the rough: those that cannot, even as deep
-  // as it gets, are left before the depth's four reads, and those that do
-  // not at this depth before the rest of the card's work (they would be
-  // shrunk to nothing there).
-  if (!card_shows(rnd, id == 9 ? 0.0 : 1.0, id)) return false;
-  bool woods;
-  const float deep = rough_depth(id, base.xz, woods);
-  if (!card_shows(rnd, deep, id)) return false;
-  b = card_corner(base, rnd, side, t, card_size, fade, now, id, ground, deep, woods, quad, single);
-  return true;
+  CardShape c;
+  int corner;
+  const bool shown = grass_card(model, now, c, corner);
+  b = card_corner(c, (corner == 1 || corner == 2) ? 1.0 : -1.0, (corner == 2 || corner == 3) ? 1.0 : 0.0);
+  b.foot = vec3(c.root.x, 0.0, c.root.z);
+  if (!shown) {
+    b.p = c.root;
+    b.normal = vec3(0.0, 1.0, 0.0);
+    b.color = vec3(0.0);
+    b.sway = vec3(0.0);
+  }
+  return shown;
 }

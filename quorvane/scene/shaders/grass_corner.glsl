@@ -40,3 +40,32 @@ Blade blade_corner(BladeShape s, float side, float t) {
   b.foot = vec3(s.root.x, s.root.y + 0.004, s.root.z);
   return b;
 }
+
+// What the four corners of a tuft card's quad share.
+struct CardShape {
+  vec3 root;         // the foot, 4 mm into the ground
+  vec2 face;         // across the quad
+  vec2 lean;         // the way it sways
+  float h;           // height (m)
+  float half_width;  // (m)
+  float wind;        // the breeze's sway now
+  vec3 color;
+  bool gone;         // too short to show: sunk under the ground
+};
+
+// The corner of quad `c` at `side` (−1, 1) and `t` (0 foot, 1 top).
+Blade card_corner(CardShape c, float side, float t) {
+  Blade b;
+  b.p = c.root + vec3(c.face.x, 0.0, c.face.y) * side * c.half_width;
+  b.p.y += t * c.h - 0.012;
+  b.sway = vec3(c.lean.x, 0.0, c.lean.y) * t * c.h * 0.5;
+  b.p += b.sway * c.wind;
+  b.normal = normalize(vec3(c.lean.x * 0.3, 1.0, c.lean.y * 0.3));
+  if (c.gone) {
+    b.p = c.root - vec3(0.0, 0.196, 0.0);
+    b.sway = vec3(0.0);
+  }
+  b.color = c.color;
+  b.foot = c.root;
+  return b;
+}

@@ -309,6 +309,31 @@ TEST(SceneVegGrass, CardMeshHoldsEveryCardOnceInItsFirstHalf) {
   for (std::size_t k = 0; k < m.indices.size() / 2; ++k) EXPECT_LT(m.indices[k], half);
 }
 
+TEST(SceneVegGrass, CardPointsKeepEachQuadAndTheFirstHalf) {
+  const std::vector<TuftEntry> entries{{0.0f, 0.0f, 0.5f, 0.5f, 0.3f, 0}, {0.5f, 0.0f, 1.0f, 0.5f, 0.2f, 0},
+                                       {0.0f, 0.5f, 0.5f, 1.0f, 0.4f, 1}, {0.5f, 0.5f, 1.0f, 1.0f, 0.1f, 1}};
+  const engine::Mesh m = card_mesh(entries, 6.0f);
+  const CardPoints p = card_points(m);
+  const std::size_t quads = m.positions.size() / 4;
+  ASSERT_EQ(p.mesh.positions.size(), quads);
+  ASSERT_EQ(p.half % 3, 0u);
+  ASSERT_EQ(p.mesh.indices.size() % 3, 0u);
+  for (std::size_t q = 0; q < quads; ++q) {
+    // The quad's first corner, and the atlas corner across from it.
+    EXPECT_EQ(p.mesh.positions[q], m.positions[q * 4]);
+    EXPECT_EQ(p.mesh.colors[q], m.colors[q * 4]);
+    EXPECT_EQ(p.mesh.uvs[q], m.uvs[q * 4]);
+    EXPECT_EQ(glm::vec2(p.mesh.normals[q]), m.uvs[q * 4 + 2]);
+    EXPECT_EQ(p.mesh.uvs1[q], m.uvs1[q * 4]);
+  }
+  // The first half draws every first quad and no second one.
+  std::set<std::uint32_t> first(p.mesh.indices.begin(), p.mesh.indices.begin() + p.half);
+  EXPECT_EQ(first.size(), quads / 2);
+  EXPECT_EQ(*first.rbegin(), quads / 2 - 1);
+  std::set<std::uint32_t> all(p.mesh.indices.begin(), p.mesh.indices.end());
+  EXPECT_EQ(all.size(), quads);
+}
+
 TEST(SceneVegGrass, FarCardTilesDrawOneQuadACard) {
   const float from = single_quad_from(16.0f);
   const float whole = from * single_quad_band + card_reach;  // every foot of the tile past the band
