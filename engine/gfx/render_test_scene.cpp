@@ -1,5 +1,8 @@
 #include "engine/gfx/render_test_scene.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "engine/transform.hpp"
 
 namespace engine {
@@ -94,6 +97,19 @@ RgbaImage capture_frame(Renderer& renderer, FrameInput frame) {
   frame.capture = true;
   if (!renderer.render(frame)) return {};
   return renderer.read_pixels();
+}
+
+int channel_diff(const RgbaImage& a, const RgbaImage& b, std::uint32_t x, std::uint32_t y) {
+  int d = 0;
+  for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c])));
+  return d;
+}
+
+int changed_pixels(const RgbaImage& a, const RgbaImage& b, int tolerance, std::uint32_t x0, std::uint32_t x1) {
+  int n = 0;
+  for (std::uint32_t y = 0; y < a.height; ++y)
+    for (std::uint32_t x = x0; x < std::min(x1, a.width); ++x) n += channel_diff(a, b, x, y) > tolerance;
+  return n;
 }
 
 }  // namespace engine

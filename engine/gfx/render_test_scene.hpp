@@ -36,4 +36,11 @@ std::expected<TestSceneRenderer, std::string> make_test_scene_renderer(std::uint
 // frame could not be drawn).
 RgbaImage capture_frame(Renderer& renderer, FrameInput frame);
 
+// The largest difference of the colour channels of pixel (x, y) in two
+// pictures of one size.
+int channel_diff(const RgbaImage& a, const RgbaImage& b, std::uint32_t x, std::uint32_t y);
+// Pixels of columns [x0, x1) that differ by more than `tolerance` in some channel.
+int changed_pixels(const RgbaImage& a, const RgbaImage& b, int tolerance = 2, std::uint32_t x0 = 0,
+                   std::uint32_t x1 = ~0u);
+
 }  // namespace engine

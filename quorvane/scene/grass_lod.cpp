@@ -112,7 +112,7 @@ RankedBlades blade_points(const RankedBlades& ranked) {
     if (!from.colors.empty()) m.colors.push_back(from.colors[v]);
     m.indices.push_back(static_cast<std::uint32_t>(b));
   }
-  while (!m.indices.empty() && m.indices.size() % 3 != 0) m.indices.push_back(m.indices.back());
+  pad_to_triples(m.indices);
   const auto total = static_cast<std::uint32_t>(m.indices.size());
   for (std::size_t k = 0; k < lod_count; ++k)
     out.index_counts[k] = std::min(total, (ranked.index_counts[k] / 3 + 2) / 3 * 3);

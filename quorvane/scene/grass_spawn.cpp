@@ -101,7 +101,7 @@ void spawn(engine::Commands& commands, engine::Renderer& r, const Course& course
                                     {params.extent.x, params.extent.y}}),
                        s.zone_radius, s.inner_range, inner_counts, outer_counts};
 
-  CardSetup cards{params, images, s, tile_box, outer.has_value()};
+  CardSetup cards{params, images, s, tile_box, outer.has_value(), points};
   commands.queue([params, images, inner, outer, s, tile_box, cards, points, culling = std::move(culling)](engine::World& world) mutable {
     world.insert_resource(std::move(culling));
     auto& dev = world.resource_mut<engine::RenderDevice>();
@@ -130,9 +130,7 @@ bool spawn_cards(engine::World& world, const CardSetup& setup) {
   engine::Mesh m = card_mesh(entries, single_from);
   m.bounds = setup.tile_box;
   auto half = static_cast<std::uint32_t>(m.indices.size() / 2);
-  // As the blades: one point a quad where a geometry stage can make it.
-  const bool points = rr.software_device() && rr.geometry_stages();
-  if (points) {
+  if (setup.points) {
     CardPoints p = card_points(m);
     m = std::move(p.mesh);
     half = p.half;
@@ -144,7 +142,7 @@ bool spawn_cards(engine::World& world, const CardSetup& setup) {
   const engine::MeshHandle cards = rr.add_mesh(std::move(m));
   GrassParams p = setup.params;
   p.surf.w = 1.0f;
-  const engine::MaterialHandle card_mat = add(rr, grass_material(p, setup.images, &*assets->grass_atlas, points));
+  const engine::MaterialHandle card_mat = add(rr, grass_material(p, setup.images, &*assets->grass_atlas, setup.points));
   for (const TilePlan& t : tile_plan(setup.level, setup.has_outer, true)) {
     if (!t.card) continue;
     world.spawn(engine::Mesh3d{cards}, engine::MeshMaterial3d{card_mat}, engine::Transform{}, t.tile, CardTile{},

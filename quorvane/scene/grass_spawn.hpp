@@ -43,6 +43,7 @@ struct CardSetup {
   LevelSettings level;
   engine::Aabb tile_box;
   bool has_outer = false;
+  bool points = false;  // one point a quad, made by a geometry stage (as the blades)
 };
 // Resource: cards waiting for the tuft atlas.
 struct PendingCards {

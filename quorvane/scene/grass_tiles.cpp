@@ -117,14 +117,15 @@ engine::Mesh card_mesh(std::span<const TuftEntry> entries, float single_from) {
   return m;
 }
 
+void pad_to_triples(std::vector<std::uint32_t>& points) {
+  while (!points.empty() && points.size() % 3 != 0) points.push_back(points.back());
+}
+
 CardPoints card_points(const engine::Mesh& cards) {
   CardPoints out;
   engine::Mesh& m = out.mesh;
   m.bounds = cards.bounds;
   const std::size_t quads = cards.positions.size() / 4;
-  const auto pad = [&] {
-    while (!m.indices.empty() && m.indices.size() % 3 != 0) m.indices.push_back(m.indices.back());
-  };
   for (std::size_t q = 0; q < quads; ++q) {
     const std::size_t v = q * 4;
     m.positions.push_back(cards.positions[v]);
@@ -134,11 +135,11 @@ CardPoints card_points(const engine::Mesh& cards) {
     if (!cards.uvs1.empty()) m.uvs1.push_back(cards.uvs1[v]);
     m.indices.push_back(static_cast<std::uint32_t>(q));
     if (q + 1 == quads / 2) {
-      pad();
+      pad_to_triples(m.indices);
       out.half = static_cast<std::uint32_t>(m.indices.size());
     }
   }
-  pad();
+  pad_to_triples(m.indices);
   return out;
 }
 

@@ -91,6 +91,9 @@ engine::Mesh card_mesh(std::span<const TuftEntry> entries, float single_from = 0
 // make the quads of: the first quads, then the second ones, each half padded
 // with its last point to whole triples of indices; `half` is the first's
 // count.
+// Pads a point list with its last point to whole triples: draws count
+// their indices in threes.
+void pad_to_triples(std::vector<std::uint32_t>& points);
 struct CardPoints {
   engine::Mesh mesh;
   std::uint32_t half = 0;

@@ -18,19 +18,6 @@ const std::uint32_t k_square_probe_geom[] = {
 #include "shaders/square_probe.geom.inc"
 };
 
-// Pixels of columns [x0, x1) that differ between the two pictures.
-int changed_in_columns(const RgbaImage& a, const RgbaImage& b, std::uint32_t x0, std::uint32_t x1) {
-  int n = 0;
-  for (std::uint32_t y = 0; y < a.height; ++y)
-    for (std::uint32_t x = x0; x < x1; ++x)
-      for (int c = 0; c < 3; ++c)
-        if (std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c])) > 2) {
-          ++n;
-          break;
-        }
-  return n;
-}
-
 TEST(GeometryStageTest, EachPointBecomesTheSquareItsStageMakes) {
   auto r = make_test_scene_renderer(160, 100);
   if (!r) GTEST_SKIP() << "pas de Vulkan";
@@ -59,9 +46,9 @@ TEST(GeometryStageTest, EachPointBecomesTheSquareItsStageMakes) {
   f.items.push_back({r->renderer.add_mesh(points), *material, glm::mat4(1.0f)});
   const RgbaImage with = capture_frame(r->renderer, f);
   // A square on each side, nothing drawn between them.
-  EXPECT_GT(changed_in_columns(bare, with, 0, 70), 40);
-  EXPECT_GT(changed_in_columns(bare, with, 90, 160), 40);
-  EXPECT_EQ(changed_in_columns(bare, with, 72, 88), 0);
+  EXPECT_GT(changed_pixels(bare, with, 2, 0, 70), 40);
+  EXPECT_GT(changed_pixels(bare, with, 2, 90, 160), 40);
+  EXPECT_EQ(changed_pixels(bare, with, 2, 72, 88), 0);
   // The squares are the material's red.
   int red = 0;
   for (std::uint32_t y = 0; y < with.height; ++y)

@@ -47,19 +47,6 @@ RgbaImage capture(Renderer& r, FrameInput f) {
   return r.read_pixels();
 }
 
-int channel_diff(const RgbaImage& a, const RgbaImage& b, std::uint32_t x, std::uint32_t y) {
-  int d = 0;
-  for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c])));
-  return d;
-}
-
-// Pixels that differ by more than `tolerance` in any channel.
-int changed_pixels(const RgbaImage& a, const RgbaImage& b, int tolerance = 2) {
-  int n = 0;
-  for (std::uint32_t y = 0; y < a.height; ++y)
-    for (std::uint32_t x = 0; x < a.width; ++x) n += channel_diff(a, b, x, y) > tolerance;
-  return n;
-}
 
 bool has_message(std::vector<RenderMessage> ms, const std::string& part) {
   for (const auto& m : ms)

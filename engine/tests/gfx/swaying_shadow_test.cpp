@@ -20,18 +20,6 @@ const std::uint32_t k_sway_probe_shadow_vert[] = {
 #include "shaders/sway_probe_shadow.vert.inc"
 };
 
-int changed_pixels(const RgbaImage& a, const RgbaImage& b) {
-  int n = 0;
-  for (std::uint32_t y = 0; y < a.height; ++y)
-    for (std::uint32_t x = 0; x < a.width; ++x)
-      for (int c = 0; c < 3; ++c)
-        if (std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c])) > 2) {
-          ++n;
-          break;
-        }
-  return n;
-}
-
 // A masked card (a checker of kept and dropped texels), 3 m square, high
 // above the ground out of the camera's view: only its shadow is seen, on the
 // ground beside the spheres.

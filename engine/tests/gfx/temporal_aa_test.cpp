@@ -78,18 +78,6 @@ std::vector<float> linear_downsampled(const RgbaImage& im, std::uint32_t factor)
 }
 
 
-int channel_diff(const RgbaImage& a, const RgbaImage& b, std::uint32_t x, std::uint32_t y) {
-  int d = 0;
-  for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(a.at(x, y)[c]) - int(b.at(x, y)[c])));
-  return d;
-}
-
-int changed_pixels(const RgbaImage& a, const RgbaImage& b, int tolerance) {
-  int n = 0;
-  for (std::uint32_t y = 0; y < a.height; ++y)
-    for (std::uint32_t x = 0; x < a.width; ++x) n += channel_diff(a, b, x, y) > tolerance;
-  return n;
-}
 
 // Pixels of `im` within `reach` pixels of an edge: a neighbour that differs
 // by more than `contrast` in some channel.
