@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "common/format.hpp"
 
@@ -29,6 +30,7 @@ struct DecoderState {
   std::uint16_t spp = 1;
   std::uint16_t bits = 1;
   std::uint16_t format = SAMPLEFORMAT_UINT;
+  std::uint16_t compression = COMPRESSION_NONE;
   bool separate = false;
   bool tiled = false;
   std::uint32_t chunk_w = 0;
@@ -157,6 +159,7 @@ Result<TiffDecoder> finish_open(std::unique_ptr<DecoderState, void (*)(DecoderSt
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &state->spp);
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &state->bits);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &state->format);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &state->compression);
   std::uint16_t planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   state->separate = planar == PLANARCONFIG_SEPARATE && state->spp > 1;
@@ -198,6 +201,14 @@ Result<Kind> sample_kind(const DecoderState& s) {
   return fail(common::format("format d'échantillon TIFF non géré ({} bits, format {})", s.bits, s.format));
 }
 
+// The sample kind of a file this libtiff can decode.
+Result<Kind> decodable_kind(const DecoderState& s) {
+  if (TIFFIsCODECConfigured(s.compression) == 0) {
+    return fail(common::format("compression TIFF {} non gérée", s.compression));
+  }
+  return sample_kind(s);
+}
+
 template <class F>
 auto with_kind(Kind kind, F&& f) {
   switch (kind) {
@@ -232,13 +243,44 @@ Result<std::size_t> read_chunk(DecoderState& s, std::uint64_t index, void* out, 
 
 // Samples stored for one chunk of rows `rows` (a tile is always whole).
 std::uint64_t stored_samples(const DecoderState& s, std::uint32_t rows) {
-  return std::uint64_t{s.chunk_w} * (s.tiled ? s.chunk_h : rows) * chunk_spp(s);
+  const auto n = checked_product({s.chunk_w, s.tiled ? s.chunk_h : rows, chunk_spp(s)});
+  return n.value_or(std::numeric_limits<std::uint64_t>::max());
 }
 
 Result<void> check_size(std::uint64_t samples, std::uint16_t bits) {
   const auto bytes = checked_product({samples, std::uint64_t{bits} / 8});
   if (!bytes || *bytes > max_decoded_bytes) {
     return fail(common::format("image TIFF trop grande ({} échantillons)", samples));
+  }
+  return {};
+}
+
+// Most bytes one stored byte decodes to under the file's compression, for
+// the schemes whose streams have such a bound (twice the format's own, so
+// no real file comes near it); none for the others.
+std::optional<std::uint64_t> expansion_bound(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 2 * 64;           // a 2-byte run gives 128 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 2 * 1032;           // a deflate stream's limit
+    case COMPRESSION_LZW: return 2 * 4096;               // a code of 9 bits or more, a string of 4096 bytes at most
+    case COMPRESSION_ZSTD: return 2 * 128 * 1024 / 4;    // a 128 KiB run in a 4-byte block
+    default: return std::nullopt;
+  }
+}
+
+// A chunk must decode to `bytes`; refused when its stored bytes cannot hold
+// that many, so that a small file declaring a huge image allocates nothing.
+Result<void> check_stored(const DecoderState& s, std::uint64_t index, std::uint64_t bytes) {
+  const auto bound = expansion_bound(s.compression);
+  if (!bound) return {};
+  std::uint64_t stored = TIFFGetStrileByteCount(s.tif, static_cast<std::uint32_t>(index));
+  if (s.memory) stored = std::min(stored, s.size);
+  const auto most = checked_product({stored, *bound});
+  if (most && *most < bytes) {
+    return fail(common::format("bloc {} incohérent : {} octets stockés pour {} octets d'échantillons", index,
+                               stored, bytes));
   }
   return {};
 }
@@ -251,15 +293,31 @@ Result<Samples> decode_all(DecoderState& s) {
   const auto total = checked_product({w, h, spp});
   if (!total) return fail("image TIFF trop grande");
   if (auto ok = check_size(*total, s.bits); !ok) return std::unexpected(ok.error());
-  const std::uint64_t scratch_samples = stored_samples(s, s.chunk_h);
+  // Strips of interleaved samples are rows of the image: they decode in
+  // place. Tiles and bands stored apart go through one chunk's scratch,
+  // which counts in the cap with the image.
+  const bool in_place = !s.tiled && !s.separate;
+  const std::uint64_t scratch_samples = in_place ? 0 : stored_samples(s, s.chunk_h);
   if (auto ok = check_size(scratch_samples, s.bits); !ok) return std::unexpected(ok.error());
-
-  std::vector<T> out(*total);
-  std::vector<T> scratch(scratch_samples);
+  if (auto ok = check_size(*total + scratch_samples, s.bits); !ok) return std::unexpected(ok.error());
   const std::uint64_t across = chunks_across(s);
   const std::uint64_t down = chunks_down(s);
   const std::uint64_t planes = s.separate ? spp : 1;
   const std::uint64_t cspp = chunk_spp(s);
+  for (std::uint64_t p = 0; p < planes; ++p) {
+    for (std::uint64_t cr = 0; cr < down; ++cr) {
+      const auto rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(s.chunk_h, h - cr * s.chunk_h));
+      const std::uint64_t bytes = stored_samples(s, rows) * sizeof(T);
+      for (std::uint64_t cc = 0; cc < across; ++cc) {
+        if (auto ok = check_stored(s, (p * down + cr) * across + cc, bytes); !ok) return std::unexpected(ok.error());
+      }
+    }
+  }
+
+  std::vector<T> out(*total);
+  // Left unset: only what the decoder wrote is read, and pages it never
+  // reaches (a forged tile larger than its data) take no memory.
+  const auto scratch = std::make_unique_for_overwrite<T[]>(scratch_samples);
   for (std::uint64_t p = 0; p < planes; ++p) {
     for (std::uint64_t cr = 0; cr < down; ++cr) {
       const std::uint64_t row0 = cr * s.chunk_h;
@@ -268,14 +326,17 @@ Result<Samples> decode_all(DecoderState& s) {
         const std::uint64_t col0 = cc * s.chunk_w;
         const std::uint64_t cw = std::min<std::uint64_t>(s.chunk_w, w - col0);
         const std::uint64_t index = (p * down + cr) * across + cc;
-        auto got = read_chunk(s, index, scratch.data(), scratch.size() * sizeof(T));
+        T* target = in_place ? out.data() + row0 * w * spp : scratch.get();
+        const std::uint64_t room = in_place ? ch * w * spp : scratch_samples;
+        auto got = read_chunk(s, index, target, room * sizeof(T));
         if (!got) return std::unexpected(got.error());
         const std::uint64_t needed = ((ch - 1) * s.chunk_w + cw) * cspp;
         if (*got < needed) {
           return fail(common::format("bloc {} incomplet ({} échantillons sur {})", index, *got, needed));
         }
+        if (in_place) continue;
         for (std::uint64_t i = 0; i < ch; ++i) {
-          const T* src = scratch.data() + i * s.chunk_w * cspp;
+          const T* src = scratch.get() + i * s.chunk_w * cspp;
           if (!s.separate) {
             std::copy_n(src, cw * spp, out.data() + ((row0 + i) * w + col0) * spp);
           } else {
@@ -293,6 +354,7 @@ template <class T>
 Result<Samples> decode_one(DecoderState& s, std::uint64_t index, std::uint32_t rows) {
   const std::uint64_t n = stored_samples(s, rows);
   if (auto ok = check_size(n, s.bits); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_stored(s, index, n * sizeof(T)); !ok) return std::unexpected(ok.error());
   std::vector<T> values(n);
   auto got = read_chunk(s, index, values.data(), n * sizeof(T));
   if (!got) return std::unexpected(got.error());
@@ -410,7 +472,7 @@ std::optional<std::string> tag_text(const TiffDecoder& decoder, std::uint32_t ta
 
 Result<Samples> decode_image(const TiffDecoder& decoder) {
   DecoderState& s = *decoder.state;
-  auto kind = sample_kind(s);
+  auto kind = decodable_kind(s);
   if (!kind) return std::unexpected(kind.error());
   return with_kind(*kind, [&](auto zero) { return decode_all<decltype(zero)>(s); });
 }
@@ -439,7 +501,7 @@ ChunkSize chunk_data_size(const TiffDecoder& decoder, std::uint64_t index) {
 Result<Samples> decode_chunk(const TiffDecoder& decoder, std::uint64_t index) {
   DecoderState& s = *decoder.state;
   if (index >= chunk_count(decoder)) return fail(common::format("bloc {} inexistant", index));
-  auto kind = sample_kind(s);
+  auto kind = decodable_kind(s);
   if (!kind) return std::unexpected(kind.error());
   const std::uint32_t rows = chunk_data_size(decoder, index).height;
   return with_kind(*kind, [&](auto zero) { return decode_one<decltype(zero)>(s, index, rows); });

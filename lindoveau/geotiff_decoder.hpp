@@ -4,8 +4,9 @@
 // chunks (tiles, or strips) one by one.
 //
 // Data from the network is untrusted: every decoded size is checked against
-// fixed caps before anything is allocated, and a memory buffer's chunk
-// offsets and byte counts are checked against its length by libtiff.
+// fixed caps, and each chunk's against what its stored bytes can decode to,
+// before anything is allocated; a memory buffer's chunk offsets and byte
+// counts are checked against its length by libtiff.
 #pragma once
 
 #include <cstddef>

@@ -229,6 +229,15 @@ TEST(GeoTiffSafety, HostileSizesAreRefusedBeforeAllocating) {
   ASSERT_FALSE(r1);
   EXPECT_NE(r1.error().full_text().find("trop grande"), std::string::npos) << r1.error().full_text();
 
+  // Claims 14000 × 14000 pixels (within the cap) whose one strip stores 16
+  // bytes: refused from the byte count, not after allocating 784 MB.
+  TiffSpec large = ramp(2, 2, 0);
+  large.rows_per_strip = 2;
+  large.forced = {{256, 14000}, {257, 14000}, {278, 14000}};
+  auto r0 = read_geotiff(build_tiff(large).bytes);
+  ASSERT_FALSE(r0);
+  EXPECT_NE(r0.error().full_text().find("octets stockés"), std::string::npos) << r0.error().full_text();
+
   // Chunk offset far beyond the end of the file.
   TiffSpec far = ramp(4, 4, 0);
   far.rows_per_strip = 4;
