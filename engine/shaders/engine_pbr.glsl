@@ -15,6 +15,16 @@ layout(location = 0) out vec4 out_color;
 
 const float PI = 3.14159265359;
 
+// A stage whose material never takes a normal map or passes light through
+// defines these as 0 before this file: the branches go from the code, which
+// a software device would otherwise run for every pixel.
+#ifndef PBR_NORMAL_MAP
+#define PBR_NORMAL_MAP 1
+#endif
+#ifndef PBR_TRANSMISSION
+#define PBR_TRANSMISSION 1
+#endif
+
 struct PbrInput {
   vec4 base_color;  // linear, alpha
   float metallic;
@@ -35,7 +45,7 @@ PbrInput pbr_input_standard() {
   p.emissive = material.emissive.rgb;
   vec3 N = normalize(v_normal);
   if ((material.flags.x & MATERIAL_DOUBLE_SIDED) != 0u && !gl_FrontFacing) N = -N;
-  if ((material.flags.x & MATERIAL_NORMAL_MAP) != 0u) {
+  if (PBR_NORMAL_MAP != 0 && (material.flags.x & MATERIAL_NORMAL_MAP) != 0u) {
     vec3 T = normalize(v_tangent.xyz - N * dot(N, v_tangent.xyz));
     vec3 B = cross(N, T) * v_tangent.w;
     // z rebuilt from x and y: two-channel maps (RG8) have no blue, and
@@ -132,7 +142,7 @@ vec3 pbr_light(PbrInput p) {
   // part comes from the side facing away from the viewer and is added to
   // what the near side reflects (a leaf's colour is the one it shows lit
   // from the front, so the reflected part keeps it whole).
-  float transmission = clamp(material.emissive.w, 0.0, 1.0);
+  float transmission = PBR_TRANSMISSION != 0 ? clamp(material.emissive.w, 0.0, 1.0) : 0.0;
   vec3 reflected_color = diffuse_color;
   vec3 transmitted_color = diffuse_color * transmission;
   vec3 f0 = mix(vec3(0.16 * p.reflectance * p.reflectance), p.base_color.rgb, p.metallic);
@@ -148,13 +158,15 @@ vec3 pbr_light(PbrInput p) {
     vec3 spec = d_ggx(NoH, a) * v_smith(NoV, NoL, a) * F;
     vec3 diff = reflected_color / PI;
     bool shadowed = (material.flags.x & MATERIAL_RECEIVES_SHADOWS) != 0u;
-    float shadow = shadowed ? shadow_factor(p.world_pos, N) : 1.0;
+    // Only the side facing the light is lit, from the front or through the
+    // surface: one lookup, from that side, serves both.
+    float shadow = shadowed ? shadow_factor(p.world_pos, dot(N, L) >= 0.0 ? N : -N) : 1.0;
     color += (diff + spec) * frame.light_color.rgb * NoL * shadow * PI;
     float through = clamp(dot(-N, L), 0.0, 1.0);
-    if (transmission > 0.0 && through > 0.0) {
+    if (PBR_TRANSMISSION != 0 && transmission > 0.0 && through > 0.0) {
       // Shadowed by other leaves, the light still comes through them,
       // weakened by their own share.
-      float far_shadow = shadowed ? mix(transmission, 1.0, shadow_factor(p.world_pos, -N)) : 1.0;
+      float far_shadow = shadowed ? mix(transmission, 1.0, shadow) : 1.0;
       color += transmitted_color * frame.light_color.rgb * through * far_shadow;
     }
   }
@@ -170,7 +182,7 @@ vec3 pbr_light(PbrInput p) {
     vec3 F = f0 + (max(vec3(1.0 - roughness), f0) - f0) * pow(1.0 - NoV, 5.0);
     float horizon = clamp(1.0 + dot(Rb, N), 0.0, 1.0);
     vec3 sky_diffuse = reflected_color * sky_irradiance(N);
-    if (transmission > 0.0) sky_diffuse += transmitted_color * sky_irradiance(-N);
+    if (PBR_TRANSMISSION != 0 && transmission > 0.0) sky_diffuse += transmitted_color * sky_irradiance(-N);
     color += (sky_diffuse + F * sky_radiance(Rb) * horizon * horizon) * frame.post.w * occlusion;
   }
   return color;
