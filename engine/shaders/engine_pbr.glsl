@@ -15,11 +15,14 @@ layout(location = 0) out vec4 out_color;
 
 const float PI = 3.14159265359;
 
-// A stage whose material never takes a normal map or passes light through
-// defines these as 0 before this file: the branches go from the code, which
-// a software device would otherwise run for every pixel.
+// A stage whose material never takes a normal map, an occlusion map or
+// light passing through defines these as 0 before this file: that code goes,
+// which a software device would otherwise run for every pixel.
 #ifndef PBR_NORMAL_MAP
 #define PBR_NORMAL_MAP 1
+#endif
+#ifndef PBR_OCCLUSION_MAP
+#define PBR_OCCLUSION_MAP 1
 #endif
 #ifndef PBR_TRANSMISSION
 #define PBR_TRANSMISSION 1
@@ -57,7 +60,7 @@ PbrInput pbr_input_standard() {
   }
   p.N = N;
   p.world_pos = v_world_pos;
-  p.occlusion = texture(occlusion_texture, v_uv).r;
+  p.occlusion = PBR_OCCLUSION_MAP != 0 ? texture(occlusion_texture, v_uv).r : 1.0;
   return p;
 }
 

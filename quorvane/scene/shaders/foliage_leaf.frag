@@ -5,7 +5,9 @@
 // pixel lies on the card) and loses its corners, the leaves of the picture
 // stand out of it by their brightness (a bump from how the colour changes
 // from texel to texel), and the cards deep inside the crown see less of the
-// sky.
+// sky. These leaves carry no normal or occlusion map: that code is left out.
+#define PBR_NORMAL_MAP 0
+#define PBR_OCCLUSION_MAP 0
 #include "engine_pbr.glsl"
 
 layout(location = 5) in float v_crown;

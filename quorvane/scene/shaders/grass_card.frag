@@ -1,7 +1,8 @@
 #version 450
-// Tuft cards: the standard surface without the branches a card never takes
-// (a normal map, light passing through).
+// Tuft cards: the standard surface without the code a card never needs (a
+// normal or occlusion map, light passing through).
 #define PBR_NORMAL_MAP 0
+#define PBR_OCCLUSION_MAP 0
 #define PBR_TRANSMISSION 0
 #include "engine_pbr.glsl"
 
