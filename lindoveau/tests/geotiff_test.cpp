@@ -221,22 +221,17 @@ TEST(GeoTiffFixtures, BadBytesGiveErrors) {
 }
 
 TEST(GeoTiffSafety, HostileSizesAreRefusedBeforeAllocating) {
-  // Claims 100000 × 100000 pixels in one strip of 4 bytes.
-  TiffSpec huge = ramp(2, 2, 0);
-  huge.rows_per_strip = 2;
-  huge.forced = {{256, 100000}, {257, 100000}, {278, 100000}};
-  auto r1 = read_geotiff(build_tiff(huge).bytes);
-  ASSERT_FALSE(r1);
-  EXPECT_NE(r1.error().full_text().find("trop grande"), std::string::npos) << r1.error().full_text();
-
-  // Claims 14000 × 14000 pixels (within the cap) whose one strip stores 16
-  // bytes: refused from the byte count, not after allocating 784 MB.
-  TiffSpec large = ramp(2, 2, 0);
-  large.rows_per_strip = 2;
-  large.forced = {{256, 14000}, {257, 14000}, {278, 14000}};
-  auto r0 = read_geotiff(build_tiff(large).bytes);
-  ASSERT_FALSE(r0);
-  EXPECT_NE(r0.error().full_text().find("octets stockés"), std::string::npos) << r0.error().full_text();
+  // Claims 100000² pixels (over the cap), or 14000² (within it), in one
+  // strip that stores 16 bytes: refused before allocating, the second from
+  // the strip's byte count rather than after allocating 784 MB.
+  for (auto [side, text] : {std::pair{100000u, "trop grande"}, std::pair{14000u, "octets stockés"}}) {
+    TiffSpec huge = ramp(2, 2, 0);
+    huge.rows_per_strip = 2;
+    huge.forced = {{256, side}, {257, side}, {278, side}};
+    auto r = read_geotiff(build_tiff(huge).bytes);
+    ASSERT_FALSE(r) << side;
+    EXPECT_NE(r.error().full_text().find(text), std::string::npos) << r.error().full_text();
+  }
 
   // Chunk offset far beyond the end of the file.
   TiffSpec far = ramp(4, 4, 0);
