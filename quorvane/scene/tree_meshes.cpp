@@ -167,6 +167,7 @@ TreeMeshData impostor_quads(float stretch, std::uint32_t index, float atlas_heig
                                        y_axis));
       m.uvs.push_back({u0 + (0.5f * cx + 0.5f) * du, side_v0 + (0.5f - 0.5f * cy) * side_dv});
       m.colours.push_back({1.0f, 1.0f, 1.0f, 1.0f});
+      m.uvs1.push_back({facing.x, facing.z});
     }
     push_quad_indices(m, base);
   }
@@ -176,6 +177,7 @@ TreeMeshData impostor_quads(float stretch, std::uint32_t index, float atlas_heig
     m.normals.push_back(normalize_or(glm::vec3(0.4f * cx, 1.0f, 0.4f * cz), y_axis));
     m.uvs.push_back({u0 + (0.5f * cx + 0.5f) * du, top_v0 + (0.5f * cz + 0.5f) * top_dv});
     m.colours.push_back({1.0f, 1.0f, 1.0f, 1.0f});
+    m.uvs1.push_back({0.0f, 0.0f});
   }
   push_quad_indices(m, base);
   return m;
@@ -205,6 +207,7 @@ engine::Mesh build_tree_mesh(const TreeMeshData& data, bool with_tangents, const
   mesh.normals = data.normals;
   mesh.uvs = data.uvs;
   mesh.colors = data.colours;
+  mesh.uvs1 = data.uvs1;
   mesh.indices = data.indices;
   if (with_tangents)
     if (auto done = engine::generate_tangents(mesh); !done && log) log->warn("tangentes des branches : " + done.error());

@@ -18,6 +18,7 @@ struct TreeMeshData {
   std::vector<glm::vec3> normals;
   std::vector<glm::vec2> uvs;
   std::vector<glm::vec4> colours;  // linear RGBA
+  std::vector<glm::vec2> uvs1;     // second UV set, for the stages that read one
   std::vector<std::uint32_t> indices;
 };
 
@@ -49,6 +50,8 @@ TreeMeshData branch_tube_mesh(const TreeShape& shape);
 inline constexpr float impostor_atlas_width = 1536.0f;
 
 // Two upright quads and one flat quad showing shape `index`'s baked views.
+// Their second UV set is the quad's facing across the ground (x, z), (0, 0)
+// for the flat one.
 TreeMeshData impostor_quads(float stretch, std::uint32_t index, float atlas_height);
 
 // The flared lathe used as the trunk base of every procedural tree.

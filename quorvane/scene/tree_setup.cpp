@@ -161,7 +161,7 @@ KitStart start_tree_kit(engine::Renderer& r, const gfx::GfxAssets& assets, const
     kit.bark_materials[s] = add(r, foliage_material(bark, 0.6f));
     plain.push_back(engine::Material{bark, std::nullopt});
   }
-  kit.impostor_material = add(r, foliage_material(masked(glm::vec4(1.0f), impostor_atlas, 0.85f, 0.25f, 0.3f), 1.0f));
+  kit.impostor_material = add(r, impostor_card_material(masked(glm::vec4(1.0f), impostor_atlas, 0.85f, 0.25f, 0.3f)));
   for (std::size_t s = 0; s < species_count; ++s) kit.bark_plain_materials[s] = add(r, plain[s]);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (log) log->info(kit_log_line(kit.shapes.size(), impostor_atlas_px_width, atlas_height, ms));

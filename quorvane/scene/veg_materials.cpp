@@ -13,6 +13,9 @@ const std::uint32_t k_foliage_leaves_vert[] = {
 const std::uint32_t k_foliage_bark_vert[] = {
 #include "shaders/foliage_bark.vert.inc"
 };
+const std::uint32_t k_foliage_impostor_cards_vert[] = {
+#include "shaders/foliage_impostor_cards.vert.inc"
+};
 const std::uint32_t k_foliage_leaf_frag[] = {
 #include "shaders/foliage_leaf.frag.inc"
 };
@@ -91,6 +94,12 @@ engine::Material foliage_material(const engine::StandardMaterial& standard, floa
 engine::Material leaf_card_material(const engine::StandardMaterial& standard) {
   engine::Material m = foliage_material(standard, 1.0f, 0.0f, 1.0f);
   m.extension->fragment_spirv = k_foliage_leaf_frag;
+  return m;
+}
+
+engine::Material impostor_card_material(const engine::StandardMaterial& standard) {
+  engine::Material m = foliage_material(standard, 1.0f);
+  m.extension->vertex_spirv = k_foliage_impostor_cards_vert;
   return m;
 }
 

@@ -51,6 +51,10 @@ engine::Material foliage_material(const engine::StandardMaterial& standard, floa
 // second UV set's x.
 engine::Material leaf_card_material(const engine::StandardMaterial& standard);
 
+// A procedural tree's impostor cards: foliage whose cards fade out when seen
+// edge-on (their second UV set is each card's facing).
+engine::Material impostor_card_material(const engine::StandardMaterial& standard);
+
 // The grass material of blades (no atlas) or of tuft cards (atlas as base
 // colour, alpha mask): height image, surface image, colour image. With
 // `points`, the mesh holds one point a blade (grass::blade_points) or a

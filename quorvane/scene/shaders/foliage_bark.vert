@@ -1,5 +1,5 @@
 #version 450
-// The bark of a procedural tree, and the impostors' cards: no card tint.
+// The bark of a procedural tree: no card tint.
 #define FOLIAGE_MODEL false
 #define FOLIAGE_TINT false
 #define FOLIAGE_CROWN false

@@ -17,6 +17,10 @@
 #ifndef FOLIAGE_CROWN
 #define FOLIAGE_CROWN (foliage.mode.x < 0.5 && foliage.mode.y > 0.0)
 #endif
+// Impostor cards fade out when seen edge-on (their own stage).
+#ifndef FOLIAGE_FACING
+#define FOLIAGE_FACING false
+#endif
 
 // 1 at the crown's envelope, 0 at its centre (leaf cards of a procedural
 // crown only; 1 elsewhere).
@@ -62,5 +66,14 @@ void main() {
   v_color = in_color;
   if (FOLIAGE_TINT) v_color.rgb *= card_tint();
   v_world_pos = foliage_world_position(model, frame.globals.x);
+  if (FOLIAGE_FACING) {
+    // Second UV set: the card's facing across the ground, (0, 0) for the
+    // flat card. Seen nearly edge-on a card would only show as a line
+    // through the crown; the upright card across it then faces the view.
+    vec3 f = dot(in_uv1, in_uv1) > 0.25 ? vec3(in_uv1.x, 0.0, in_uv1.y) : vec3(0.0, 1.0, 0.0);
+    vec3 facing = normalize(transpose(inverse(mat3(model))) * f);
+    float c = abs(dot(facing, normalize(frame.camera_pos.xyz - v_world_pos)));
+    v_color.a *= smoothstep(0.12, 0.3, c);
+  }
   gl_Position = frame.view_proj * vec4(v_world_pos, 1.0);
 }

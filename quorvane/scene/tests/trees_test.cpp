@@ -204,6 +204,13 @@ TEST(SceneTrees, ImpostorQuadsSampleTheirAtlasCells) {
   EXPECT_FLOAT_EQ(m.positions[2].y, 2.2f);
   EXPECT_FLOAT_EQ(m.positions[8].y, 0.2f);
   EXPECT_NEAR(m.positions[5].z, -1.15f, 1e-6f);  // second quad turned 90°
+  // Each quad's facing, for its fade when seen edge-on.
+  ASSERT_EQ(m.uvs1.size(), 12u);
+  EXPECT_EQ(m.uvs1[0], glm::vec2(0.0f, 1.0f));
+  EXPECT_NEAR(m.uvs1[4].x, 1.0f, 1e-6f);
+  EXPECT_NEAR(m.uvs1[4].y, 0.0f, 1e-6f);
+  EXPECT_EQ(m.uvs1[8], glm::vec2(0.0f));
+  EXPECT_EQ(build_tree_mesh(m, false).uvs1, m.uvs1);
   for (const auto& c : m.colours) EXPECT_EQ(c, glm::vec4(1.0f));
 }
 

@@ -21,6 +21,7 @@ TEST(SceneVegMaterials, SwayingMaterialsGiveTheirShadowAndMotionStages) {
   const StagesCase cases[] = {
       {"feuilles d'un arbre procédural", foliage_material(leaf, 1.0f), true, true},
       {"écorce d'un modèle photographié", foliage_material({}, 0.0f, 1.0f), true, true},
+      {"cartes d'imposteur d'un arbre procédural", impostor_card_material(leaf), true, true},
       {"brins d'herbe", grass_material({}, {}, nullptr), false, true},
       {"touffes d'herbe", grass_material({}, {}, &tuft), false, true},
       {"brins d'herbe en points", grass_material({}, {}, nullptr, true), false, false},
