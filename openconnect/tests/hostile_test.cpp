@@ -125,9 +125,11 @@ TEST_F(ServerTest, UnfinishedHugeObjectsHoldBoundedMemory) {
     // connection that came kept its buffers (and its thread): forty took
     // forty times what one takes.
     const std::string unfinished = "{\"a\":\"" + std::string(max_object_bytes + 100'000, 'x');
+    // Sixteen megabytes read byte by byte: under ThreadSanitizer on a
+    // virtual machine the first touch of its shadow pages alone takes seconds.
     auto discarded = [&](std::size_t expected_events) {
         std::size_t n = 0;
-        for (const Event& e : events(expected_events)) {
+        for (const Event& e : events(expected_events, 60s)) {
             if (const auto* err = std::get_if<Event::Error>(&e.value)) n += err->text.starts_with("JSON object larger");
         }
         return n;

@@ -115,9 +115,9 @@ protected:
         ASSERT_NE(port_, 0);
     }
 
-    // Polls until `count` events have arrived (or 3 s passed).
-    std::vector<Event> events(std::size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
+    // Polls until `count` events have arrived (or `patience` passed).
+    std::vector<Event> events(std::size_t count, std::chrono::milliseconds patience = 3s) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         while (got_.size() < count && std::chrono::steady_clock::now() < deadline) {
             for (auto& e : server_->poll_events()) got_.push_back(std::move(e));
             if (got_.size() < count) std::this_thread::sleep_for(2ms);
