@@ -74,6 +74,11 @@ struct MaterialExtension {
   std::span<const std::uint32_t> vertex_spirv;    // empty: the standard stage
   std::span<const std::uint32_t> geometry_spirv;  // empty: none, the indices are triangles
   std::span<const std::uint32_t> fragment_spirv;  // empty: the standard stage
+  // The own fragment stage drops at least the texels the standard one would
+  // (the colour texture's alpha under the cut-off): a masked material's
+  // shadow is then cut by that mask too. Stages that draw another picture
+  // than the mesh's texture (impostors) leave it false.
+  bool keeps_texture_mask = false;
   std::span<const std::uint32_t> shadow_vertex_spirv;  // empty: the still mesh casts the shadow
   std::span<const std::uint32_t> motion_vertex_spirv;  // empty: moves with the camera (or whole)
   std::vector<std::uint8_t> uniform;              // std140 layout, as the shader declares it

@@ -84,6 +84,7 @@ struct DrawItem {
   MaterialHandle material;
   glm::mat4 model{1.0f};
   bool casts_shadows = true;  // and the material's own flag
+  bool shadow_only = false;   // drawn into the shadow maps only (a shadow proxy)
   bool frustum_cull = true;   // false: drawn even when its box looks outside the view
   // Distance fade in ordered-dither steps: 0 whole, −16…−1 fading in, 1…15
   // fading out (see `visibility_range_dither`).

@@ -336,7 +336,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
   for (std::uint32_t i = 0; i < frame.items.size(); ++i) {
     const DrawItem& d = frame.items[i];
     const GpuMesh* m = mesh_of(d);
-    if (!m || !mat_of(d)) continue;
+    if (!m || !mat_of(d) || d.shadow_only) continue;
     if (!d.frustum_cull) {
       always.push_back(i);
       continue;

@@ -119,10 +119,10 @@ FrameInput scene_frame(World& world) {
       lod_rank = rank;
     }
   }
-  for (auto [entity, mesh, mat, gt, vis, range, no_shadow, no_cull, count] :
+  for (auto [entity, mesh, mat, gt, vis, range, no_shadow, no_cull, count, proxy] :
        world.query<Entity, const Mesh3d, const MeshMaterial3d, const GlobalTransform, Opt<const InheritedVisibility>,
                    Opt<const VisibilityRange>, Opt<const NotShadowCaster>, Opt<const NoFrustumCulling>,
-                   Opt<const MeshDrawCount>>()) {
+                   Opt<const MeshDrawCount>, Opt<const ShadowProxy>>()) {
     if (vis && !vis->visible) continue;
     std::int32_t dither = 0;
     if (range && lod_eye) {
@@ -136,6 +136,16 @@ FrameInput scene_frame(World& world) {
     item.frustum_cull = no_cull == nullptr;
     if (count) item.index_count = count->indices;
     item.key = ((std::uint64_t{entity.generation} << 32) | entity.index) + 1;
+    if (proxy && item.casts_shadows) {
+      DrawItem shadow = item;
+      shadow.mesh = proxy->mesh;
+      if (proxy->material.id != 0) shadow.material = proxy->material;
+      shadow.shadow_only = true;
+      shadow.index_count = 0;
+      shadow.key = 0;
+      item.casts_shadows = false;
+      frame.items.push_back(shadow);
+    }
     frame.items.push_back(item);
   }
   if (const auto* t = world.try_resource<Time>()) {

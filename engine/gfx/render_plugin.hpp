@@ -37,6 +37,14 @@ struct MeshDrawCount {
   std::uint32_t indices = 0;
   friend bool operator==(const MeshDrawCount&, const MeshDrawCount&) = default;
 };
+// Beside Mesh3d: the entity's shadow is cast by this other mesh, with its
+// own material (none: the entity's) and the entity's transform, e.g. a tree
+// crown's few impostor cards for its thousand leaf cards: the shadow maps see
+// only the crown's outline and gaps, at a fraction of the cost.
+struct ShadowProxy {
+  MeshHandle mesh;
+  MaterialHandle material;
+};
 
 // A camera that draws into an image of its own instead of the window.
 // With a render image (Renderer::add_render_image) it is drawn after the

@@ -26,8 +26,9 @@ bool casts(const GpuMaterial& m) {
 // texture (impostor cards) keep the plain depth-only pass.
 bool casts_masked(const GpuMaterial& m) {
   const StandardMaterial& s = m.material.standard;
+  const auto& e = m.material.extension;
   return s.alpha_mode == AlphaMode::Mask && s.base_color_texture &&
-         !(m.material.extension && !m.material.extension->fragment_spirv.empty());
+         (!e || e->fragment_spirv.empty() || e->keeps_texture_mask);
 }
 
 }  // namespace

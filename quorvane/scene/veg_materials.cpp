@@ -94,6 +94,9 @@ engine::Material foliage_material(const engine::StandardMaterial& standard, floa
 engine::Material leaf_card_material(const engine::StandardMaterial& standard) {
   engine::Material m = foliage_material(standard, 1.0f, 0.0f, 1.0f);
   m.extension->fragment_spirv = k_foliage_leaf_frag;
+  // Its cards are cut by the leaves' picture as the standard stage cuts
+  // them, so their shadows show leaves, not rectangles.
+  m.extension->keeps_texture_mask = true;
   return m;
 }
 

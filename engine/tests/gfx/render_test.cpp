@@ -147,6 +147,52 @@ TEST_F(RenderTest, MaskedCardCastsTheShadowOfWhatItKeeps) {
   EXPECT_NEAR(dropped.sum(), open.sum(), 30) << "the dropped half lets the light through";
 }
 
+// A shadow-only item (an entity's shadow proxy) shades the ground as a
+// caster does and is seen nowhere; the small card drawn at its place casts
+// nothing itself.
+TEST_F(RenderTest, ShadowOnlyItemCastsButIsNotSeen) {
+  Material ground;
+  ground.standard.base_color = {0.6f, 0.6f, 0.6f, 1.0f};
+  ground.standard.perceptual_roughness = 0.9f;
+  Material card;
+  card.standard.base_color = {1.0f, 0.0f, 0.0f, 1.0f};
+  card.standard.double_sided = true;
+  auto mg = renderer_->add_material(ground);
+  auto mc = renderer_->add_material(card);
+  ASSERT_TRUE(mg && mc);
+  const glm::mat4 above = Transform::from_translation({0, 1, 0}).matrix();
+  FrameInput frame;
+  frame.items.push_back({renderer_->add_mesh(mesh_plane(20.0f, 20.0f)), *mg, glm::mat4(1.0f)});
+  DrawItem seen{renderer_->add_mesh(mesh_plane(0.4f, 0.4f)), *mc, above};
+  seen.casts_shadows = false;
+  DrawItem proxy{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, above};
+  proxy.shadow_only = true;
+  frame.items.push_back(seen);
+  frame.items.push_back(proxy);
+  CameraView cam;
+  cam.world = Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}).matrix();
+  frame.cameras.push_back(cam);
+  SunView sun;  // travelling along (1, −1, 0): the proxy's shadow covers x 0…2
+  sun.world = Transform::looking_at({0, 0, 0}, glm::normalize(glm::vec3(1.0f, -1.0f, 0.0f))).matrix();
+  sun.light.cascades.maximum_distance = 30.0f;
+  sun.light.cascades.first_far_bound = 8.0f;
+  frame.sun = sun;
+  frame.capture = true;
+  ASSERT_TRUE(renderer_->render(frame));
+  const RgbaImage im = renderer_->read_pixels();
+  auto at = [&](glm::vec3 p) {
+    auto q = world_to_viewport(cam.camera, cam.world, glm::vec2(im.width, im.height), p);
+    EXPECT_TRUE(q.has_value());
+    return pixel(im, q.value_or(glm::vec2(0)));
+  };
+  const Px open = at({-2.5f, 0.0f, 0.0f});
+  EXPECT_GT(open.sum(), at({1.5f, 0.0f, 0.0f}).sum() + 60) << "the proxy shades the ground";
+  const Px middle = at({0.0f, 1.0f, 0.0f});
+  EXPECT_GT(middle.r, middle.g + 80) << "the small card is drawn";
+  const Px rim = at({-0.8f, 1.0f, 0.6f});
+  EXPECT_LT(std::abs(int(rim.r) - int(rim.g)), 40) << "the proxy itself is not drawn";
+}
+
 // Two upright cards facing the camera, one letting 60 % of its diffuse
 // light through: lit from behind, it glows and the opaque one stays dark;
 // lit from the front, both show the same colour.

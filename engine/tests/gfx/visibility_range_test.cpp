@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -82,6 +83,27 @@ TEST(VisibilityRangeTest, TheFrameKeepsOnlyTheMeshesInRangeOfTheCamera) {
     const std::vector<std::pair<std::uint32_t, std::int32_t>> far_away{{3, 0}};
     EXPECT_EQ(drawn(scene_frame(w)), far_away);
   }
+}
+
+// An entity with a shadow proxy is drawn by its own mesh, which casts
+// nothing, and shadowed by the proxy, drawn into the shadow maps only; one
+// that casts no shadow keeps only its own mesh.
+TEST(VisibilityRangeTest, AShadowProxyCastsInsteadOfTheMesh) {
+  World w;
+  w.spawn(Camera3d{}, GlobalTransform{});
+  w.spawn(Mesh3d{MeshHandle{1}}, MeshMaterial3d{MaterialHandle{1}}, GlobalTransform{}, ShadowProxy{MeshHandle{7}});
+  w.spawn(Mesh3d{MeshHandle{2}}, MeshMaterial3d{MaterialHandle{1}}, GlobalTransform{}, ShadowProxy{MeshHandle{8}},
+          NotShadowCaster{});
+  w.spawn(Mesh3d{MeshHandle{3}}, MeshMaterial3d{MaterialHandle{1}}, GlobalTransform{},
+          ShadowProxy{MeshHandle{9}, MaterialHandle{4}});
+  // (mesh, material, casts, shadow only)
+  std::vector<std::tuple<std::uint32_t, std::uint32_t, bool, bool>> items;
+  for (const DrawItem& d : scene_frame(w).items)
+    items.emplace_back(d.mesh.id, d.material.id, d.casts_shadows, d.shadow_only);
+  std::sort(items.begin(), items.end());
+  const std::vector<std::tuple<std::uint32_t, std::uint32_t, bool, bool>> expected{
+      {1, 1, false, false}, {2, 1, false, false}, {3, 1, false, false}, {7, 1, true, true}, {9, 4, true, true}};
+  EXPECT_EQ(items, expected);
 }
 
 TEST(CullingTest, SpheresAgainstACameraFrustum) {
