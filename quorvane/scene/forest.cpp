@@ -94,13 +94,19 @@ std::optional<ProcTree> plan_procedural_tree(const TreeSpec& spec, std::span<con
   constexpr float nears[4] = {0.0f, 80.0f, 110.0f, 170.0f};
   constexpr float fars[4] = {170.0f, 240.0f, 320.0f, 450.0f};
   const float n = nears[lv], d = fars[lv];
+  // Below Ultra the crowns cast the shadow of their impostor's cards, as the
+  // photographed trees leave theirs to their impostors: a few layers of
+  // cut-out picture instead of a thousand leaf cards. That picture holds the
+  // branches too, so they cast none of their own.
+  const bool own = lv == 3;
+  const ProcShadow crown_shadow = own ? ProcShadow::Own : ProcShadow::Impostor;
   if (lv > 0) {
     const Range near_range{0.0f, 0.0f, n, 1.06f * n};
-    tree.entities.push_back({ProcPart::Leaves, crown, near_range});
-    tree.entities.push_back({ProcPart::Branches, crown, near_range});
+    tree.entities.push_back({ProcPart::Leaves, crown, near_range, crown_shadow});
+    tree.entities.push_back({ProcPart::Branches, crown, near_range, own ? ProcShadow::Own : ProcShadow::None});
   }
   const Range lod_range = lv > 0 ? Range{n, 1.06f * n, d, 1.06f * d} : Range{0.0f, 0.0f, d, 1.06f * d};
-  tree.entities.push_back({ProcPart::LeavesLod, crown, lod_range});
+  tree.entities.push_back({ProcPart::LeavesLod, crown, lod_range, crown_shadow});
   tree.entities.push_back({ProcPart::Impostor, crown, Range{d, 1.06f * d, 1'000'000.0f, 1'100'000.0f}});
 
   const bool conifer = species_info(choice.species).conifer;

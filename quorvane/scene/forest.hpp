@@ -62,10 +62,15 @@ struct Range {
 
 enum class ProcPart : std::uint8_t { Leaves, Branches, LeavesLod, Impostor, Trunk };
 
+// Whose shadow an entity casts (when its tree casts any): its own, the
+// tree's impostor cards', or none (its shadow is in that picture already).
+enum class ProcShadow : std::uint8_t { Own, Impostor, None };
+
 struct ProcEntity {
   ProcPart part = ProcPart::Leaves;
   engine::Transform transform;
   std::optional<Range> range;  // none: always drawn
+  ProcShadow shadow = ProcShadow::Own;
 };
 
 struct ProcTree {

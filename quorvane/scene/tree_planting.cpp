@@ -54,12 +54,11 @@ void plant_procedural(engine::World& world, const trees::TreeKit& kit, std::span
       const engine::Entity id = world.spawn(engine::Mesh3d{mesh}, engine::MeshMaterial3d{mat}, e.transform, CourseEntity{});
       if (e.range)
         world.insert(id, visibility(e.range->start, e.range->start_end, e.range->end, e.range->end_end));
-      if (!plan->shadows) world.insert(id, engine::NotShadowCaster{});
-      // Below Ultra the crowns cast the shadow of their impostor's cards, as
-      // the photographed trees leave theirs to their impostors: a few layers
-      // of cut-out picture instead of a thousand leaf cards.
-      if ((e.part == trees::ProcPart::Leaves || e.part == trees::ProcPart::LeavesLod) && level < 3)
+      if (!plan->shadows || e.shadow == trees::ProcShadow::None) {
+        world.insert(id, engine::NotShadowCaster{});
+      } else if (e.shadow == trees::ProcShadow::Impostor) {
         world.insert(id, engine::ShadowProxy{shape.impostor, kit.impostor_material});
+      }
     }
   }
 }

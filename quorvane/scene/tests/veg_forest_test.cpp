@@ -211,6 +211,24 @@ TEST(SceneVegForest, ProceduralTrees) {
   EXPECT_FLOAT_EQ(low->entities[2].range->end, 170.0f);
   auto high = trees::plan_procedural_tree(spec, shapes, leaves, 9, false);
   ASSERT_EQ(high->entities.size(), 5u);
+  // Whose shadow each part casts: below Ultra the crowns cast their impostor
+  // cards' (the picture holds the branches), at Ultra every part its own.
+  using S = trees::ProcShadow;
+  auto shadows = [&](std::uint8_t level) {
+    std::vector<std::pair<trees::ProcPart, S>> out;
+    const auto plan = trees::plan_procedural_tree(spec, shapes, leaves, level, false);
+    for (const auto& e : plan->entities) out.emplace_back(e.part, e.shadow);
+    return out;
+  };
+  using P = trees::ProcPart;
+  const std::vector<std::pair<P, S>> low_shadows{
+      {P::LeavesLod, S::Impostor}, {P::Impostor, S::Own}, {P::Trunk, S::Own}};
+  EXPECT_EQ(shadows(0), low_shadows);
+  const std::vector<std::pair<P, S>> medium_shadows{{P::Leaves, S::Impostor}, {P::Branches, S::None},
+                                                    {P::LeavesLod, S::Impostor}, {P::Impostor, S::Own},
+                                                    {P::Trunk, S::Own}};
+  EXPECT_EQ(shadows(1), medium_shadows);
+  for (const auto& [part, shadow] : shadows(3)) EXPECT_EQ(shadow, S::Own);
   EXPECT_FLOAT_EQ(high->entities[0].range->end_end, 110.0f * 1.06f);
   EXPECT_EQ(high->species, TreeSpecies::Birch);
   EXPECT_EQ(shapes[high->shape].species, TreeSpecies::Birch);
