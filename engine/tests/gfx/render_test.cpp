@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -91,10 +94,43 @@ TEST_F(RenderTest, SceneShowsSkyShadowAndExtensionColour) {
   EXPECT_GT(tinted.b, 240);
 }
 
-// A card whose texture keeps only its +x half, above the ground in a light
-// slanted towards +x: only the kept half casts a shadow, and the card's
-// other half lets the light through, at every alpha mode that masks.
-TEST_F(RenderTest, MaskedCardCastsTheShadowOfWhatItKeeps) {
+// Items above a grey ground, seen from (0, 4, 10) in a sun travelling along
+// (1, −1, 0): what a card 1 m up shades falls 1 m towards +x. Gives the
+// picture's colour at a point of the scene.
+class SlantedSunTest : public RenderTest {
+protected:
+  std::function<Px(glm::vec3)> render_above_ground(std::vector<DrawItem> items) {
+    Material ground;
+    ground.standard.base_color = {0.6f, 0.6f, 0.6f, 1.0f};
+    ground.standard.perceptual_roughness = 0.9f;
+    auto mg = renderer_->add_material(ground);
+    EXPECT_TRUE(mg.has_value());
+    FrameInput frame;
+    frame.items.push_back({renderer_->add_mesh(mesh_plane(20.0f, 20.0f)), mg.value_or(MaterialHandle{}), glm::mat4(1.0f)});
+    frame.items.insert(frame.items.end(), items.begin(), items.end());
+    CameraView cam;
+    cam.world = Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}).matrix();
+    frame.cameras.push_back(cam);
+    SunView sun;
+    sun.world = Transform::looking_at({0, 0, 0}, glm::normalize(glm::vec3(1.0f, -1.0f, 0.0f))).matrix();
+    sun.light.cascades.maximum_distance = 30.0f;
+    sun.light.cascades.first_far_bound = 8.0f;
+    frame.sun = sun;
+    frame.capture = true;
+    EXPECT_TRUE(renderer_->render(frame));
+    auto im = std::make_shared<const RgbaImage>(renderer_->read_pixels());
+    return [im, cam](glm::vec3 p) {
+      auto q = world_to_viewport(cam.camera, cam.world, glm::vec2(im->width, im->height), p);
+      EXPECT_TRUE(q.has_value());
+      return pixel(*im, q.value_or(glm::vec2(0)));
+    };
+  }
+  const glm::mat4 above = Transform::from_translation({0, 1, 0}).matrix();
+};
+
+// A card whose texture keeps only its +x half: only the kept half casts a
+// shadow (on x 1…2), and the other half lets the light through (on x 0…1).
+TEST_F(SlantedSunTest, MaskedCardCastsTheShadowOfWhatItKeeps) {
   Image mask;
   mask.format = ImageFormat::Rgba8Srgb;
   mask.width = 2;
@@ -105,92 +141,38 @@ TEST_F(RenderTest, MaskedCardCastsTheShadowOfWhatItKeeps) {
   SamplerDesc nearest;
   nearest.mag = nearest.min = nearest.mip = FilterMode::Nearest;
   nearest.address_u = nearest.address_v = AddressMode::ClampToEdge;
-
-  Material ground;
-  ground.standard.base_color = {0.6f, 0.6f, 0.6f, 1.0f};
-  ground.standard.perceptual_roughness = 0.9f;
   Material card;
   card.standard.base_color_texture = Texture{*image, nearest};
   card.standard.alpha_mode = AlphaMode::Mask;
   card.standard.alpha_cutoff = 0.5f;
   card.standard.double_sided = true;
-  auto mg = renderer_->add_material(ground);
   auto mc = renderer_->add_material(card);
-  ASSERT_TRUE(mg && mc);
-
-  FrameInput frame;
-  frame.items.push_back({renderer_->add_mesh(mesh_plane(20.0f, 20.0f)), *mg, glm::mat4(1.0f)});
-  frame.items.push_back(
-      {renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, Transform::from_translation({0, 1, 0}).matrix()});
-  CameraView cam;
-  cam.world = Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}).matrix();
-  frame.cameras.push_back(cam);
-  // Travelling along (1, −1, 0): the card's shadow falls 1 m towards +x,
-  // its dropped half on x 0…1, its kept half on x 1…2.
-  SunView sun;
-  sun.world = Transform::looking_at({0, 0, 0}, glm::normalize(glm::vec3(1.0f, -1.0f, 0.0f))).matrix();
-  sun.light.cascades.maximum_distance = 30.0f;
-  sun.light.cascades.first_far_bound = 8.0f;
-  frame.sun = sun;
-  frame.capture = true;
-  ASSERT_TRUE(renderer_->render(frame));
-  const RgbaImage im = renderer_->read_pixels();
-  auto at = [&](glm::vec3 p) {
-    auto q = world_to_viewport(cam.camera, cam.world, glm::vec2(im.width, im.height), p);
-    EXPECT_TRUE(q.has_value());
-    return pixel(im, q.value_or(glm::vec2(0)));
-  };
+  ASSERT_TRUE(mc);
+  const auto at = render_above_ground({{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, above}});
   const Px open = at({-2.5f, 0.0f, 0.0f});
-  const Px dropped = at({0.5f, 0.0f, 0.0f});
-  const Px kept = at({1.5f, 0.0f, 0.0f});
-  EXPECT_GT(open.sum(), kept.sum() + 60) << "the kept half shades the ground";
-  EXPECT_NEAR(dropped.sum(), open.sum(), 30) << "the dropped half lets the light through";
+  EXPECT_GT(open.sum(), at({1.5f, 0.0f, 0.0f}).sum() + 60) << "the kept half shades the ground";
+  EXPECT_NEAR(at({0.5f, 0.0f, 0.0f}).sum(), open.sum(), 30) << "the dropped half lets the light through";
 }
 
 // A shadow-only item (an entity's shadow proxy) shades the ground as a
 // caster does and is seen nowhere; the small card drawn at its place casts
 // nothing itself.
-TEST_F(RenderTest, ShadowOnlyItemCastsButIsNotSeen) {
-  Material ground;
-  ground.standard.base_color = {0.6f, 0.6f, 0.6f, 1.0f};
-  ground.standard.perceptual_roughness = 0.9f;
+TEST_F(SlantedSunTest, ShadowOnlyItemCastsButIsNotSeen) {
   Material card;
   card.standard.base_color = {1.0f, 0.0f, 0.0f, 1.0f};
   card.standard.double_sided = true;
-  auto mg = renderer_->add_material(ground);
   auto mc = renderer_->add_material(card);
-  ASSERT_TRUE(mg && mc);
-  const glm::mat4 above = Transform::from_translation({0, 1, 0}).matrix();
-  FrameInput frame;
-  frame.items.push_back({renderer_->add_mesh(mesh_plane(20.0f, 20.0f)), *mg, glm::mat4(1.0f)});
+  ASSERT_TRUE(mc);
   DrawItem seen{renderer_->add_mesh(mesh_plane(0.4f, 0.4f)), *mc, above};
   seen.casts_shadows = false;
   DrawItem proxy{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, above};
   proxy.shadow_only = true;
-  frame.items.push_back(seen);
-  frame.items.push_back(proxy);
-  CameraView cam;
-  cam.world = Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}).matrix();
-  frame.cameras.push_back(cam);
-  SunView sun;  // travelling along (1, −1, 0): the proxy's shadow covers x 0…2
-  sun.world = Transform::looking_at({0, 0, 0}, glm::normalize(glm::vec3(1.0f, -1.0f, 0.0f))).matrix();
-  sun.light.cascades.maximum_distance = 30.0f;
-  sun.light.cascades.first_far_bound = 8.0f;
-  frame.sun = sun;
-  frame.capture = true;
-  ASSERT_TRUE(renderer_->render(frame));
-  const RgbaImage im = renderer_->read_pixels();
-  auto at = [&](glm::vec3 p) {
-    auto q = world_to_viewport(cam.camera, cam.world, glm::vec2(im.width, im.height), p);
-    EXPECT_TRUE(q.has_value());
-    return pixel(im, q.value_or(glm::vec2(0)));
-  };
-  const Px open = at({-2.5f, 0.0f, 0.0f});
-  EXPECT_GT(open.sum(), at({1.5f, 0.0f, 0.0f}).sum() + 60) << "the proxy shades the ground";
+  const auto at = render_above_ground({seen, proxy});
+  EXPECT_GT(at({-2.5f, 0.0f, 0.0f}).sum(), at({1.5f, 0.0f, 0.0f}).sum() + 60) << "the proxy shades the ground";
   const Px middle = at({0.0f, 1.0f, 0.0f});
   EXPECT_GT(middle.r, middle.g + 80) << "the small card is drawn";
   const Px rim = at({-0.8f, 1.0f, 0.6f});
-  EXPECT_LT(std::abs(int(rim.r) - int(rim.g)), 40) << "the proxy itself is not drawn";
+  EXPECT_LT(std::abs(rim.r - rim.g), 40) << "the proxy itself is not drawn";
 }
 
 // Two upright cards facing the camera, one letting 60 % of its diffuse
