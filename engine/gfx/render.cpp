@@ -394,10 +394,11 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   auto it = pipelines.find(key);
   if (it != pipelines.end()) return it->second;
 
-  // Constant 0 of the scene shaders: whether fragments may be dropped.
-  const VkBool32 may_discard = d.may_discard ? VK_TRUE : VK_FALSE;
-  const VkSpecializationMapEntry entry{0, 0, sizeof(VkBool32)};
-  const VkSpecializationInfo spec{1, &entry, sizeof(may_discard), &may_discard};
+  // Constants of the scene shaders: 0, whether fragments may be dropped;
+  // 1, whether the material is cut out.
+  const VkBool32 constants[2] = {d.may_discard ? VK_TRUE : VK_FALSE, d.cut_out ? VK_TRUE : VK_FALSE};
+  const VkSpecializationMapEntry entries[2] = {{0, 0, sizeof(VkBool32)}, {1, sizeof(VkBool32), sizeof(VkBool32)}};
+  const VkSpecializationInfo spec{2, entries, sizeof(constants), constants};
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
                     d.vert, "main", &spec});

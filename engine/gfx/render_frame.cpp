@@ -785,6 +785,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         pd.depth_bias = s.depth_bias != 0.0f;
         pd.color_format = scene_format;
         pd.may_discard = s.alpha_mode == AlphaMode::Mask || d.dither != 0;
+        pd.cut_out = s.alpha_mode == AlphaMode::Mask;
         VkPipeline p = pipeline(pd);
         if (p != bound) {
           vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);

@@ -85,10 +85,12 @@ struct PipelineDesc {
   // Scene shaders' constant 0: false for opaque instances drawn whole, so
   // that the fragment stage never discards and depth is tested early.
   bool may_discard = true;
+  // Constant 1: a camera's pass drawing a cut-out (alpha-masked) material.
+  bool cut_out = false;
   auto key() const {
     return std::tuple(vert, frag, geom, layout, int(vertex), cull, blend, depth_test, depth_write, color, int(samples),
                       int(topology), depth_bias, int(color_format), color_count, int(depth_format), additive,
-                      may_discard);
+                      may_discard, cut_out);
   }
 };
 

@@ -47,3 +47,6 @@ layout(push_constant) uniform DrawData {
 // Opaque items drawn whole get pipelines without it: a fragment stage that
 // never discards lets the rasteriser test and write depth before shading.
 layout(constant_id = 0) const bool ENGINE_MAY_DISCARD = true;
+// Whether this pipeline draws a cut-out (alpha-masked) material in a camera's
+// pass: its lighting may take the cheaper paths such surfaces hide.
+layout(constant_id = 1) const bool ENGINE_CUT_OUT = false;

@@ -80,15 +80,24 @@ float view_distance_of(float depth) {
   return n * f / max(f - depth * (f - n), 1e-6);
 }
 
-// One cascade's 3×3 percentage-closer filtered lookup; 1 outside its map.
+// One cascade's 3×3 percentage-closer filtered lookup (a single one for
+// cut-out surfaces); 1 outside its map.
 float shadow_cascade_sample(int i, vec3 world_pos, vec3 N, vec3 L) {
   float slope = 1.0 - clamp(dot(N, L), 0.0, 1.0);
   float texel_world = frame.cascade_texel[i];
   vec3 p = world_pos + N * (frame.shadow_params.y * texel_world * (0.5 + slope)) + L * frame.shadow_params.x;
-  vec4 c = frame.cascade_view_proj[i] * vec4(p, 1.0);
+  // The cascade differs from pixel to pixel: its matrix is picked rather
+  // than indexed (no gather from the frame record).
+  mat4 m = frame.cascade_view_proj[0];
+  for (int k = 1; k < 4; ++k) m = i == k ? frame.cascade_view_proj[k] : m;
+  vec4 c = m * vec4(p, 1.0);
   vec3 s = c.xyz / c.w;
   vec2 uv = s.xy * 0.5 + 0.5;
   if (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0 || s.z > 1.0) return 1.0;
+  // A cut-out surface (leaves, tufts) breaks every shadow's edge into its
+  // own holes: one filtered lookup shades it as well as nine, and these are
+  // the pixels most often drawn over each other.
+  if (ENGINE_CUT_OUT) return texture(shadow_map, vec4(uv, float(i), s.z));
   float texel = frame.shadow_params.z;
   float sum = 0.0;
   for (int y = -1; y <= 1; ++y)
@@ -98,22 +107,24 @@ float shadow_cascade_sample(int i, vec3 world_pos, vec3 N, vec3 L) {
 
 // 1 lit, 0 in shadow. The cascade is chosen by the view depth; across the
 // overlap of two cascades the two lookups are blended. Nothing beyond the
-// last cascade is shadowed.
+// last cascade is shadowed. The cascade is counted out rather than searched
+// for: a device that runs every pixel of a group down every branch (a
+// software one) then looks up one cascade and its neighbour, not each
+// cascade up to the farthest pixel's.
 float shadow_factor(vec3 world_pos, vec3 N) {
   if (frame.light_dir.w < 0.5) return 1.0;
   vec3 L = -normalize(frame.light_dir.xyz);
   float depth = dot(world_pos - frame.shadow_eye.xyz, frame.shadow_forward.xyz);
   int count = int(frame.shadow_params.w);
-  for (int i = 0; i < count; ++i) {
-    if (depth >= frame.cascade_far[i]) continue;
-    float s = shadow_cascade_sample(i, world_pos, N, L);
-    if (i + 1 < count && depth > frame.cascade_blend[i]) {
-      float t = (depth - frame.cascade_blend[i]) / max(frame.cascade_far[i] - frame.cascade_blend[i], 1e-4);
-      s = mix(s, shadow_cascade_sample(i + 1, world_pos, N, L), clamp(t, 0.0, 1.0));
-    }
-    return s;
+  int i = 0;
+  for (int k = 0; k < count; ++k) i += depth >= frame.cascade_far[k] ? 1 : 0;
+  if (i >= count) return 1.0;
+  float s = shadow_cascade_sample(i, world_pos, N, L);
+  if (i + 1 < count && depth > frame.cascade_blend[i]) {
+    float t = (depth - frame.cascade_blend[i]) / max(frame.cascade_far[i] - frame.cascade_blend[i], 1e-4);
+    s = mix(s, shadow_cascade_sample(i + 1, world_pos, N, L), clamp(t, 0.0, 1.0));
   }
-  return 1.0;
+  return s;
 }
 
 float d_ggx(float NoH, float a) {

@@ -99,10 +99,12 @@ TEST_F(RenderTest, SceneShowsSkyShadowAndExtensionColour) {
 // picture's colour at a point of the scene.
 class SlantedSunTest : public RenderTest {
 protected:
-  std::function<Px(glm::vec3)> render_above_ground(std::vector<DrawItem> items) {
+  std::function<Px(glm::vec3)> render_above_ground(std::vector<DrawItem> items,
+                                                  AlphaMode ground_mode = AlphaMode::Opaque) {
     Material ground;
     ground.standard.base_color = {0.6f, 0.6f, 0.6f, 1.0f};
     ground.standard.perceptual_roughness = 0.9f;
+    ground.standard.alpha_mode = ground_mode;
     auto mg = renderer_->add_material(ground);
     EXPECT_TRUE(mg.has_value());
     FrameInput frame;
@@ -116,6 +118,9 @@ protected:
     sun.light.cascades.maximum_distance = 30.0f;
     sun.light.cascades.first_far_bound = 8.0f;
     frame.sun = sun;
+    // The far cascades catch up with a new scene on their slower cadence:
+    // a few frames, and none keeps what the last test drew.
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(renderer_->render(frame));
     frame.capture = true;
     EXPECT_TRUE(renderer_->render(frame));
     auto im = std::make_shared<const RgbaImage>(renderer_->read_pixels());
@@ -173,6 +178,23 @@ TEST_F(SlantedSunTest, ShadowOnlyItemCastsButIsNotSeen) {
   EXPECT_GT(middle.r, middle.g + 80) << "the small card is drawn";
   const Px rim = at({-0.8f, 1.0f, 0.6f});
   EXPECT_LT(std::abs(rim.r - rim.g), 40) << "the proxy itself is not drawn";
+}
+
+// A cut-out surface takes its shadow from a single filtered lookup: a ground
+// drawn cut out is shaded and lit as the opaque one, inside the shadow, just
+// past its edge and in the open (only the edge's blur is narrower).
+TEST_F(SlantedSunTest, CutOutGroundIsShadedAsAnOpaqueOne) {
+  Material card;
+  card.standard.base_color = {0.2f, 0.2f, 0.8f, 1.0f};
+  card.standard.double_sided = true;
+  auto mc = renderer_->add_material(card);
+  ASSERT_TRUE(mc);
+  const DrawItem caster{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, above};
+  const auto opaque = render_above_ground({caster});
+  const auto cut_out = render_above_ground({caster}, AlphaMode::Mask);
+  for (const float x : {1.0f, 0.3f, 2.3f, -2.5f})
+    EXPECT_NEAR(cut_out({x, 0.0f, 0.3f}).sum(), opaque({x, 0.0f, 0.3f}).sum(), 24) << "at x " << x;
+  EXPECT_GT(cut_out({-2.5f, 0.0f, 0.3f}).sum(), cut_out({1.0f, 0.0f, 0.3f}).sum() + 60) << "the card shades it";
 }
 
 // Two upright cards facing the camera, one letting 60 % of its diffuse
