@@ -383,6 +383,12 @@ VkPipelineLayout Renderer::Impl::motion_ext_layout(std::uint32_t textures) {
   return l;
 }
 
+std::uint32_t material_bits(const StandardMaterial& s) {
+  return (s.unlit ? 1u : 0u) | (s.fog_enabled ? 2u : 0u) | (s.receives_shadows ? 4u : 0u) |
+         (s.normal_map_texture ? 8u : 0u) | (s.double_sided ? 16u : 0u) | (s.occlusion_texture ? 32u : 0u) |
+         (s.diffuse_transmission > 0.0f ? 64u : 0u);
+}
+
 VkPipeline Renderer::Impl::pipeline(const PipelineDesc& d) {
   VkPipeline p = try_pipeline(d);
   if (!p) ENGINE_VK(VK_ERROR_INITIALIZATION_FAILED);
@@ -395,10 +401,11 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   if (it != pipelines.end()) return it->second;
 
   // Constants of the scene shaders: 0, whether fragments may be dropped;
-  // 1, whether the material is cut out.
-  const VkBool32 constants[2] = {d.may_discard ? VK_TRUE : VK_FALSE, d.cut_out ? VK_TRUE : VK_FALSE};
-  const VkSpecializationMapEntry entries[2] = {{0, 0, sizeof(VkBool32)}, {1, sizeof(VkBool32), sizeof(VkBool32)}};
-  const VkSpecializationInfo spec{2, entries, sizeof(constants), constants};
+  // 1, whether the material is cut out; 2, its path bits.
+  const std::uint32_t constants[3] = {d.may_discard ? VK_TRUE : VK_FALSE, d.cut_out ? VK_TRUE : VK_FALSE,
+                                      d.material_paths};
+  const VkSpecializationMapEntry entries[3] = {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}};
+  const VkSpecializationInfo spec{3, entries, sizeof(constants), constants};
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
                     d.vert, "main", &spec});
@@ -911,8 +918,7 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
   u.base_color = s.base_color;
   u.emissive = glm::vec4(s.emissive, s.diffuse_transmission);
   u.params = {s.metallic, s.perceptual_roughness, s.reflectance, s.alpha_cutoff};
-  u.flags.x = (s.unlit ? 1u : 0u) | (s.fog_enabled ? 2u : 0u) | (s.receives_shadows ? 4u : 0u) |
-              (s.normal_map_texture ? 8u : 0u) | (s.double_sided ? 16u : 0u);
+  u.flags.x = material_bits(s);
   u.flags.y = static_cast<std::uint32_t>(s.alpha_mode);
   if (!g.ubo.buffer) g.ubo = create_buffer(*ctx, sizeof(MaterialUniform), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, true);
   std::memcpy(g.ubo.mapped, &u, sizeof(u));

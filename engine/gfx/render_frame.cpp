@@ -786,6 +786,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         pd.color_format = scene_format;
         pd.may_discard = s.alpha_mode == AlphaMode::Mask || d.dither != 0;
         pd.cut_out = s.alpha_mode == AlphaMode::Mask;
+        pd.material_paths = material_bits(s) & k_material_path_bits;
         VkPipeline p = pipeline(pd);
         if (p != bound) {
           vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);

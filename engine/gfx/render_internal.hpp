@@ -87,10 +87,12 @@ struct PipelineDesc {
   bool may_discard = true;
   // Constant 1: a camera's pass drawing a cut-out (alpha-masked) material.
   bool cut_out = false;
+  // Constant 2: the material's path bits (all set: unknown, read from its record).
+  std::uint32_t material_paths = 0xFFFFFFFFu;
   auto key() const {
     return std::tuple(vert, frag, geom, layout, int(vertex), cull, blend, depth_test, depth_write, color, int(samples),
                       int(topology), depth_bias, int(color_format), color_count, int(depth_format), additive,
-                      may_discard, cut_out);
+                      may_discard, cut_out, material_paths);
   }
 };
 
@@ -113,6 +115,12 @@ struct MaterialUniform {
   glm::vec4 base_color, emissive, params;
   glm::uvec4 flags;
 };
+
+// The MATERIAL_* bits of a material's record (engine_bindings.glsl), and
+// those of them that choose its shader's costly paths: a camera's pass makes
+// its pipeline with these known (the shaders' constant 2).
+std::uint32_t material_bits(const StandardMaterial& s);
+inline constexpr std::uint32_t k_material_path_bits = 1u | 4u | 8u | 32u | 64u;
 
 // The instanced draws of each shadow cascade; an empty optional: the
 // cascade keeps its layer.

@@ -35,6 +35,8 @@ layout(set = 1, binding = 3) uniform sampler2D occlusion_texture;
 #define MATERIAL_RECEIVES_SHADOWS 4u
 #define MATERIAL_NORMAL_MAP 8u
 #define MATERIAL_DOUBLE_SIDED 16u
+#define MATERIAL_OCCLUSION_MAP 32u
+#define MATERIAL_TRANSMISSION 64u
 
 layout(push_constant) uniform DrawData {
   uint shadow_cascade;  // shadow pass only: the cascade being drawn
@@ -50,3 +52,12 @@ layout(constant_id = 0) const bool ENGINE_MAY_DISCARD = true;
 // Whether this pipeline draws a cut-out (alpha-masked) material in a camera's
 // pass: its lighting may take the cheaper paths such surfaces hide.
 layout(constant_id = 1) const bool ENGINE_CUT_OUT = false;
+// The material's costly paths (unlit, shadows received, normal and occlusion
+// maps, light passing through) as a camera's pass knows them when it makes
+// the pipeline: the paths a material never takes are then left out, which a
+// device running every branch of a group of pixels (a software one) would
+// otherwise pay for. All bits set: not known, the material's record says.
+layout(constant_id = 2) const uint ENGINE_MATERIAL_PATHS = 0xFFFFFFFFu;
+bool material_has(uint bit) {
+  return ((ENGINE_MATERIAL_PATHS == 0xFFFFFFFFu ? material.flags.x : ENGINE_MATERIAL_PATHS) & bit) != 0u;
+}

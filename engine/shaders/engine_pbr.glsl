@@ -48,7 +48,7 @@ PbrInput pbr_input_standard() {
   p.emissive = material.emissive.rgb;
   vec3 N = normalize(v_normal);
   if ((material.flags.x & MATERIAL_DOUBLE_SIDED) != 0u && !gl_FrontFacing) N = -N;
-  if (PBR_NORMAL_MAP != 0 && (material.flags.x & MATERIAL_NORMAL_MAP) != 0u) {
+  if (PBR_NORMAL_MAP != 0 && material_has(MATERIAL_NORMAL_MAP)) {
     vec3 T = normalize(v_tangent.xyz - N * dot(N, v_tangent.xyz));
     vec3 B = cross(N, T) * v_tangent.w;
     // z rebuilt from x and y: two-channel maps (RG8) have no blue, and
@@ -60,7 +60,7 @@ PbrInput pbr_input_standard() {
   }
   p.N = N;
   p.world_pos = v_world_pos;
-  p.occlusion = PBR_OCCLUSION_MAP != 0 ? texture(occlusion_texture, v_uv).r : 1.0;
+  p.occlusion = PBR_OCCLUSION_MAP != 0 && material_has(MATERIAL_OCCLUSION_MAP) ? texture(occlusion_texture, v_uv).r : 1.0;
   return p;
 }
 
@@ -156,7 +156,7 @@ vec3 pbr_light(PbrInput p) {
   // part comes from the side facing away from the viewer and is added to
   // what the near side reflects (a leaf's colour is the one it shows lit
   // from the front, so the reflected part keeps it whole).
-  float transmission = PBR_TRANSMISSION != 0 ? clamp(material.emissive.w, 0.0, 1.0) : 0.0;
+  float transmission = PBR_TRANSMISSION != 0 && material_has(MATERIAL_TRANSMISSION) ? clamp(material.emissive.w, 0.0, 1.0) : 0.0;
   vec3 reflected_color = diffuse_color;
   vec3 transmitted_color = diffuse_color * transmission;
   vec3 f0 = mix(vec3(0.16 * p.reflectance * p.reflectance), p.base_color.rgb, p.metallic);
@@ -171,7 +171,7 @@ vec3 pbr_light(PbrInput p) {
     vec3 F = f_schlick(f0, VoH);
     vec3 spec = d_ggx(NoH, a) * v_smith(NoV, NoL, a) * F;
     vec3 diff = reflected_color / PI;
-    bool shadowed = (material.flags.x & MATERIAL_RECEIVES_SHADOWS) != 0u;
+    bool shadowed = material_has(MATERIAL_RECEIVES_SHADOWS);
     // Only the side facing the light is lit, from the front or through the
     // surface: one lookup, from that side, serves both.
     float shadow = shadowed ? shadow_factor(p.world_pos, dot(N, L) >= 0.0 ? N : -N) : 1.0;
@@ -241,7 +241,7 @@ vec4 pbr_finish(PbrInput p) {
     if (dither_discards(draw.dither)) discard;
     if (material.flags.y == 1u && p.base_color.a < material.params.w) discard;
   }
-  vec3 color = (material.flags.x & MATERIAL_UNLIT) != 0u ? p.base_color.rgb : pbr_light(p);
+  vec3 color = material_has(MATERIAL_UNLIT) ? p.base_color.rgb : pbr_light(p);
   color += p.emissive;
   if ((material.flags.x & MATERIAL_FOG) != 0u) color = apply_fog(color, p.world_pos);
   float alpha = material.flags.y == 2u ? p.base_color.a : 1.0;

@@ -99,16 +99,20 @@ TEST_F(RenderTest, SceneShowsSkyShadowAndExtensionColour) {
 // picture's colour at a point of the scene.
 class SlantedSunTest : public RenderTest {
 protected:
-  std::function<Px(glm::vec3)> render_above_ground(std::vector<DrawItem> items,
-                                                  AlphaMode ground_mode = AlphaMode::Opaque) {
+  static Material grey_ground() {
     Material ground;
     ground.standard.base_color = {0.6f, 0.6f, 0.6f, 1.0f};
     ground.standard.perceptual_roughness = 0.9f;
-    ground.standard.alpha_mode = ground_mode;
+    return ground;
+  }
+  std::function<Px(glm::vec3)> render_above_ground(std::vector<DrawItem> items, const Material& ground = grey_ground()) {
     auto mg = renderer_->add_material(ground);
     EXPECT_TRUE(mg.has_value());
+    return render_above_ground(std::move(items), mg.value_or(MaterialHandle{}));
+  }
+  std::function<Px(glm::vec3)> render_above_ground(std::vector<DrawItem> items, MaterialHandle ground) {
     FrameInput frame;
-    frame.items.push_back({renderer_->add_mesh(mesh_plane(20.0f, 20.0f)), mg.value_or(MaterialHandle{}), glm::mat4(1.0f)});
+    frame.items.push_back({renderer_->add_mesh(mesh_plane(20.0f, 20.0f)), ground, glm::mat4(1.0f)});
     frame.items.insert(frame.items.end(), items.begin(), items.end());
     CameraView cam;
     cam.world = Transform::looking_at({0, 4, 10}, {0, 0.5f, 0}).matrix();
@@ -190,11 +194,34 @@ TEST_F(SlantedSunTest, CutOutGroundIsShadedAsAnOpaqueOne) {
   auto mc = renderer_->add_material(card);
   ASSERT_TRUE(mc);
   const DrawItem caster{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, above};
+  Material cut_ground = grey_ground();
+  cut_ground.standard.alpha_mode = AlphaMode::Mask;
   const auto opaque = render_above_ground({caster});
-  const auto cut_out = render_above_ground({caster}, AlphaMode::Mask);
+  const auto cut_out = render_above_ground({caster}, cut_ground);
   for (const float x : {1.0f, 0.3f, 2.3f, -2.5f})
     EXPECT_NEAR(cut_out({x, 0.0f, 0.3f}).sum(), opaque({x, 0.0f, 0.3f}).sum(), 24) << "at x " << x;
   EXPECT_GT(cut_out({-2.5f, 0.0f, 0.3f}).sum(), cut_out({1.0f, 0.0f, 0.3f}).sum() + 60) << "the card shades it";
+}
+
+// The pipeline of a material follows what it asks for, also when it changes:
+// a ground that receives no shadow shows none, and shows the card's once it
+// is changed to receive them.
+TEST_F(SlantedSunTest, GroundChangedToReceiveShadowsShowsThem) {
+  Material card;
+  card.standard.base_color = {0.2f, 0.2f, 0.8f, 1.0f};
+  card.standard.double_sided = true;
+  auto mc = renderer_->add_material(card);
+  Material ground = grey_ground();
+  ground.standard.receives_shadows = false;
+  auto mg = renderer_->add_material(ground);
+  ASSERT_TRUE(mc && mg);
+  const DrawItem caster{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, above};
+  const auto bare = render_above_ground({caster}, *mg);
+  EXPECT_NEAR(bare({1.0f, 0.0f, 0.3f}).sum(), bare({-2.5f, 0.0f, 0.3f}).sum(), 12) << "no shadow received";
+  ground.standard.receives_shadows = true;
+  ASSERT_TRUE(renderer_->set_material(*mg, ground));
+  const auto shaded = render_above_ground({caster}, *mg);
+  EXPECT_GT(shaded({-2.5f, 0.0f, 0.3f}).sum(), shaded({1.0f, 0.0f, 0.3f}).sum() + 60) << "the card's shadow";
 }
 
 // Two upright cards facing the camera, one letting 60 % of its diffuse
