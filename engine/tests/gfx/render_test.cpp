@@ -99,6 +99,15 @@ TEST_F(RenderTest, SceneShowsSkyShadowAndExtensionColour) {
 // picture's colour at a point of the scene.
 class SlantedSunTest : public RenderTest {
 protected:
+  // A double-sided card of one colour.
+  MaterialHandle card_material(glm::vec4 colour) {
+    Material card;
+    card.standard.base_color = colour;
+    card.standard.double_sided = true;
+    auto m = renderer_->add_material(card);
+    EXPECT_TRUE(m.has_value());
+    return m.value_or(MaterialHandle{});
+  }
   static Material grey_ground() {
     Material ground;
     ground.standard.base_color = {0.6f, 0.6f, 0.6f, 1.0f};
@@ -167,14 +176,10 @@ TEST_F(SlantedSunTest, MaskedCardCastsTheShadowOfWhatItKeeps) {
 // caster does and is seen nowhere; the small card drawn at its place casts
 // nothing itself.
 TEST_F(SlantedSunTest, ShadowOnlyItemCastsButIsNotSeen) {
-  Material card;
-  card.standard.base_color = {1.0f, 0.0f, 0.0f, 1.0f};
-  card.standard.double_sided = true;
-  auto mc = renderer_->add_material(card);
-  ASSERT_TRUE(mc);
-  DrawItem seen{renderer_->add_mesh(mesh_plane(0.4f, 0.4f)), *mc, above};
+  const MaterialHandle red = card_material({1.0f, 0.0f, 0.0f, 1.0f});
+  DrawItem seen{renderer_->add_mesh(mesh_plane(0.4f, 0.4f)), red, above};
   seen.casts_shadows = false;
-  DrawItem proxy{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, above};
+  DrawItem proxy{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), red, above};
   proxy.shadow_only = true;
   const auto at = render_above_ground({seen, proxy});
   EXPECT_GT(at({-2.5f, 0.0f, 0.0f}).sum(), at({1.5f, 0.0f, 0.0f}).sum() + 60) << "the proxy shades the ground";
@@ -188,12 +193,7 @@ TEST_F(SlantedSunTest, ShadowOnlyItemCastsButIsNotSeen) {
 // drawn cut out is shaded and lit as the opaque one, inside the shadow, just
 // past its edge and in the open (only the edge's blur is narrower).
 TEST_F(SlantedSunTest, CutOutGroundIsShadedAsAnOpaqueOne) {
-  Material card;
-  card.standard.base_color = {0.2f, 0.2f, 0.8f, 1.0f};
-  card.standard.double_sided = true;
-  auto mc = renderer_->add_material(card);
-  ASSERT_TRUE(mc);
-  const DrawItem caster{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, above};
+  const DrawItem caster{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), card_material({0.2f, 0.2f, 0.8f, 1.0f}), above};
   Material cut_ground = grey_ground();
   cut_ground.standard.alpha_mode = AlphaMode::Mask;
   const auto opaque = render_above_ground({caster});
@@ -207,15 +207,11 @@ TEST_F(SlantedSunTest, CutOutGroundIsShadedAsAnOpaqueOne) {
 // a ground that receives no shadow shows none, and shows the card's once it
 // is changed to receive them.
 TEST_F(SlantedSunTest, GroundChangedToReceiveShadowsShowsThem) {
-  Material card;
-  card.standard.base_color = {0.2f, 0.2f, 0.8f, 1.0f};
-  card.standard.double_sided = true;
-  auto mc = renderer_->add_material(card);
   Material ground = grey_ground();
   ground.standard.receives_shadows = false;
   auto mg = renderer_->add_material(ground);
-  ASSERT_TRUE(mc && mg);
-  const DrawItem caster{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), *mc, above};
+  ASSERT_TRUE(mg);
+  const DrawItem caster{renderer_->add_mesh(mesh_plane(2.0f, 2.0f)), card_material({0.2f, 0.2f, 0.8f, 1.0f}), above};
   const auto bare = render_above_ground({caster}, *mg);
   EXPECT_NEAR(bare({1.0f, 0.0f, 0.3f}).sum(), bare({-2.5f, 0.0f, 0.3f}).sum(), 12) << "no shadow received";
   ground.standard.receives_shadows = true;
