@@ -384,9 +384,11 @@ VkPipelineLayout Renderer::Impl::motion_ext_layout(std::uint32_t textures) {
 }
 
 std::uint32_t material_bits(const StandardMaterial& s) {
-  return (s.unlit ? 1u : 0u) | (s.fog_enabled ? 2u : 0u) | (s.receives_shadows ? 4u : 0u) |
-         (s.normal_map_texture ? 8u : 0u) | (s.double_sided ? 16u : 0u) | (s.occlusion_texture ? 32u : 0u) |
-         (s.diffuse_transmission > 0.0f ? 64u : 0u);
+  return (s.unlit ? k_material_unlit : 0u) | (s.fog_enabled ? k_material_fog : 0u) |
+         (s.receives_shadows ? k_material_receives_shadows : 0u) |
+         (s.normal_map_texture ? k_material_normal_map : 0u) | (s.double_sided ? k_material_double_sided : 0u) |
+         (s.occlusion_texture ? k_material_occlusion_map : 0u) |
+         (s.diffuse_transmission > 0.0f ? k_material_transmission : 0u);
 }
 
 VkPipeline Renderer::Impl::pipeline(const PipelineDesc& d) {

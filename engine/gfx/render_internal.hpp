@@ -119,8 +119,13 @@ struct MaterialUniform {
 // The MATERIAL_* bits of a material's record (engine_bindings.glsl), and
 // those of them that choose its shader's costly paths: a camera's pass makes
 // its pipeline with these known (the shaders' constant 2).
+inline constexpr std::uint32_t k_material_unlit = 1u, k_material_fog = 2u, k_material_receives_shadows = 4u,
+                               k_material_normal_map = 8u, k_material_double_sided = 16u,
+                               k_material_occlusion_map = 32u, k_material_transmission = 64u;
 std::uint32_t material_bits(const StandardMaterial& s);
-inline constexpr std::uint32_t k_material_path_bits = 1u | 4u | 8u | 32u | 64u;
+inline constexpr std::uint32_t k_material_path_bits = k_material_unlit | k_material_receives_shadows |
+                                                      k_material_normal_map | k_material_occlusion_map |
+                                                      k_material_transmission;
 
 // The instanced draws of each shadow cascade; an empty optional: the
 // cascade keeps its layer.
