@@ -403,11 +403,11 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   if (it != pipelines.end()) return it->second;
 
   // Constants of the scene shaders: 0, whether fragments may be dropped;
-  // 1, whether the material is cut out; 2, its path bits.
-  const std::uint32_t constants[3] = {d.may_discard ? VK_TRUE : VK_FALSE, d.cut_out ? VK_TRUE : VK_FALSE,
-                                      d.material_paths};
-  const VkSpecializationMapEntry entries[3] = {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}};
-  const VkSpecializationInfo spec{3, entries, sizeof(constants), constants};
+  // 1, whether the material is cut out; 2, its path bits; 3, the camera's.
+  const std::uint32_t constants[4] = {d.may_discard ? VK_TRUE : VK_FALSE, d.cut_out ? VK_TRUE : VK_FALSE,
+                                      d.material_paths, d.frame_paths};
+  const VkSpecializationMapEntry entries[4] = {{0, 0, 4}, {1, 4, 4}, {2, 8, 4}, {3, 12, 4}};
+  const VkSpecializationInfo spec{4, entries, sizeof(constants), constants};
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0, VK_SHADER_STAGE_VERTEX_BIT,
                     d.vert, "main", &spec});

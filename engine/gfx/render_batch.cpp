@@ -1,6 +1,7 @@
 #include "engine/gfx/render_batch.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <unordered_map>
 
@@ -13,12 +14,18 @@ InstanceRecord instance_record(const glm::mat4& m, glm::vec4 data) {
   return r;
 }
 
+std::uint8_t distance_band(float distance) {
+  if (!(distance > 4.0f)) return 0;  // NaN too
+  return std::uint8_t(std::min(2.0f * std::log2(distance / 4.0f), 255.0f));
+}
+
 namespace {
 
 struct Key {
   std::uint32_t mesh, material, count;
   std::int32_t dither;
   std::uint32_t cluster;
+  std::uint32_t band;
   friend bool operator==(const Key&, const Key&) = default;
 };
 
@@ -26,7 +33,7 @@ struct KeyHash {
   std::size_t operator()(const Key& k) const noexcept {
     std::uint64_t h = k.mesh;
     for (std::uint64_t v : {std::uint64_t(k.material), std::uint64_t(k.count), std::uint64_t(std::uint32_t(k.dither)),
-                            std::uint64_t(k.cluster)})
+                            std::uint64_t(k.cluster), std::uint64_t(k.band)})
       h = (h ^ v) * 0x100000001B3ull + (h >> 29);
     return std::size_t(h);
   }
@@ -37,7 +44,8 @@ struct KeyHash {
 std::vector<Batch> make_batches(std::span<const DrawItem> items, std::span<const std::uint32_t> order,
                                 std::span<const std::uint32_t> mesh_index_counts, bool by_material,
                                 std::vector<InstanceRecord>& records, const ClusterPicks* picks,
-                                std::span<const std::vector<MeshCluster>* const> mesh_clusters) {
+                                std::span<const std::vector<MeshCluster>* const> mesh_clusters,
+                                std::span<const std::uint8_t> bands) {
   std::vector<Batch> batches;
   std::vector<std::vector<std::uint32_t>> members;
   std::unordered_map<Key, std::uint32_t, KeyHash> index;
@@ -47,7 +55,8 @@ std::vector<Batch> make_batches(std::span<const DrawItem> items, std::span<const
     const std::uint32_t count = d.index_count ? std::min(d.index_count / 3 * 3, full) : full;
     if (!count) continue;
     auto join = [&](std::uint32_t cluster, std::uint32_t first, std::uint32_t n) {
-      const Key k{d.mesh.id, by_material ? d.material.id : 0, n, by_material ? d.dither : 0, cluster};
+      const Key k{d.mesh.id, by_material ? d.material.id : 0, n, by_material ? d.dither : 0, cluster,
+                  i < bands.size() ? bands[i] : 0u};
       auto [it, fresh] = index.try_emplace(k, std::uint32_t(batches.size()));
       if (fresh) {
         batches.push_back(Batch{i, 0, 0, n, first});

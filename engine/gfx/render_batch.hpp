@@ -47,7 +47,8 @@ struct ClusterPicks {
 
 // What makes items share a draw: with `by_material` (colour passes) the
 // mesh, material, index limit and fade; without (shadow maps, drawn with
-// one position-only pipeline) the mesh and index limit.
+// one position-only pipeline) the mesh and index limit. With `bands` (per
+// item, `distance_band`) only items of one band share a draw.
 // Groups the item indices of `order` (in drawing order) into batches and
 // appends their instance records to `records`. An item joins the batch of
 // the first item of its kind, so batches come in the order of their first
@@ -59,6 +60,15 @@ struct ClusterPicks {
 std::vector<Batch> make_batches(std::span<const DrawItem> items, std::span<const std::uint32_t> order,
                                 std::span<const std::uint32_t> mesh_index_counts, bool by_material,
                                 std::vector<InstanceRecord>& records, const ClusterPicks* picks = nullptr,
-                                std::span<const std::vector<MeshCluster>* const> mesh_clusters = {});
+                                std::span<const std::vector<MeshCluster>* const> mesh_clusters = {},
+                                std::span<const std::uint8_t> bands = {});
+
+// Band of a distance from the eye, half an octave wide (all within 4 m in
+// the first). A draw holding every instance of a mesh, near and far, puts
+// the far ones before the near instances of the next mesh; kept to a band,
+// the draws go near to far almost as the items do, and hidden cut-out
+// fragments (crowns behind crowns) mostly fail the depth test instead of
+// being shaded and then covered.
+std::uint8_t distance_band(float distance);
 
 }  // namespace engine

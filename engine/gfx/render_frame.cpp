@@ -270,6 +270,12 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       u.post = {hdr_on ? 1.0f : 0.0f, ssao_on ? 1.0f : 0.0f, transmission_on ? 1.0f : 0.0f,
                 frame.sky.enabled ? std::max(cv->camera.sky_light, 0.0f) : 0.0f};
     }
+    // The same choices for the camera's scene pipelines.
+    std::uint32_t paths = (u.post.x > 0.5f ? k_frame_scene_light : 0u) | (u.post.y > 0.5f ? k_frame_ssao : 0u) |
+                          (u.fog_color.a > 0.0f ? k_frame_fog : 0u) | (u.fog_extinction.w > 0.5f ? k_frame_fog_air : 0u) |
+                          (u.fog_glow.w > 0.0f ? k_frame_fog_glow : 0u) | (u.grading.w > 0.5f ? k_frame_grading : 0u);
+    paths |= (std::uint32_t(std::clamp(u.fog_params.w, 0.0f, 7.0f) + 0.5f) & 7u) << k_frame_tonemap_shift;
+    s.paths = paths;
     u.globals = {frame.time, frame.delta, previous_time, 0.0f};
     std::memcpy(s.ubo.mapped, &u, sizeof(u));
   };
@@ -448,7 +454,9 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         },
         frame.tasks, picks);
     if (ci == 0) stats.culled_clusters = picks.culled;
-    draws[ci].opaque = make_batches(frame.items, opaque, index_counts, true, records, &picks, mesh_clusters);
+    std::vector<std::uint8_t> bands(frame.items.size(), 0);
+    for (std::uint32_t i : opaque) bands[i] = distance_band(distances[i]);
+    draws[ci].opaque = make_batches(frame.items, opaque, index_counts, true, records, &picks, mesh_clusters, bands);
     if (taa && taa_passes[ci].valid) {
       std::vector<std::uint32_t> animated;
       for (std::uint32_t i : opaque) {
@@ -763,6 +771,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         pd.depth_test = pd.depth_write = false;
         pd.samples = samples;
         pd.color_format = scene_format;
+        pd.frame_paths = slots[ci].paths;
         vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(pd));
         vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &fset, 0, nullptr);
         vkCmdDraw(cmd, 3, 1, 0, 0);
@@ -787,6 +796,7 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         pd.may_discard = s.alpha_mode == AlphaMode::Mask || d.dither != 0;
         pd.cut_out = s.alpha_mode == AlphaMode::Mask;
         pd.material_paths = material_bits(s) & k_material_path_bits;
+        pd.frame_paths = slots[ci].paths;
         VkPipeline p = pipeline(pd);
         if (p != bound) {
           vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, p);

@@ -60,6 +60,7 @@ struct GpuMaterial {
 struct FrameSlot {
   GpuBuffer ubo;
   VkDescriptorSet set = VK_NULL_HANDLE;
+  std::uint32_t paths = 0xFFFFFFFFu;  // the k_frame_* bits of the record last written
 };
 
 // PositionAndPrevious: the position, the instance record and, from a third
@@ -89,10 +90,12 @@ struct PipelineDesc {
   bool cut_out = false;
   // Constant 2: the material's path bits (all set: unknown, read from its record).
   std::uint32_t material_paths = 0xFFFFFFFFu;
+  // Constant 3: the camera's frame path bits (all set: unknown, read from the frame record).
+  std::uint32_t frame_paths = 0xFFFFFFFFu;
   auto key() const {
     return std::tuple(vert, frag, geom, layout, int(vertex), cull, blend, depth_test, depth_write, color, int(samples),
                       int(topology), depth_bias, int(color_format), color_count, int(depth_format), additive,
-                      may_discard, cut_out, material_paths);
+                      may_discard, cut_out, material_paths, frame_paths);
   }
 };
 
@@ -126,6 +129,11 @@ std::uint32_t material_bits(const StandardMaterial& s);
 inline constexpr std::uint32_t k_material_path_bits = k_material_unlit | k_material_receives_shadows |
                                                       k_material_normal_map | k_material_occlusion_map |
                                                       k_material_transmission;
+
+// The FRAME_* bits of engine_frame.glsl: what a camera's frame record keeps
+// the same over its pass (the shaders' constant 3).
+inline constexpr std::uint32_t k_frame_scene_light = 1u, k_frame_ssao = 2u, k_frame_fog = 4u, k_frame_fog_air = 8u,
+                               k_frame_fog_glow = 16u, k_frame_grading = 32u, k_frame_tonemap_shift = 8u;
 
 // The instanced draws of each shadow cascade; an empty optional: the
 // cascade keeps its layer.

@@ -35,3 +35,19 @@ layout(set = FRAME_SET, binding = 0, std140) uniform FrameData {
   vec4 time;           // x: seconds since the renderer started
   vec4 globals;        // x: elapsed seconds (the app's clock), y: last frame's duration
 } frame;
+
+// What the frame record keeps the same over a camera's whole pass (tone
+// mapping, ambient occlusion, fog), as that pass knows it when it makes a
+// scene pipeline: the paths not taken are left out, which a device running
+// every branch for every group of pixels (a software one) would otherwise
+// pay for. All bits set: not known, the record decides.
+layout(constant_id = 3) const uint ENGINE_FRAME_PATHS = 0xFFFFFFFFu;
+const uint FRAME_SCENE_LIGHT = 1u;  // the scene light is written as is (a later pass tone maps)
+const uint FRAME_SSAO = 2u;         // the ambient occlusion image is valid
+const uint FRAME_FOG = 4u;          // the camera has fog
+const uint FRAME_FOG_AIR = 8u;      // its atmospheric falloff (else the linear one)
+const uint FRAME_FOG_GLOW = 16u;    // its glow round the sun
+const uint FRAME_GRADING = 32u;     // the camera's colour grading
+const uint FRAME_TONEMAP_SHIFT = 8u;  // three bits: the tone mapping curve (fog_params.w)
+bool frame_paths_known() { return ENGINE_FRAME_PATHS != 0xFFFFFFFFu; }
+bool frame_has(uint bit) { return (ENGINE_FRAME_PATHS & bit) != 0u; }

@@ -77,8 +77,10 @@ vec3 filmic_tonemap(vec3 color) {
 }
 
 // White balance and contrast (before the curve), saturation (after it).
+bool grading_on() { return frame_paths_known() ? frame_has(FRAME_GRADING) : frame.grading.w > 0.5; }
+
 vec3 grade_before(vec3 color) {
-  if (frame.grading.w < 0.5) return color;
+  if (!grading_on()) return color;
   float t = frame.grading.x;
   color *= vec3(1.0 + 0.1 * t, 1.0 + 0.01 * t, 1.0 - 0.1 * t);
   const float grey = 0.18;
@@ -87,7 +89,7 @@ vec3 grade_before(vec3 color) {
 }
 
 vec3 grade_after(vec3 color) {
-  if (frame.grading.w < 0.5) return color;
+  if (!grading_on()) return color;
   return max(mix(vec3(tm_luma(color)), color, frame.grading.z), 0.0);
 }
 
@@ -95,7 +97,7 @@ vec3 grade_after(vec3 color) {
 // the target stores sRGB).
 vec3 display_transform(vec3 color) {
   color = grade_before(color);
-  int mode = int(frame.fog_params.w + 0.5);
+  int mode = frame_paths_known() ? int((ENGINE_FRAME_PATHS >> FRAME_TONEMAP_SHIFT) & 7u) : int(frame.fog_params.w + 0.5);
   vec3 c;
   if (mode == 1) c = aces_fitted(color);
   else if (mode == 2) c = neutral_tonemap(color);
@@ -111,6 +113,6 @@ vec3 display_transform(vec3 color) {
 // finishes the picture (bloom), the exposed scene light is written as is.
 vec3 tonemap(vec3 color) {
   color *= frame.fog_params.z;
-  if (frame.post.x > 0.5) return min(color, vec3(64000.0));
+  if (frame_paths_known() ? frame_has(FRAME_SCENE_LIGHT) : frame.post.x > 0.5) return min(color, vec3(64000.0));
   return display_transform(color);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iterator>
 
 #include "engine/gfx/mesh_clusters.hpp"
@@ -108,6 +111,37 @@ TEST(MeshClustersTest, BatchesDrawTheRunsOfClustersEachInstanceKeeps) {
     EXPECT_EQ(b[i].instances, want[i].instances);
   }
   EXPECT_EQ(records.size(), 6u) << "one record per instance of each draw";
+}
+
+// Two meshes, near to far: A at 5 m, B at 6 m, A again at 60 m. Without
+// bands the far A joins the near one's draw, drawn before B; kept to their
+// distance bands the draws follow the items' order.
+TEST(MeshClustersTest, DistanceBandsKeepDrawsNearToFar) {
+  const float at[] = {5.0f, 6.0f, 60.0f};
+  std::vector<DrawItem> items(3);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].mesh.id = i == 1 ? 2 : 1;
+    items[i].material.id = 1;
+    items[i].model = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -at[i]));
+  }
+  const std::uint32_t counts[] = {6, 6};
+  const std::uint32_t order[] = {0, 1, 2};
+  std::vector<std::uint8_t> bands(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) bands[i] = distance_band(at[i]);
+  std::vector<InstanceRecord> records;
+  const std::vector<Batch> mixed = make_batches(items, order, counts, true, records);
+  ASSERT_EQ(mixed.size(), 2u);
+  EXPECT_EQ(mixed[0].instances, 2u) << "both A in the first draw";
+  const std::vector<Batch> banded = make_batches(items, order, counts, true, records, nullptr, {}, bands);
+  ASSERT_EQ(banded.size(), 3u);
+  for (std::uint32_t b = 0; b < 3; ++b) {
+    EXPECT_EQ(banded[b].item, b);
+    EXPECT_EQ(banded[b].instances, 1u);
+  }
+  // Half an octave a band from 4 m; nearer (or not a number) the first.
+  const std::pair<float, int> cases[] = {{0.0f, 0},  {4.0f, 0},  {5.0f, 0},   {5.7f, 1},
+                                         {8.0f, 2},  {60.0f, 7}, {INFINITY, 255}, {std::nanf(""), 0}};
+  for (const auto& [d, want] : cases) EXPECT_EQ(distance_band(d), want) << d;
 }
 
 // One mesh of two walls seen from the front, the left one behind a screen.

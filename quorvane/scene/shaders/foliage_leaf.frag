@@ -10,7 +10,7 @@
 #define PBR_OCCLUSION_MAP 0
 #include "engine_pbr.glsl"
 
-layout(location = 5) in float v_crown;
+layout(location = 0, component = 3) in float v_crown;
 
 const float BULGE = 0.5;     // tilt of the normal at a card's edge (tangent of the angle)
 const float RELIEF = 6.0;    // tilt per change of brightness from one atlas texel to the next

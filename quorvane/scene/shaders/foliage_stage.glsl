@@ -24,7 +24,7 @@
 
 // 1 at the crown's envelope, 0 at its centre (leaf cards of a procedural
 // crown only; 1 elsewhere).
-layout(location = 5) out float v_crown;
+layout(location = 0, component = 3) out float v_crown;
 
 // 0…1, the same for every vertex of one card: a procedural card's four
 // corners share its normal, a photographed cluster its phase.
