@@ -76,9 +76,9 @@ vec3 filmic_tonemap(vec3 color) {
   return clamp(y / w, 0.0, 1.0);
 }
 
-// White balance and contrast (before the curve), saturation (after it).
 bool grading_on() { return frame_paths_known() ? frame_has(FRAME_GRADING) : frame.grading.w > 0.5; }
 
+// White balance and contrast (before the curve), saturation (after it).
 vec3 grade_before(vec3 color) {
   if (!grading_on()) return color;
   float t = frame.grading.x;

@@ -23,7 +23,8 @@
 #endif
 
 // 1 at the crown's envelope, 0 at its centre (leaf cards of a procedural
-// crown only; 1 elsewhere).
+// crown only; 1 elsewhere). It rides in the world position's spare fourth
+// component: one interpolated input fewer to set up for every leaf triangle.
 layout(location = 0, component = 3) out float v_crown;
 
 // 0…1, the same for every vertex of one card: a procedural card's four
