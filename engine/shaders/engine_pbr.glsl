@@ -5,11 +5,8 @@
 #include "engine_tonemap.glsl"
 #include "engine_sky.glsl"
 
-layout(location = 0) in vec3 v_world_pos;
-layout(location = 1) in vec3 v_normal;
-layout(location = 2) in vec2 v_uv;
-layout(location = 3) in vec4 v_tangent;
-layout(location = 4) in vec4 v_color;
+#define ENGINE_VARYING in
+#include "engine_varyings.glsl"
 
 layout(location = 0) out vec4 out_color;
 
@@ -27,6 +24,17 @@ const float PI = 3.14159265359;
 #ifndef PBR_TRANSMISSION
 #define PBR_TRANSMISSION 1
 #endif
+#if ENGINE_PACKED_VARYINGS && PBR_NORMAL_MAP
+#error "packed stage values carry no tangent frame"
+#endif
+
+#if ENGINE_PACKED_VARYINGS
+vec2 varying_uv() { return vec2(v_uv_u, v_uv_v); }
+vec4 varying_color() { return vec4(v_rgb, 1.0); }
+#else
+vec2 varying_uv() { return v_uv; }
+vec4 varying_color() { return v_color; }
+#endif
 
 struct PbrInput {
   vec4 base_color;  // linear, alpha
@@ -41,26 +49,29 @@ struct PbrInput {
 
 PbrInput pbr_input_standard() {
   PbrInput p;
-  p.base_color = material.base_color * v_color * texture(base_color_texture, v_uv);
+  vec2 uv = varying_uv();
+  p.base_color = material.base_color * varying_color() * texture(base_color_texture, uv);
   p.metallic = material.params.x;
   p.roughness = material.params.y;
   p.reflectance = material.params.z;
   p.emissive = material.emissive.rgb;
   vec3 N = normalize(v_normal);
   if ((material.flags.x & MATERIAL_DOUBLE_SIDED) != 0u && !gl_FrontFacing) N = -N;
-  if (PBR_NORMAL_MAP != 0 && material_has(MATERIAL_NORMAL_MAP)) {
+#if PBR_NORMAL_MAP
+  if (material_has(MATERIAL_NORMAL_MAP)) {
     vec3 T = normalize(v_tangent.xyz - N * dot(N, v_tangent.xyz));
     vec3 B = cross(N, T) * v_tangent.w;
     // z rebuilt from x and y: two-channel maps (RG8) have no blue, and
     // normal-height maps keep a height there.
     vec3 t;
-    t.xy = texture(normal_map_texture, v_uv).xy * 2.0 - 1.0;
+    t.xy = texture(normal_map_texture, uv).xy * 2.0 - 1.0;
     t.z = sqrt(max(1.0 - dot(t.xy, t.xy), 0.0));
     N = normalize(mat3(T, B, N) * t);
   }
+#endif
   p.N = N;
   p.world_pos = v_world_pos;
-  p.occlusion = PBR_OCCLUSION_MAP != 0 && material_has(MATERIAL_OCCLUSION_MAP) ? texture(occlusion_texture, v_uv).r : 1.0;
+  p.occlusion = PBR_OCCLUSION_MAP != 0 && material_has(MATERIAL_OCCLUSION_MAP) ? texture(occlusion_texture, uv).r : 1.0;
   return p;
 }
 
@@ -105,9 +116,19 @@ float shadow_cascade_sample(int i, vec3 world_pos, vec3 N, vec3 L) {
   return sum / 9.0;
 }
 
+// This pixel's rank, 0 to 15, in a 4 × 4 ordered dither.
+int ordered_dither_rank() {
+  const int map[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
+  ivec2 px = ivec2(gl_FragCoord.xy) % 4;
+  return map[px.y * 4 + px.x];
+}
+
 // 1 lit, 0 in shadow. The cascade is chosen by the view depth; across the
-// overlap of two cascades the two lookups are blended. Nothing beyond the
-// last cascade is shadowed. The cascade is counted out rather than searched
+// overlap of two cascades each pixel looks up one of them, the farther
+// one's share of the pixels (an ordered dither) growing across the overlap
+// as a blend's weight would: one lookup, where blending would make two on a
+// device that runs both sides of every branch. Nothing beyond the last
+// cascade is shadowed. The cascade is counted out rather than searched
 // for: a device that runs every pixel of a group down every branch (a
 // software one) then looks up one cascade and its neighbour, not each
 // cascade up to the farthest pixel's.
@@ -119,12 +140,11 @@ float shadow_factor(vec3 world_pos, vec3 N) {
   int i = 0;
   for (int k = 0; k < count; ++k) i += depth >= frame.cascade_far[k] ? 1 : 0;
   if (i >= count) return 1.0;
-  float s = shadow_cascade_sample(i, world_pos, N, L);
   if (i + 1 < count && depth > frame.cascade_blend[i]) {
     float t = (depth - frame.cascade_blend[i]) / max(frame.cascade_far[i] - frame.cascade_blend[i], 1e-4);
-    s = mix(s, shadow_cascade_sample(i + 1, world_pos, N, L), clamp(t, 0.0, 1.0));
+    if (t * 16.0 > float(ordered_dither_rank()) + 0.5) i += 1;
   }
-  return s;
+  return shadow_cascade_sample(i, world_pos, N, L);
 }
 
 float d_ggx(float NoH, float a) {
@@ -228,9 +248,7 @@ vec3 apply_fog(vec3 color, vec3 world_pos) {
 bool dither_discards(int dither) {
   if (dither == 0) return false;
   if (dither <= -16 || dither >= 16) return true;
-  const int map[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
-  ivec2 px = ivec2(gl_FragCoord.xy) % 4;
-  int threshold = map[px.y * 4 + px.x];
+  int threshold = ordered_dither_rank();
   if (dither > 0) return dither + threshold >= 16;
   return 1 + dither + threshold <= 0;
 }

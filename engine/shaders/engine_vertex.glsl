@@ -2,11 +2,10 @@
 #include "engine_bindings.glsl"
 #include "engine_vertex_inputs.glsl"
 
-layout(location = 0) out vec3 v_world_pos;
-layout(location = 1) out vec3 v_normal;
-layout(location = 2) out vec2 v_uv;
-layout(location = 3) out vec4 v_tangent;
-layout(location = 4) out vec4 v_color;
+#define ENGINE_VARYING out
+#include "engine_varyings.glsl"
+
+#include "engine_varyings_write.glsl"
 
 // The standard transform: world position, normal and tangent, clip position.
 void standard_vertex() {
@@ -15,8 +14,6 @@ void standard_vertex() {
   mat3 normal_matrix = transpose(inverse(mat3(model)));
   v_world_pos = world.xyz;
   v_normal = normalize(normal_matrix * in_normal);
-  v_tangent = vec4(normalize(mat3(model) * in_tangent.xyz), in_tangent.w);
-  v_uv = in_uv;
-  v_color = in_color;
+  varyings_surface(in_uv, in_color, vec4(normalize(mat3(model) * in_tangent.xyz), in_tangent.w));
   gl_Position = frame.view_proj * world;
 }

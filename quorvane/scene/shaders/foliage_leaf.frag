@@ -8,6 +8,7 @@
 // sky. These leaves carry no normal or occlusion map: that code is left out.
 #define PBR_NORMAL_MAP 0
 #define PBR_OCCLUSION_MAP 0
+#define ENGINE_PACKED_VARYINGS 1
 #include "engine_pbr.glsl"
 
 layout(location = 0, component = 3) in float v_crown;
@@ -20,7 +21,8 @@ void main() {
   PbrInput p = pbr_input_standard();
   vec3 N = p.N;
   vec3 dpx = dFdx(v_world_pos), dpy = dFdy(v_world_pos);
-  vec2 dux = dFdx(v_uv), duy = dFdy(v_uv);
+  vec2 uv = varying_uv();
+  vec2 dux = dFdx(uv), duy = dFdy(uv);
   // World directions in which u and v grow on this card.
   vec3 r1 = cross(dpy, N), r2 = cross(N, dpx);
   vec3 T = r1 * dux.x + r2 * duy.x;
@@ -30,7 +32,7 @@ void main() {
   if (tl > 0.0 && bl > 0.0 && abs(det_uv) > 1e-14) {
     T /= tl;
     B /= bl;
-    vec2 d = fract(v_uv * 2.0) * 2.0 - 1.0;  // −1…1 across the card
+    vec2 d = fract(uv * 2.0) * 2.0 - 1.0;  // −1…1 across the card
     // The brightness's change per texel along u and v, from its change
     // between neighbouring pixels.
     float h = sqrt(max(dot(p.base_color.rgb, vec3(0.2126, 0.7152, 0.0722)), 0.0));

@@ -3,4 +3,5 @@
 #define FOLIAGE_MODEL false
 #define FOLIAGE_TINT true
 #define FOLIAGE_CROWN true
+#define ENGINE_PACKED_VARYINGS 1
 #include "foliage_stage.glsl"

@@ -27,6 +27,14 @@
 // component: one interpolated input fewer to set up for every leaf triangle.
 layout(location = 0, component = 3) out float v_crown;
 
+// The normal matrix of a tree's placement, a rotation times a scale (trees
+// are placed so, without shear): its inverse transpose is the matrix itself
+// with each column divided by its squared length.
+mat3 normal_matrix_of(mat4 model) {
+  mat3 m = mat3(model);
+  return mat3(m[0] / dot(m[0], m[0]), m[1] / dot(m[1], m[1]), m[2] / dot(m[2], m[2]));
+}
+
 // 0…1, the same for every vertex of one card: a procedural card's four
 // corners share its normal, a photographed cluster its phase.
 float card_hash(float salt) {
@@ -61,20 +69,19 @@ void main() {
     n = crown_normal(stretch);
     v_crown = clamp(length(in_position / vec3(1.0, stretch, 1.0)), 0.0, 1.0);
   }
-  v_normal = normalize(transpose(inverse(mat3(model))) * n);
-  v_tangent = vec4(normalize(mat3(model) * in_tangent.xyz), in_tangent.w);
-  v_uv = in_uv;
-  v_color = in_color;
-  if (FOLIAGE_TINT) v_color.rgb *= card_tint();
+  v_normal = normalize(normal_matrix_of(model) * n);
+  vec4 color = in_color;
+  if (FOLIAGE_TINT) color.rgb *= card_tint();
   v_world_pos = foliage_world_position(model, frame.globals.x);
   if (FOLIAGE_FACING) {
     // Second UV set: the card's facing across the ground, (0, 0) for the
     // flat card. Seen nearly edge-on a card would only show as a line
     // through the crown; the upright card across it then faces the view.
     vec3 f = dot(in_uv1, in_uv1) > 0.25 ? vec3(in_uv1.x, 0.0, in_uv1.y) : vec3(0.0, 1.0, 0.0);
-    vec3 facing = normalize(transpose(inverse(mat3(model))) * f);
+    vec3 facing = normalize(normal_matrix_of(model) * f);
     float c = abs(dot(facing, normalize(frame.camera_pos.xyz - v_world_pos)));
-    v_color.a *= smoothstep(0.12, 0.3, c);
+    color.a *= smoothstep(0.12, 0.3, c);
   }
+  varyings_surface(in_uv, color, vec4(normalize(mat3(model) * in_tangent.xyz), in_tangent.w));
   gl_Position = frame.view_proj * vec4(v_world_pos, 1.0);
 }

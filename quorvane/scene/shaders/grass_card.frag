@@ -4,6 +4,7 @@
 #define PBR_NORMAL_MAP 0
 #define PBR_OCCLUSION_MAP 0
 #define PBR_TRANSMISSION 0
+#define ENGINE_PACKED_VARYINGS 1
 #include "engine_pbr.glsl"
 
 void main() { out_color = pbr_finish(pbr_input_standard()); }

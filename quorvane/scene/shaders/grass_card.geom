@@ -13,11 +13,10 @@ layout(location = 2) in vec4 c_sizes[];
 layout(location = 3) in vec3 c_color[];
 layout(location = 4) in vec4 c_atlas[];
 
-layout(location = 0) out vec3 v_world_pos;
-layout(location = 1) out vec3 v_normal;
-layout(location = 2) out vec2 v_uv;
-layout(location = 3) out vec4 v_tangent;
-layout(location = 4) out vec4 v_color;
+#define ENGINE_PACKED_VARYINGS 1
+#define ENGINE_VARYING out
+#include "engine_varyings.glsl"
+#include "engine_varyings_write.glsl"
 
 void main() {
   if (!(c_sizes[0].z > 0.5)) return;
@@ -37,9 +36,8 @@ void main() {
     Blade b = card_corner(c, corners[i].x, corners[i].y);
     v_world_pos = b.p;
     v_normal = b.normal;
-    v_uv = vec2(corners[i].x < 0.0 ? a.x : a.z, corners[i].y > 0.5 ? a.w : a.y);
-    v_tangent = vec4(1.0, 0.0, 0.0, 1.0);
-    v_color = vec4(b.color, 1.0);
+    varyings_surface(vec2(corners[i].x < 0.0 ? a.x : a.z, corners[i].y > 0.5 ? a.w : a.y), vec4(b.color, 1.0),
+                     vec4(1.0, 0.0, 0.0, 1.0));
     gl_Position = frame.view_proj * vec4(b.p, 1.0);
     EmitVertex();
   }

@@ -11,15 +11,11 @@ void main() {
     gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
     v_world_pos = b.p;
     v_normal = vec3(0.0, 1.0, 0.0);
-    v_uv = in_uv;
-    v_tangent = vec4(1.0, 0.0, 0.0, 1.0);
-    v_color = vec4(0.0);
+    varyings_surface(in_uv, vec4(0.0), vec4(1.0, 0.0, 0.0, 1.0));
     return;
   }
   v_world_pos = b.p;
   v_normal = b.normal;
-  v_uv = in_uv;
-  v_tangent = vec4(1.0, 0.0, 0.0, 1.0);
-  v_color = vec4(b.color, 1.0);
+  varyings_surface(in_uv, vec4(b.color, 1.0), vec4(1.0, 0.0, 0.0, 1.0));
   gl_Position = frame.view_proj * vec4(b.p, 1.0);
 }
