@@ -50,4 +50,6 @@ const uint FRAME_FOG_GLOW = 16u;    // its glow round the sun
 const uint FRAME_GRADING = 32u;     // the camera's colour grading
 const uint FRAME_TONEMAP_SHIFT = 8u;  // three bits: the tone mapping curve (fog_params.w)
 bool frame_paths_known() { return ENGINE_FRAME_PATHS != 0xFFFFFFFFu; }
-bool frame_has(uint bit) { return (ENGINE_FRAME_PATHS & bit) != 0u; }
+// Whether the path `bit` is taken: as the pipeline knows it, else as the
+// frame record says (`recorded`, the same test the pass made for the bit).
+bool frame_path(uint bit, bool recorded) { return frame_paths_known() ? (ENGINE_FRAME_PATHS & bit) != 0u : recorded; }

@@ -81,7 +81,7 @@ float scene_depth_here() { return texelFetch(scene_depth, ivec2(gl_FragCoord.xy)
 
 // Screen-space ambient occlusion here (1 when off).
 float ssao_here() {
-  if (frame_paths_known() ? !frame_has(FRAME_SSAO) : frame.post.y < 0.5) return 1.0;
+  if (!frame_path(FRAME_SSAO, frame.post.y > 0.5)) return 1.0;
   return textureLod(ssao_texture, gl_FragCoord.xy / frame.view_params.zw, 0.0).r;  // half size, filtered
 }
 
@@ -223,16 +223,15 @@ vec3 pbr_light(PbrInput p) {
 }
 
 vec3 apply_fog(vec3 color, vec3 world_pos) {
-  if (frame_paths_known() && !frame_has(FRAME_FOG)) return color;
-  if (frame.fog_color.a <= 0.0) return color;
+  if (!frame_path(FRAME_FOG, frame.fog_color.a > 0.0)) return color;
   float d = distance(world_pos, frame.camera_pos.xyz);
   vec3 fog = frame.fog_color.rgb;
-  if ((!frame_paths_known() || frame_has(FRAME_FOG_GLOW)) && frame.fog_glow.w > 0.0 && frame.light_color.w > 0.5) {
+  if (frame_path(FRAME_FOG_GLOW, frame.fog_glow.w > 0.0) && frame.light_color.w > 0.5) {
     vec3 view = normalize(world_pos - frame.camera_pos.xyz);
     float s = max(dot(view, -normalize(frame.light_dir.xyz)), 0.0);
     fog += frame.fog_glow.rgb * pow(s, frame.fog_glow.w);
   }
-  if (frame_paths_known() ? frame_has(FRAME_FOG_AIR) : frame.fog_extinction.w > 0.5) {
+  if (frame_path(FRAME_FOG_AIR, frame.fog_extinction.w > 0.5)) {
     // Through the air: the scene fades per channel, the fog builds up.
     vec3 kept = exp(-d * frame.fog_extinction.rgb);
     vec3 gained = 1.0 - exp(-d * frame.fog_inscatter.rgb);

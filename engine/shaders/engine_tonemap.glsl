@@ -76,7 +76,7 @@ vec3 filmic_tonemap(vec3 color) {
   return clamp(y / w, 0.0, 1.0);
 }
 
-bool grading_on() { return frame_paths_known() ? frame_has(FRAME_GRADING) : frame.grading.w > 0.5; }
+bool grading_on() { return frame_path(FRAME_GRADING, frame.grading.w > 0.5); }
 
 // White balance and contrast (before the curve), saturation (after it).
 vec3 grade_before(vec3 color) {
@@ -113,6 +113,6 @@ vec3 display_transform(vec3 color) {
 // finishes the picture (bloom), the exposed scene light is written as is.
 vec3 tonemap(vec3 color) {
   color *= frame.fog_params.z;
-  if (frame_paths_known() ? frame_has(FRAME_SCENE_LIGHT) : frame.post.x > 0.5) return min(color, vec3(64000.0));
+  if (frame_path(FRAME_SCENE_LIGHT, frame.post.x > 0.5)) return min(color, vec3(64000.0));
   return display_transform(color);
 }
