@@ -268,18 +268,25 @@ TEST(GenerateJobs, ReadmeExampleListsTheCoursesOverFrames) {
 namespace quorvane::generate {
 namespace {
 
-// A port on 127.0.0.1 where nothing listens (bound, then let go).
-std::uint16_t closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+// A port on 127.0.0.1 where nothing listens. The socket stays bound without
+// listening for as long as the test runs: the kernel refuses connections to
+// it and hands the port to no other test running beside this one.
+struct ClosedPort {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  std::uint16_t port = 0;
+  ClosedPort() {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+  }
+  ~ClosedPort() { ::close(fd); }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+};
 
 // What a worker logged. The worker is detached and may still log after the
 // test gave up on it, so the sink owns its lines rather than pointing into
@@ -294,7 +301,8 @@ struct LoggedLines {
 };
 
 TEST(GenerateJobs, UnreachableSearchServiceIsToldInFrenchAndTheAddressLogged) {
-  const std::string refused_host = "127.0.0.1:" + std::to_string(closed_port());
+  const ClosedPort closed;
+  const std::string refused_host = "127.0.0.1:" + std::to_string(closed.port);
   struct Case {
     std::string base;
     std::string shown;
@@ -311,7 +319,9 @@ TEST(GenerateJobs, UnreachableSearchServiceIsToldInFrenchAndTheAddressLogged) {
     backend.client = [] {
       http::HttpOptions options;
       options.sleep = [](std::chrono::milliseconds) {};
-      options.connect_timeout = std::chrono::seconds(5);
+      // Long enough for a name server that drops a query and answers
+      // only after its retry.
+      options.connect_timeout = std::chrono::seconds(30);
       return http::http_client(std::nullopt, options);
     };
     const auto logged = std::make_shared<LoggedLines>();
@@ -323,7 +333,7 @@ TEST(GenerateJobs, UnreachableSearchServiceIsToldInFrenchAndTheAddressLogged) {
     state.query = "Arcachon";
     ASSERT_TRUE(start_search(state, backend));
     // Three attempts, each of which may wait for a slow name server.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (state.status && std::chrono::steady_clock::now() < deadline) {
       receive_job(state);
       if (state.status) std::this_thread::sleep_for(std::chrono::milliseconds(2));

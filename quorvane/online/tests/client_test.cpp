@@ -42,8 +42,8 @@ struct Peer {
 
   explicit Peer(std::string name) { players.push_back(testing::net_player(std::move(name))); }
   // Polls once per 5 ms until `done` holds or 5 s have passed.
-  bool until(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + 5s;
+  bool until(const std::function<bool()>& done, Clock::duration wait = 5s) {
+    const auto deadline = Clock::now() + wait;
     while (Clock::now() < deadline) {
       handle_incoming(net, players, toasts);
       if (other) handle_incoming(other->net, other->players, other->toasts);
@@ -123,7 +123,8 @@ TEST(NetClient, ConnectionFailuresAreReportedInFrench) {
 }
 
 TEST(NetClient, UnreachableRelayIsToldAsThePlayerUnderstandsIt) {
-  // A port nobody listens on: bind one, then close it.
+  // A port nobody listens on: bound, never listening, and held for the whole
+  // test so that no test running beside this one is handed it.
   const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
@@ -132,7 +133,6 @@ TEST(NetClient, UnreachableRelayIsToldAsThePlayerUnderstandsIt) {
   socklen_t len = sizeof sa;
   ::getsockname(probe, reinterpret_cast<sockaddr*>(&sa), &len);
   const std::string closed_port = common::format("127.0.0.1:{}", ntohs(sa.sin_port));
-  ::close(probe);
   // ".invalid" names never resolve, with or without a connection.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {closed_port, "Connexion refusée : le serveur " + closed_port + " n'accepte pas la connexion"},
@@ -147,10 +147,12 @@ TEST(NetClient, UnreachableRelayIsToldAsThePlayerUnderstandsIt) {
   for (const auto& [address, shown] : cases) {
     Peer p("x");
     connect(p.net, address);
-    ASSERT_TRUE(p.until([&] { return !p.net.link; })) << address;
+    // A name server that drops a query answers only after its retry.
+    ASSERT_TRUE(p.until([&] { return !p.net.link; }, 60s)) << address;
     EXPECT_EQ(p.net.status.value_or(""), shown) << address;
     EXPECT_FALSE(p.net.connected);
   }
+  ::close(probe);
 }
 
 // A loopback TCP server that accepts one connection and runs `serve` on it.
