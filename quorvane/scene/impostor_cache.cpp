@@ -1,5 +1,6 @@
 #include "quorvane/scene/impostor_cache.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -142,14 +143,30 @@ std::expected<engine::RgbaImage, std::string> decode_impostor_cache(std::string_
   return atlas;
 }
 
-std::filesystem::path impostor_cache_file(const std::filesystem::path& cache_root) {
-  return cache_root / "imposteurs" / "arbres.bin";
+std::filesystem::path impostor_cache_file(const std::filesystem::path& cache_root, std::uint64_t key) {
+  return cache_root / "imposteurs" / common::format("arbres-{:016x}.bin", key);
+}
+
+std::vector<std::filesystem::path> impostor_cache_files(const std::filesystem::path& cache_root) {
+  std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(cache_root / "imposteurs", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code entry;
+    if (!name.starts_with("arbres-") || !name.ends_with(".bin") || !it->is_regular_file(entry)) continue;
+    const auto written = it->last_write_time(entry);
+    if (!entry) found.emplace_back(written, it->path());
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::filesystem::path> files;
+  for (auto& f : found) files.push_back(std::move(f.second));
+  return files;
 }
 
 std::optional<engine::RgbaImage> read_impostor_cache(const std::optional<std::filesystem::path>& cache_root,
                                                      std::uint64_t key, const engine::Log* log) {
   if (!cache_root) return std::nullopt;
-  const std::filesystem::path file = impostor_cache_file(*cache_root);
+  const std::filesystem::path file = impostor_cache_file(*cache_root, key);
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return std::nullopt;
   auto bytes = files::read_file_whole(file);
@@ -162,19 +179,32 @@ std::optional<engine::RgbaImage> read_impostor_cache(const std::optional<std::fi
     if (log) log->info(common::format("imposteurs en cache ignorés ({}) : {}", file.string(), atlas.error()));
     return std::nullopt;
   }
+  // Used now: the last to go when newer atlases are written.
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
   return std::move(*atlas);
 }
 
 void write_impostor_cache(const std::optional<std::filesystem::path>& cache_root, std::uint64_t key,
                           const engine::RgbaImage& atlas, const engine::Log* log) {
   if (!cache_root) return;
-  const std::filesystem::path file = impostor_cache_file(*cache_root);
+  const std::filesystem::path file = impostor_cache_file(*cache_root, key);
   if (auto made = files::create_folder(file.parent_path()); !made) {
     if (log) log->warn("imposteurs non mis en cache : " + made.error());
     return;
   }
   if (auto written = common::write_file_atomic(file, encode_impostor_cache(key, atlas)); !written) {
     if (log) log->warn("imposteurs non mis en cache : " + written.error());
+    return;
+  }
+  // The oldest atlases beyond the slots go, and the single file of older
+  // games ("arbres.bin", one atlas whatever the key).
+  std::vector<std::filesystem::path> old = impostor_cache_files(*cache_root);
+  if (old.size() > impostor_cache_slots) old.erase(old.begin(), old.begin() + impostor_cache_slots);
+  else old.clear();
+  old.push_back(file.parent_path() / "arbres.bin");
+  for (const auto& f : old) {
+    std::error_code ec;
+    if (f != file) std::filesystem::remove(f, ec);
   }
 }
 

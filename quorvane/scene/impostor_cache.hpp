@@ -1,9 +1,11 @@
 // The procedural kit's impostor atlas kept on disk between runs, so that a
 // start only bakes it when the tree shapes or what the bake draws with
-// changed. One file, "imposteurs/arbres.bin" in the user's cache folder,
-// holds the last atlas with the key it was baked for; a file that is
-// damaged or was baked for another key is ignored (and logged) and
-// replaced by the next bake.
+// changed. Each key has its own file, "imposteurs/arbres-<key>.bin" in the
+// user's cache folder (the atlas follows the leaf pictures, whose size the
+// graphics level sets, so a player who changes level finds the other
+// level's atlas still there); the newest few are kept. A file that is
+// damaged or holds another key is ignored (and logged) and replaced by the
+// next bake.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/gfx/image.hpp"
 #include "engine/log.hpp"
@@ -40,16 +43,23 @@ std::string encode_impostor_cache(std::uint64_t key, const engine::RgbaImage& at
 std::expected<engine::RgbaImage, std::string> decode_impostor_cache(std::string_view bytes,
                                                                     std::uint64_t key);
 
-// "imposteurs/arbres.bin" under the cache folder.
-std::filesystem::path impostor_cache_file(const std::filesystem::path& cache_root);
+// Atlases kept at most: one per graphics level.
+inline constexpr std::size_t impostor_cache_slots = 4;
+
+// "imposteurs/arbres-<key, 16 hexadecimal digits>.bin" under the cache folder.
+std::filesystem::path impostor_cache_file(const std::filesystem::path& cache_root, std::uint64_t key);
+
+// The atlas files under the cache folder, newest first.
+std::vector<std::filesystem::path> impostor_cache_files(const std::filesystem::path& cache_root);
 
 // The cached atlas for `key` under `cache_root` (none when there is no
 // folder, no file, or the file does not fit: the last two are logged).
 std::optional<engine::RgbaImage> read_impostor_cache(const std::optional<std::filesystem::path>& cache_root,
                                                      std::uint64_t key, const engine::Log* log);
 
-// Writes the atlas for `key` atomically, creating the folder; a failure is
-// logged as a warning and changes nothing else.
+// Writes the atlas for `key` atomically, creating the folder, then removes
+// the files beyond the newest impostor_cache_slots; a failure is logged as a
+// warning and changes nothing else.
 void write_impostor_cache(const std::optional<std::filesystem::path>& cache_root, std::uint64_t key,
                           const engine::RgbaImage& atlas, const engine::Log* log);
 

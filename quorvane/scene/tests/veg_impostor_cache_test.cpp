@@ -3,6 +3,7 @@
 // file is baked again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,6 +23,10 @@ using quorvane::testing::TempDir;
 const KitPictures& painted() {
   static const KitPictures pics = paint_kit_pictures();
   return pics;
+}
+
+std::uint64_t painted_key(const SpeciesPhotos& photos = {}) {
+  return impostor_bake_key(painted().shapes, photos, painted().broadleaf_atlas, painted().conifer_atlas);
 }
 
 // A log whose records are kept for the test.
@@ -44,8 +49,8 @@ TEST(SceneVegImpostorCache, SecondLoadReadsTheCache) {
   CollectedLog first;
   const engine::RgbaImage baked = load_or_bake_impostors(painted(), SpeciesPhotos{}, dir.path, &first.log);
   EXPECT_TRUE(first.has("imposteurs cuits : 1536×768 px")) << "nothing cached yet: baked";
-  ASSERT_TRUE(fs::exists(impostor_cache_file(dir.path)));
-  EXPECT_FALSE(fs::exists(common::temp_path_for(impostor_cache_file(dir.path))));
+  ASSERT_TRUE(fs::exists(impostor_cache_file(dir.path, painted_key())));
+  EXPECT_FALSE(fs::exists(common::temp_path_for(impostor_cache_file(dir.path, painted_key()))));
 
   CollectedLog second;
   const engine::RgbaImage read = load_or_bake_impostors(painted(), SpeciesPhotos{}, dir.path, &second.log);
@@ -103,15 +108,44 @@ TEST(SceneVegImpostorCache, KeyFollowsEveryBakeInput) {
   EXPECT_NE(with_photos(a), with_photos(b));
 }
 
-TEST(SceneVegImpostorCache, ChangedInputMissesTheCache) {
+TEST(SceneVegImpostorCache, ChangedInputMissesTheCacheAndKeepsTheOtherAtlas) {
   TempDir dir;
   (void)load_or_bake_impostors(painted(), SpeciesPhotos{}, dir.path, nullptr);
   SpeciesPhotos darker;
   darker.bark_mean[0] = glm::vec3(0.05f);
   CollectedLog log;
   (void)load_or_bake_impostors(painted(), darker, dir.path, &log.log);
-  EXPECT_TRUE(log.has("fait pour d'autres modèles ou réglages")) << "the mismatch is logged";
   EXPECT_TRUE(log.has("imposteurs cuits"));
+  EXPECT_EQ(impostor_cache_files(dir.path).size(), 2u);
+  // Back to the first pictures (another graphics level, say): read, not baked.
+  CollectedLog back;
+  (void)load_or_bake_impostors(painted(), SpeciesPhotos{}, dir.path, &back.log);
+  EXPECT_FALSE(back.has("imposteurs cuits"));
+  EXPECT_TRUE(back.has("imposteurs lus en cache"));
+}
+
+TEST(SceneVegImpostorCache, OnlyTheNewestAtlasesAreKept) {
+  TempDir dir;
+  const engine::RgbaImage atlas = filled_image(2, 2, {1, 2, 3, 255});
+  const auto t0 = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  // Atlases written a minute apart, the first read back last; and the
+  // single file of older games.
+  for (std::uint64_t key = 1; key <= impostor_cache_slots; ++key) {
+    write_impostor_cache(dir.path, key, atlas, nullptr);
+    fs::last_write_time(impostor_cache_file(dir.path, key), t0 + std::chrono::minutes(key));
+  }
+  ASSERT_TRUE(read_impostor_cache(dir.path, 1, nullptr));
+  ASSERT_TRUE(files::write_file_whole(dir.path / "imposteurs" / "arbres.bin", {encode_impostor_cache(9, atlas)}));
+
+  write_impostor_cache(dir.path, 7, atlas, nullptr);
+  std::vector<fs::path> kept = impostor_cache_files(dir.path);
+  ASSERT_EQ(kept.size(), impostor_cache_slots);
+  EXPECT_EQ(kept[0], impostor_cache_file(dir.path, 7));
+  EXPECT_EQ(kept[1], impostor_cache_file(dir.path, 1)) << "read last: kept";
+  EXPECT_FALSE(fs::exists(impostor_cache_file(dir.path, 2))) << "the oldest goes";
+  EXPECT_TRUE(fs::exists(impostor_cache_file(dir.path, 3)));
+  EXPECT_FALSE(fs::exists(dir.path / "imposteurs" / "arbres.bin"));
+  EXPECT_TRUE(read_impostor_cache(dir.path, 7, nullptr));
 }
 
 TEST(SceneVegImpostorCache, DecodeRejectsDamage) {
@@ -156,7 +190,7 @@ TEST(SceneVegImpostorCache, DecodeRejectsDamage) {
 TEST(SceneVegImpostorCache, DamagedFileIsBakedAgain) {
   TempDir dir;
   const engine::RgbaImage baked = load_or_bake_impostors(painted(), SpeciesPhotos{}, dir.path, nullptr);
-  const fs::path file = impostor_cache_file(dir.path);
+  const fs::path file = impostor_cache_file(dir.path, painted_key());
   std::string bytes = *files::read_file_whole(file);
   bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
   ASSERT_TRUE(files::write_file_whole(file, {bytes}));

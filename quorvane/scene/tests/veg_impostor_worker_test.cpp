@@ -98,7 +98,7 @@ TEST(SceneVegImpostorWorker, BakedOnTheTaskPoolThenReadFromTheCache) {
   const auto baked = first.impostor_image();
   ASSERT_TRUE(baked);
   EXPECT_NE(baked->id, placeholder->id) << "the material takes the baked atlas";
-  EXPECT_TRUE(std::filesystem::exists(impostor_cache_file(dir.path / "quorvane")));
+  EXPECT_EQ(impostor_cache_files(dir.path / "quorvane").size(), 1u);
 
   Start second = start_game_scene();
   ASSERT_TRUE(second.app);
