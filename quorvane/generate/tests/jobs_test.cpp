@@ -6,13 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "lindoveau/progress.hpp"
 #include "quorvane/generate/generate.hpp"
+#include "quorvane/online/tests/closed_port.hpp"
 
 namespace quorvane::generate {
 namespace {
@@ -268,26 +264,6 @@ TEST(GenerateJobs, ReadmeExampleListsTheCoursesOverFrames) {
 namespace quorvane::generate {
 namespace {
 
-// A port on 127.0.0.1 where nothing listens. The socket stays bound without
-// listening for as long as the test runs: the kernel refuses connections to
-// it and hands the port to no other test running beside this one.
-struct ClosedPort {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  std::uint16_t port = 0;
-  ClosedPort() {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-  }
-  ~ClosedPort() { ::close(fd); }
-  ClosedPort(const ClosedPort&) = delete;
-  ClosedPort& operator=(const ClosedPort&) = delete;
-};
-
 // What a worker logged. The worker is detached and may still log after the
 // test gave up on it, so the sink owns its lines rather than pointing into
 // the test's stack.
@@ -301,8 +277,8 @@ struct LoggedLines {
 };
 
 TEST(GenerateJobs, UnreachableSearchServiceIsToldInFrenchAndTheAddressLogged) {
-  const ClosedPort closed;
-  const std::string refused_host = "127.0.0.1:" + std::to_string(closed.port);
+  const quorvane::testing::ClosedPort closed;
+  const std::string refused_host = closed.address();
   struct Case {
     std::string base;
     std::string shown;

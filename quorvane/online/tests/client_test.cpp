@@ -26,6 +26,7 @@
 #include "common/unicode_space.hpp"
 #include "quorvane/online/client.hpp"
 #include "quorvane/online/session.hpp"
+#include "quorvane/online/tests/closed_port.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
 
 namespace quorvane::online {
@@ -123,16 +124,8 @@ TEST(NetClient, ConnectionFailuresAreReportedInFrench) {
 }
 
 TEST(NetClient, UnreachableRelayIsToldAsThePlayerUnderstandsIt) {
-  // A port nobody listens on: bound, never listening, and held for the whole
-  // test so that no test running beside this one is handed it.
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(probe, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&sa), &len);
-  const std::string closed_port = common::format("127.0.0.1:{}", ntohs(sa.sin_port));
+  const quorvane::testing::ClosedPort closed;
+  const std::string closed_port = closed.address();
   // ".invalid" names never resolve, with or without a connection.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {closed_port, "Connexion refusée : le serveur " + closed_port + " n'accepte pas la connexion"},
@@ -152,7 +145,6 @@ TEST(NetClient, UnreachableRelayIsToldAsThePlayerUnderstandsIt) {
     EXPECT_EQ(p.net.status.value_or(""), shown) << address;
     EXPECT_FALSE(p.net.connected);
   }
-  ::close(probe);
 }
 
 // A loopback TCP server that accepts one connection and runs `serve` on it.
