@@ -388,7 +388,8 @@ std::uint32_t material_bits(const StandardMaterial& s) {
          (s.receives_shadows ? k_material_receives_shadows : 0u) |
          (s.normal_map_texture ? k_material_normal_map : 0u) | (s.double_sided ? k_material_double_sided : 0u) |
          (s.occlusion_texture ? k_material_occlusion_map : 0u) |
-         (s.diffuse_transmission > 0.0f ? k_material_transmission : 0u);
+         (s.diffuse_transmission > 0.0f ? k_material_transmission : 0u) |
+         (s.base_color_texture ? k_material_base_texture : 0u);
 }
 
 VkPipeline Renderer::Impl::pipeline(const PipelineDesc& d) {

@@ -124,11 +124,12 @@ struct MaterialUniform {
 // its pipeline with these known (the shaders' constant 2).
 inline constexpr std::uint32_t k_material_unlit = 1u, k_material_fog = 2u, k_material_receives_shadows = 4u,
                                k_material_normal_map = 8u, k_material_double_sided = 16u,
-                               k_material_occlusion_map = 32u, k_material_transmission = 64u;
+                               k_material_occlusion_map = 32u, k_material_transmission = 64u,
+                               k_material_base_texture = 128u;
 std::uint32_t material_bits(const StandardMaterial& s);
 inline constexpr std::uint32_t k_material_path_bits = k_material_unlit | k_material_receives_shadows |
                                                       k_material_normal_map | k_material_occlusion_map |
-                                                      k_material_transmission;
+                                                      k_material_transmission | k_material_base_texture;
 
 // The FRAME_* bits of engine_frame.glsl: what a camera's frame record keeps
 // the same over its pass (the shaders' constant 3).

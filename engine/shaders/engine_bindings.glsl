@@ -37,6 +37,7 @@ layout(set = 1, binding = 3) uniform sampler2D occlusion_texture;
 #define MATERIAL_DOUBLE_SIDED 16u
 #define MATERIAL_OCCLUSION_MAP 32u
 #define MATERIAL_TRANSMISSION 64u
+#define MATERIAL_BASE_TEXTURE 128u
 
 layout(push_constant) uniform DrawData {
   uint shadow_cascade;  // shadow pass only: the cascade being drawn
@@ -53,7 +54,7 @@ layout(constant_id = 0) const bool ENGINE_MAY_DISCARD = true;
 // pass: its lighting may take the cheaper paths such surfaces hide.
 layout(constant_id = 1) const bool ENGINE_CUT_OUT = false;
 // The material's costly paths (unlit, shadows received, normal and occlusion
-// maps, light passing through) as a camera's pass knows them when it makes
+// maps, light passing through, a base colour picture) as a camera's pass knows them when it makes
 // the pipeline: the paths a material never takes are then left out, which a
 // device running every branch of a group of pixels (a software one) would
 // otherwise pay for. All bits set: not known, the material's record says.

@@ -50,7 +50,9 @@ struct PbrInput {
 PbrInput pbr_input_standard() {
   PbrInput p;
   vec2 uv = varying_uv();
-  p.base_color = material.base_color * varying_color() * texture(base_color_texture, uv);
+  // Untextured surfaces (grass blades) skip the lookup of the white stand-in.
+  vec4 picture = material_has(MATERIAL_BASE_TEXTURE) ? texture(base_color_texture, uv) : vec4(1.0);
+  p.base_color = material.base_color * varying_color() * picture;
   p.metallic = material.params.x;
   p.roughness = material.params.y;
   p.reflectance = material.params.z;

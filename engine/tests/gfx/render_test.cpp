@@ -220,6 +220,32 @@ TEST_F(SlantedSunTest, GroundChangedToReceiveShadowsShowsThem) {
   EXPECT_GT(shaded({-2.5f, 0.0f, 0.3f}).sum(), shaded({1.0f, 0.0f, 0.3f}).sum() + 60) << "the card's shadow";
 }
 
+// An untextured surface skips the picture lookup: the grey ground given a
+// red picture at run time shows it, and is grey again once it loses it.
+TEST_F(SlantedSunTest, GroundGivenAPictureShowsItAndLosesItAgain) {
+  Image red;
+  red.format = ImageFormat::Rgba8Srgb;
+  red.width = red.height = 1;
+  red.levels = {{230, 30, 30, 255}};
+  auto image = renderer_->add_image(red);
+  ASSERT_TRUE(image) << image.error();
+  Material ground = grey_ground();
+  auto mg = renderer_->add_material(ground);
+  ASSERT_TRUE(mg);
+  const glm::vec3 at{-2.5f, 0.0f, 0.3f};
+  const Px grey = render_above_ground({}, *mg)(at);
+  EXPECT_NEAR(grey.r, grey.g, 12) << "grey without a picture";
+  ground.standard.base_color_texture = Texture{*image, {}};
+  ASSERT_TRUE(renderer_->set_material(*mg, ground));
+  const Px pictured = render_above_ground({}, *mg)(at);
+  EXPECT_GT(pictured.r, pictured.g + 60) << "the picture's red";
+  ground.standard.base_color_texture.reset();
+  ASSERT_TRUE(renderer_->set_material(*mg, ground));
+  const Px again = render_above_ground({}, *mg)(at);
+  EXPECT_NEAR(again.r, grey.r, 6);
+  EXPECT_NEAR(again.g, grey.g, 6);
+}
+
 // Two upright cards facing the camera, one letting 60 % of its diffuse
 // light through: lit from behind, it glows and the opaque one stays dark;
 // lit from the front, both show the same colour.
