@@ -19,8 +19,8 @@ const std::uint32_t k_foliage_impostor_cards_vert[] = {
 const std::uint32_t k_foliage_leaf_frag[] = {
 #include "shaders/foliage_leaf.frag.inc"
 };
-const std::uint32_t k_grass_card_frag[] = {
-#include "shaders/grass_card.frag.inc"
+const std::uint32_t k_grass_frag[] = {
+#include "shaders/grass.frag.inc"
 };
 const std::uint32_t k_foliage_shadow_vert[] = {
 #include "shaders/foliage_shadow.vert.inc"
@@ -132,7 +132,7 @@ engine::Material grass_material(const grass::GrassParams& params, const GrassIma
     ext.geometry_spirv = tuft_atlas ? std::span<const std::uint32_t>(k_grass_card_geom) : k_grass_blade_geom;
     ext.motion_vertex_spirv = {};
   }
-  if (tuft_atlas) ext.fragment_spirv = k_grass_card_frag;
+  ext.fragment_spirv = k_grass_frag;
   ext.set_uniform(params);
   ext.textures = {{images.height, nearest_clamped()},
                   {images.surface, nearest_clamped()},

@@ -1,6 +1,7 @@
 #version 450
-// Tuft cards: the standard surface without the code a card never needs (a
-// normal or occlusion map, light passing through).
+// Grass blades and tuft cards: the standard surface without the code they
+// never need (a normal or occlusion map, light passing through), from the
+// three packed values their vertex or geometry stages hand it.
 #define PBR_NORMAL_MAP 0
 #define PBR_OCCLUSION_MAP 0
 #define PBR_TRANSMISSION 0

@@ -12,11 +12,10 @@ layout(location = 1) in vec4 g_dirs[];
 layout(location = 2) in vec4 g_sizes[];
 layout(location = 3) in vec3 g_tint[];
 
-layout(location = 0) out vec3 v_world_pos;
-layout(location = 1) out vec3 v_normal;
-layout(location = 2) out vec2 v_uv;
-layout(location = 3) out vec4 v_tangent;
-layout(location = 4) out vec4 v_color;
+#define ENGINE_PACKED_VARYINGS 1
+#define ENGINE_VARYING out
+#include "engine_varyings.glsl"
+#include "engine_varyings_write.glsl"
 
 void main() {
   const float width = g_sizes[0].w;
@@ -36,9 +35,7 @@ void main() {
     Blade b = blade_corner(s, corners[i].x, corners[i].y);
     v_world_pos = b.p;
     v_normal = b.normal;
-    v_uv = corners[i];
-    v_tangent = vec4(1.0, 0.0, 0.0, 1.0);
-    v_color = vec4(b.color, 1.0);
+    varyings_surface(corners[i], vec4(b.color, 1.0), vec4(1.0, 0.0, 0.0, 1.0));
     gl_Position = frame.view_proj * vec4(b.p, 1.0);
     EmitVertex();
   }
