@@ -54,10 +54,11 @@ layout(constant_id = 0) const bool ENGINE_MAY_DISCARD = true;
 // pass: its lighting may take the cheaper paths such surfaces hide.
 layout(constant_id = 1) const bool ENGINE_CUT_OUT = false;
 // The material's costly paths (unlit, shadows received, normal and occlusion
-// maps, light passing through, a base colour picture) as a camera's pass knows them when it makes
-// the pipeline: the paths a material never takes are then left out, which a
-// device running every branch of a group of pixels (a software one) would
-// otherwise pay for. All bits set: not known, the material's record says.
+// maps, light passing through, a base colour picture) as a camera's pass
+// knows them when it makes the pipeline: the paths a material never takes
+// are then left out, which a device running every branch of a group of
+// pixels (a software one) would otherwise pay for. All bits set: not known,
+// the material's record says.
 layout(constant_id = 2) const uint ENGINE_MATERIAL_PATHS = 0xFFFFFFFFu;
 bool material_has(uint bit) {
   return ((ENGINE_MATERIAL_PATHS == 0xFFFFFFFFu ? material.flags.x : ENGINE_MATERIAL_PATHS) & bit) != 0u;

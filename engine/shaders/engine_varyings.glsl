@@ -5,8 +5,9 @@
 // one by one, so stages whose surfaces have no tangent frame and a vertex
 // colour of alpha 1 (leaf and tuft cards, grass blades) define
 // ENGINE_PACKED_VARYINGS 1: the texture coordinates then ride in the spare
-// fourth components of the normal and the colour, two locations fewer. Their code writes v_uv_u,
-// v_uv_v and v_rgb, and reads varying_uv() and varying_color().
+// fourth components of the normal and the colour, two locations fewer. Their
+// code writes v_uv_u, v_uv_v and v_rgb, and reads varying_uv() and
+// varying_color().
 #ifndef ENGINE_PACKED_VARYINGS
 #define ENGINE_PACKED_VARYINGS 0
 #endif

@@ -1,5 +1,7 @@
 // The colour stage of the grass blades or the photographed tuft cards
-// around the camera (GRASS_CARDS), placed and swayed by grass_blade.glsl.
+// around the camera (GRASS_CARDS), placed and swayed by grass_blade.glsl;
+// both hand grass.frag the packed values (no tangent frame, alpha 1).
+#define ENGINE_PACKED_VARYINGS 1
 #include "engine_vertex.glsl"
 #include "grass_blade.glsl"
 
