@@ -76,7 +76,6 @@ double length_to_end(Point2 p, std::span<const Point2> polyline) {
   if (polyline.size() < 2) return 0.0;
   double best = std::numeric_limits<double>::infinity();
   std::size_t best_seg = 0;
-  Point2 best_q = polyline[0];
   for (std::size_t k = 0; k + 1 < polyline.size(); ++k) {
     const Point2 a = polyline[k];
     const Point2 b = polyline[k + 1];
@@ -88,11 +87,12 @@ double length_to_end(Point2 p, std::span<const Point2> polyline) {
     if (d < best) {
       best = d;
       best_seg = k;
-      best_q = q;
     }
   }
-  const Point2 b = polyline[best_seg + 1];
-  return dist(p, best_q) + dist(best_q, b) + geom::polyline_length(polyline.subspan(best_seg + 1));
+  // Straight from the point to the line point ahead of its projection: a
+  // tee beside the line plays the diagonal, not the sideways leg and then
+  // the line.
+  return dist(p, polyline[best_seg + 1]) + geom::polyline_length(polyline.subspan(best_seg + 1));
 }
 
 void name_tees(std::vector<InferredTee>& tees) {
@@ -349,9 +349,10 @@ std::vector<InferredHole> synthesize_tees(std::span<const features::OsmHole> hol
     hole.tees = tees_of_hole(i, lines, features, fallback, others);
 
     // Play line from the longest tee; lengths recomputed on each new line
-    // until the longest tee starts it. Around a dogleg two tees can each
-    // measure longer on the other's line: a tee chosen a second time ends
-    // the search, and the lengths stay those of the line kept.
+    // until the longest tee starts it. A tee measures longest on the line
+    // it starts, so each new line starts at a tee longer than the last one
+    // and the search ends; a tee chosen a second time (a rounding tie) ends
+    // it too, the lengths staying those of the line kept.
     std::vector<Point2> path = play_line(hole.tees.front().pos, line, g);
     std::vector<Point2> tried{path.front()};
     for (;;) {

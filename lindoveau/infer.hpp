@@ -34,8 +34,9 @@ std::vector<InferredTee> tees_of_hole(std::size_t index, std::span<const Polylin
 // 16 points around the centre, counter-clockwise from the east.
 std::vector<Point2> disc(Point2 centre, double radius);
 
-// Distance from p to its projection q on the nearest segment, plus q to the
-// segment's end, plus the rest of the line; 0 for fewer than 2 points.
+// The playing length from p: straight to the end of the segment nearest to
+// p (the first line point ahead of its projection), then along the rest of
+// the line; 0 for fewer than 2 points.
 double length_to_end(Point2 p, std::span<const Point2> polyline);
 inline double playing_length(Point2 p, std::span<const Point2> polyline) { return length_to_end(p, polyline); }
 

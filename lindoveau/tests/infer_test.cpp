@@ -26,10 +26,56 @@ features::OsmHole hole_line(std::vector<Point2> points) {
 features::PointFeature tee_node(Point2 p, osm::Tags tags = {}) { return {p, {}, std::move(tags)}; }
 
 TEST(Infer, LengthToEnd) {
+  // Straight to the end of the nearest segment, then along the line.
   const std::vector<Point2> line{{0, 0}, {100, 0}, {100, 50}};
-  EXPECT_DOUBLE_EQ(length_to_end({30, 4}, line), 4.0 + 70.0 + 50.0);
+  EXPECT_DOUBLE_EQ(length_to_end({30, 4}, line), std::hypot(70.0, 4.0) + 50.0);
   EXPECT_DOUBLE_EQ(length_to_end({-10, 0}, line), 160.0);
+  EXPECT_DOUBLE_EQ(length_to_end({130, 20}, line), std::hypot(30.0, 30.0));  // beside the second leg
   EXPECT_EQ(length_to_end({1, 1}, std::vector<Point2>{{0, 0}}), 0.0);
+}
+
+// A tee beside the line plays straight to the line ahead of it: never longer
+// than the back of its green, and the play line starts at the tee that
+// measures longest that way.
+TEST(Infer, TeesBesideTheLineMeasureStraight) {
+  struct Case {
+    const char* what;
+    std::vector<Point2> line;
+    std::vector<Point2> tees;
+    std::vector<double> lengths;  // longest first, with the tee first in the list
+    std::vector<std::size_t> order;
+  };
+  const Case cases[] = {
+      // 25 m beside a straight hole, 22 m ahead of its start: the sideways
+      // leg added would make it 303 m and start the line there.
+      {"droit", {{0, 0}, {300, 0}}, {{22, 25}, {0, 0}}, {300.0, 279.1}, {1, 0}},
+      // A dogleg: a tee beside the first leg, one beside the corner and a
+      // back tee behind and beside the line's start, which starts the line.
+      {"dogleg",
+       {{0, 0}, {200, 0}, {200, 200}},
+       {{20, 25}, {0, 0}, {180, -25}, {-25, 8}},
+       {425.1, 400.0, 381.7, 232.0},
+       {3, 1, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    features::Features f;
+    for (const Point2 t : c.tees) f.tee_points.push_back(tee_node(t));
+    const Point2 end = c.line.back();
+    f.greens.push_back(square(end, 10));
+    const auto h = synthesize_tees(std::vector{hole_line(c.line)}, f, {}, false)[0];
+    ASSERT_EQ(h.tees.size(), c.tees.size()) << c.what;
+    for (std::size_t i = 0; i < h.tees.size(); ++i) {
+      EXPECT_EQ(h.tees[i].pos, c.tees[c.order[i]]) << c.what << " " << i;
+      EXPECT_NEAR(h.tees[i].length_m, c.lengths[i], 1e-9) << c.what << " " << i;
+      EXPECT_NEAR(h.tees[i].length_m, length_to_end(h.tees[i].pos, h.path), 0.05) << c.what << " " << i;
+    }
+    EXPECT_EQ(h.path.front(), c.tees[c.order[0]]) << c.what;
+    EXPECT_EQ(h.path.size(), c.line.size()) << c.what;
+    if (c.line.size() == 2) {
+      // On a straight hole no tee plays longer than the back of the green.
+      for (const auto& t : h.tees) EXPECT_LE(t.length_m, std::hypot(end.x + 10 - t.pos.x, end.y - t.pos.y)) << c.what;
+    }
+  }
 }
 
 TEST(Infer, GreenChoice) {
@@ -90,7 +136,7 @@ TEST(Infer, TeesNearerToAnotherCourseAreNotTaken) {
 
 TEST(Infer, DoglegTeeLengthsMatchThePlayLine) {
   // Two tees at about the same distance from the corner, one beside the
-  // other: each measures longer on the other's line.
+  // other, and a forward tee: the lengths are those of the stored line.
   features::Features f;
   f.tee_points = {tee_node({-200, 0}), tee_node({-195, 30}), tee_node({-120, 2})};
   const std::vector<features::OsmHole> holes{hole_line({{-200, 0}, {0, 0}, {0, 200}})};

@@ -5,6 +5,7 @@
 // strips holding several tee boxes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "json/parse.hpp"
@@ -46,14 +47,17 @@ TEST(RealGolfMaps, ManningsHeathListsItsNeighbouringCourseWhole) {
 TEST(RealGolfMaps, TokateeTeeStripsPlayTheirScorecard) {
   const auto answer = testing::tokatee_answer();
   if (!answer) GTEST_SKIP() << absent("golf/tokatee");
-  // The scorecard's back tees, from the hole lines' tags.
+  // The scorecard's back and forward tees, from the hole lines' tags.
   std::map<std::uint32_t, double> card_yd;
+  std::map<std::uint32_t, double> forward_yd;
   const auto doc = json::parse(*answer);
   ASSERT_TRUE(doc.has_value());
   for (const json::Value& e : doc->find("elements")->as_array()) {
     const json::Value* tags = e.find("tags");
     if (tags == nullptr || tags->find("golf") == nullptr || tags->find("golf")->as_string() != "hole") continue;
-    card_yd[std::stoul(tags->find("ref")->as_string())] = std::stod(tags->find("dist:black")->as_string());
+    const auto ref = std::stoul(tags->find("ref")->as_string());
+    card_yd[ref] = std::stod(tags->find("dist:black")->as_string());
+    forward_yd[ref] = std::stod(tags->find("dist:yellow")->as_string());
   }
   ASSERT_EQ(card_yd.size(), 18u);
 
@@ -75,6 +79,24 @@ TEST(RealGolfMaps, TokateeTeeStripsPlayTheirScorecard) {
   ASSERT_EQ(fourth.tees.size(), 3u);
   const double yd[] = {166, 148, 131};
   for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(fourth.tees[i].length_m / 0.9144, yd[i], 3.0) << fourth.tees[i].name;
+
+  // Forward tee boxes mapped beside the hole line play straight to it, as
+  // the card measures them (they read 8 to 18 yd long with the sideways leg
+  // added).
+  for (const std::uint32_t n : {1u, 2u, 5u, 6u, 7u, 8u, 9u, 14u, 15u, 18u}) {
+    const auto& hole = p.holes[n - 1];
+    EXPECT_NEAR(hole.tees.back().length_m / 0.9144, forward_yd[n], 3.0) << "trou " << n;
+  }
+  // On a straight hole no tee plays longer than the back of its green.
+  ASSERT_EQ(build.out->extensions.holes.size(), p.holes.size());
+  for (std::size_t h = 0; h < p.holes.size(); ++h) {
+    const auto& back = build.out->extensions.holes[h].green_back;
+    if (p.holes[h].path.size() != 2 || !back) continue;
+    for (const auto& tee : p.holes[h].tees) {
+      EXPECT_LE(tee.length_m, std::hypot(back->x - tee.position.x, back->y - tee.position.y))
+          << "trou " << p.holes[h].number << " " << tee.name;
+    }
+  }
 }
 
 }  // namespace
