@@ -77,18 +77,48 @@ void add_validation_warnings(std::vector<std::string>& warnings, std::span<const
   for (const std::string& p : problems) warnings.push_back("validation : " + p);
 }
 
-raster::PlayMarks play_marks(std::span<const infer::InferredHole> holes, const features::Features& features) {
+namespace {
+
+// A disc of `radius` around p reaches into the grid.
+bool reaches_grid(vask::Point2 p, double radius, const raster::GridSpec& spec) {
+  const double east = spec.min_x + static_cast<double>(spec.width) * spec.cell_size;
+  const double south = spec.max_y - static_cast<double>(spec.height) * spec.cell_size;
+  return p.x >= spec.min_x - radius && p.x <= east + radius && p.y >= south - radius && p.y <= spec.max_y + radius;
+}
+
+bool on_area(std::span<const features::AreaFeature> areas, vask::Point2 p) {
+  return std::any_of(areas.begin(), areas.end(), [&](const features::AreaFeature& a) { return features::point_in_rings(a, p); });
+}
+
+}  // namespace
+
+raster::PlayMarks play_marks(std::span<const infer::InferredHole> holes, const features::Features& features,
+                             const raster::GridSpec& spec) {
   // 3 m: the pad covers the cell under its tee for every cell size up to
   // 4 m, and stays within a small tee box.
   constexpr double tee_pad_radius = 3.0;
   raster::PlayMarks marks;
+  std::vector<vask::Point2> pads;
+  const auto add_pad = [&](vask::Point2 p) {
+    if (on_area(features.tees, p) || std::find(pads.begin(), pads.end(), p) != pads.end()) return;
+    pads.push_back(p);
+    marks.tees.push_back(infer::disc(p, tee_pad_radius));
+  };
   for (const auto& hole : holes) {
     if (hole.green_source != vask::Provenance::Osm) marks.greens.push_back(hole.green);
-    for (const auto& tee : hole.tees) {
-      const bool mapped = std::any_of(features.tees.begin(), features.tees.end(),
-                                      [&](const features::AreaFeature& a) { return features::point_in_rings(a, tee.pos); });
-      if (!mapped) marks.tees.push_back(infer::disc(tee.pos, tee_pad_radius));
+    for (const auto& tee : hole.tees) add_pad(tee.pos);
+  }
+  // Every green and tee mapped as a point is played on as mapped, whichever
+  // course it belongs to: a club's other course crosses the grid.
+  for (const auto& point : features.green_points) {
+    if (!reaches_grid(point.pos, infer::estimated_green_radius_m, spec) || on_area(features.greens, point.pos)) continue;
+    auto ring = infer::disc(point.pos, infer::estimated_green_radius_m);
+    if (std::find(marks.greens.begin(), marks.greens.end(), ring) == marks.greens.end()) {
+      marks.greens.push_back(std::move(ring));
     }
+  }
+  for (const auto& point : features.tee_points) {
+    if (reaches_grid(point.pos, tee_pad_radius, spec)) add_pad(point.pos);
   }
   return marks;
 }

@@ -38,10 +38,12 @@ void retain_golf_features(features::Features& features);
 // The line's first point (else its last) inside the area or less than 80 m
 // from one of its outer rings. The line has at least one point.
 bool line_near_area(const features::AreaFeature& area, std::span<const vask::Point2> line);
-// What the surface map must show of the inferred holes beyond the mapped
-// areas: every estimated green, and a pad under each tee that lies on no
-// mapped tee area.
-raster::PlayMarks play_marks(std::span<const infer::InferredHole> holes, const features::Features& features);
+// What the surface map over `spec` must show beyond the mapped areas: every
+// estimated green of the holes, a disc under every green mapped only as a
+// point (outside the green areas), and a pad under each tee of the holes and
+// each tee mapped as a point that lies on no mapped tee area.
+raster::PlayMarks play_marks(std::span<const infer::InferredHole> holes, const features::Features& features,
+                             const raster::GridSpec& spec);
 // Appends "validation : <problem>" per problem.
 void add_validation_warnings(std::vector<std::string>& warnings, std::span<const std::string> problems);
 

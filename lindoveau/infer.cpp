@@ -337,7 +337,7 @@ std::vector<InferredHole> synthesize_tees(std::span<const features::OsmHole> hol
       hole.green = features::largest_ring(features.greens[*chosen]);
       hole.green_source = vask::Provenance::Osm;
     } else {
-      hole.green = disc(estimated_green_centre(features.green_points, e), 12.0);
+      hole.green = disc(estimated_green_centre(features.green_points, e), estimated_green_radius_m);
       hole.green_source = vask::Provenance::Estimated;
     }
     const Point2 g = green_reference(hole.green);

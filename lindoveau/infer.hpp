@@ -33,6 +33,8 @@ std::vector<InferredTee> tees_of_hole(std::size_t index, std::span<const Polylin
 
 // 16 points around the centre, counter-clockwise from the east.
 std::vector<Point2> disc(Point2 centre, double radius);
+// The radius of the disc standing for a green the map gives no area for.
+inline constexpr double estimated_green_radius_m = 12.0;
 
 // The playing length from p: straight to the end of the segment nearest to
 // p (the first line point ahead of its projection), then along the rest of

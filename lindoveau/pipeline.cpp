@@ -400,7 +400,8 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
   // 14–17: filling, surfaces, smoothing, shaping.
   const std::uint64_t filled = raster::fill_nodata(relief);
   const raster::ByteGrid surface =
-      raster::rasterize_surfaces(features, play_area->outer, play_area->inner, relief.spec, play_marks(holes, features));
+      raster::rasterize_surfaces(features, play_area->outer, play_area->inner, relief.spec,
+                                 play_marks(holes, features, relief.spec));
   {
     const auto mask_bytes = green_mask(surface.values);
     const std::vector<bool> mask(mask_bytes.begin(), mask_bytes.end());

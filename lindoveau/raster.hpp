@@ -27,8 +27,9 @@ struct Bounds {
   friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
-// Greens and tees of the course that the map gives no area for: the rings
-// of its estimated greens and small pads under tees known only as points.
+// Greens and tees that the map gives no area for: the rings of the
+// course's estimated greens, discs under greens known only as points and
+// small pads under tees known only as points.
 // They are painted with the mapped ones, so that a ball on them lies on
 // green or tee.
 struct PlayMarks {

@@ -109,6 +109,29 @@ TEST(PipelinePoints, TeesOfAnotherCourseStayWithTheirHole) {
   EXPECT_NEAR(sud.out->package.holes[0].tees[0].position.x, at(340, 140).x, 0.05);
 }
 
+TEST(PipelinePoints, TheOtherCoursesPointGreensAndTeesAreOnTheGround) {
+  // Sud's grid holds Nord's first green and second tee, both mapped as points.
+  PointsBuild build("Sud");
+  ASSERT_TRUE(build.out.has_value()) << build.out.error().full_text();
+  const CourseFolder folder(build.out->dir);
+  const vask::Point2 green = at(310, 158);
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < folder.codes.size(); ++i) {
+    const double d = distance(folder.centre(i), green.x, green.y);
+    if (d <= 11.0) {
+      EXPECT_EQ(folder.codes[i], 3u) << "(" << folder.centre(i).x << ", " << folder.centre(i).y << ")";
+      ++cells;
+    } else if (d > 12.5 && d <= 13.0) {
+      EXPECT_EQ(folder.codes[i], 8u) << "(" << folder.centre(i).x << ", " << folder.centre(i).y << ")";
+    }
+  }
+  EXPECT_GT(cells, 300u);
+  const vask::Point2 tee = at(330, 120);
+  for (const double dx : {-1.5, 0.0, 1.5}) {
+    for (const double dy : {-1.5, 0.0, 1.5}) EXPECT_EQ(folder.code_at(tee.x + dx, tee.y + dy), 4u);
+  }
+}
+
 TEST(PipelinePoints, APuttRollsOnTheEstimatedGreen) {
   PointsBuild build("Nord");
   ASSERT_TRUE(build.out.has_value()) << build.out.error().full_text();
