@@ -63,18 +63,23 @@ bool box_covered(const osm::LatLonBounds& box, std::span<const osm::LatLonBounds
   });
 }
 
-void keep_whole_courses(GolfReading& reading, std::span<const osm::LatLonBounds> boxes) {
-  if (boxes.empty()) return;
-  std::erase_if(reading.courses, [&](const courses::OsmCourse& c) {
-    return !box_covered(course_box(c, reading, whole_course_margin_m), boxes);
-  });
+std::vector<courses::OsmCourse> keep_whole_courses(GolfReading& reading, std::span<const osm::LatLonBounds> boxes) {
+  std::vector<courses::OsmCourse> dropped;
+  if (boxes.empty()) return dropped;
+  std::vector<courses::OsmCourse> kept;
+  for (courses::OsmCourse& c : reading.courses) {
+    const bool whole = box_covered(course_box(c, reading, whole_course_margin_m), boxes);
+    (whole ? kept : dropped).push_back(std::move(c));
+  }
+  reading.courses = std::move(kept);
+  return dropped;
 }
 
 Result<WholeGolf> fetch_whole_golf(const http::HttpClient& client, const osm::OsmRef& ref, double margin_m,
                                    const osm::OsmEndpoints& endpoints) {
   auto fetched = osm::fetch_golf(client, ref, margin_m, endpoints);
   if (!fetched) return std::unexpected(std::move(fetched.error()));
-  WholeGolf out{std::move(*fetched), {}};
+  WholeGolf out{std::move(*fetched), {}, {}, std::nullopt};
   out.reading = classify_golf(out.osm, ref);
   const double reach = std::max(margin_m, whole_course_margin_m);
   for (int round = 0; round < completion_rounds && out.reading.golf_area; ++round) {
@@ -84,12 +89,11 @@ Result<WholeGolf> fetch_whole_golf(const http::HttpClient& client, const osm::Os
       if (!box_covered(box, out.osm.boxes) && !box_covered(box, missing)) missing.push_back(box);
     }
     if (missing.empty()) break;
-    bool failed = false;
     for (const osm::LatLonBounds& box : missing) {
       auto more = osm::overpass_golf_data(client, box, endpoints);
       if (!more) {
         progress::write_line(common::format("    parcours non complété : {}", more.error().full_text()));
-        failed = true;
+        out.download_error = std::move(more.error());
         break;
       }
       // The data already held wins: it holds the golf element as the OSM API gave it.
@@ -97,9 +101,10 @@ Result<WholeGolf> fetch_whole_golf(const http::HttpClient& client, const osm::Os
       out.osm.boxes.push_back(box);
     }
     out.reading = classify_golf(out.osm, ref);
-    if (failed) break;
+    if (out.download_error) break;
   }
-  keep_whole_courses(out.reading, out.osm.boxes);
+  auto cut = keep_whole_courses(out.reading, out.osm.boxes);
+  if (out.download_error) out.cut = std::move(cut);
   return out;
 }
 

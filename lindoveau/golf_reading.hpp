@@ -49,17 +49,22 @@ GolfReading read_golf(const osm::GolfOsm& golf, const osm::OsmRef& ref);
 osm::LatLonBounds course_box(const courses::OsmCourse& course, const GolfReading& reading, double margin_m);
 // Inside one of the boxes (to a centimetre).
 bool box_covered(const osm::LatLonBounds& box, std::span<const osm::LatLonBounds> boxes);
-// Drops the courses that reach beyond the boxes; none when there is no box.
-void keep_whole_courses(GolfReading& reading, std::span<const osm::LatLonBounds> boxes);
+// Drops the courses that reach beyond the boxes (none when there is no
+// box) and gives them back.
+std::vector<courses::OsmCourse> keep_whole_courses(GolfReading& reading, std::span<const osm::LatLonBounds> boxes);
 
 struct WholeGolf {
   osm::GolfOsm osm;  // every box asked, merged
   GolfReading reading;
+  // When a further query failed: the courses it left cut, and its error.
+  std::vector<courses::OsmCourse> cut;
+  std::optional<Error> download_error;
 };
 // `osm::fetch_golf` with `margin_m`, then further feature queries (widened
 // by at least the whole-course margin) around the courses that reach beyond
 // the data. A failed further query ends the completion with a progress
-// line; the courses it leaves cut are not listed.
+// line; the courses it leaves cut are not listed but kept aside with the
+// failure, so that asking for one can say why it is missing.
 Result<WholeGolf> fetch_whole_golf(const http::HttpClient& client, const osm::OsmRef& ref, double margin_m,
                                    const osm::OsmEndpoints& endpoints = {});
 

@@ -107,6 +107,28 @@ Result<Relief> choose_relief(const http::HttpClient& client, const BuildOptions&
   return fail(common::format("aucune source de relief ne couvre ce golf : {}", join(discarded, " ; ")));
 }
 
+// The course asked for (by name, or the first by default) when a failed
+// download left it cut: the player learns that its map data is missing, not
+// that it does not exist, and that trying again may bring it. Without it a
+// name would not be found and the default would rebuild holes from a part
+// of the map.
+std::optional<Error> undownloaded_course(const BuildOptions& options, const WholeGolf& whole) {
+  if (options.reconstruct_holes || !whole.download_error || whole.cut.empty()) return std::nullopt;
+  std::optional<std::size_t> index;
+  if (!options.course) {
+    if (whole.reading.courses.empty()) index = 0;
+  } else if (!parse_rank(*options.course) && !pick_osm_course(whole.reading.courses, options.course)) {
+    index = pick_osm_course(whole.cut, options.course);
+  }
+  if (!index) return std::nullopt;
+  Error told(common::format("Les données cartographiques du parcours « {} » n'ont pas pu être téléchargées ; "
+                            "un nouvel essai peut réussir",
+                            courses::course_display_name(whole.cut[*index])),
+             *whole.download_error);
+  told.for_player = true;
+  return told;
+}
+
 Result<ChosenCourse> choose_course(const BuildOptions& options, const Features& features,
                                    const features::AreaFeature& golf, const osm::OsmRef& ref,
                                    std::span<const courses::OsmCourse> osm_courses, Clock::time_point start) {
@@ -358,6 +380,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
                                  features.bunkers.size(), features.water.size()));
 
   // 10–11: the course.
+  if (auto missing = undownloaded_course(options, *whole)) return std::unexpected(std::move(*missing));
   const auto& osm_courses = whole->reading.courses;
   auto chosen = choose_course(options, features, golf, ref, osm_courses, start);
   if (!chosen) return std::unexpected(chosen.error());

@@ -194,6 +194,8 @@ struct GolfServer {
   std::string golf;  // the OSM answer, cut to the element or the box asked
   BoxedOsm boxed{golf};
   mutable std::atomic<std::size_t> feature_queries = 0;  // box queries answered
+  // Box queries answered before every further one fails, as a busy service does.
+  std::atomic<std::size_t> feature_query_limit = SIZE_MAX;
   std::atomic<Relief> relief = Relief::Sawtooth;
   std::atomic<bool> relief_fails = false;
   std::atomic<bool> ortho_fails = false;
@@ -225,6 +227,7 @@ struct GolfServer {
     if (path == "/interpreter") {
       const auto box = overpass_box(r.form_field("data"));
       if (!box) return {200, "application/json", golf};
+      if (feature_queries >= feature_query_limit) return {504, "text/plain", "délai dépassé"};
       ++feature_queries;
       return {200, "application/json", boxed.answer(*box)};
     }

@@ -1,12 +1,14 @@
 // Builds of golfs mapped as real golfs are: holes named after places
 // rather than numbered, a neighbouring golf area with its own loop of holes
 // beside the outline, a dogleg whose tees sit side by side; a club drawn as
-// several outlines whose courses reach far beyond the golf's map box, and
-// long tee strips holding several tee boxes.
+// several outlines whose courses reach far beyond the golf's map box (and
+// whose further map downloads may fail), and long tee strips holding
+// several tee boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "common/format.hpp"
 #include "lindoveau/infer.hpp"
 #include "lindoveau/osm_doc.hpp"
 #include "lindoveau/tests/course_folder.hpp"
@@ -131,6 +133,50 @@ TEST(PipelineRealMap, ACourseBeyondTheGolfsMapBoxIsReadOverItsOwnArea) {
   EXPECT_GT(build.golf.feature_queries.load(), 1u);
   EXPECT_TRUE(build.out->problems.empty()) << build.out->problems.front();
   expect_playable(p);
+}
+
+TEST(PipelineRealMap, ACourseWhoseMapCouldNotBeDownloadedSaysSo) {
+  // The golf's own box comes, then the further queries answered, the rest
+  // failing: the first goes around the 18 holes, the second around Les Bois.
+  GolfServer golf(read_fixture("golf_du_val.json"), GolfServer::Relief::Gentle);
+  TempDir tmp;
+  auto options = test_options(tmp.path());
+  options.with_mesh = false;
+  const auto told = [](const char* course) {
+    return common::format("Les données cartographiques du parcours « {} » n'ont pas pu être téléchargées ; un nouvel "
+                          "essai peut réussir",
+                          course);
+  };
+  struct Case {
+    std::size_t answered;
+    std::optional<std::string> course;
+    std::string expected;  // the player's text, or the start of the message
+  };
+  const Case cases[] = {
+      {1, "Les Bois", told("Les Bois")},
+      {2, "Les Bois", told("Les Bois")},
+      {1, std::nullopt, told("Golf du Val")},  // no hole rebuilt from a part of the map
+      {2, "Les Champs", "parcours « Les Champs » introuvable ; disponibles : Golf du Val (18 trous)"},
+  };
+  for (const Case& c : cases) {
+    golf.feature_query_limit = golf.feature_queries + c.answered;
+    options.course = c.course;
+    const auto out = quiet_build(golf, options);
+    ASSERT_FALSE(out.has_value()) << c.answered << " " << c.course.value_or("");
+    if (c.expected.starts_with("Les données")) {
+      EXPECT_EQ(out.error().player_text(), c.expected);
+      EXPECT_NE(out.error().full_text().find("impossible de télécharger les données OSM"), std::string::npos)
+          << out.error().full_text();
+    } else {
+      EXPECT_EQ(out.error().message, c.expected);
+    }
+  }
+  // Once the service answers again, so does the course.
+  golf.feature_query_limit = SIZE_MAX;
+  options.course = "Les Bois";
+  const auto again = quiet_build(golf, options);
+  ASSERT_TRUE(again.has_value()) << again.error().full_text();
+  EXPECT_EQ(again->package.holes.size(), 9u);
 }
 
 TEST(PipelineRealMap, ALongTeeStripHoldsTheBackTeeWhereTheHoleLineStarts) {
