@@ -256,6 +256,38 @@ TEST(NetClient, WebSocketSendsTrimmedTextAndIgnoresBinary) {
   EXPECT_EQ(p.net.status, "le relais a fermé la connexion");
 }
 
+// A WebSocket relay whose connection ends without a close message (its
+// program stopped, a proxy dropped it): the player reads the cause in
+// French, as for the other causes, never the library's "End of file".
+TEST(NetClient, WebSocketCutWithoutACloseIsToldInFrench) {
+  namespace beast = boost::beast;
+  namespace websocket = beast::websocket;
+  using tcp = boost::asio::ip::tcp;
+  boost::asio::io_context ioc;
+  tcp::acceptor acceptor(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  const auto port = acceptor.local_endpoint().port();
+  std::thread server([&] {
+    tcp::socket sock(ioc);
+    acceptor.accept(sock);
+    websocket::stream<tcp::socket> ws(std::move(sock));
+    ws.accept();
+    beast::flat_buffer buf;
+    ws.read(buf);  // hello and list: nothing unread makes the close a reset
+    ws.read(buf);
+    ws.text(true);
+    ws.write(boost::asio::buffer(std::string(R"({"t":"welcome","id":6})")));
+    beast::error_code ec;
+    ws.next_layer().shutdown(tcp::socket::shutdown_both, ec);
+    ws.next_layer().close(ec);
+  });
+  Peer p("Ana");
+  connect(p.net, common::format("ws://127.0.0.1:{}/", port));
+  ASSERT_TRUE(p.until([&] { return !p.net.link; })) << p.net.status.value_or("");
+  server.join();
+  EXPECT_EQ(p.net.my_id, 6u);
+  EXPECT_EQ(p.net.status, "connexion perdue : le relais a coupé la connexion");
+}
+
 // Answers every upgrade request with a redirect to `location`.
 struct Redirector {
   int listener = -1;
