@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -227,6 +228,7 @@ TEST(OnlineMembers, OutsizedTextsNeitherCutTheHostNorStopTheRound) {
       online::game_line(NetMsg{online::msg::Sync{late.net().my_id, host.net().game->start, catch_up}}, late.net().my_id);
   ASSERT_TRUE(sync_line);
   EXPECT_LT(sync_line->size(), 200'000u);
+  std::printf("rattrapage du nouveau venu : %zu octets, dont deux coups en attente\n", sync_line->size());
   room.games = {&host, &guest, &late};
   ASSERT_TRUE(room.until([&] { return late.playing(); })) << room.describe();
   ASSERT_TRUE(room.until([&] { return room.in_step() && host.net().game->seq >= 3; })) << room.describe();
