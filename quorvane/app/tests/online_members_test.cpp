@@ -89,6 +89,12 @@ struct Room {
     }
     return false;
   }
+  // Runs the host alone until its room is open.
+  bool open(Game& first) {
+    host = &first;
+    games = {&first};
+    return until([&] { return first.net().room.has_value(); });
+  }
   // Every game in the round at the same move, nothing left to play.
   bool in_step() {
     for (Game* g : games) {
@@ -164,9 +170,7 @@ void start_round(Room& room, Game& host, Game& guest, Intruder& owner) {
 TEST(OnlineMembers, OutsizedTextsNeitherCutTheHostNorStopTheRound) {
   Room room;
   Game host(room.args("Alice", "--host-room", 1));
-  room.host = &host;
-  room.games = {&host};
-  ASSERT_TRUE(room.until([&] { return host.net().room.has_value(); })) << room.describe();
+  ASSERT_TRUE(room.open(host)) << room.describe();
 
   // A member whose roster carries a bag of about 1 MB: refused, it watches.
   Intruder heavy(room.relay.tcp, "127.9.0.1");
@@ -241,9 +245,7 @@ TEST(OnlineMembers, OutsizedTextsNeitherCutTheHostNorStopTheRound) {
 TEST(OnlineMembers, ALateJoinerPlaysTheSameRoundAsGamesThatRefusedAMember) {
   Room room;
   Game host(room.args("Alice", "--host-room", 1));
-  room.host = &host;
-  room.games = {&host};
-  ASSERT_TRUE(room.until([&] { return host.net().room.has_value(); })) << room.describe();
+  ASSERT_TRUE(room.open(host)) << room.describe();
   Intruder owner(room.relay.tcp, "127.9.1.1");
   enter(owner, "Intrus");
   room.members = {&owner};
@@ -287,9 +289,7 @@ TEST(OnlineMembers, ARefusedBallChoiceIsNeverSentAndARefusedMoveIsTold) {
   // Alice and Bruno, one team, who choose their ball themselves.
   host.w().resource_mut<Settings>().game.format = Format::Scramble;
   host.w().resource_mut<Settings>().game.auto_pick = false;
-  room.host = &host;
-  room.games = {&host};
-  ASSERT_TRUE(room.until([&] { return host.net().room.has_value(); })) << room.describe();
+  ASSERT_TRUE(room.open(host)) << room.describe();
   Game guest(room.args("Bruno", "--join-room", 2));
   room.games = {&host, &guest};
   ASSERT_TRUE(room.until([&] { return host.playing(); })) << room.describe();
