@@ -8,7 +8,8 @@
 //   shot after a late joiner came in: the three games play the same round;
 // - a late joiner's ball choice, which its own rules refuse, is never sent
 //   and is explained; the guest's second choice for the same move is
-//   refused by every game and the guest is told.
+//   refused by every game and the guest is told;
+// - a late joiner's concession in match play, the same.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +151,35 @@ online::NetShot tee_shot(const RoundRes& round) {
   return s;
 }
 
+// Host Alice and guest Bruno in the round the host's settings make, both
+// past their first frame.
+void start_pair(Room& room, Game& host, Game& guest) {
+  room.games = {&host, &guest};
+  ASSERT_TRUE(room.until([&] { return host.playing(); })) << room.describe();
+  room.games = {&guest};
+  ASSERT_TRUE(room.until([&] { return guest.playing(); })) << room.describe();
+  room.games = {&host, &guest};
+}
+
+// A key of a watcher whose own rules refuse what it asks: the watcher reads
+// `why`, and nothing of it reaches the others (what it sent before its chat
+// line would reach them first, and be refused).
+void kept_back(Room& room, Game& watcher, const std::function<void()>& press, const std::string& why) {
+  const online::PeerId id = watcher.net().my_id;
+  press();
+  const auto& shown = watcher.w().resource<Toasts>().list;
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const Toast& t) { return t.text == why; }))
+      << room.describe();
+  const std::string line = "après : " + why;
+  watcher.net().chat_input = line;
+  online::send_chat(watcher.net());
+  ASSERT_TRUE(room.until([&] {
+    const auto& chat = room.host->net().chat;
+    return !chat.empty() && chat.back().ends_with(line) && room.in_step();
+  })) << room.describe();
+  for (Game* g : room.games) EXPECT_EQ(g->net().game->refused[id], 0u) << g->describe();
+}
+
 // Host Alice, the raw members (in that order) and guest Bruno: the round
 // starts once Bruno and every member announced their players.
 void start_round(Room& room, Game& host, Game& guest, Intruder& owner) {
@@ -158,10 +188,7 @@ void start_round(Room& room, Game& host, Game& guest, Intruder& owner) {
   PlayerSetup intrus;
   intrus.name = "Intrus";
   ASSERT_TRUE(owner.say(roster_line(intrus)));
-  ASSERT_TRUE(room.until([&] { return host.playing(); })) << room.describe();
-  room.games = {&guest};
-  ASSERT_TRUE(room.until([&] { return guest.playing(); })) << room.describe();
-  room.games = {&host, &guest};
+  start_pair(room, host, guest);
   ASSERT_EQ(guest.round()->players.size(), 3u);
   EXPECT_EQ(guest.round()->players[1].name, "Intrus");
   EXPECT_EQ(guest.net().game->owners[1], id_of(guest.net(), "Intrus"));
@@ -291,11 +318,7 @@ TEST(OnlineMembers, ARefusedBallChoiceIsNeverSentAndARefusedMoveIsTold) {
   host.w().resource_mut<Settings>().game.auto_pick = false;
   ASSERT_TRUE(room.open(host)) << room.describe();
   Game guest(room.args("Bruno", "--join-room", 2));
-  room.games = {&host, &guest};
-  ASSERT_TRUE(room.until([&] { return host.playing(); })) << room.describe();
-  room.games = {&guest};
-  ASSERT_TRUE(room.until([&] { return guest.playing(); })) << room.describe();
-  room.games = {&host, &guest};
+  start_pair(room, host, guest);
   ASSERT_EQ(guest.round()->setup.format, Format::Scramble);
   // Both tee off; the team's ball is then to choose.
   ASSERT_TRUE(room.until([&] { return room.in_step() && host.round()->pending_choice.has_value(); }))
@@ -306,19 +329,7 @@ TEST(OnlineMembers, ARefusedBallChoiceIsNeverSentAndARefusedMoveIsTold) {
   room.games = {&host, &guest, &late};
   ASSERT_TRUE(room.until([&] { return room.in_step() && late.round()->pending_choice.has_value(); }))
       << room.describe();
-  const online::PeerId chloe = late.net().my_id;
-  late.tap(engine::KeyCode::Digit1);
-  const auto& shown = late.w().resource<Toasts>().list;
-  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const Toast& t) {
-    return t.text == "Le choix de la balle revient à Alice & Bruno";
-  })) << room.describe();
-  // Whatever she sent before her chat line has reached the host with it.
-  late.net().chat_input = "fin";
-  online::send_chat(late.net());
-  ASSERT_TRUE(room.until([&] { return !host.net().chat.empty() && host.net().chat.back() == "Chloé : fin" && room.in_step(); }))
-      << room.describe();
-  EXPECT_EQ(host.net().game->refused[chloe], 0u);
-  EXPECT_EQ(guest.net().game->refused[chloe], 0u);
+  kept_back(room, late, [&] { late.tap(engine::KeyCode::Digit1); }, "Le choix de la balle revient à Alice & Bruno");
   EXPECT_TRUE(host.round()->pending_choice.has_value());
 
   // Bruno picks both tries in one frame: both leave (his rules take each as
@@ -340,6 +351,37 @@ TEST(OnlineMembers, ARefusedBallChoiceIsNeverSentAndARefusedMoveIsTold) {
   EXPECT_TRUE(room.said[&guest].contains(online::refused_seq_text));
   EXPECT_FALSE(room.said[&host].contains(online::refused_seq_text));
   EXPECT_FALSE(room.said[&late].contains(online::refused_seq_text));
+  EXPECT_FALSE(room.host_lost) << *room.host_lost;
+}
+
+}  // namespace
+}  // namespace quorvane::app
+
+namespace quorvane::app {
+namespace {
+
+TEST(OnlineMembers, AWatchersConcessionIsNeverSentAndIsExplained) {
+  Room room;
+  Game host(room.args("Alice", "--host-room", 1));
+  host.w().resource_mut<Settings>().game.format = Format::MatchPlay;
+  ASSERT_TRUE(room.open(host)) << room.describe();
+  Game guest(room.args("Bruno", "--join-room", 2));
+  start_pair(room, host, guest);
+  Game late(room.args("Chloé", "--join-room", 3));
+  room.games = {&host, &guest, &late};
+  // A ball on the green, its putt not played yet: Chloé plays no player.
+  ASSERT_TRUE(room.until([&] {
+    return room.in_step() && late.round() && current_ball(*late.round()).lie == ballflight::Lie::Green;
+  })) << room.describe();
+  auto letters = [&]() -> engine::ButtonInput<engine::Key>& {
+    return late.w().resource_mut<engine::ButtonInput<engine::Key>>();
+  };
+  kept_back(room, late, [&] {
+    letters().press(engine::Key::character("k"));
+    late.frame();
+    letters().release(engine::Key::character("k"));
+    late.frame();
+  }, "Vous ne jouez aucun joueur de la partie : vous ne pouvez pas concéder de putt");
   EXPECT_FALSE(room.host_lost) << *room.host_lost;
 }
 
