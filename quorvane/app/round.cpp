@@ -177,7 +177,9 @@ void enter_playing(engine::Commands commands, engine::ResMut<PendingStart> pendi
   if (net && request.kind != Requested::Kind::Online && net.read().host_launch) {
     auto launch = std::exchange(net->host_launch, std::nullopt);
     if (request.kind == Requested::Kind::Course) {
-      online::host_online_round(*net, course, *round, std::move(launch->second), working);
+      if (auto hosted = online::host_online_round(*net, course, *round, std::move(launch->second), working); !hosted) {
+        push_toast_owned(*toasts, std::move(hosted.error()));
+      }
     }
   }
 

@@ -9,6 +9,7 @@
 #include "common/format.hpp"
 #include "common/unicode_space.hpp"
 #include "quorvane/course/summary.hpp"
+#include "quorvane/online/bounds.hpp"
 #include "quorvane/online/text.hpp"
 #include "quorvane/rules/shot_end.hpp"
 #include "vask/files.hpp"
@@ -55,7 +56,51 @@ bool action_allowed(const OnlineGame& game, const RoundRes& round, PeerId sender
       action);
 }
 
+// What the player of this game reads when the move rules refuse its action.
+std::string action_refusal_text(const RoundRes& round, const GameAction& action) {
+  return std::visit(
+      [&](const auto& a) -> std::string {
+        using T = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<T, action::Quorvane>) {
+          if (round.over) return "Partie terminée : plus de mulligan en ligne";
+          return "Seul le joueur qui vient de jouer peut demander un mulligan";
+        } else if constexpr (std::is_same_v<T, action::Rehit>) {
+          if (round.over) return "Partie terminée : plus de coup à rejouer";
+          return "Seul le joueur qui vient de jouer peut rejouer son coup";
+        } else if constexpr (std::is_same_v<T, action::PickUp>) {
+          return "Ce joueur n'est pas le vôtre : vous ne pouvez pas ramasser sa balle";
+        } else if constexpr (std::is_same_v<T, action::Concede>) {
+          return "Vous ne jouez aucun joueur de la partie : vous ne pouvez pas concéder de putt";
+        } else if constexpr (std::is_same_v<T, action::Choose>) {
+          if (!round.pending_choice) return "Aucune balle à choisir maintenant";
+          const std::size_t team = round.pending_choice->team;
+          if (team < round.teams.size()) {
+            return common::format("Le choix de la balle revient à {}", round.teams[team].name);
+          }
+          return "Le choix de la balle revient à l'autre équipe";
+        } else {
+          if (!drop_pos_ok(a.pos) || a.penalty >= 3) return "Drop refusé : hors limites";
+          return "Ce joueur n'est pas le vôtre : vous ne pouvez pas dropper sa balle";
+        }
+      },
+      action);
+}
+
 }  // namespace
+
+std::optional<std::string> own_action_refusal(const OnlineGame& game, const RoundRes& round, PeerId me,
+                                              const GameAction& action, const ApplyAction& apply) {
+  if (!action_allowed(game, round, me, action)) return action_refusal_text(round, action);
+  // The round's own refusal, tried on a copy: its texts are those of an
+  // offline round.
+  RoundRes trial = round;
+  Toasts said;
+  if (apply && apply(trial, action, said)) return std::nullopt;
+  std::string text;
+  for (const Toast& t : said.list) text += (text.empty() ? "" : " ; ") + t.text;
+  if (text.empty()) text = "Action impossible pour le moment";
+  return text;
+}
 
 std::pair<std::vector<PlayerSetup>, std::vector<PeerId>> start_players(const Net& net,
                                                                        std::span<const PlayerSetup> local_players) {
@@ -75,6 +120,7 @@ std::pair<std::vector<PlayerSetup>, std::vector<PeerId>> start_players(const Net
       if (players.size() >= max_online_players) continue;
       PlayerSetup copy = p;
       copy.name = clean_name(p.name, max_online_name_chars);
+      copy.bag = sendable_bag(p.bag);
       std::uint64_t team = players.size() / 2;
       if (auto t = net.teams.find({peer.id, player_index}); t != net.teams.end()) team = t->second;
       copy.team = std::min<std::uint64_t>(team, 7);
@@ -123,7 +169,8 @@ MoveOutcome accept_remote_move(OnlineGame& game, RoundRes& round, const LogEntry
 
 Judged judge_move(OnlineGame& game, RoundRes& round, const LogEntry& entry, Toasts& events, const ApplyAction& apply) {
   Judged out;
-  if (game.ignores(entry.from)) return out;
+  const bool move = std::holds_alternative<msg::Shot>(entry.msg.kind) || std::holds_alternative<msg::Act>(entry.msg.kind);
+  if (move && game.ignores(entry.from)) return out;
   out.outcome = accept_remote_move(game, round, entry, events, apply);
   if (std::holds_alternative<MoveOutcome::Refused>(out.outcome->kind)) {
     out.newly_ignored = ++game.refused[entry.from] == max_refused_moves;
@@ -132,7 +179,7 @@ Judged judge_move(OnlineGame& game, RoundRes& round, const LogEntry& entry, Toas
 }
 
 std::string ignored_line(const Net& net, PeerId sender) {
-  return common::format("{} (id {}) : {} coups refusés, ses coups sont ignorés jusqu'à la fin de la partie",
+  return common::format("{} (id {}) : {} coups refusés, ses coups sont ignorés tant qu'il ne joue aucun joueur",
                         peer_name(net, sender), sender, max_refused_moves);
 }
 

@@ -63,6 +63,13 @@ struct Judged {
 };
 Judged judge_move(OnlineGame& game, RoundRes& round, const LogEntry& entry, Toasts& events, const ApplyAction& apply);
 
+// Why this game's own copy of the rules refuses an action it is about to
+// send, in the words its player reads, or none: the move rules every game
+// will judge it by, then what the round makes of it (the round's own texts,
+// as offline). A refused action is never sent.
+std::optional<std::string> own_action_refusal(const OnlineGame& game, const RoundRes& round, PeerId me,
+                                              const GameAction& action, const ApplyAction& apply);
+
 // The line for the game's log when a member starts being ignored.
 std::string ignored_line(const Net& net, PeerId sender);
 

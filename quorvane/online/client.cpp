@@ -62,11 +62,30 @@ std::string connect_failure_text(std::string_view address, std::string_view serv
   return common::format("connexion impossible à {} : {}", address, f.cause);
 }
 
+// The libraries' own failures that a relay link meets, in French; their
+// English words otherwise ("End of file"), which the player cannot read.
+std::optional<std::string> library_cause(const boost::system::error_code& ec) {
+  if (ec == asio::error::eof) return "le relais a coupé la connexion";
+  if (ec == ssl::error::stream_truncated) return "le relais a coupé la connexion chiffrée";
+  if (ec == beast::error::timeout) return os_error(ETIMEDOUT);
+  if (ec == websocket::error::buffer_overflow || ec == websocket::error::message_too_big) {
+    return "message du relais trop long";
+  }
+  if (ec == websocket::condition::protocol_violation) return "le relais a enfreint le protocole WebSocket";
+  if (ec == websocket::condition::handshake_failed) return "le relais a refusé l'ouverture WebSocket";
+  return std::nullopt;
+}
+
 // boost::asio's words for a failure, in French where the system's error is known.
 ConnectFailure asio_failure(const boost::system::error_code& ec) {
   if (ec.category() == asio::error::get_netdb_category()) return {common::FailureKind::Unreachable, ec.message()};
   if (ec.category() == boost::system::system_category() || ec.category() == boost::system::generic_category()) {
     return {common::failure_kind(ec.value()), os_error(ec.value())};
+  }
+  if (auto cause = library_cause(ec)) {
+    const auto kind = ec == asio::error::eof || ec == ssl::error::stream_truncated ? common::FailureKind::ConnectionLost
+                                                                                    : common::FailureKind::Other;
+    return {kind, std::move(*cause)};
   }
   return {common::FailureKind::Other, ec.message()};
 }

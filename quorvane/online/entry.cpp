@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "common/format.hpp"
 #include "quorvane/online/authority.hpp"
+#include "quorvane/online/bounds.hpp"
 #include "quorvane/play/actions.hpp"
 
 namespace quorvane::online {
@@ -21,16 +23,24 @@ StartMsg host_start_record(const Course& course, const RoundRes& round, std::vec
   return start;
 }
 
-void host_online_round(Net& net, const Course& course, const RoundRes& round, std::vector<PeerId> owners,
-                       const Settings& settings) {
+std::expected<void, std::string> host_online_round(Net& net, const Course& course, const RoundRes& round,
+                                                   std::vector<PeerId> owners, const Settings& settings) {
   StartMsg start = host_start_record(course, round, std::move(owners), settings);
-  send_game(net, NetMsg{msg::Start{start}});
+  const NetMsg message{msg::Start{start}};
+  if (const auto line = game_line(message); line && line->size() > relay_line_limit) {
+    net.log_lines.push_back(too_long_line(message, line->size()));
+    std::string text = common::format(start_too_long_text, line->size() / 1024, relay_line_limit / 1024);
+    net.status = text;
+    return std::unexpected(std::move(text));
+  }
+  send_game(net, message);
   OnlineGame game;
   game.owners = start.owners;
   game.start = std::move(start);
   game.active = true;
   net.game = std::move(game);
   net.queue.clear();
+  return {};
 }
 
 std::expected<RoundRes, std::string> join_online_round(Net& net) {

@@ -25,10 +25,15 @@ inline constexpr const char* left_online_round_text = "Vous avez quitté la part
 StartMsg host_start_record(const Course& course, const RoundRes& round, std::vector<PeerId> owners,
                            const Settings& settings);
 
+inline constexpr const char* start_too_long_text =
+    "Partie en ligne non lancée : son départ fait {} Kio, le relais en transmet {} au plus. La partie se joue ici seule.";
+
 // Sends the start record of the round to the whole room and makes it this
 // peer's online game (active, waiting for the relay's echo to be confirmed).
-void host_online_round(Net& net, const Course& course, const RoundRes& round, std::vector<PeerId> owners,
-                       const Settings& settings);
+// A record longer than a relay line is not sent (the relay would cut this
+// game): the text says so, also the status, and the round stays local.
+std::expected<void, std::string> host_online_round(Net& net, const Course& course, const RoundRes& round,
+                                                   std::vector<PeerId> owners, const Settings& settings);
 
 // A guest's round: the host's holes and game set-up, with the moves already
 // logged replayed into it; the online game is then played here (active).

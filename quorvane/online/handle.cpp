@@ -3,6 +3,7 @@
 
 #include "common/format.hpp"
 #include "quorvane/online/authority.hpp"
+#include "quorvane/online/bounds.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/online/text.hpp"
 
@@ -31,9 +32,12 @@ void keep_early(Net& net, LogEntry entry) {
 }
 
 // What the relay and the peers send is shown and logged only once cleaned:
-// control characters out, lengths cut as the relay cuts names.
+// control characters out, lengths cut as the relay cuts names, the club as
+// the code every game plays (so that a shot kept for late joiners is never
+// longer than its record allows).
 void clean_shot(NetShot& shot) {
   shot.label = clean_text(shot.label, max_shot_label_chars);
+  shot.club = played_club(shot.club);
   if (shot.device) shot.device = clean_text(*shot.device, max_device_chars);
 }
 
@@ -46,7 +50,10 @@ void clean_start(StartMsg& start) {
   start.build = clean_text(start.build, max_build_chars);
   if (start.osm_ref) start.osm_ref = clean_text(*start.osm_ref, max_course_name_chars);
   if (start.osm_course) start.osm_course = clean_text(*start.osm_course, max_course_name_chars);
-  for (PlayerSetup& p : start.game.players) p.name = clean_name(p.name, max_online_name_chars);
+  for (PlayerSetup& p : start.game.players) {
+    p.name = clean_name(p.name, max_online_name_chars);
+    p.bag = sendable_bag(p.bag);
+  }
 }
 
 void clean_peers(std::vector<PeerInfo>& peers) {
@@ -135,6 +142,7 @@ void on_peer_left(Net& net, PeerId id, Toasts& toasts) {
   std::erase_if(net.peers, [&](const PeerInfo& p) { return p.id == id; });
   net.remote_players.erase(id);
   net.protocols.erase(id);
+  net.refused_rosters.erase(id);
   std::erase(net.answers.roster_due, id);
   std::erase(net.answers.sync_due, id);
   net.chat.push_back(common::format("— {} a quitté le salon", name));
@@ -222,7 +230,11 @@ void on_move(Net& net, PeerId sender, NetMsg message, Toasts& toasts) {
     net.shot_pending = false;
     net.shot_sent_at.reset();
   }
-  if (net.game && net.game->ignores(sender)) return;
+  // An ignored member's shots and actions are refused whatever they are,
+  // unless a handover still waiting gives it a player: they are not kept.
+  // This game's own go on to be judged, so that its player is told.
+  const bool move = !std::holds_alternative<msg::Reassign>(message.kind);
+  if (move && net.game && sender != net.my_id && net.game->ignores(sender) && !may_own(net, sender)) return;
   clean_move(message);
   LogEntry entry{sender, std::move(message)};
   if (!net.game) {
@@ -259,6 +271,19 @@ void on_game_msg(Net& net, PeerId sender, NetMsg message, Toasts& toasts) {
           }
           net.protocols[sender] = m.protocol;
           if (m.players.size() > max_online_players) m.players.resize(max_online_players);
+          // A roster past what a player record holds is refused: its sender
+          // plays no player (it watches), and no start carries its texts.
+          // Said once in the game's log until a sound roster comes, however
+          // many such rosters come meanwhile.
+          if (auto fault = roster_fault(m.players)) {
+            net.remote_players[sender].clear();
+            if (net.refused_rosters.insert(sender).second) {
+              net.log_lines.push_back(common::format("roster de {} (id {}) refusé : {} ; ce membre regarde la partie",
+                                                     peer_name(net, sender), sender, *fault));
+            }
+            return;
+          }
+          net.refused_rosters.erase(sender);
           for (PlayerSetup& p : m.players) p.name = clean_name(p.name, max_online_name_chars);
           net.remote_players[sender] = std::move(m.players);
         } else if constexpr (std::is_same_v<T, msg::Lobby>) {
@@ -300,6 +325,7 @@ void on_server(Net& net, relay::ServerMsg server, std::span<const PlayerSetup> l
           clean_peers(net.peers);
           net.remote_players.clear();
           net.protocols.clear();
+          net.refused_rosters.clear();
           net.early_moves.clear();
           net.chat.clear();
           net.answers = JoinAnswers{};
@@ -391,6 +417,24 @@ std::vector<LogEntry> catch_up_log(const Net& net) {
   return out;
 }
 
+bool send_sync(Net& net, PeerId to) {
+  const NetMsg sync{msg::Sync{to, net.game->start, catch_up_log(net)}};
+  std::optional<std::string> line = game_line(sync, to);
+  if (!line) return true;  // cannot be written: nothing to wait for
+  if (line->size() <= relay_line_limit) {
+    send_line(net, std::move(*line));
+    return true;
+  }
+  // The moves still waiting are what makes it too long when the log alone
+  // fits: once they are judged, only the accepted ones are left to carry.
+  const NetMsg log_only{msg::Sync{to, net.game->start, log_without_points(net.game->log)}};
+  const std::optional<std::string> shorter = game_line(log_only, to);
+  if (!net.queue.empty() && shorter && shorter->size() <= relay_line_limit) return false;
+  net.log_lines.push_back(common::format("{} ; {} (id {}) ne rejoint pas la partie en cours",
+                                         too_long_line(sync, line->size()), peer_name(net, to), to));
+  return true;
+}
+
 void send_join_answers(Net& net, std::span<const PlayerSetup> local_players, Clock::time_point now) {
   JoinAnswers& due = net.answers;
   if (due.roster_due.empty() && due.sync_due.empty()) return;
@@ -421,7 +465,7 @@ void send_join_answers(Net& net, std::span<const PlayerSetup> local_players, Clo
   } else if (!due.sync_due.empty()) {
     const PeerId to = due.sync_due.front();
     due.sync_due.erase(due.sync_due.begin());
-    send_game(net, NetMsg{msg::Sync{to, net.game->start, catch_up_log(net)}}, to);
+    if (!send_sync(net, to)) due.sync_due.push_back(to);  // its turn comes again after the others'
   }
   due.last_sent = now;
 }

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <boost/asio/io_context.hpp>
@@ -11,6 +12,7 @@
 
 #include "common/format.hpp"
 #include "common/unicode_space.hpp"
+#include "quorvane/online/bounds.hpp"
 #include "quorvane/online/client.hpp"
 #include "quorvane/online/shot.hpp"
 #include "quorvane/online/text.hpp"
@@ -69,7 +71,10 @@ OnlineGame OnlineGame::from_start(StartMsg start, std::vector<LogEntry> log) {
 
 bool OnlineGame::ignores(PeerId sender) const {
   const auto it = refused.find(sender);
-  return it != refused.end() && it->second >= max_refused_moves;
+  if (it == refused.end() || it->second < max_refused_moves) return false;
+  // Counts differ from game to game (a late joiner starts with none): they
+  // only silence moves that the move rules refuse on every game anyway.
+  return std::find(owners.begin(), owners.end(), sender) == owners.end() && last_mover != sender;
 }
 
 void connect(Net& net, std::string_view address) {
@@ -101,6 +106,7 @@ void clear_room(Net& net) {
   net.peers.clear();
   net.remote_players.clear();
   net.protocols.clear();
+  net.refused_rosters.clear();
   net.lobby.reset();
   net.game.reset();
   net.queue.clear();
@@ -119,20 +125,39 @@ void leave_room(Net& net) {
   send(net, relay::ClientMsg{relay::ClientMsg::List{}});
 }
 
-void send(Net& net, const relay::ClientMsg& msg) {
+void send_line(Net& net, std::string line) {
   bool sent = false;
-  if (net.link) sent = net.link->tx.send(msg.to_json() + "\n");
+  if (net.link) sent = net.link->tx.send(std::move(line));
   if (!sent && net.connected) net.status = "envoi impossible : connexion perdue";
 }
 
-void send_game(Net& net, const NetMsg& msg, std::optional<PeerId> to) {
+void send(Net& net, const relay::ClientMsg& msg) { send_line(net, msg.to_json() + "\n"); }
+
+std::optional<std::string> game_line(const NetMsg& msg, std::optional<PeerId> to) {
   std::string data;
   try {
     data = msg.serialize();
   } catch (const std::exception&) {
-    return;  // a message that cannot be written is not sent
+    return std::nullopt;  // a message that cannot be written is not sent
   }
-  send(net, relay::ClientMsg{relay::ClientMsg::Msg{std::move(data), to}});
+  return relay::ClientMsg{relay::ClientMsg::Msg{std::move(data), to}}.to_json() + "\n";
+}
+
+std::string too_long_line(const NetMsg& msg, std::size_t bytes) {
+  return common::format("message « {} » non envoyé : {} octets, plus que la ligne du relais ({} octets)",
+                        NET_MSG_TAGS[msg.kind.index()], bytes, relay_line_limit);
+}
+
+bool send_game(Net& net, const NetMsg& msg, std::optional<PeerId> to) {
+  std::optional<std::string> line = game_line(msg, to);
+  if (!line) return false;
+  // The relay cuts a member whose line is too long: such a message stays here.
+  if (line->size() > relay_line_limit) {
+    net.log_lines.push_back(too_long_line(msg, line->size()));
+    return false;
+  }
+  send_line(net, std::move(*line));
+  return true;
 }
 
 namespace {
@@ -170,7 +195,9 @@ void join_room(Net& net, std::string_view room) {
 std::vector<PlayerSetup> roster_of(std::span<const PlayerSetup> local_players) {
   std::vector<PlayerSetup> out;
   for (const auto& p : local_players) {
-    if (!is_blank(p.name)) out.push_back(p);
+    if (is_blank(p.name)) continue;
+    out.push_back(p);
+    out.back().bag = sendable_bag(p.bag);  // as the other games take it
   }
   return out;
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,8 +60,12 @@ inline constexpr std::size_t max_log_entries = 20'000;
 // leaving in a loop cannot push this game over the relay's message rate.
 inline constexpr auto answer_interval = std::chrono::milliseconds(500);
 // A member whose moves were refused this many times in a round is ignored
-// for the rest of it.
+// while it plays no player and did not make the last accepted move: its
+// shots and actions are then refused on every game whatever it sends, so
+// that games with different counts still judge every move alike.
 inline constexpr std::uint32_t max_refused_moves = 8;
+inline constexpr const char* own_moves_ignored_text =
+    "Vos coups ont été refusés trop souvent : ils sont ignorés tant que vous ne jouez aucun joueur";
 inline constexpr const char* log_full_text =
     "Partie en ligne abandonnée : plus de 20 000 coups dans son journal. Vous avez quitté le salon.";
 
@@ -140,7 +145,8 @@ struct OnlineGame {
   // A game taken up from a received start: owners from the record, nothing
   // played, not active, confirmed.
   static OnlineGame from_start(StartMsg start, std::vector<LogEntry> log = {});
-  // True once the sender's moves were refused `max_refused_moves` times.
+  // True once the sender's moves were refused `max_refused_moves` times,
+  // while it owns no player and is not the last mover.
   bool ignores(PeerId sender) const;
 };
 
@@ -164,6 +170,8 @@ struct Net {
   std::vector<PeerInfo> peers;
   std::map<PeerId, std::vector<PlayerSetup>> remote_players;
   std::map<PeerId, std::uint32_t> protocols;
+  // Members whose last roster was refused (each said once in the game's log).
+  std::set<PeerId> refused_rosters;
   std::map<std::pair<PeerId, std::uint64_t>, std::uint64_t> teams;
   std::vector<PlayerSetup> sent_roster;
   std::optional<std::pair<std::string, std::string>> lobby;  // course, format
@@ -199,11 +207,21 @@ void clear_room(Net& net);
 void leave_room(Net& net);
 // Queues one relay message as a JSON line.
 void send(Net& net, const relay::ClientMsg& msg);
+// Queues one finished line (its line feed included).
+void send_line(Net& net, std::string line);
+// The relay line that carries a game message, its line feed included; none
+// when the message cannot be written.
+std::optional<std::string> game_line(const NetMsg& msg, std::optional<PeerId> to = std::nullopt);
+// The game's log line for a message left unsent for its length.
+std::string too_long_line(const NetMsg& msg, std::size_t bytes);
 // Sends a game message to the whole room (no recipient) or to one peer.
-void send_game(Net& net, const NetMsg& msg, std::optional<PeerId> to = std::nullopt);
+// False when nothing was sent: the message cannot be written, or its line
+// is longer than the relay takes (one line in the game's log then).
+bool send_game(Net& net, const NetMsg& msg, std::optional<PeerId> to = std::nullopt);
 void create_room(Net& net);
 void join_room(Net& net, std::string_view room);
-// The players of this peer that go in a roster: those with a non-blank name.
+// The players of this peer that go in a roster: those with a non-blank name,
+// each bag as other games take it.
 std::vector<PlayerSetup> roster_of(std::span<const PlayerSetup> local_players);
 void send_roster(Net& net, std::span<const PlayerSetup> local_players);
 // Sends the roster again only when it differs from the one last sent.
@@ -224,6 +242,11 @@ bool record_move(Net& net, const LogEntry& entry, Toasts& toasts);
 // The log a newcomer catches up from: the accepted moves, then those not
 // judged yet, every shot without its point list.
 std::vector<LogEntry> catch_up_log(const Net& net);
+// Sends the newcomer `to` its catch-up of the round when it fits in one
+// relay line. False when it must wait: too long because of moves not judged
+// yet. A catch-up too long even without them is not sent (a line in the
+// game's log says so), and the newcomer only watches the room.
+bool send_sync(Net& net, PeerId to);
 // Sends the answers owed to newcomers when the interval since the last ones
 // has passed.
 void send_join_answers(Net& net, std::span<const PlayerSetup> local_players, Clock::time_point now);

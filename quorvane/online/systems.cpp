@@ -182,7 +182,10 @@ void process_moves(online::Net& net, RoundRes& round, ShotState& state, history:
     if (!net.game) break;
     const online::Judged judged = online::judge_move(*net.game, round, entry, toasts, apply_game_action);
     if (judged.newly_ignored) net.log_lines.push_back(online::ignored_line(net, entry.from));
-    if (!judged.outcome) continue;  // an ignored member's move
+    if (!judged.outcome) {  // an ignored member's move
+      if (entry.from == net.my_id) push_toast(toasts, online::own_moves_ignored_text);
+      continue;
+    }
     const online::MoveOutcome& outcome = *judged.outcome;
     if (const auto* refused = std::get_if<online::MoveOutcome::Refused>(&outcome.kind)) {
       if (entry.from == net.my_id) push_toast(toasts, refused->text);
@@ -230,8 +233,17 @@ void refresh_play_online(PlayOnline& online, online::Net* net) {
         online::net_shot_from_flight(s.hole, s.player, *s.result, s.from, shot_launch_from_info(*s.shot), s.end, s.end_text);
     return online::send_shot(*net, shot);
   };
-  online.send_action = [net](std::uint64_t move, const GameAction& action) {
-    online::send_game(*net, online::NetMsg{online::msg::Act{static_cast<std::uint32_t>(std::min<std::uint64_t>(move, std::numeric_limits<std::uint32_t>::max())), action}});
+  online.send_action = [net](std::uint64_t move, const GameAction& action,
+                              const RoundRes& round) -> std::optional<std::string> {
+    if (!net->game) return std::nullopt;
+    // What the move rules of every game, this one included, would refuse on
+    // its return is not sent: it would only count against this player.
+    if (auto refused = online::own_action_refusal(*net->game, round, net->my_id, action, apply_game_action)) {
+      return refused;
+    }
+    const auto seq = static_cast<std::uint32_t>(std::min<std::uint64_t>(move, std::numeric_limits<std::uint32_t>::max()));
+    online::send_game(*net, online::NetMsg{online::msg::Act{seq, action}});
+    return std::nullopt;
   };
 }
 

@@ -66,7 +66,8 @@ void run_queued_actions(ActionQueue& queue, RoundRes& round, Aim& aim, Oc& oc, T
   std::vector<GameAction> actions = std::exchange(queue.list, {});
   for (const GameAction& a : actions) {
     if (online && online->game_running) {
-      if (online->send_action) online->send_action(online->move, a);
+      if (!online->send_action) continue;
+      if (auto refused = online->send_action(online->move, a, round)) push_toast_owned(toasts, std::move(*refused));
       continue;
     }
     if (!apply_game_action(round, a, toasts)) continue;

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "ballflight/simulate.hpp"
 #include "quorvane/play/state.hpp"
 #include "quorvane/rules/actions.hpp"
+#include "quorvane/rules/round.hpp"
 
 namespace quorvane::inline play {
 
@@ -39,8 +41,10 @@ struct PlayOnline {
 
   // False when the session refused the shot (values out of its bounds).
   std::function<bool(const OnlineShot&)> send_shot;
-  // Sends an in-round action to the whole room (the `act` message).
-  std::function<void(std::uint64_t move, const GameAction&)> send_action;
+  // Sends an in-round action to the whole room (the `act` message), unless
+  // this game's own copy of the online rules refuses it as the round stands:
+  // nothing is sent then, and the result is why, for the player.
+  std::function<std::optional<std::string>(std::uint64_t move, const GameAction&, const RoundRes&)> send_action;
 };
 
 // True when an online game runs and this peer does not own `player`.

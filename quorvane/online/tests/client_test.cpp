@@ -223,19 +223,35 @@ TEST(NetClient, TcpLineThatIsNotUtf8EndsTheConnection) {
   EXPECT_TRUE(p.net.status->starts_with("connexion perdue : ")) << *p.net.status;
 }
 
-TEST(NetClient, WebSocketSendsTrimmedTextAndIgnoresBinary) {
-  namespace beast = boost::beast;
-  namespace websocket = beast::websocket;
-  using tcp = boost::asio::ip::tcp;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = boost::asio::ip::tcp;
+
+// A WebSocket server on loopback for one connection, which `serve` handles
+// once the upgrade is done.
+struct WsServer {
   boost::asio::io_context ioc;
-  tcp::acceptor acceptor(ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
-  const auto port = acceptor.local_endpoint().port();
+  tcp::acceptor acceptor{ioc, {boost::asio::ip::make_address("127.0.0.1"), 0}};
+  std::uint16_t port = acceptor.local_endpoint().port();
+  std::thread thread;
+
+  explicit WsServer(std::function<void(websocket::stream<tcp::socket>&)> serve)
+      : thread([this, serve = std::move(serve)] {
+          tcp::socket sock(ioc);
+          acceptor.accept(sock);
+          websocket::stream<tcp::socket> ws(std::move(sock));
+          ws.accept();
+          serve(ws);
+        }) {}
+  ~WsServer() { join(); }
+  void join() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+TEST(NetClient, WebSocketSendsTrimmedTextAndIgnoresBinary) {
   std::string first_text;
-  std::thread server([&] {
-    tcp::socket sock(ioc);
-    acceptor.accept(sock);
-    websocket::stream<tcp::socket> ws(std::move(sock));
-    ws.accept();
+  WsServer server([&](websocket::stream<tcp::socket>& ws) {
     beast::flat_buffer buf;
     ws.read(buf);
     first_text = beast::buffers_to_string(buf.data());
@@ -248,12 +264,34 @@ TEST(NetClient, WebSocketSendsTrimmedTextAndIgnoresBinary) {
     while (!ec) ws.read(buf, ec);
   });
   Peer p("Ana");
-  connect(p.net, common::format("ws://127.0.0.1:{}/relay", port));
+  connect(p.net, common::format("ws://127.0.0.1:{}/relay", server.port));
   ASSERT_TRUE(p.until([&] { return !p.net.link; })) << p.net.status.value_or("");
   server.join();
   EXPECT_EQ(first_text, R"({"t":"hello","name":"Ana"})");
   EXPECT_EQ(p.net.my_id, 4u);
   EXPECT_EQ(p.net.status, "le relais a fermé la connexion");
+}
+
+// A WebSocket relay whose connection ends without a close message (its
+// program stopped, a proxy dropped it): the player reads the cause in
+// French, as for the other causes, never the library's "End of file".
+TEST(NetClient, WebSocketCutWithoutACloseIsToldInFrench) {
+  WsServer server([&](websocket::stream<tcp::socket>& ws) {
+    beast::flat_buffer buf;
+    ws.read(buf);  // hello and list: nothing unread makes the close a reset
+    ws.read(buf);
+    ws.text(true);
+    ws.write(boost::asio::buffer(std::string(R"({"t":"welcome","id":6})")));
+    beast::error_code ec;
+    ws.next_layer().shutdown(tcp::socket::shutdown_both, ec);
+    ws.next_layer().close(ec);
+  });
+  Peer p("Ana");
+  connect(p.net, common::format("ws://127.0.0.1:{}/", server.port));
+  ASSERT_TRUE(p.until([&] { return !p.net.link; })) << p.net.status.value_or("");
+  server.join();
+  EXPECT_EQ(p.net.my_id, 6u);
+  EXPECT_EQ(p.net.status, "connexion perdue : le relais a coupé la connexion");
 }
 
 // Answers every upgrade request with a redirect to `location`.

@@ -60,6 +60,29 @@ TEST(OnlineEntry, HostSendsTheStartRecordOfItsRound) {
   EXPECT_EQ(std::get<msg::Start>(game->kind).start, start);
 }
 
+// A start record longer than the relay's line would get the host cut: it is
+// not sent, the round stays local and the host is told why.
+TEST(OnlineEntry, AStartLongerThanARelayLineIsNotSent) {
+  testing::ScratchDir dir;
+  Course course;
+  course.folder = dir.path;
+  course.package.course.name = "Golf du Lac";
+  RoundRes round = two_player_round();
+  for (int i = 0; i < 60'000; ++i) round.holes[0].green.push_back({1000.0 / 7.0 + i, 2000.0 / 7.0 - i});
+  Net net;
+  auto sent = testing::online_fake_link(net);
+  const auto hosted = host_online_round(net, course, round, {1, 2}, Settings{});
+  ASSERT_FALSE(hosted);
+  EXPECT_TRUE(hosted.error().starts_with("Partie en ligne non lancée : son départ fait ")) << hosted.error();
+  EXPECT_TRUE(hosted.error().ends_with(" Kio, le relais en transmet 1024 au plus. La partie se joue ici seule."))
+      << hosted.error();
+  EXPECT_EQ(net.status, hosted.error());
+  EXPECT_FALSE(net.game);
+  EXPECT_TRUE(sent.take().empty());
+  ASSERT_EQ(net.log_lines.size(), 1u);
+  EXPECT_TRUE(net.log_lines[0].starts_with("message « start » non envoyé : ")) << net.log_lines[0];
+}
+
 // A late joiner's round stands where the host's stands once the log is
 // replayed: the same moves, the same owners, the same move number.
 TEST(OnlineEntry, GuestCatchesUpFromTheLog) {

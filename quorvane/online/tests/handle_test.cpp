@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "common/format.hpp"
 #include "json/parse.hpp"
 #include "quorvane/online/authority.hpp"
+#include "quorvane/online/bounds.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/online/tests/net_test_util.hpp"
 
@@ -532,6 +534,7 @@ TEST(NetHandle, TextsFromPeersAreCleaned) {
   NetShot shot;
   shot.label = "dans\x07 le trou" + std::string(100, '!');
   shot.device = std::string("LM\n") + std::string(50, 'd');
+  shot.club = std::string(1'000'000, 'x');
   thread.game(3, NetMsg{msg::Shot{0, shot}});
   handle_incoming(net, players, toasts);
   EXPECT_EQ(net.remote_players[3][0].name, "Bob" + std::string(21, 'b'));
@@ -542,6 +545,7 @@ TEST(NetHandle, TextsFromPeersAreCleaned) {
   const NetShot& logged = std::get<msg::Shot>(net.game->log[0].msg.kind).shot;
   EXPECT_EQ(logged.label, "dans le trou" + std::string(68, '!'));
   EXPECT_EQ(logged.device, "LM" + std::string(38, 'd'));
+  EXPECT_EQ(logged.club, "DR");  // no club code: played, and kept, as the driver
 }
 
 // Names are cleaned as the relay cleans them: bidirectional controls,
@@ -639,6 +643,108 @@ TEST(NetHandle, CatchUpLeavesOutWaitingMovesThatCannotBeAccepted) {
     if (auto* shot = std::get_if<msg::Shot>(&expected.back().msg.kind)) shot->shot.pts.clear();
   }
   EXPECT_EQ(catch_up_log(net), expected);
+}
+
+}  // namespace
+}  // namespace quorvane::online
+
+namespace quorvane::online {
+namespace {
+
+// A roster past what a player record holds is refused: its sender watches,
+// said once in the game's log however many come; a sound one is taken, and
+// a start carries its bags as every game takes them.
+TEST(NetHandle, RostersPastThePlayerRecordAreRefused) {
+  Room r;
+  PlayerSetup big = net_player("Intrus");
+  big.bag.assign(40'000, BagClub{"DR", 230.0});  // about 1 MB on the wire
+  PlayerSetup odd = net_player("Intrus");
+  odd.bag = {{std::string(1'000'000, 'D'), 230.0}};
+  r.thread.game(3, NetMsg{msg::Roster{{big}, NET_PROTOCOL}});
+  r.thread.game(3, NetMsg{msg::Roster{{odd}, NET_PROTOCOL}});
+  r.poll();
+  ASSERT_TRUE(r.net.remote_players.contains(3));
+  EXPECT_TRUE(r.net.remote_players[3].empty());
+  EXPECT_EQ(r.net.log_lines, (std::vector<std::string>{"roster de Cid (id 3) refusé : joueur 1 : 40000 clubs dans le sac "
+                                                        "(au plus 27) ; ce membre regarde la partie"}));
+  auto [players, owners] = start_players(r.net, r.players);
+  EXPECT_EQ(owners, (std::vector<PeerId>{2}));
+
+  PlayerSetup sound = net_player("Cid");
+  sound.bag = {{" dr", 230.0}, {"pw", 110.0}};
+  r.thread.game(3, NetMsg{msg::Roster{{sound}, NET_PROTOCOL}});
+  r.poll();
+  ASSERT_EQ(r.net.remote_players[3].size(), 1u);
+  std::tie(players, owners) = start_players(r.net, r.players);
+  EXPECT_EQ(owners, (std::vector<PeerId>{2, 3}));
+  EXPECT_EQ(players[1].bag, (std::vector<BagClub>{{"DR", 230.0}, {"PW", 110.0}}));
+  r.thread.game(3, NetMsg{msg::Roster{{big}, NET_PROTOCOL}});
+  r.poll();
+  EXPECT_EQ(r.net.log_lines.size(), 2u);  // refused again after a sound one: said again
+}
+
+// No line longer than the relay takes leaves this game (the relay would cut
+// it for it): a line in the game's log says what stayed.
+TEST(NetSession, ALineLongerThanTheRelayTakesIsNotSent) {
+  Room r;
+  const std::size_t envelope = game_line(NetMsg{msg::Chat{""}})->size();
+  EXPECT_TRUE(send_game(r.net, NetMsg{msg::Chat{std::string(relay_line_limit - envelope, 'a')}}));
+  EXPECT_FALSE(send_game(r.net, NetMsg{msg::Chat{std::string(relay_line_limit - envelope + 1, 'a')}}));
+  const auto sent = r.thread.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].size(), relay_line_limit);
+  EXPECT_EQ(r.net.log_lines, (std::vector<std::string>{common::format(
+                                 "message « chat » non envoyé : {} octets, plus que la ligne du relais (1048576 octets)",
+                                 relay_line_limit + 1)}));
+}
+
+// A newcomer's catch-up longer than a relay line because of moves still
+// waiting is sent once they are judged; one too long even without them is
+// not sent at all, and the game's log says so.
+TEST(NetHandle, ACatchUpLongerThanARelayLineWaitsOrStaysUnsent) {
+  Room r(1);
+  r.net.game = OnlineGame::from_start(testing::sample_start(1, {1, 2}));
+  r.net.game->active = true;
+  NetShot shot;
+  shot.club = "DR";
+  shot.label = std::string(80, 'l');
+  // Member 2 owns a player: every shot of its for the next move may be the
+  // accepted one, so the catch-up carries them all while they wait.
+  for (int i = 0; i < 4000; ++i) r.net.queue.push_back(LogEntry{2, NetMsg{msg::Shot{0, shot}}});
+  ASSERT_GT(game_line(NetMsg{msg::Sync{9, r.net.game->start, catch_up_log(r.net)}}, PeerId{9})->size(),
+            relay_line_limit);
+  auto syncs_to = [&](PeerId id) {
+    std::vector<msg::Sync> out;
+    for (const std::string& line : r.thread.sent()) {
+      auto m = game_msg_of(line);
+      if (auto* s = m ? std::get_if<msg::Sync>(&m->kind) : nullptr; s && s->to == id) out.push_back(*s);
+    }
+    return out;
+  };
+  r.thread.server(SM::PeerJoined{9, "Dan"});
+  r.poll();
+  EXPECT_TRUE(syncs_to(9).empty());
+  r.poll(1s);
+  EXPECT_TRUE(syncs_to(9).empty());
+  // Judged: the first is played and logged, the others refused.
+  r.net.game->log.push_back(r.net.queue.front());
+  r.net.queue.clear();
+  r.net.game->seq = 1;
+  r.poll(1s);
+  const auto sent = syncs_to(9);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].log.size(), 1u);
+  EXPECT_TRUE(r.net.log_lines.empty());
+
+  r.net.game->log.assign(4000, r.net.game->log.front());
+  r.thread.server(SM::PeerJoined{10, "Eve"});
+  r.poll(1s);
+  r.poll(1s);
+  EXPECT_TRUE(syncs_to(10).empty());
+  ASSERT_EQ(r.net.log_lines.size(), 1u);
+  EXPECT_TRUE(r.net.log_lines[0].starts_with("message « sync » non envoyé : ")) << r.net.log_lines[0];
+  EXPECT_TRUE(r.net.log_lines[0].ends_with(" ; Eve (id 10) ne rejoint pas la partie en cours")) << r.net.log_lines[0];
+  EXPECT_TRUE(r.net.answers.sync_due.empty());
 }
 
 }  // namespace

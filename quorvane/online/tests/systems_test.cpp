@@ -359,6 +359,51 @@ TEST(OnlineProcess, RefusedMovesStayOutOfTheLogAndTheirSenderIsIgnored) {
   EXPECT_EQ(late.game->seq, 1u);
 }
 
+// Counts of refused moves differ from game to game (a late joiner starts
+// with none): they silence only a member whose moves the rules refuse on
+// every game anyway. An owner refused again and again is still judged, and
+// plays its turn here as on a late joiner; a silenced member handed a player
+// plays too; this game's own silenced move is told.
+TEST(OnlineProcess, OnlyAMemberWhoseMovesEveryGameRefusesIsIgnored) {
+  Round r;
+  const online::PeerId owner = r.owner_now();
+  for (int i = 0; i < 12; ++i) r.queue_shot(999'999, owner);
+  r.frame();
+  EXPECT_EQ(r.net.game->refused[owner], 12u);
+  EXPECT_FALSE(r.net.game->ignores(owner));
+  r.queue_shot(0, owner);
+  r.frame();
+  ASSERT_TRUE(r.state.flight.has_value());
+  EXPECT_EQ(r.net.game->seq, 1u);
+
+  online::Net late;
+  late.game = online::OnlineGame::from_start(testing::sample_start(2, {10, 20}));
+  late.game->log = r.net.game->log;
+  RoundRes round = testing::make_round(testing::holes_n(2),
+                                       testing::setup_with(Format::StrokePlay, {net_player("A"), net_player("B")}));
+  online::replay_sync_log(late, round, apply_game_action);
+  EXPECT_EQ(late.game->seq, r.net.game->seq);
+
+  // Member 30 owns nothing: silenced after eight, until the host hands it
+  // a player.
+  r.state.flight.reset();
+  r.net.my_id = 30;
+  for (int i = 0; i < 9; ++i) r.queue_act(999'999, 30, action::Concede{});
+  r.toasts.list.clear();
+  r.frame();
+  EXPECT_TRUE(r.net.game->ignores(30));
+  EXPECT_EQ(r.net.game->refused[30], online::max_refused_moves);
+  ASSERT_EQ(r.toasts.list.size(), 9u);
+  EXPECT_EQ(r.toasts.list[0].text, online::refused_seq_text);
+  EXPECT_EQ(r.toasts.list[8].text, online::own_moves_ignored_text);
+  r.net.queue.push_back(LogEntry{10, NetMsg{online::msg::Reassign{r.owner_now(), 30}}});
+  r.queue_shot(1, 30);
+  r.frame();
+  EXPECT_FALSE(r.net.game->ignores(30));
+  EXPECT_TRUE(r.state.flight.has_value());
+  EXPECT_EQ(r.net.game->seq, 2u);
+}
+
 TEST(OnlineProcess, NothingHappensOutsideAnActiveGame) {
   Round r;
   r.queue_shot(0, r.owner_now());
@@ -477,7 +522,8 @@ TEST(OnlinePlayView, RefreshedFromTheSessionWithHooksThatSend) {
   EXPECT_EQ(view.last_mover, 20u);
   EXPECT_EQ(view.move, 4u);
 
-  view.send_action(4, GameAction{action::Concede{}});
+  r.net.queue.clear();
+  EXPECT_EQ(view.send_action(4, GameAction{action::PickUp{}}, r.round), std::nullopt);
   auto lines = r.sent.take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("\"k\":\"act\""), std::string::npos);
@@ -507,6 +553,67 @@ TEST(OnlinePlayView, RefreshedFromTheSessionWithHooksThatSend) {
   r.net.shot_pending = false;
   EXPECT_FALSE(view.send_shot(shot));
   EXPECT_FALSE(r.net.shot_pending);
+}
+
+}  // namespace
+}  // namespace quorvane::online
+
+namespace quorvane::online {
+namespace {
+
+// A game never sends an action its own copy of the rules refuses: the
+// player reads why, in French, and nothing goes to the room. The round's
+// own refusals read as offline.
+TEST(OnlinePlayView, ActionsTheRulesRefuseAreExplainedAndNotSent) {
+  Round r;
+  r.round = testing::make_round(testing::holes_n(1),
+                                testing::setup_with(Format::Scramble, {testing::player("A", 0), testing::player("B", 0),
+                                                                       testing::player("C", 1), testing::player("D", 1)}));
+  r.net.game = online::OnlineGame::from_start(testing::sample_start(1, {10, 10, 20, 20}));
+  r.net.game->active = true;
+  r.round.pending_choice = PendingChoice{0, {TeamShot{testing::rest(150.0, testing::Lie::Fairway), 0},
+                                             TeamShot{testing::rest(160.0, testing::Lie::Rough), 1}}};
+  PlayOnline view;
+  refresh_play_online(view, &r.net);
+  Aim aim;
+  Oc oc;
+  const ClubTable clubs;
+  Course course;
+  auto run = [&](online::PeerId me, GameAction a) {
+    r.net.my_id = me;
+    r.toasts.list.clear();
+    ActionQueue queue{{a}};
+    run_queued_actions(queue, r.round, aim, oc, r.toasts, r.log, course, clubs, &view);
+    std::string said;
+    for (const Toast& t : r.toasts.list) said += t.text;
+    return std::pair{r.sent.take().size(), said};
+  };
+  struct Case {
+    online::PeerId me;
+    GameAction action;
+    std::string said;  // empty: sent
+  };
+  const std::vector<Case> cases = {
+      {20, action::Choose{0}, "Le choix de la balle revient à A & B"},
+      {30, action::Choose{1}, "Le choix de la balle revient à A & B"},
+      {30, action::Concede{}, "Vous ne jouez aucun joueur de la partie : vous ne pouvez pas concéder de putt"},
+      {20, action::PickUp{}, "Ce joueur n'est pas le vôtre : vous ne pouvez pas ramasser sa balle"},
+      {10, action::Quorvane{}, "Seul le joueur qui vient de jouer peut demander un mulligan"},
+      {10, action::Drop{{1e7, 0.0, 0.0}, ballflight::Lie::Rough, 1}, "Drop refusé : hors limites"},
+      {10, action::Choose{5}, "Action impossible pour le moment"},  // the round has no such try
+      {10, action::Choose{1}, ""},
+  };
+  for (const Case& c : cases) {
+    const auto [lines, said] = run(c.me, c.action);
+    EXPECT_EQ(said, c.said) << c.me;
+    EXPECT_EQ(lines, c.said.empty() ? 1u : 0u) << c.said;
+  }
+  // Allowed by the move rules, refused by the round: the round's own words.
+  r.round.pending_choice.reset();
+  r.net.game->last_mover = 10;
+  const auto [lines, said] = run(10, action::Quorvane{});
+  EXPECT_EQ(lines, 0u);
+  EXPECT_EQ(said, "Pas de mulligan disponible");
 }
 
 }  // namespace

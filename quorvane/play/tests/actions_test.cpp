@@ -101,14 +101,20 @@ TEST(PlayActions, QueueAppliesLocallyOrSendsOnline) {
   online.game_running = true;
   online.move = 4;
   std::vector<std::pair<std::uint64_t, GameAction>> sent;
-  online.send_action = [&](std::uint64_t move, const GameAction& a) { sent.emplace_back(move, a); };
-  ActionQueue queue{{action::Rehit{}}};
+  online.send_action = [&](std::uint64_t move, const GameAction& a, const RoundRes&) -> std::optional<std::string> {
+    if (std::holds_alternative<action::Concede>(a)) return "refusé ici";  // what the session's rules say
+    sent.emplace_back(move, a);
+    return std::nullopt;
+  };
+  ActionQueue queue{{action::Rehit{}, action::Concede{}}};
   const RoundRes before = round;
+  toasts.list.clear();
   run_queued_actions(queue, round, aim, oc, toasts, log, testing::fixture(), clubs, &online);
   EXPECT_TRUE(queue.list.empty());
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, 4u);
   EXPECT_EQ(round, before);
+  EXPECT_EQ(last_text(toasts), "refusé ici");  // told, not sent
 
   queue.list = {action::Rehit{}, action::Choose{0}};
   run_queued_actions(queue, round, aim, oc, toasts, log, testing::fixture(), clubs, nullptr);
