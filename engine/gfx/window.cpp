@@ -21,9 +21,15 @@ std::pair<std::uint32_t, std::uint32_t> fit_to_display(std::uint32_t width, std:
           std::clamp(std::uint32_t(height * scale), 1u, usable_height)};
 }
 
+std::string sdl_words() {
+  const char* words = SDL_GetError();
+  if (words == nullptr || *words == '\0') return {};
+  return std::string(" (SDL : ") + words + ")";
+}
+
 std::expected<SDL_Window*, std::string> open_sdl_window(Window& s) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    return std::unexpected(std::string("affichage indisponible : ") + SDL_GetError());
+    return std::unexpected("affichage indisponible : aucun écran n'est accessible à ce programme" + sdl_words());
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
   const auto [width, height] = fit_to_display(s.width, s.height, std::uint32_t(std::max(0, usable.w)),
@@ -31,7 +37,12 @@ std::expected<SDL_Window*, std::string> open_sdl_window(Window& s) {
   Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN | (s.resizable ? SDL_WINDOW_RESIZABLE : 0);
   SDL_Window* w = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
                                    int(height), flags);
-  if (!w) return std::unexpected(std::string("fenêtre Vulkan impossible à ouvrir : ") + SDL_GetError());
+  if (!w) {
+    return std::unexpected(
+        "fenêtre Vulkan impossible à ouvrir : aucun pilote Vulkan ne sait afficher dans une fenêtre, installez ou "
+        "mettez à jour le pilote graphique" +
+        sdl_words());
+  }
   s.width = width;
   s.height = height;
   return w;

@@ -40,6 +40,10 @@ struct Window {
 std::pair<std::uint32_t, std::uint32_t> fit_to_display(std::uint32_t width, std::uint32_t height,
                                                        std::uint32_t usable_width, std::uint32_t usable_height);
 
+// What SDL said of its last failure, after the French reason that comes
+// first: " (SDL : <its words>)", or nothing when it said nothing.
+std::string sdl_words();
+
 // SDL's video system and a window with Vulkan support, sized to fit the
 // display; the size it really got is written back into `settings`. Fails
 // with a French text (no display, no Vulkan-capable video driver).

@@ -62,13 +62,23 @@ std::string connect_failure_text(std::string_view address, std::string_view serv
   return common::format("connexion impossible à {} : {}", address, f.cause);
 }
 
-// boost::asio's words for a failure, in French where the system's error is known.
+// A failure of boost::asio, beast or OpenSSL as the player reads it: the
+// libraries' own words ("stream truncated", "certificate verify failed")
+// never reach the status line.
 ConnectFailure asio_failure(const boost::system::error_code& ec) {
-  if (ec.category() == asio::error::get_netdb_category()) return {common::FailureKind::Unreachable, ec.message()};
+  using common::FailureKind;
+  if (ec.category() == asio::error::get_netdb_category()) return {FailureKind::Unreachable, "adresse introuvable"};
   if (ec.category() == boost::system::system_category() || ec.category() == boost::system::generic_category()) {
     return {common::failure_kind(ec.value()), os_error(ec.value())};
   }
-  return {common::FailureKind::Other, ec.message()};
+  if (ec == ssl::error::stream_truncated || ec == asio::error::eof || ec == http::error::end_of_stream) {
+    return {FailureKind::ConnectionLost, "le serveur a coupé la liaison"};
+  }
+  if (ec.category() == asio::error::get_ssl_category() || ec.category() == ssl::error::get_stream_category()) {
+    return {FailureKind::Insecure, "liaison sécurisée impossible"};
+  }
+  if (ec == beast::error::timeout) return {FailureKind::TimedOut, "délai dépassé"};
+  return {FailureKind::Other, "réponse inattendue du serveur"};
 }
 
 // How often a thread that waits to connect looks whether the session gave
@@ -569,6 +579,11 @@ void relay_ws_client(std::string url_text, ChanSender<RelayEvent> events, ChanRe
       url = std::move(next);
       ++redirects;
       continue;
+    }
+    // A web server that is not (or no longer) a relay answers the upgrade
+    // with its own status.
+    if (ec == websocket::error::upgrade_declined && status != 0) {
+      return send_closed(events, common::http_status_text(status, common::url_host(url_text)));
     }
     const ConnectFailure why = asio_failure(ec);
     if (why.kind != common::FailureKind::Other) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "quorvane/menu/script.hpp"
 #include "quorvane/practice/automation.hpp"
 #include "quorvane/practice/drill_setup.hpp"
 #include "quorvane/practice/tests/sys_fixture.hpp"
@@ -176,6 +177,12 @@ TEST(PracticeSysAutomation, UnwritablePicturesEndTheRunsInError) {
   ASSERT_EQ(b.end->errors.size(), 1u);
   EXPECT_TRUE(b.end->errors[0].starts_with("QUORVANE_DRILL_AUTO" + cause)) << b.end->errors[0];
   EXPECT_EQ(b.launches, 0);
+  // A folder asked for beneath a file: the system's cause in French, never
+  // its own words.
+  const auto beneath = menu::make_shots_folder("QUORVANE_DRILL_AUTO", blocked / "sous-dossier");
+  ASSERT_TRUE(beneath.has_value());
+  EXPECT_TRUE(beneath->ends_with("impossible à créer (n'est pas un dossier)")) << *beneath;
+  EXPECT_EQ(beneath->find("Not a directory"), std::string::npos) << *beneath;
 
   // A picture the engine could not write fails the run at its end.
   DriverBench d;
