@@ -152,7 +152,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   const bool pictures = o.autoplay || o.capture_shots || o.menu_captures;
   app.add_plugins(
       scene::ScenePlugin{.impostors_on_worker = true, .photos_on_worker = !pictures, .photos_awaited = pictures});
-  app.add_plugins(practice::PracticePlugin{env});
+  app.add_plugins(practice::PracticePlugin{env, o.shots_dir});
   app.add_message<ShotFinished>();
   app.add_plugins(audio::SoundPlugin{});
   app.add_plugins(commentary::CommentaryPlugin{});

@@ -199,14 +199,25 @@ TEST(PracticeSysAutomation, UnwritablePicturesEndTheRunsInError) {
   EXPECT_TRUE(last->errors[0].ends_with("disque plein")) << last->errors[0];
 }
 
-TEST(PracticeSysAutomation, DriverRunsInTheApp) {
-  testing::RangeApp a("driver_app", testing::env_of({{"QUORVANE_DRILL_AUTO", "1"}}));
+TEST(PracticeSysAutomation, DriverRunsInTheAppAndKeepsItsPicturesInTheShotsFolder) {
+  const fs::path photos = testing::fresh_data_dir("driver_app_photos") / "photos";
+  testing::RangeApp a("driver_app", testing::env_of({{"QUORVANE_DRILL_AUTO", "1"}}), photos);
+  a.app.world().init_resource<engine::Screenshots>();
   a.app.update();
   a.enter_range();
   for (int i = 0; i < 12; ++i) a.app.update();
   // 0.8 s of a ready ball, then the automatic shot is pending.
   EXPECT_EQ(a.res<AutoDriver>().fired, 1u);
   EXPECT_TRUE(a.res<ShotState>().pending);
+  // The ball at rest (as the shot's playback leaves it): its picture goes
+  // to the --shots-dir folder, made for it.
+  a.res<ShotState>().pending.reset();
+  a.res<ShotState>().pause = 0.5f;
+  a.app.update();
+  const auto& pending = a.res<engine::Screenshots>().pending;
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending.front(), photos / "drill_range_000_coup.png");
+  EXPECT_TRUE(fs::is_directory(photos));
 }
 
 }  // namespace
