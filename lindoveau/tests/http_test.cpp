@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 
 #include "lindoveau/cache.hpp"
 #include "lindoveau/tests/fixture_http.hpp"
+#include "lindoveau/tests/loopback_port.hpp"
 #include "lindoveau/tests/temp_dir.hpp"
 
 namespace lindoveau {
@@ -24,6 +23,7 @@ using namespace std::chrono_literals;
 using testing::FixtureHttpServer;
 using testing::FixtureRequest;
 using testing::FixtureResponse;
+using testing::LoopbackPort;
 
 struct Pauses {
   std::mutex mutex;
@@ -303,26 +303,6 @@ TEST(HttpRequest, ConnectionFailureIsRetriedAndReported) {
   EXPECT_EQ(pauses.list.size(), 2u);
 }
 
-// A port that takes connections and never answers them (none is accepted).
-struct SilentPort {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  std::uint16_t port = 0;
-  explicit SilentPort(bool listening) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    if (listening) EXPECT_EQ(::listen(fd, 8), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-  }
-  ~SilentPort() { ::close(fd); }
-  SilentPort(const SilentPort&) = delete;
-  SilentPort& operator=(const SilentPort&) = delete;
-  std::string server() const { return "127.0.0.1:" + std::to_string(port); }
-};
-
 // What the libraries and the status line say, which the player must never
 // read: the log has them, with the address.
 void expect_no_library_words(const std::string& shown) {
@@ -336,7 +316,7 @@ void expect_no_library_words(const std::string& shown) {
 // A server that answers every connection with a plain-text line at once,
 // before reading anything: a secure client gets no TLS greeting back.
 struct PlainTalker {
-  SilentPort port{true};
+  LoopbackPort port{LoopbackPort::Mode::Silent};
   std::atomic<bool> stop{false};
   std::thread thread{[this] {
     while (!stop) {
@@ -397,13 +377,13 @@ TEST(HttpRequest, EveryFailureIsToldToThePlayerInFrenchWithoutTheAddress) {
   quick.request_timeout = std::chrono::seconds(1);
   quick.connect_timeout = std::chrono::seconds(5);
   const auto client = http::http_client(std::nullopt, quick).value();
-  const SilentPort refusing(false), silent(true);
+  const LoopbackPort refusing, silent(LoopbackPort::Mode::Silent);
   PlainTalker plain;
-  const std::string plain_name = plain.port.server();
+  const std::string plain_name = plain.port.address();
   const std::pair<std::string, std::string> unreachable[] = {
-      {"http://" + refusing.server() + "/x",
-       "Connexion refusée : le serveur " + refusing.server() + " n'accepte pas la connexion"},
-      {"http://" + silent.server() + "/x", "Délai dépassé : le serveur " + silent.server() + " ne répond pas"},
+      {"http://" + refusing.address() + "/x",
+       "Connexion refusée : le serveur " + refusing.address() + " n'accepte pas la connexion"},
+      {"http://" + silent.address() + "/x", "Délai dépassé : le serveur " + silent.address() + " ne répond pas"},
       {"https://" + plain_name + "/x",
        "Connexion sécurisée impossible : l'identité du serveur " + plain_name + " n'a pas pu être vérifiée"},
       {"ftp://" + plain_name + "/x", "Adresse refusée : seuls http et https sont acceptés"},
