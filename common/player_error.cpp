@@ -77,6 +77,20 @@ FailureKind curl_failure_kind(int curl_code, long os_errno) {
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR: return FailureKind::ConnectionLost;
     case CURLE_WRITE_ERROR: return os_errno == ENOSPC ? FailureKind::DiskFull : FailureKind::Other;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED: return FailureKind::Insecure;
     default: return FailureKind::Other;
   }
 }
@@ -92,8 +106,30 @@ std::string server_failure_text(FailureKind kind, std::string_view server) {
       return format("Connexion interrompue : le serveur {} a coupé la liaison", server);
     case FailureKind::PermissionDenied:
       return format("Permission refusée : le système bloque la connexion au serveur {}", server);
+    case FailureKind::Insecure:
+      return format("Connexion sécurisée impossible : l'identité du serveur {} n'a pas pu être vérifiée", server);
     default: return format("Échec de la connexion au serveur {}", server);
   }
+}
+
+std::string http_status_text(long status, std::string_view server) {
+  if (status == 429) {
+    return format("Le service {} reçoit trop de demandes (erreur 429) : réessayez dans quelques minutes", server);
+  }
+  if ((status >= 500 && status <= 599) || status == 408) {
+    return format("Le service {} ne répond pas (erreur {}) : réessayez plus tard", server, status);
+  }
+  if (status == 401 || status == 403 || status == 407 || status == 451) {
+    return format("Le service {} refuse l'accès (erreur {})", server, status);
+  }
+  if (status == 404 || status == 410) {
+    return format("Le service {} n'a pas la donnée demandée (erreur {})", server, status);
+  }
+  if (status >= 400 && status <= 499) return format("Le service {} refuse la demande (erreur {})", server, status);
+  if (status >= 300 && status <= 399) {
+    return format("Le service {} renvoie ailleurs sans adresse utilisable (erreur {})", server, status);
+  }
+  return format("Le service {} a donné une réponse inattendue (erreur {})", server, status);
 }
 
 std::string port_failure_text(FailureKind kind, unsigned port) {

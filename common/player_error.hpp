@@ -22,6 +22,7 @@ enum class FailureKind {
   DiskFull,
   ReadOnly,
   NotFound,
+  Insecure,          // the secure link (TLS) could not be set up or checked
   Other,
 };
 
@@ -37,6 +38,10 @@ FailureKind curl_failure_kind(int curl_code, long os_errno);
 // example.org est injoignable". `server` names it as the player knows it
 // (host, or host:port).
 std::string server_failure_text(FailureKind kind, std::string_view server);
+// A web service's answer of status `status` (not 2xx), e.g. "Le service
+// example.org ne répond pas (erreur 503) : réessayez plus tard": what each
+// class of status means for the player, without the reason phrase.
+std::string http_status_text(long status, std::string_view server);
 // A failure opening a listening port, e.g. "Adresse déjà utilisée : le port
 // 921 est pris par un autre programme".
 std::string port_failure_text(FailureKind kind, unsigned port);

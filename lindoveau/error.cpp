@@ -13,14 +13,14 @@ std::string Error::full_text() const {
 
 std::string Error::player_text() const {
   for (const Error* e = this; e != nullptr; e = e->cause.get()) {
-    if (e->for_player) return e->message;
+    if (!e->player.empty()) return e->player;
   }
   return full_text();
 }
 
 bool Error::has_player_text() const {
   for (const Error* e = this; e != nullptr; e = e->cause.get()) {
-    if (e->for_player) return true;
+    if (!e->player.empty()) return true;
   }
   return false;
 }

@@ -12,10 +12,11 @@ namespace lindoveau {
 struct Error {
   std::string message;
   std::shared_ptr<const Error> cause;  // none: the error stands alone
-  // The message alone tells the player what failed ("Pas de connexion
-  // Internet : le serveur … est injoignable"); the addresses and the
-  // library's own words around it are for the log.
-  bool for_player = false;
+  // What the player reads of this error ("Pas de connexion Internet : le
+  // serveur … est injoignable", "Le service … ne répond pas (erreur 503) :
+  // réessayez plus tard") when the chain, with its addresses and the
+  // libraries' own words, is for the log. Empty: the chain is the text.
+  std::string player;
 
   Error() = default;
   explicit Error(std::string msg) : message(std::move(msg)) {}
@@ -24,7 +25,7 @@ struct Error {
 
   const std::string& short_text() const { return message; }
   std::string full_text() const;
-  // The first message of the chain meant for the player, else the full form.
+  // The first player text of the chain (outermost first), else the full form.
   std::string player_text() const;
   bool has_player_text() const;
 };

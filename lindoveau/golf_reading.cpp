@@ -92,7 +92,7 @@ Result<WholeGolf> fetch_whole_golf(const http::HttpClient& client, const osm::Os
     for (const osm::LatLonBounds& box : missing) {
       auto more = osm::overpass_golf_data(client, box, endpoints);
       if (!more) {
-        progress::write_line(common::format("    parcours non complété : {}", more.error().full_text()));
+        progress::write_line(common::format("    parcours non complété : {}", more.error().player_text()));
         out.download_error = std::move(more.error());
         break;
       }

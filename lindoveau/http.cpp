@@ -143,13 +143,21 @@ void pause(const HttpClient& client, std::chrono::milliseconds d) {
   }
 }
 
-Error failed(std::string_view url, Error cause) {
-  return Error("échec de " + shorten(url, url_shown), std::move(cause));
+// The request's failure: the address and the last error for the log, and
+// what the player reads instead, which names the server only.
+Error failed(std::string_view url, Error cause, std::string player) {
+  Error e("échec de " + shorten(url, url_shown), std::move(cause));
+  e.player = std::move(player);
+  return e;
 }
 
 Result<std::string> present(Result<Outcome> r, std::string_view url) {
   if (!r) return std::unexpected(std::move(r.error()));
-  if (!r->has_value()) return fail("ressource absente (404) : " + shorten(url, url_shown));
+  if (!r->has_value()) {
+    Error absent("ressource absente (404) : " + shorten(url, url_shown));
+    absent.player = common::http_status_text(404, common::url_host(url));
+    return std::unexpected(std::move(absent));
+  }
   return std::move(**r);
 }
 
@@ -185,7 +193,8 @@ Result<HttpClient> http_client(std::optional<std::filesystem::path> cache_dir, H
 Result<Outcome> request(const HttpClient& client, std::string_view url, const RequestMode& mode,
                         BodyCheck check, bool absent_allowed, const RetryNotice& on_retry) {
   if (!web_address(url)) {
-    return std::unexpected(failed(url, Error("adresse refusée : seuls http et https sont acceptés")));
+    return std::unexpected(failed(url, Error("adresse refusée : seuls http et https sont acceptés"),
+                                  "Adresse refusée : seuls http et https sont acceptés"));
   }
   init_curl_once();
   const std::string key = cache::cache_key(url, mode);
@@ -196,26 +205,27 @@ Result<Outcome> request(const HttpClient& client, std::string_view url, const Re
     if (entry.state == cache::EntryState::Body) return Outcome{std::move(entry.body)};
   }
   std::string last_error;
-  // The French text of a failure to reach the server, shown to the player in
-  // place of the client's words (which stay in the full text, with the URL).
-  std::optional<std::string> last_told;
+  // What the player reads of the last attempt's failure in place of the
+  // client's words and the status line (which stay in the full text, with
+  // the URL): always French, naming the server alone.
+  std::string last_told;
+  const std::string server = common::url_host(url);
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (attempt > 0) {
       const std::chrono::milliseconds wait(1000 << attempt);
-      if (on_retry) on_retry(attempt, wait, last_told.value_or(last_error));
+      if (on_retry) on_retry(attempt, wait, last_told);
       pause(client, wait);
     }
     Exchange ex = send_once(client, url, mode);
-    last_told.reset();
     if (ex.refused) {
       last_error = "redirection refusée : seuls http et https sont acceptés";
+      last_told = common::format("Le service {} renvoie vers une adresse refusée (seuls http et https sont acceptés)",
+                                 server);
       break;
     }
     if (!ex.complete) {
       last_error = ex.sent ? "lecture de la réponse : " + ex.failure : ex.failure;
-      if (ex.kind != common::FailureKind::Other) {
-        last_told = common::server_failure_text(ex.kind, common::url_host(url));
-      }
+      last_told = common::server_failure_text(ex.kind, server);
       continue;
     }
     if (check == BodyCheck::Image && absent_allowed && ex.status == 404) {
@@ -225,6 +235,7 @@ Result<Outcome> request(const HttpClient& client, std::string_view url, const Re
     if (ex.status >= 200 && ex.status <= 299) {
       if (ex.body.empty()) {
         last_error = "réponse vide";
+        last_told = common::format("Le service {} a envoyé une réponse vide : réessayez plus tard", server);
         continue;
       }
       Result<void> ok;
@@ -232,6 +243,7 @@ Result<Outcome> request(const HttpClient& client, std::string_view url, const Re
       if (check == BodyCheck::Image) ok = check_image_body(ex.content_type, ex.body);
       if (!ok) {
         last_error = ok.error().message;
+        last_told = common::format("Le service {} a envoyé une réponse illisible : réessayez plus tard", server);
         continue;
       }
       if (client.cache_dir) cache::write_entry(*client.cache_dir, key, ex.body);
@@ -239,14 +251,10 @@ Result<Outcome> request(const HttpClient& client, std::string_view url, const Re
     }
     last_error = common::format("HTTP {} {} : {}", ex.status, reason_phrase(ex.status),
                                 body_excerpt(ex.body));
+    last_told = common::http_status_text(ex.status, server);
     if (ex.status >= 400 && ex.status <= 499 && ex.status != 429) break;
   }
-  if (last_told) {
-    Error told(std::move(*last_told), Error(last_error));
-    told.for_player = true;
-    return std::unexpected(failed(url, std::move(told)));
-  }
-  return std::unexpected(failed(url, Error(last_error)));
+  return std::unexpected(failed(url, Error(last_error), std::move(last_told)));
 }
 
 Result<std::string> get_bytes(const HttpClient& client, std::string_view url) {

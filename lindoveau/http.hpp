@@ -61,7 +61,8 @@ Result<HttpClient> http_client(std::optional<std::filesystem::path> cache_dir,
                                HttpOptions options = {});
 
 // Told before each new attempt, ahead of its pause: the attempt about to be
-// made (1 or 2), the pause and the last attempt's error.
+// made (1 or 2), the pause and what the player reads of the last attempt's
+// failure (French, the server named without the address).
 using RetryNotice = std::function<void(int attempt, std::chrono::milliseconds pause, std::string_view last_error)>;
 
 // One request with cache, attempts and body check (see the wrappers for the

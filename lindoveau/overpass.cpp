@@ -3,6 +3,7 @@
 #include "common/format.hpp"
 #include "common/number_format.hpp"
 #include "common/number_parse.hpp"
+#include "common/player_error.hpp"
 #include "lindoveau/progress.hpp"
 
 namespace lindoveau::osm {
@@ -10,12 +11,14 @@ namespace lindoveau::osm {
 namespace {
 
 // Busy Overpass servers are retried with pauses of several seconds: each
-// retry gets a progress line, so that the build does not look stuck.
+// retry gets a progress line, so that the build does not look stuck. The
+// player reads these lines: the server's name and the French reason.
 Result<std::string> send_query(const http::HttpClient& client, const std::string& instance,
                                const std::string& query) {
-  const auto notice = [&instance](int attempt, std::chrono::milliseconds pause, std::string_view error) {
-    progress::write_line(common::format("    Overpass {} : {} ; nouvel essai dans {} s ({}e essai sur 3)", instance,
-                                        http::shorten(error, 120), pause.count() / 1000, attempt + 1));
+  const auto notice = [server = common::url_host(instance)](int attempt, std::chrono::milliseconds pause,
+                                                            std::string_view told) {
+    progress::write_line(common::format("    Overpass {} : {} ; nouvel essai dans {} s ({}e essai sur 3)", server,
+                                        http::shorten(told, 120), pause.count() / 1000, attempt + 1));
   };
   return http::post_json(client, instance, {{"data", query}}, notice);
 }
@@ -112,14 +115,13 @@ Result<OsmDoc> overpass_golf_data(const http::HttpClient& client, const LatLonBo
   failures.push_back("API OSM : " + doc.error().full_text());
   std::string message = "impossible de télécharger les données OSM :";
   for (const std::string& line : failures) message += "\n  " + line;
-  if (doc.error().has_player_text()) {
-    // Without a connection every address fails alike: the player reads why
-    // once, the list of addresses goes to the log.
-    Error told(doc.error().player_text(), Error(std::move(message)));
-    told.for_player = true;
-    return std::unexpected(std::move(told));
-  }
-  return fail(std::move(message));
+  // Every address failed: the player reads why the last one did (without a
+  // connection they all fail alike), the list of addresses goes to the log.
+  Error told(std::move(message));
+  told.player = doc.error().has_player_text()
+                    ? doc.error().player_text()
+                    : std::string("Données OpenStreetMap illisibles : aucun serveur n'a donné de réponse utilisable");
+  return std::unexpected(std::move(told));
 }
 
 Result<OsmDoc> fetch_element(const http::HttpClient& client, const OsmRef& element,

@@ -460,7 +460,7 @@ Result<BuildOutput> build_course(const http::HttpClient& client, const BuildOpti
       canopy_flag = true;
     } else {
       if (!canopy) {
-        progress::write_line(common::format("    hauteur de végétation indisponible : {}", canopy.error().full_text()));
+        progress::write_line(common::format("    hauteur de végétation indisponible : {}", canopy.error().player_text()));
         notes.emplace_back("hauteur de végétation indisponible au moment de la génération (service en échec)");
       }
       trees = vegetation::plant_trees(features, relief, surface);

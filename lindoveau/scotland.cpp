@@ -132,7 +132,7 @@ Result<ScotlandRelief> fetch_scotland_lidar(const http::HttpClient& client, std:
         auto window = geotiff::decode_geotiff(client, fetch::resolve(endpoints, endpoints.scotland_bucket + "/" + key),
                                               box, step);
         if (!window) {
-          progress::write_line("    dalle illisible (" + window.error().full_text() + ")");
+          progress::write_line("    dalle illisible (" + window.error().player_text() + ")");
           continue;
         }
         kept.push_back(TileRead{phase, std::move(*window)});

@@ -25,7 +25,7 @@ std::string padded(std::int64_t value, std::size_t digits) {
 }
 
 void report_unreadable(const Error& e) {
-  progress::write_line("    dalle absente ou illisible (" + e.full_text() + ")");
+  progress::write_line("    dalle absente ou illisible (" + e.player_text() + ")");
 }
 
 // Every cell of `spec` takes the first finite bilinear sample of the

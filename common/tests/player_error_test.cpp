@@ -52,7 +52,9 @@ TEST(PlayerError, ResolverAndCurlCausesGiveKinds) {
       {CURLE_OPERATION_TIMEDOUT, 0, FailureKind::TimedOut},
       {CURLE_RECV_ERROR, ECONNRESET, FailureKind::ConnectionLost},
       {CURLE_GOT_NOTHING, 0, FailureKind::ConnectionLost},
-      {CURLE_SSL_CONNECT_ERROR, 0, FailureKind::Other},
+      {CURLE_SSL_CONNECT_ERROR, 0, FailureKind::Insecure},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, FailureKind::Insecure},
+      {CURLE_TOO_MANY_REDIRECTS, 0, FailureKind::Other},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(common::curl_failure_kind(c.code, c.os_errno), c.kind) << c.code << " " << c.os_errno;
@@ -71,6 +73,10 @@ TEST(PlayerError, TextsNameTheServerPortOrFile) {
        "Connexion refusée : le serveur relais.example.org:4000 n'accepte pas la connexion"},
       {common::server_failure_text(FailureKind::TimedOut, "a.org"), "Délai dépassé : le serveur a.org ne répond pas"},
       {common::server_failure_text(FailureKind::Other, "a.org"), "Échec de la connexion au serveur a.org"},
+      {common::server_failure_text(FailureKind::Insecure, "a.org"),
+       "Connexion sécurisée impossible : l'identité du serveur a.org n'a pas pu être vérifiée"},
+      {common::http_status_text(503, "a.org"), "Le service a.org ne répond pas (erreur 503) : réessayez plus tard"},
+      {common::http_status_text(101, "a.org"), "Le service a.org a donné une réponse inattendue (erreur 101)"},
       {common::port_failure_text(FailureKind::AddressInUse, 921),
        "Adresse déjà utilisée : le port 921 est pris par un autre programme"},
       {common::port_failure_text(FailureKind::PermissionDenied, 80),

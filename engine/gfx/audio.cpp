@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/gfx/window.hpp"
+
 namespace engine {
 
 namespace {
@@ -147,7 +149,7 @@ void fill_from_mixer(void* user, Uint8* stream, int len) {
 std::unique_ptr<AudioOutput> AudioOutput::open() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::unique_ptr<AudioOutput> out(new AudioOutput(48000, 2));
-    out->error_ = std::string("audio indisponible : ") + SDL_GetError();
+    out->error_ = "audio indisponible : aucun pilote de son n'est utilisable" + sdl_words();
     return out;
   }
   SDL_AudioSpec want{};
@@ -165,7 +167,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open() {
   SDL_AudioSpec have{};
   SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (dev == 0) {
-    out->error_ = std::string("aucun périphérique audio : ") + SDL_GetError();
+    out->error_ = "aucun périphérique audio : aucune sortie de son ne s'ouvre" + sdl_words();
     return out;
   }
   out->device_ = dev;

@@ -5,13 +5,14 @@
 #include <algorithm>
 
 #include "engine/gfx/render_internal.hpp"
+#include "engine/gfx/window.hpp"
 
 namespace engine {
 
 std::expected<std::vector<const char*>, std::string> window_instance_extensions(SDL_Window* window) {
   unsigned n = 0;
   if (!SDL_Vulkan_GetInstanceExtensions(window, &n, nullptr))
-    return std::unexpected(std::string("la fenêtre ne gère pas Vulkan : ") + SDL_GetError());
+    return std::unexpected("la fenêtre ne gère pas Vulkan : le pilote graphique ne sait pas y afficher" + sdl_words());
   std::vector<const char*> names(n);
   SDL_Vulkan_GetInstanceExtensions(window, &n, names.data());
   return names;
@@ -19,7 +20,8 @@ std::expected<std::vector<const char*>, std::string> window_instance_extensions(
 
 std::expected<void, std::string> create_window_surface(Renderer::Impl& r) {
   if (!SDL_Vulkan_CreateSurface(r.window, r.ctx->instance, &r.surface))
-    return std::unexpected(std::string("surface Vulkan de la fenêtre impossible à créer : ") + SDL_GetError());
+    return std::unexpected("surface Vulkan de la fenêtre impossible à créer : le pilote graphique refuse la fenêtre" +
+                           sdl_words());
   VkBool32 ok = VK_FALSE;
   vkGetPhysicalDeviceSurfaceSupportKHR(r.ctx->physical, r.ctx->queue_family, r.surface, &ok);
   if (!ok) return std::unexpected(std::string("le périphérique Vulkan ne peut pas afficher dans cette fenêtre"));

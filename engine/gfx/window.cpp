@@ -1,6 +1,7 @@
 #include "engine/gfx/window.hpp"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_vulkan.h>
 
 #include <algorithm>
 #include <utility>
@@ -21,9 +22,41 @@ std::pair<std::uint32_t, std::uint32_t> fit_to_display(std::uint32_t width, std:
           std::clamp(std::uint32_t(height * scale), 1u, usable_height)};
 }
 
+glm::vec2 window_point_to_pixels(glm::vec2 point, glm::vec2 scale_factor) { return point * scale_factor; }
+
+glm::vec2 scale_factor_of(glm::ivec2 points, glm::ivec2 pixels) {
+  const auto axis = [](int p, int px) { return p > 0 && px > 0 ? float(px) / float(p) : 1.0f; };
+  return {axis(points.x, pixels.x), axis(points.y, pixels.y)};
+}
+
+namespace {
+
+// The window's size in pixels and its scale, read back from the platform.
+void read_window_size(SDL_Window* w, Window& s) {
+  glm::ivec2 points(0), pixels(0);
+  SDL_GetWindowSize(w, &points.x, &points.y);
+  SDL_Vulkan_GetDrawableSize(w, &pixels.x, &pixels.y);
+  s.scale_factor = scale_factor_of(points, pixels);
+  if (pixels.x > 0 && pixels.y > 0) {
+    s.width = std::uint32_t(pixels.x);
+    s.height = std::uint32_t(pixels.y);
+  } else if (points.x > 0 && points.y > 0) {
+    s.width = std::uint32_t(points.x);
+    s.height = std::uint32_t(points.y);
+  }
+}
+
+}  // namespace
+
+std::string sdl_words() {
+  const char* words = SDL_GetError();
+  if (words == nullptr || *words == '\0') return {};
+  return std::string(" (SDL : ") + words + ")";
+}
+
 std::expected<SDL_Window*, std::string> open_sdl_window(Window& s) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    return std::unexpected(std::string("affichage indisponible : ") + SDL_GetError());
+    return std::unexpected("affichage indisponible : aucun écran n'est accessible à ce programme" + sdl_words());
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{};
   const auto [width, height] = fit_to_display(s.width, s.height, std::uint32_t(std::max(0, usable.w)),
@@ -31,9 +64,15 @@ std::expected<SDL_Window*, std::string> open_sdl_window(Window& s) {
   Uint32 flags = SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN | (s.resizable ? SDL_WINDOW_RESIZABLE : 0);
   SDL_Window* w = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(width),
                                    int(height), flags);
-  if (!w) return std::unexpected(std::string("fenêtre Vulkan impossible à ouvrir : ") + SDL_GetError());
+  if (!w) {
+    return std::unexpected(
+        "fenêtre Vulkan impossible à ouvrir : aucun pilote Vulkan ne sait afficher dans une fenêtre, installez ou "
+        "mettez à jour le pilote graphique" +
+        sdl_words());
+  }
   s.width = width;
   s.height = height;
+  read_window_size(w, s);
   return w;
 }
 
@@ -167,8 +206,11 @@ void handle_sdl_event(World& world, const SDL_Event& e) {
       if (!win) break;
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) win->close_requested = true;
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // The event gives points; the pixels (and the desktop's scale, which
+        // changes when the window moves to another screen) are asked for.
         win->width = std::uint32_t(std::max(1, e.window.data1));
         win->height = std::uint32_t(std::max(1, e.window.data2));
+        if (SDL_Window* w = SDL_GetWindowFromID(e.window.windowID)) read_window_size(w, *win);
       }
       if (e.window.event == SDL_WINDOWEVENT_LEAVE) win->cursor.reset();
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) win->focused = true;
@@ -190,14 +232,14 @@ void handle_sdl_event(World& world, const SDL_Event& e) {
       break;
     }
     case SDL_MOUSEMOTION:
-      if (win) win->cursor = glm::vec2(float(e.motion.x), float(e.motion.y));
+      if (win) win->cursor = window_point_to_pixels(glm::vec2(float(e.motion.x), float(e.motion.y)), win->scale_factor);
       if (auto* m = world.try_resource_mut<AccumulatedMouseMotion>()) m->delta += glm::vec2(e.motion.xrel, e.motion.yrel);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       // A click with no motion before it (the pointer already there when
       // the window opened) still says where it was.
-      if (win) win->cursor = glm::vec2(float(e.button.x), float(e.button.y));
+      if (win) win->cursor = window_point_to_pixels(glm::vec2(float(e.button.x), float(e.button.y)), win->scale_factor);
       if (auto* m = world.try_resource_mut<ButtonInput<MouseButton>>())
         if (auto b = mouse_button(e.button.button)) e.type == SDL_MOUSEBUTTONDOWN ? m->press(*b) : m->release(*b);
       break;

@@ -24,14 +24,24 @@ class World;
 // the frame is drawn off-screen at this size.
 struct Window {
   std::string title = "Quorvane";  // UTF-8
-  std::uint32_t width = 1280, height = 720;
+  std::uint32_t width = 1280, height = 720;  // the drawn image's pixels
   PresentMode present_mode = PresentMode::AutoVsync;
   bool headless = false;
   bool resizable = true;
   std::optional<glm::vec2> cursor;  // pixels from the top-left; none outside
   bool focused = true;
   bool close_requested = false;  // set by the platform; the app exits unless a system clears it
+  // Pixels per point of the desktop: above 1 on a scaled (HiDPI) desktop,
+  // where the platform gives the pointer and the window's size in points.
+  glm::vec2 scale_factor{1.0f, 1.0f};
 };
+
+// The pixels of a point of the window (the platform's pointer position) on a
+// desktop of `scale_factor`.
+glm::vec2 window_point_to_pixels(glm::vec2 point, glm::vec2 scale_factor);
+// Pixels per point from the window's size in points and its drawable size in
+// pixels, as the platform gives them; 1 where either is unknown.
+glm::vec2 scale_factor_of(glm::ivec2 points, glm::ivec2 pixels);
 
 // The size to open a window of `width` × `height` at on a display whose
 // usable area is `usable_width` × `usable_height`: unchanged when it fits,
@@ -39,6 +49,10 @@ struct Window {
 // are drawn for nobody. An unknown area (0) leaves the size alone.
 std::pair<std::uint32_t, std::uint32_t> fit_to_display(std::uint32_t width, std::uint32_t height,
                                                        std::uint32_t usable_width, std::uint32_t usable_height);
+
+// What SDL said of its last failure, after the French reason that comes
+// first: " (SDL : <its words>)", or nothing when it said nothing.
+std::string sdl_words();
 
 // SDL's video system and a window with Vulkan support, sized to fit the
 // display; the size it really got is written back into `settings`. Fails

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -9,6 +13,7 @@
 
 #include "lindoveau/cache.hpp"
 #include "lindoveau/tests/fixture_http.hpp"
+#include "lindoveau/tests/loopback_port.hpp"
 #include "lindoveau/tests/temp_dir.hpp"
 
 namespace lindoveau {
@@ -18,6 +23,7 @@ using namespace std::chrono_literals;
 using testing::FixtureHttpServer;
 using testing::FixtureRequest;
 using testing::FixtureResponse;
+using testing::LoopbackPort;
 
 struct Pauses {
   std::mutex mutex;
@@ -295,6 +301,100 @@ TEST(HttpRequest, ConnectionFailureIsRetriedAndReported) {
   ASSERT_NE(r.error().cause, nullptr);
   EXPECT_FALSE(r.error().cause->message.empty());
   EXPECT_EQ(pauses.list.size(), 2u);
+}
+
+// What the libraries and the status line say, which the player must never
+// read: the log has them, with the address.
+void expect_no_library_words(const std::string& shown) {
+  for (const char* english : {"HTTP", "http://", "https://", "Unavailable", "Not Found", "Forbidden", "Too Many",
+                              "Request", "Error", "error", "Could", "Failed", "failed", "timed out", "Timeout",
+                              "Connection", "SSL", "wrong", "unknown", "réponse non JSON", "/x"}) {
+    EXPECT_EQ(shown.find(english), std::string::npos) << english << " dans « " << shown << " »";
+  }
+}
+
+// A server that answers every connection with a plain-text line at once,
+// before reading anything: a secure client gets no TLS greeting back.
+struct PlainTalker {
+  LoopbackPort port{LoopbackPort::Mode::Silent};
+  std::atomic<bool> stop{false};
+  std::thread thread{[this] {
+    while (!stop) {
+      const int client = ::accept(port.fd, nullptr, nullptr);
+      if (client < 0) break;
+      const char line[] = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n";
+      (void)::write(client, line, sizeof line - 1);
+      ::close(client);
+    }
+  }};
+  ~PlainTalker() {
+    stop = true;
+    ::shutdown(port.fd, SHUT_RDWR);
+    thread.join();
+  }
+};
+
+TEST(HttpRequest, EveryFailureIsToldToThePlayerInFrenchWithoutTheAddress) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string told;  // after "Le service <server> "
+  };
+  const Case cases[] = {
+      {503, "Service Unavailable", "ne répond pas (erreur 503) : réessayez plus tard"},
+      {500, "", "ne répond pas (erreur 500) : réessayez plus tard"},
+      {502, "Bad Gateway", "ne répond pas (erreur 502) : réessayez plus tard"},
+      {504, "", "ne répond pas (erreur 504) : réessayez plus tard"},
+      {599, "x", "ne répond pas (erreur 599) : réessayez plus tard"},
+      {408, "", "ne répond pas (erreur 408) : réessayez plus tard"},
+      {429, "slow down", "reçoit trop de demandes (erreur 429) : réessayez dans quelques minutes"},
+      {401, "", "refuse l'accès (erreur 401)"},
+      {403, "Forbidden", "refuse l'accès (erreur 403)"},
+      {404, "Not Found", "n'a pas la donnée demandée (erreur 404)"},
+      {410, "", "n'a pas la donnée demandée (erreur 410)"},
+      {400, "Bad Request", "refuse la demande (erreur 400)"},
+      {418, "", "refuse la demande (erreur 418)"},
+      {300, "", "renvoie ailleurs sans adresse utilisable (erreur 300)"},
+      {200, "", "a envoyé une réponse vide : réessayez plus tard"},
+      {200, "<html>Error</html>", "a envoyé une réponse illisible : réessayez plus tard"},
+  };
+  for (const Case& c : cases) {
+    FixtureHttpServer server([&](const FixtureRequest&) { return FixtureResponse{c.status, "text/html", c.body}; });
+    Pauses pauses;
+    const auto client = make_client(std::nullopt, pauses);
+    const auto r = http::get_json(client, server.url("/x?q=1"));
+    ASSERT_FALSE(r) << c.status;
+    const std::string server_name = "127.0.0.1:" + std::to_string(server.port());
+    EXPECT_EQ(r.error().player_text(), "Le service " + server_name + " " + c.told) << c.status;
+    expect_no_library_words(r.error().player_text());
+    // The log's text keeps the address and the status line.
+    EXPECT_TRUE(r.error().full_text().starts_with("échec de " + server.url("/x?q=1") + ": ")) << c.status;
+  }
+
+  // Failures to reach the server, whatever the library says.
+  http::HttpOptions quick;
+  quick.sleep = [](std::chrono::milliseconds) {};
+  quick.request_timeout = std::chrono::seconds(1);
+  quick.connect_timeout = std::chrono::seconds(5);
+  const auto client = http::http_client(std::nullopt, quick).value();
+  const LoopbackPort refusing, silent(LoopbackPort::Mode::Silent);
+  PlainTalker plain;
+  const std::string plain_name = plain.port.address();
+  const std::pair<std::string, std::string> unreachable[] = {
+      {"http://" + refusing.address() + "/x",
+       "Connexion refusée : le serveur " + refusing.address() + " n'accepte pas la connexion"},
+      {"http://" + silent.address() + "/x", "Délai dépassé : le serveur " + silent.address() + " ne répond pas"},
+      {"https://" + plain_name + "/x",
+       "Connexion sécurisée impossible : l'identité du serveur " + plain_name + " n'a pas pu être vérifiée"},
+      {"ftp://" + plain_name + "/x", "Adresse refusée : seuls http et https sont acceptés"},
+  };
+  for (const auto& [url, told] : unreachable) {
+    const auto r = http::get_bytes(client, url);
+    ASSERT_FALSE(r) << url;
+    EXPECT_EQ(r.error().player_text(), told) << r.error().full_text();
+    expect_no_library_words(r.error().player_text());
+    EXPECT_NE(r.error().full_text().find(url), std::string::npos);
+  }
 }
 
 TEST(HttpRequest, RangesFromServersThatIgnoreThem) {

@@ -141,8 +141,9 @@ TEST(Overpass, EveryRetryOfABusyServerIsShown) {
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(overpass_golf_data(osm.client, {1, 2, 3, 4}, osm.endpoints));
   const std::string err = ::testing::internal::GetCapturedStderr();
-  const std::string busy = "    Overpass " + osm.instance(0) +
-                           " : HTTP 429 Too Many Requests : Too many requests, slow down ; nouvel essai dans ";
+  const std::string server = "127.0.0.1:" + std::to_string(osm.server.port());
+  const std::string busy = "    Overpass " + server + " : Le service " + server +
+                           " reçoit trop de demandes (erreur 429) : réessayez dans quelques minutes ; nouvel essai dans ";
   EXPECT_EQ(err, busy + "2 s (2e essai sur 3)\n" + busy + "4 s (3e essai sur 3)\n");
 }
 

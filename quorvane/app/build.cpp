@@ -105,8 +105,13 @@ void sync_online_status(engine::Res<online::Net> net, engine::ResMut<menu::Onlin
   status->hosting = net->room.has_value() && net->host_id == net->my_id;
 }
 
-// A round left by any way leaves no confirmation open for the next one.
-void close_leave_dialog(engine::ResMut<LeaveDialog> dialog) { dialog.set_if_neq(LeaveDialog{}); }
+// A round left by any way leaves no confirmation open for the next one,
+// nor the keys and pointer it held.
+void close_leave_dialog(engine::ResMut<LeaveDialog> dialog, engine::ResMut<UiFlags> flags) {
+  if (!dialog->open && !flags->keyboard_captured && !flags->pointer_over_ui) return;
+  dialog.set_if_neq(LeaveDialog{});
+  menu::release_round_input(*flags);
+}
 
 void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform) {
   app.add_plugins(engine::HeadlessPlugins{});
@@ -147,7 +152,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   const bool pictures = o.autoplay || o.capture_shots || o.menu_captures;
   app.add_plugins(
       scene::ScenePlugin{.impostors_on_worker = true, .photos_on_worker = !pictures, .photos_awaited = pictures});
-  app.add_plugins(practice::PracticePlugin{env});
+  app.add_plugins(practice::PracticePlugin{env, o.shots_dir});
   app.add_message<ShotFinished>();
   app.add_plugins(audio::SoundPlugin{});
   app.add_plugins(commentary::CommentaryPlugin{});
@@ -183,6 +188,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   app.add_plugins(history::HistoryPlugin{});
   app.add_plugins(generate::GeneratePlugin{});
   app.init_resource<UiFlags>();
+  app.insert_resource(HudSwitch{!env("QUORVANE_CLEAN_SHOTS").has_value()});
   Rng rng;
   if (s.rng_state) {
     rng.seeded = true;

@@ -247,6 +247,8 @@ std::variant<Startup, StartupExit> prepare_startup(const CliOptions& options, co
     online.course = options.course;
     st.online = std::move(online);
     st.pending.request = std::monostate{};
+    // The online page's "Relais :" field shows the relay the run uses.
+    st.config.settings.relay = *options.relay;
   }
 
   if (!st.online && (options.autoplay || options.capture_shots) && st.pending.empty())

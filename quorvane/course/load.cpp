@@ -46,14 +46,32 @@ std::string LoadError::detailed() const {
   return cause ? message + ": " + *cause : message;
 }
 
+namespace {
+
+// The file's own word for the height image stays in the log; the player
+// reads French.
+std::string player_words(std::string text) {
+  constexpr std::string_view english = "heightmap";
+  for (auto at = text.find(english); at != std::string::npos; at = text.find(english, at)) {
+    text.replace(at, english.size(), "carte des hauteurs");
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string LoadError::shown() const {
   constexpr std::string_view json_head = "JSON : ";
-  if (!cause) return message;
+  constexpr std::string_view png_head = "PNG : ";
+  const std::string head = player_words(message);
+  if (!cause) return head;
   // The system's error number is for the log; the player has its French text.
   if (const auto number = cause->rfind(" (os error "); number != std::string::npos && cause->ends_with(')'))
-    return message + ": " + cause->substr(0, number);
-  if (!cause->starts_with(json_head)) return detailed();
-  return message + ": " + common::json_error_text(std::string_view(*cause).substr(json_head.size()));
+    return head + ": " + cause->substr(0, number);
+  // The PNG library's own words ("IDAT: CRC error") are for the log.
+  if (cause->starts_with(png_head)) return head + ": image PNG abîmée ou tronquée";
+  if (!cause->starts_with(json_head)) return head + ": " + *cause;
+  return head + ": " + common::json_error_text(std::string_view(*cause).substr(json_head.size()));
 }
 
 TreeCells build_tree_cells(const std::vector<vask::TreeInstance>& trees) {

@@ -38,6 +38,7 @@ engine::Sender<JobMsg> begin_job(GenState& state, std::string_view status) {
   state.status = std::string(status);
   state.message.reset();
   state.progress.clear();
+  state.online_job = false;
   return std::move(sender);
 }
 
@@ -181,15 +182,9 @@ std::expected<void, std::string> start_from_osm_ref(GenState& state, const Backe
   if (!ref) return std::unexpected("référence OpenStreetMap invalide : " + std::string(reference));
   if (state.status) return std::unexpected(std::string("une génération est déjà en cours"));
   start_build_with(state, backend, *ref, course, status_online_build);
+  state.online_job = true;
+  state.online_result.reset();
   return {};
-}
-
-std::expected<void, std::string> start_from_osm_ref(GenState& state, std::string_view reference,
-                                                    const std::optional<std::string>& course) {
-  auto ref = lindoveau::osm::parse_ref(reference);
-  if (!ref) return std::unexpected("référence OpenStreetMap invalide : " + std::string(reference));
-  if (state.status) return std::unexpected(std::string("une génération est déjà en cours"));
-  return start_from_osm_ref(state, default_backend(), reference, course);
 }
 
 std::optional<std::string> course_choice(std::string_view display_name) {
@@ -207,7 +202,11 @@ void receive_job(GenState& state) {
   if (!msg) return;
   state.job.reset();
   state.status.reset();
-  const auto error = [&](const std::string& text) { state.message = "Erreur : " + text; };
+  const bool online = std::exchange(state.online_job, false);
+  const auto error = [&](const std::string& text) {
+    state.message = "Erreur : " + text;
+    if (online) state.online_result = state.message;
+  };
   if (auto* search = std::get_if<SearchDone>(&*msg)) {
     if (!search->result) return error(search->result.error());
     const std::size_t n = search->result->size();
@@ -227,6 +226,7 @@ void receive_job(GenState& state) {
     if (!build->result) return error(build->result.error());
     state.message = "« " + *build->result + " » est prêt : il apparaît dans la liste des parcours.";
     state.rescan = true;
+    if (online) state.online_result = state.message;
   }
 }
 

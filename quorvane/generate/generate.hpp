@@ -66,6 +66,11 @@ struct GenState {
   std::optional<OsmRef> inspected;     // the golf whose courses are listed
   bool rescan = false;                 // a course was built: rescan the library
   std::vector<std::string> progress;   // the running build's last progress lines
+  bool online_job = false;             // the job in flight builds an online round's course
+  // The result line of a build the online page asked for, until that page
+  // takes it: the player reads why it failed where he asked, not only on
+  // the add-course page.
+  std::optional<std::string> online_result;
 };
 
 // Progress texts.
@@ -132,8 +137,6 @@ bool start_build(GenState& state, const Backend& backend, const OsmRef& golf,
                  const std::optional<std::string>& course);
 
 // The online round's request for a course given by its OpenStreetMap reference.
-std::expected<void, std::string> start_from_osm_ref(GenState& state, std::string_view reference,
-                                                    const std::optional<std::string>& course);
 std::expected<void, std::string> start_from_osm_ref(GenState& state, const Backend& backend,
                                                     std::string_view reference,
                                                     const std::optional<std::string>& course);

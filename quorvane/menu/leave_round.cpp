@@ -12,14 +12,32 @@ std::string leave_round_text(const OnlineStatus& online) {
   return "La partie en cours sera abandonnée.";
 }
 
+void release_round_input(UiFlags& flags) {
+  flags.keyboard_captured = false;
+  flags.pointer_over_ui = false;
+}
+
 void leave_round_ui(engine::Res<OnlineStatus> online, engine::ResMut<LeaveDialog> dialog,
-                    engine::ResMut<UiFlags> flags, engine::ResMut<engine::NextState<AppState>> next) {
-  if (!dialog->open) return;
+                    engine::ResMut<UiFlags> flags, engine::ResMut<engine::NextState<AppState>> next,
+                    engine::Local<bool> holding) {
+  if (!dialog->open) {
+    // Closed, by its keys or its buttons: it gives back what it took. The
+    // online overlay renews both flags from the GUI every frame, but it is
+    // not drawn when the HUD is hidden, and then nothing else would.
+    if (*holding) {
+      UiFlags released = flags.read();
+      release_round_input(released);
+      flags.set_if_neq(released);
+      *holding = false;
+    }
+    return;
+  }
   // The round's keys and click-to-aim wait while the dialog is open.
   UiFlags taken = flags.read();
   taken.keyboard_captured = true;
   taken.pointer_over_ui = true;
   flags.set_if_neq(taken);
+  *holding = true;
   if (ImGui::GetCurrentContext() == nullptr) return;
   const DialogClicks clicks = confirm_dialog(ConfirmDialog{
       .window_id = "leave_round_dialog",

@@ -17,10 +17,16 @@ namespace quorvane::menu {
 // The dialog's line under its title.
 std::string leave_round_text(const OnlineStatus& online);
 
+// Gives the round's keys and click-to-aim back (the two flags the dialog
+// sets while it is open).
+void release_round_input(UiFlags& flags);
+
 // System (GUI pass of a round, after the other HUD windows): draws the open
 // dialog, applies its clicks and keeps the keyboard and pointer from the
-// round while it is open.
+// round while it is open; once closed, it releases them, whatever else is
+// drawn.
 void leave_round_ui(engine::Res<OnlineStatus> online, engine::ResMut<LeaveDialog> dialog,
-                    engine::ResMut<UiFlags> flags, engine::ResMut<engine::NextState<AppState>> next);
+                    engine::ResMut<UiFlags> flags, engine::ResMut<engine::NextState<AppState>> next,
+                    engine::Local<bool> holding);
 
 }  // namespace quorvane::menu

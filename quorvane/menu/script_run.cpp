@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/format.hpp"
+#include "common/os_error.hpp"
 #include "engine/app.hpp"
 #include "engine/log.hpp"
 #include "engine/time.hpp"
@@ -121,7 +122,7 @@ std::optional<std::string> make_shots_folder(std::string_view run, const std::fi
   std::filesystem::create_directories(folder, ec);
   if (!ec && std::filesystem::is_directory(folder, ec)) return std::nullopt;
   return common::format("{} : dossier « {} » impossible à créer ({})", run, folder.string(),
-                        ec ? ec.message() : std::string("un fichier porte ce nom"));
+                        ec ? common::os_error_text(ec) : std::string("un fichier porte ce nom"));
 }
 
 std::vector<std::string> unwritten_captures(const engine::Screenshots& shots) {

@@ -62,32 +62,28 @@ std::string connect_failure_text(std::string_view address, std::string_view serv
   return common::format("connexion impossible à {} : {}", address, f.cause);
 }
 
-// The libraries' own failures that a relay link meets, in French; their
-// English words otherwise ("End of file"), which the player cannot read.
-std::optional<std::string> library_cause(const boost::system::error_code& ec) {
-  if (ec == asio::error::eof) return "le relais a coupé la connexion";
-  if (ec == ssl::error::stream_truncated) return "le relais a coupé la connexion chiffrée";
-  if (ec == beast::error::timeout) return os_error(ETIMEDOUT);
-  if (ec == websocket::error::buffer_overflow || ec == websocket::error::message_too_big) {
-    return "message du relais trop long";
-  }
-  if (ec == websocket::condition::protocol_violation) return "le relais a enfreint le protocole WebSocket";
-  if (ec == websocket::condition::handshake_failed) return "le relais a refusé l'ouverture WebSocket";
-  return std::nullopt;
-}
-
-// boost::asio's words for a failure, in French where the system's error is known.
+// A failure of boost::asio, beast or OpenSSL as the player reads it: the
+// libraries' own words ("stream truncated", "certificate verify failed")
+// never reach the status line.
 ConnectFailure asio_failure(const boost::system::error_code& ec) {
-  if (ec.category() == asio::error::get_netdb_category()) return {common::FailureKind::Unreachable, ec.message()};
+  using common::FailureKind;
+  if (ec.category() == asio::error::get_netdb_category()) return {FailureKind::Unreachable, "adresse introuvable"};
   if (ec.category() == boost::system::system_category() || ec.category() == boost::system::generic_category()) {
     return {common::failure_kind(ec.value()), os_error(ec.value())};
   }
-  if (auto cause = library_cause(ec)) {
-    const auto kind = ec == asio::error::eof || ec == ssl::error::stream_truncated ? common::FailureKind::ConnectionLost
-                                                                                    : common::FailureKind::Other;
-    return {kind, std::move(*cause)};
+  if (ec == ssl::error::stream_truncated || ec == asio::error::eof || ec == http::error::end_of_stream) {
+    return {FailureKind::ConnectionLost, "le relais a coupé la connexion"};
   }
-  return {common::FailureKind::Other, ec.message()};
+  if (ec.category() == asio::error::get_ssl_category() || ec.category() == ssl::error::get_stream_category()) {
+    return {FailureKind::Insecure, "liaison sécurisée impossible"};
+  }
+  if (ec == beast::error::timeout) return {FailureKind::TimedOut, "délai dépassé"};
+  if (ec == websocket::error::buffer_overflow || ec == websocket::error::message_too_big) {
+    return {FailureKind::Other, "message du relais trop long"};
+  }
+  if (ec == websocket::condition::protocol_violation) return {FailureKind::Other, "le relais a enfreint le protocole WebSocket"};
+  if (ec == websocket::condition::handshake_failed) return {FailureKind::Other, "le relais a refusé l'ouverture WebSocket"};
+  return {FailureKind::Other, "réponse inattendue du serveur"};
 }
 
 // How often a thread that waits to connect looks whether the session gave
@@ -588,6 +584,11 @@ void relay_ws_client(std::string url_text, ChanSender<RelayEvent> events, ChanRe
       url = std::move(next);
       ++redirects;
       continue;
+    }
+    // A web server that is not (or no longer) a relay answers the upgrade
+    // with its own status.
+    if (ec == websocket::error::upgrade_declined && status != 0) {
+      return send_closed(events, common::http_status_text(status, common::url_host(url_text)));
     }
     const ConnectFailure why = asio_failure(ec);
     if (why.kind != common::FailureKind::Other) {

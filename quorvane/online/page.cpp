@@ -153,6 +153,19 @@ std::string guest_waiting_line(const online::Net& net) {
 
 bool game_in_progress_elsewhere(const online::Net& net) { return net.game && !net.game->active; }
 
+void generate_missing_clicked(online::Net& net, generate::GenState& gen, const generate::Backend& backend) {
+  if (!net.game || !net.game->start.osm_ref) return;
+  const online::StartMsg& start = net.game->start;
+  auto r = generate::start_from_osm_ref(gen, backend, *start.osm_ref, start.osm_course);
+  if (!r) net.status = r.error();
+}
+
+void take_generation_result(online::Net& net, generate::GenState& gen) {
+  if (!gen.online_result) return;
+  net.status = std::move(*gen.online_result);
+  gen.online_result.reset();
+}
+
 // ---- drawing helpers ----------------------------------------------------------
 
 void chat_input_row(online::Net& net, const char* field_id) {
@@ -301,7 +314,7 @@ std::optional<StartRequest> draw_host_part(online::Net& net, Settings& settings,
   return request;
 }
 
-void draw_guest_part(online::Net& net, generate::GenState& gen) {
+void draw_guest_part(online::Net& net, generate::GenState& gen, const generate::Backend& backend) {
   text(guest_waiting_line(net));
   if (game_in_progress_elsewhere(net)) {
     const online::StartMsg& start = net.game->start;
@@ -309,10 +322,7 @@ void draw_guest_part(online::Net& net, generate::GenState& gen) {
     if (ImGui::Button("Rejoindre la partie")) net.start_pending = true;
     if (start.osm_ref) {
       ImGui::SameLine();
-      if (button("Générer le parcours manquant", !gen.status.has_value())) {
-        auto r = generate::start_from_osm_ref(gen, *start.osm_ref, start.osm_course);
-        if (!r) net.status = r.error();
-      }
+      if (button("Générer le parcours manquant", !gen.status.has_value())) generate_missing_clicked(net, gen, backend);
     }
   }
   if (gen.status) {
@@ -323,7 +333,7 @@ void draw_guest_part(online::Net& net, generate::GenState& gen) {
 }
 
 std::optional<StartRequest> draw_room(online::Net& net, Settings& settings, const std::optional<SelectedCourse>& course,
-                                      generate::GenState& gen) {
+                                      generate::GenState& gen, const generate::Backend& backend) {
   std::optional<StartRequest> request;
   bold(common::format("Salon « {} »", *net.room));
   ImGui::SameLine();
@@ -336,7 +346,7 @@ std::optional<StartRequest> draw_room(online::Net& net, Settings& settings, cons
   if (participants.size() == online_max_players) menu::hint("8 joueurs au maximum : les suivants regardent.");
   ImGui::Separator();
   if (is_room_host(net)) request = draw_host_part(net, settings, course, participants, owners);
-  else draw_guest_part(net, gen);
+  else draw_guest_part(net, gen, backend);
   if (net.status) menu::hint(*net.status);
   ImGui::Separator();
   bold("Chat");
@@ -348,7 +358,9 @@ std::optional<StartRequest> draw_room(online::Net& net, Settings& settings, cons
 }  // namespace
 
 std::optional<StartRequest> online_panel(online::Net& net, Settings& settings,
-                                         const std::optional<SelectedCourse>& course, generate::GenState& gen) {
+                                         const std::optional<SelectedCourse>& course, generate::GenState& gen,
+                                         const generate::Backend& backend) {
+  take_generation_result(net, gen);
   menu::section_title("Parties en ligne");
   ImGui::TextWrapped(
       "Jusqu'à 8 joueurs, chacun avec son launch monitor. Les conditions et règles de l'hôte s'appliquent à tous.");
@@ -369,7 +381,7 @@ std::optional<StartRequest> online_panel(online::Net& net, Settings& settings,
     draw_lobby(net);
     return std::nullopt;
   }
-  return draw_room(net, settings, course, gen);
+  return draw_room(net, settings, course, gen, backend);
 }
 
 }  // namespace quorvane::online

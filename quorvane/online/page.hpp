@@ -93,10 +93,19 @@ std::string guest_waiting_line(const online::Net& net);
 // Guest: a started online round that this PC does not play.
 bool game_in_progress_elsewhere(const online::Net& net);
 
+// Guest: "Générer le parcours manquant" asks for the host's course with the
+// generator of `backend`; a refusal becomes the status line.
+void generate_missing_clicked(online::Net& net, generate::GenState& gen, const generate::Backend& backend);
+// A build asked for on this page has ended: its result line ("Erreur : …"
+// or "« … » est prêt …") becomes the status line, in the frame it arrives.
+void take_generation_result(online::Net& net, generate::GenState& gen);
+
 // The page, drawn into the current interface window. Gives the start request
-// in the frame in which the host launches.
+// in the frame in which the host launches. `backend` is the generator the
+// missing course is built with.
 std::optional<StartRequest> online_panel(online::Net& net, Settings& settings,
-                                         const std::optional<SelectedCourse>& course, generate::GenState& gen);
+                                         const std::optional<SelectedCourse>& course, generate::GenState& gen,
+                                         const generate::Backend& backend);
 
 // ---- small drawing helpers shared with the in-round overlay ----
 

@@ -18,7 +18,8 @@ void online_main_card(menu::MenuParams& p, menu::MenuRequest& request) {
     const auto& [name, folder] = p.lib.courses[*index];
     course = SelectedCourse{name, folder, 0};
   }
-  if (auto start = online_panel(p.world.resource_mut<Net>(), p.settings, course, p.gen)) {
+  if (auto start = online_panel(p.world.resource_mut<Net>(), p.settings, course, p.gen,
+                                p.world.resource<generate::Backend>())) {
     request.online_start = PendingStart{PendingStart::CourseFolder{start->folder}};
   }
 }

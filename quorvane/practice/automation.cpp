@@ -144,6 +144,7 @@ void auto_driver(engine::Commands, engine::Res<engine::Time> time, engine::Res<C
   DriverFrame f{*driver, *shot, *settings, *rng, *flags, *view, *control};
   f.drill = drill ? &*drill : nullptr;
   f.screenshots = screenshots ? &*screenshots : nullptr;
+  f.folder = driver->folder;
   f.dt = time->delta();
   const Settings& s = *settings;
   auto launch = [&](Rng& r) { return auto_shot(*course, *round, *aim, clubs->rows, s, r); };

@@ -35,6 +35,7 @@ struct AutoDriver {
   std::uint32_t captures = 0;
   float end_timer = -1.0f;
   bool shot_taken = true;
+  std::filesystem::path folder = "screenshots";  // where its pictures go (--shots-dir)
 };
 
 // The practice-menu run's state (resource).

@@ -304,6 +304,7 @@ void PracticePlugin::build(engine::App& app) {
       // The keyword names the screenshot files: never a path of its own.
       driver.drill_keyword = file_safe_keyword(drill_value ? *drill_value : std::string("range"));
       driver.shots = *n;
+      driver.folder = shots_dir;
       app.insert_resource(std::move(driver));
       app.add_systems(Update, SystemConfig(auto_driver).after(record_shots).run_if(practice_on));
     }

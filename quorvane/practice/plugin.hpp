@@ -5,6 +5,7 @@
 // environment switches that start a drill or an unattended run.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,6 +95,7 @@ void record_shots(engine::MessageReader<ShotFinished> shots, engine::ResMut<Prac
 // The plugin. `env` reads the environment switches.
 struct PracticePlugin {
   EnvLookup env = process_environment();
+  std::filesystem::path shots_dir = "screenshots";  // the drill driver's pictures (--shots-dir)
   void build(engine::App& app);
 };
 

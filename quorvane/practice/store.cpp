@@ -8,6 +8,7 @@
 
 #include "common/atomic_file.hpp"
 #include "common/format.hpp"
+#include "common/os_error.hpp"
 #include "json/build.hpp"
 #include "json/parse.hpp"
 #include "json/read.hpp"
@@ -205,7 +206,7 @@ std::expected<std::filesystem::path, std::string> keep_store_aside(const std::fi
     std::error_code ec;
     if (std::filesystem::exists(aside, ec) || ec) continue;
     std::filesystem::rename(path, aside, ec);
-    if (ec) return std::unexpected(common::format("{} : {}", path.string(), ec.message()));
+    if (ec) return std::unexpected(common::format("{} : {}", path.string(), common::os_error_text(ec)));
     return aside;
   }
   return std::unexpected(common::format("{} : trop de copies illisibles déjà conservées", path.string()));
@@ -216,7 +217,7 @@ std::expected<void, std::string> save_store(const ChallengeStore& store, const s
   if (!folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(common::format("{} : {}", folder.string(), ec.message()));
+    if (ec) return std::unexpected(common::format("{} : {}", folder.string(), common::os_error_text(ec)));
   }
   return common::write_file_atomic(path, store_text(store));
 }

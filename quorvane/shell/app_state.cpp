@@ -1,14 +1,10 @@
 #include "quorvane/shell/app_state.hpp"
 
-#include <cstdlib>
 #include <utility>
 
 namespace quorvane::inline shell {
 
-bool hud_shown() {
-  static const bool clean = std::getenv("QUORVANE_CLEAN_SHOTS") != nullptr;
-  return !clean;
-}
+bool hud_shown(engine::OptRes<HudSwitch> hud) { return !hud || hud->shown; }
 
 bool in_game(engine::OptRes<engine::State<AppState>> state, engine::OptRes<RoundRes> round) {
   return state && state->current == AppState::Playing && round;
@@ -19,7 +15,7 @@ engine::SystemConfig make_in_game_condition(engine::SystemConfig config) {
 }
 
 engine::SystemConfig make_hud_shown_condition(engine::SystemConfig config) {
-  return std::move(config).run_if(engine::Condition([] { return hud_shown(); }));
+  return std::move(config).run_if(hud_shown);
 }
 
 }  // namespace quorvane::shell

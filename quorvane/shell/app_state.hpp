@@ -19,8 +19,16 @@ struct Mode {
   friend bool operator==(const Mode&, const Mode&) = default;
 };
 
-// True unless QUORVANE_CLEAN_SHOTS is set (to anything); read once.
-bool hud_shown();
+// Resource: whether the round's HUD is drawn. Start-up hides it when
+// QUORVANE_CLEAN_SHOTS is set (to anything), for pictures without panels;
+// absent, the HUD shows.
+struct HudSwitch {
+  bool shown = true;
+  friend bool operator==(const HudSwitch&, const HudSwitch&) = default;
+};
+
+// The HUD is drawn (run condition).
+bool hud_shown(engine::OptRes<HudSwitch> hud);
 
 // State "Playing" and a round present.
 bool in_game(engine::OptRes<engine::State<AppState>> state, engine::OptRes<RoundRes> round);

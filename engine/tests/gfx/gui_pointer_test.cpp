@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include "engine/app.hpp"
+#include "engine/input.hpp"
 #include "engine/gfx/window.hpp"
 
 namespace engine {
@@ -145,6 +148,60 @@ TEST(GuiPointerTest, AreasComeBackInWindowPixelsThroughTheZoom) {
   EXPECT_FLOAT_EQ(got.windows[0].min.y, 40.0f);
   EXPECT_FLOAT_EQ(got.windows[0].max.x, 220.0f);
   EXPECT_FLOAT_EQ(got.windows[0].max.y, 120.0f);
+  ImGui::DestroyContext(context);
+}
+
+// On a scaled desktop the platform gives the pointer in points: it becomes
+// the image's pixels, which the toolkit turns back into its points, and the
+// toolkit's windows come back in the same pixels. A click lands where the
+// pointer is, on the GUI and on the scene.
+TEST(GuiPointerTest, OnAScaledDesktopThePointerAndTheWindowsMeetInPixels) {
+  EXPECT_EQ(scale_factor_of({1280, 720}, {2560, 1440}), glm::vec2(2.0f, 2.0f));
+  EXPECT_EQ(scale_factor_of({1280, 720}, {1920, 1080}), glm::vec2(1.5f, 1.5f));
+  EXPECT_EQ(scale_factor_of({0, 720}, {1920, 0}), glm::vec2(1.0f, 1.0f));  // unknown: unscaled
+
+  World world;
+  world.insert_resource(Window{.width = 2560, .height = 1440, .scale_factor = {2.0f, 2.0f}});
+  world.init_resource<ButtonInput<MouseButton>>();
+  world.init_resource<AccumulatedMouseMotion>();
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 100;
+  motion.motion.y = 50;
+  handle_sdl_event(world, motion);
+  EXPECT_EQ(world.resource<Window>().cursor, glm::vec2(200.0f, 100.0f));
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.button = SDL_BUTTON_LEFT;
+  press.button.x = 30;
+  press.button.y = 40;
+  handle_sdl_event(world, press);
+  EXPECT_EQ(world.resource<Window>().cursor, glm::vec2(60.0f, 80.0f));
+
+  ImGuiContext* context = ImGui::CreateContext();
+  GuiContextScope scope(context);
+  unsigned char* pixels = nullptr;
+  int atlas_w = 0, atlas_h = 0;
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &atlas_w, &atlas_h);
+  io.DisplaySize = ImVec2(1280, 720);  // as the platform's back end sets them
+  io.DisplayFramebufferScale = ImVec2(2, 2);
+  io.DeltaTime = 1.0f / 60.0f;
+  feed_gui_pointer(io, glm::vec2(200.0f, 100.0f), nullptr);
+  EXPECT_FLOAT_EQ(io.MousePos.x, 100.0f);
+  EXPECT_FLOAT_EQ(io.MousePos.y, 50.0f);
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(90, 40));
+  ImGui::SetNextWindowSize(ImVec2(40, 40));
+  ImGui::Begin("Echelle");
+  ImGui::End();
+  ImGui::Render();
+  const GuiPointerAreas got = gui_pointer_areas(GuiZoom{});
+  ASSERT_EQ(got.windows.size(), 1u);
+  EXPECT_EQ(got.windows[0].min, glm::vec2(180.0f, 80.0f));
+  EXPECT_EQ(got.windows[0].max, glm::vec2(260.0f, 160.0f));
+  EXPECT_TRUE(gui_takes_pointer(got, glm::vec2(200.0f, 100.0f)));
+  EXPECT_FALSE(gui_takes_pointer(got, glm::vec2(100.0f, 50.0f)));  // the unscaled spot lies outside
   ImGui::DestroyContext(context);
 }
 

@@ -107,6 +107,10 @@ TEST(Startup, UnattendedRunsNeedSomethingToPlay) {
   EXPECT_EQ(on.online->room, "salon");
   EXPECT_FALSE(on.online->host);
   EXPECT_EQ(on.online->course, std::filesystem::path("c"));
+  EXPECT_EQ(on.online->relay, "r:7921");
+  EXPECT_EQ(on.config.settings.relay, "r:7921");  // what the online page's "Relais :" field shows
+  // --relay alone does nothing.
+  EXPECT_EQ(std::get<Startup>(start({"--relay", "r:7921"})).config.settings.relay, Settings{}.relay);
 
   auto capture = start({"--capture-shots", "0", "--course", "c"});
   EXPECT_EQ(std::get<Startup>(capture).capture->shots, 1u);

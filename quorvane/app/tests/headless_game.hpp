@@ -13,10 +13,13 @@
 
 namespace quorvane::testing {
 
-inline std::unique_ptr<engine::App> headless_game(const std::vector<std::string>& args) {
-  auto no_env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+// `env` stands for the process's environment (none by default).
+inline std::unique_ptr<engine::App> headless_game(const std::vector<std::string>& args,
+                                                  const EnvLookup& env = [](const char*) -> std::optional<std::string> {
+                                                    return std::nullopt;
+                                                  }) {
   using namespace quorvane::app;
-  auto prepared = prepare_startup(scan_command_line(args).options, no_env, std::nullopt, [] {
+  auto prepared = prepare_startup(scan_command_line(args).options, env, std::nullopt, [] {
     Config c;
     c.settings.game.players = {PlayerSetup{.name = "Alice"}};
     return c;
@@ -25,7 +28,7 @@ inline std::unique_ptr<engine::App> headless_game(const std::vector<std::string>
   startup.config.settings.port = 0;
   startup.access.may_save = true;
   auto app = std::make_unique<engine::App>();
-  build_app(*app, std::move(startup), AppPlatform::Headless, no_env);
+  build_app(*app, std::move(startup), AppPlatform::Headless, env);
   app->insert_resource(engine::TimeUpdate::fixed(0.5));
   app->run_frames(3);  // the first menu frame installs the fonts
   return app;

@@ -38,11 +38,12 @@ namespace fs = std::filesystem;
 struct MenuFlow : ::testing::Test {
   testing::ScratchDir home;
   std::unique_ptr<engine::App> app;
+  EnvLookup env = [](const char*) -> std::optional<std::string> { return std::nullopt; };
 
   void SetUp() override {
     ::setenv("HOME", home.path.string().c_str(), 1);
     ::unsetenv("APPDATA");
-    app = testing::headless_game({"--courses", std::string(QUORVANE_SOURCE_DIR) + "/assets/courses"});
+    app = testing::headless_game({"--courses", std::string(QUORVANE_SOURCE_DIR) + "/assets/courses"}, env);
   }
 
   std::optional<engine::AppExit> frames(std::size_t n) { return app->run_frames(n); }
@@ -248,6 +249,64 @@ TEST_F(MenuFlow, ClickInTheRoundTakesThePointerOfItsOwnFrame) {
   mouse.release(engine::MouseButton::Left);
   frames(2);
   EXPECT_NE(w().resource<Aim>().target, aimed);
+}
+
+// The HUD hidden for clean pictures: the leave dialog is then the only
+// window of the round, and what it takes it must give back, whether it is
+// closed with its keys or its button.
+struct CleanShotsFlow : MenuFlow {
+  CleanShotsFlow() {
+    env = [](const char* name) -> std::optional<std::string> {
+      if (std::string_view(name) == "QUORVANE_CLEAN_SHOTS") return std::string("1");
+      return std::nullopt;
+    };
+  }
+
+  // Frames until the ball waits for the next shot (no flight, no pause, no
+  // trip); bounded. The hole's flyover is skipped: the headless game has no
+  // camera to fly it.
+  void until_ready() {
+    for (int i = 0; i < 400; ++i) {
+      w().resource_mut<CamState>().flyover.reset();
+      if (!w().resource<CamState>().travel_active && w().resource<ShotState>().idle()) return;
+      frames(1);
+    }
+    FAIL() << "la balle n'est jamais prête";
+  }
+};
+
+TEST_F(CleanShotsFlow, EscapeResumeThenSpacePlaysAKeyboardShot) {
+  for (int i = 0; i < 6; ++i) tap(engine::KeyCode::Enter);
+  expect_round(1, Format::StrokePlay);
+  EXPECT_EQ(ImGui::FindWindowByName("Carte"), nullptr) << "le HUD devrait être masqué";
+  const ImVec2 resume(800 - 260 + 140, 450 + 115 - 84 + 27);
+  for (const bool with_mouse : {true, false}) {
+    SCOPED_TRACE(with_mouse ? "Reprendre à la souris" : "Reprendre au clavier");
+    until_ready();
+    const std::size_t shots_before = w().resource<ShotState>().shots.size();
+    tap(engine::KeyCode::Escape);
+    ASSERT_TRUE(w().resource<LeaveDialog>().open);
+    if (with_mouse) click(resume.x, resume.y);
+    else tap(engine::KeyCode::Enter);
+    ASSERT_FALSE(w().resource<LeaveDialog>().open);
+    EXPECT_FALSE(w().resource<UiFlags>().keyboard_captured);
+    EXPECT_FALSE(w().resource<UiFlags>().pointer_over_ui);
+    if (with_mouse) {
+      // Click-to-aim answers again (from the tee, the ground ahead).
+      const Point3 before = w().resource<Aim>().target;
+      click(800.0f, 620.0f);
+      EXPECT_NE(w().resource<Aim>().target, before) << "le clic ne vise plus";
+    }
+    tap(engine::KeyCode::Space);
+    const ShotState& shot = w().resource<ShotState>();
+    ASSERT_TRUE(shot.flight || shot.pending) << "Espace ne joue plus de coup";
+    for (int i = 0; i < 400 && w().resource<ShotState>().shots.size() == shots_before; ++i) frames(1);
+    EXPECT_EQ(w().resource<ShotState>().shots.size(), shots_before + 1);
+  }
+  // Escape still opens the dialog.
+  until_ready();
+  tap(engine::KeyCode::Escape);
+  EXPECT_TRUE(w().resource<LeaveDialog>().open);
 }
 
 TEST_F(MenuFlow, QuitDialogCancelsWithItsButtonAndBlocksThePage) {

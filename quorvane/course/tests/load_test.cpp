@@ -179,6 +179,15 @@ TEST(CourseLoad, UnreadableImagesCarryTheCodecError) {
     ASSERT_FALSE(course.has_value()) << c.name;
     EXPECT_EQ(course.error().message, c.message) << c.name;
     EXPECT_TRUE(course.error().cause.has_value()) << c.name;
+    // What the start failure shows: French, the codec's own words kept for
+    // the log.
+    const std::string shown = course.error().shown();
+    EXPECT_TRUE(shown.starts_with(c.message == "heightmap illisible" ? "carte des hauteurs illisible: "
+                                                                     : c.message + ": "))
+        << shown;
+    for (const char* english : {"heightmap", "Error", "error", "IDAT", "Not ", "Read", "CRC"}) {
+      EXPECT_EQ(shown.find(english), std::string::npos) << c.name << " : « " << shown << " »";
+    }
   }
 }
 
@@ -191,6 +200,8 @@ TEST(CourseLoad, ImageSizesMustMatchTheGrid) {
     auto course = course::load_course(folder);
     ASSERT_FALSE(course.has_value());
     EXPECT_EQ(course.error().message, message);
+    EXPECT_EQ(course.error().shown(),
+              "dimensions de la carte des hauteurs ou des surfaces incohérentes avec course.json");
   }
   {
     ScratchDir dir;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "lindoveau/progress.hpp"
+#include "lindoveau/tests/fixture_http.hpp"
 #include "quorvane/generate/generate.hpp"
 #include "quorvane/online/tests/closed_port.hpp"
 
@@ -276,9 +277,13 @@ struct LoggedLines {
   }
 };
 
-TEST(GenerateJobs, UnreachableSearchServiceIsToldInFrenchAndTheAddressLogged) {
+TEST(GenerateJobs, FailingSearchServiceIsToldInFrenchAndTheAddressLogged) {
   const quorvane::testing::ClosedPort closed;
   const std::string refused_host = closed.address();
+  lindoveau::testing::FixtureHttpServer busy([](const lindoveau::testing::FixtureRequest&) {
+    return lindoveau::testing::FixtureResponse{503, "text/html", "<h1>Service Unavailable</h1>"};
+  });
+  const std::string busy_host = "127.0.0.1:" + std::to_string(busy.port());
   struct Case {
     std::string base;
     std::string shown;
@@ -287,6 +292,7 @@ TEST(GenerateJobs, UnreachableSearchServiceIsToldInFrenchAndTheAddressLogged) {
   const Case cases[] = {
       {"http://golfs.quorvane.invalid", "Pas de connexion Internet : le serveur golfs.quorvane.invalid est injoignable"},
       {"http://" + refused_host, "Connexion refusée : le serveur " + refused_host + " n'accepte pas la connexion"},
+      {busy.url(""), "Le service " + busy_host + " ne répond pas (erreur 503) : réessayez plus tard"},
   };
   for (const Case& c : cases) {
     lindoveau::osm::OsmEndpoints osm;

@@ -24,6 +24,7 @@
 
 #include "common/format.hpp"
 #include "common/unicode_space.hpp"
+#include "lindoveau/tests/fixture_http.hpp"
 #include "quorvane/online/client.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/online/tests/closed_port.hpp"
@@ -126,6 +127,11 @@ TEST(NetClient, ConnectionFailuresAreReportedInFrench) {
 TEST(NetClient, UnreachableRelayIsToldAsThePlayerUnderstandsIt) {
   const quorvane::testing::ClosedPort closed;
   const std::string closed_port = closed.address();
+  // A web server that is no relay.
+  lindoveau::testing::FixtureHttpServer busy([](const lindoveau::testing::FixtureRequest&) {
+    return lindoveau::testing::FixtureResponse{503, "text/html", "<h1>Service Unavailable</h1>"};
+  });
+  const std::string busy_host = "127.0.0.1:" + std::to_string(busy.port());
   // ".invalid" names never resolve, with or without a connection.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {closed_port, "Connexion refusée : le serveur " + closed_port + " n'accepte pas la connexion"},
@@ -136,6 +142,7 @@ TEST(NetClient, UnreachableRelayIsToldAsThePlayerUnderstandsIt) {
        "Pas de connexion Internet : le serveur relais.quorvane.invalid:4000 est injoignable"},
       {"ws://relais.quorvane.invalid/salon",
        "Pas de connexion Internet : le serveur relais.quorvane.invalid est injoignable"},
+      {"ws://" + busy_host + "/relay", "Le service " + busy_host + " ne répond pas (erreur 503) : réessayez plus tard"},
   };
   for (const auto& [address, shown] : cases) {
     Peer p("x");
@@ -187,6 +194,18 @@ void drain(int fd) {
   char buf[256];
   while (::recv(fd, buf, sizeof buf, 0) > 0) {
   }
+}
+
+// A secure relay address served by something that speaks no TLS: French,
+// without OpenSSL's words.
+TEST(NetClient, ASecureAddressWithoutTlsIsToldInFrench) {
+  LineServer plain([](int fd) { write_all(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n"); });
+  const std::string host = "127.0.0.1:" + std::to_string(plain.port);
+  Peer p("x");
+  connect(p.net, "wss://" + host + "/relay");
+  ASSERT_TRUE(p.until([&] { return !p.net.link; }));
+  EXPECT_EQ(p.net.status.value_or(""),
+            "Connexion sécurisée impossible : l'identité du serveur " + host + " n'a pas pu être vérifiée");
 }
 
 TEST(NetClient, TcpLinesAreFramedAndBadLinesSkipped) {
@@ -391,8 +410,11 @@ TEST(NetClient, SecureWebSocketChecksTheCertificate) {
   connect(p.net, url);
   ASSERT_TRUE(p.until([&] { return !p.net.link; }));
   server.join();
-  EXPECT_TRUE(p.net.status->starts_with("connexion impossible à " + url + " : ")) << *p.net.status;
-  EXPECT_NE(p.net.status->find("certificate verify failed"), std::string::npos) << *p.net.status;
+  EXPECT_FALSE(p.net.connected);
+  // Refused, and said in French: OpenSSL's "certificate verify failed" is not for the player.
+  EXPECT_EQ(p.net.status.value_or(""), common::format("Connexion sécurisée impossible : l'identité du serveur "
+                                                      "127.0.0.1:{} n'a pas pu être vérifiée",
+                                                      port));
   X509_free(cert);
   EVP_PKEY_free(key);
 }

@@ -175,26 +175,27 @@ TEST(OnlinePage, DrawsEveryLayout) {
   settings.game.format = Format::Scramble;
   settings.game.players = {net_player("Moi"), net_player("Toi")};
   generate::GenState gen;
+  const generate::Backend backend;  // nothing is generated
   const std::optional<SelectedCourse> course = SelectedCourse{"Lac", "/parcours/lac", 0};
 
   online::Net offline;
   offline.status = "déconnecté";
   offline.local_relay = relay::Endpoint(boost::asio::ip::make_address("127.0.0.1"), 7921);  // with its notice
-  gui.frame([&] { EXPECT_FALSE(online_panel(offline, settings, course, gen)); });
+  gui.frame([&] { EXPECT_FALSE(online_panel(offline, settings, course, gen, backend)); });
 
   online::Net lobby;
   lobby.connected = true;
   lobby.my_id = 4;
   lobby.rooms = {{"ouvert", 2, false}, {"plein", 8, true}};
-  gui.frame([&] { EXPECT_FALSE(online_panel(lobby, settings, course, gen)); });
+  gui.frame([&] { EXPECT_FALSE(online_panel(lobby, settings, course, gen, backend)); });
 
   online::Net host = room_session(1, 1);
   auto sent = testing::online_fake_link(host);
   host.remote_players[2] = {net_player("Bruno")};
   host.protocols[3] = 1;
   host.chat = std::vector<std::string>(80, "ligne");
-  gui.frame([&] { EXPECT_FALSE(online_panel(host, settings, course, gen)); });
-  gui.frame([&] { EXPECT_FALSE(online_panel(host, settings, std::nullopt, gen)); });
+  gui.frame([&] { EXPECT_FALSE(online_panel(host, settings, course, gen, backend)); });
+  gui.frame([&] { EXPECT_FALSE(online_panel(host, settings, std::nullopt, gen, backend)); });
   EXPECT_TRUE(host.lobby.has_value());  // sent the first time a course showed
 
   online::Net guest = room_session(2, 1);
@@ -202,7 +203,7 @@ TEST(OnlinePage, DrawsEveryLayout) {
   start.osm_ref = "relation/123";
   guest.game = online::OnlineGame::from_start(start);
   gen.status = "génération du parcours de la partie… 30 s à 2 min";
-  gui.frame([&] { EXPECT_FALSE(online_panel(guest, settings, course, gen)); });
+  gui.frame([&] { EXPECT_FALSE(online_panel(guest, settings, course, gen, backend)); });
 }
 
 }  // namespace

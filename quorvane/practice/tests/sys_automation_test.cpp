@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "quorvane/menu/script.hpp"
 #include "quorvane/practice/automation.hpp"
 #include "quorvane/practice/drill_setup.hpp"
 #include "quorvane/practice/tests/sys_fixture.hpp"
@@ -176,6 +177,12 @@ TEST(PracticeSysAutomation, UnwritablePicturesEndTheRunsInError) {
   ASSERT_EQ(b.end->errors.size(), 1u);
   EXPECT_TRUE(b.end->errors[0].starts_with("QUORVANE_DRILL_AUTO" + cause)) << b.end->errors[0];
   EXPECT_EQ(b.launches, 0);
+  // A folder asked for beneath a file: the system's cause in French, never
+  // its own words.
+  const auto beneath = menu::make_shots_folder("QUORVANE_DRILL_AUTO", blocked / "sous-dossier");
+  ASSERT_TRUE(beneath.has_value());
+  EXPECT_TRUE(beneath->ends_with("impossible à créer (n'est pas un dossier)")) << *beneath;
+  EXPECT_EQ(beneath->find("Not a directory"), std::string::npos) << *beneath;
 
   // A picture the engine could not write fails the run at its end.
   DriverBench d;
@@ -192,14 +199,25 @@ TEST(PracticeSysAutomation, UnwritablePicturesEndTheRunsInError) {
   EXPECT_TRUE(last->errors[0].ends_with("disque plein")) << last->errors[0];
 }
 
-TEST(PracticeSysAutomation, DriverRunsInTheApp) {
-  testing::RangeApp a("driver_app", testing::env_of({{"QUORVANE_DRILL_AUTO", "1"}}));
+TEST(PracticeSysAutomation, DriverRunsInTheAppAndKeepsItsPicturesInTheShotsFolder) {
+  const fs::path photos = testing::fresh_data_dir("driver_app_photos") / "photos";
+  testing::RangeApp a("driver_app", testing::env_of({{"QUORVANE_DRILL_AUTO", "1"}}), photos);
+  a.app.world().init_resource<engine::Screenshots>();
   a.app.update();
   a.enter_range();
   for (int i = 0; i < 12; ++i) a.app.update();
   // 0.8 s of a ready ball, then the automatic shot is pending.
   EXPECT_EQ(a.res<AutoDriver>().fired, 1u);
   EXPECT_TRUE(a.res<ShotState>().pending);
+  // The ball at rest (as the shot's playback leaves it): its picture goes
+  // to the --shots-dir folder, made for it.
+  a.res<ShotState>().pending.reset();
+  a.res<ShotState>().pause = 0.5f;
+  a.app.update();
+  const auto& pending = a.res<engine::Screenshots>().pending;
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending.front(), photos / "drill_range_000_coup.png");
+  EXPECT_TRUE(fs::is_directory(photos));
 }
 
 }  // namespace

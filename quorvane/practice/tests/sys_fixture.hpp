@@ -56,7 +56,9 @@ struct RangeApp {
   engine::App app;
   std::filesystem::path data;
 
-  explicit RangeApp(const std::string& name, EnvLookup env = env_of({})) : data(fresh_data_dir(name)) {
+  explicit RangeApp(const std::string& name, EnvLookup env = env_of({}),
+                    std::filesystem::path shots_dir = "screenshots")
+      : data(fresh_data_dir(name)) {
     app.add_plugins(engine::HeadlessPlugins{});
     app.insert_resource(engine::TimeUpdate::fixed(0.1));
     app.insert_state(AppState::Menu);
@@ -71,7 +73,7 @@ struct RangeApp {
     app.init_resource<Rng>();
     app.init_resource<PendingStart>();
     app.init_resource<menu::library::Library>();
-    app.add_plugins(PracticePlugin{std::move(env)});
+    app.add_plugins(PracticePlugin{std::move(env), std::move(shots_dir)});
   }
 
   engine::World& world() { return app.world(); }
