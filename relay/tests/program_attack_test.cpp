@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "relay/tests/program.hpp"
+#include "relay/tests/silent_attackers.hpp"
 
 namespace relay::test {
 namespace {
@@ -87,37 +88,6 @@ TEST(ProgramUnderAttack, SilentAndHalfSentHandshakesEndAtTheirDeadlineWithoutSpi
   EXPECT_LT(used, 0.3) << "CPU du relais : " << used << " s en " << seconds_since(start) << " s";
 }
 
-// One connection held open without a byte, re-opened as soon as the relay
-// drops it (or refuses it); the connect itself is paced so that sockets
-// closing by the thousand do not exhaust the loopback ports.
-class SilentHolder {
- public:
-  SilentHolder(const Endpoint& to, std::string from) : to_(to), from_(std::move(from)) { open(); }
-
-  int fd() const { return client_->fd(); }
-  // Called when the socket has something: the relay's end, or its refusal.
-  void on_readable(Clock::time_point now) {
-    if (client_->fill(0ms)) return;
-    client_.reset();
-    reopen_at_ = now + 100ms;
-  }
-  void tick(Clock::time_point now) {
-    if (!client_ && now >= reopen_at_) open();
-  }
-  bool open_now() const { return client_ != nullptr; }
-  int reopened = 0;
-
- private:
-  void open() {
-    client_ = std::make_unique<TcpClient>(to_, from_);
-    reopened += 1;
-  }
-  Endpoint to_;
-  std::string from_;
-  std::unique_ptr<TcpClient> client_;
-  Clock::time_point reopen_at_{};
-};
-
 // Silent handshakes, four per address (as many as an address may open at
 // once), re-opened as soon as the relay drops or refuses them.
 struct SilentAttack {
@@ -137,36 +107,12 @@ TEST_P(SilentHandshakes, LeaveNewcomersIn) {
   RunningRelay relay;
   ASSERT_TRUE(relay.started());
   const double cpu_at_start = relay.program.cpu_seconds();
-  const int holders_count = attack.addresses * 4;
-  std::atomic<bool> stop{false};
-  std::atomic<int> reopened{0};
-  std::thread attacker([&] {
-    std::vector<SilentHolder> holders;
-    holders.reserve(static_cast<std::size_t>(holders_count));
-    for (int a = 0; a < attack.addresses; ++a) {
-      const std::string from = attack.in_newcomers_network ? "127.0.0." + std::to_string(a + 2)
-                                                           : "127.0." + std::to_string(60 + a) + ".2";
-      for (int i = 0; i < 4; ++i) holders.emplace_back(relay.ws, from);
-    }
-    while (!stop) {
-      std::vector<pollfd> fds;
-      std::vector<SilentHolder*> owners;
-      for (auto& h : holders) {
-        if (!h.open_now()) continue;
-        fds.push_back({h.fd(), POLLIN, 0});
-        owners.push_back(&h);
-      }
-      ::poll(fds.data(), fds.size(), 20);
-      const auto now = Clock::now();
-      for (std::size_t i = 0; i < fds.size(); ++i) {
-        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) owners[i]->on_readable(now);
-      }
-      for (auto& h : holders) h.tick(now);
-    }
-    int total = 0;
-    for (auto& h : holders) total += h.reopened;
-    reopened = total;
-  });
+  std::vector<std::string> from;
+  for (int a = 0; a < attack.addresses; ++a) {
+    from.push_back(attack.in_newcomers_network ? "127.0.0." + std::to_string(a + 2)
+                                               : "127.0." + std::to_string(60 + a) + ".2");
+  }
+  SilentAttackers attackers(relay.ws, from);
 
   // A TCP and a WebSocket newcomer every two seconds for forty seconds.
   int tcp_in = 0, ws_in = 0, tries = 0;
@@ -179,16 +125,15 @@ TEST_P(SilentHandshakes, LeaveNewcomersIn) {
     WsClient ws(relay.ws);
     ws_in += ws.connected() && ws.line(3s).starts_with(R"({"t":"welcome")");
   }
-  stop = true;
-  attacker.join();
+  const int opened = attackers.stop();
   EXPECT_EQ(tcp_in, tries);
   EXPECT_EQ(ws_in, tries);
   // The handshakes held were dropped (for a newcomer, or at their deadline)
   // and re-opened, the refused ones re-opened at once: the attack went on
   // the whole time.
-  EXPECT_GE(reopened.load(), holders_count * 3);
+  EXPECT_GE(opened, attack.addresses * 4 * 3);
   std::cout << "[ mesure ] " << attack.addresses << " adresses : " << ws_in << "/" << tries << " WebSocket, " << tcp_in
-            << "/" << tries << " TCP admis ; " << reopened.load() << " connexions silencieuses ouvertes, CPU du relais "
+            << "/" << tries << " TCP admis ; " << opened << " connexions silencieuses ouvertes, CPU du relais "
             << relay.program.cpu_seconds() - cpu_at_start << " s en " << seconds_since(start) << " s\n";
 }
 
