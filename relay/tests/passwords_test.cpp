@@ -30,7 +30,6 @@ struct Spray {
   Clock::time_point t0 = Clock::time_point{} + 1h;
   int checked_guesses = 0;
 
-  // The room's free tries are spent by the guessers before the players come.
   Spray() { room.password = "secret"; }
 
   bool ask(const Address& from, bool right, Clock::time_point now) {
@@ -61,7 +60,7 @@ struct Spray {
   }
 };
 
-TEST(Passwords, ARightPasswordGetsInWithinSecondsHoweverManyAddressesGuess) {
+TEST(Passwords, ARightPasswordGetsInWithinSecondsWhileManyAddressesGuess) {
   // Before, the room's one check a second went to whoever asked first: 16
   // guessers asking 800 times a second kept two players out for a minute.
   const struct {
