@@ -93,7 +93,6 @@ void on_join(RelayState& relay, PeerId id, const ClientMsg::Join& m, Session& se
   if (room.password) {
     const auto now = Clock::now();
     const auto wait = password_wait(relay, peer->second.ip, room, now);
-    const bool wrong = !m.password || *m.password != *room.password;
     if (wait.count() > 0) {
       // Not a guess: the password was not checked. A player who knows it may
       // be held back like this many times while others guess, and must not
@@ -102,12 +101,13 @@ void on_join(RelayState& relay, PeerId id, const ClientMsg::Join& m, Session& se
       send_error(relay, id, "trop de mots de passe incorrects : réessayez dans " + std::to_string(seconds) + " s");
       return;
     }
-    if (wrong) {
+    const bool right = m.password && *m.password == *room.password;
+    record_password_check(relay, peer->second.ip, room, right, now);
+    if (!right) {
       // The connection ends once this answer is written: shutting it down
       // first lost the answer.
       peer->second.bad_passwords += 1;
       if (peer->second.bad_passwords >= password_tries) session.answer_then_close = true;
-      record_wrong_password(relay, peer->second.ip, room, now);
       send_error(relay, id, "mot de passe incorrect");
       return;
     }

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <boost/asio/ip/address.hpp>
 
 #include "relay/protocol.hpp"
 
@@ -33,11 +36,30 @@ struct PasswordFailures {
   std::chrono::steady_clock::time_point closed_until{};  // no password is checked before
 };
 
+// One client address (`limit_key`) in a room's queue for password checks.
+struct PasswordTurn {
+  std::uint32_t checks = 0;  // its passwords this room checked, and its turns let go
+  std::optional<std::chrono::steady_clock::time_point> waiting_since;  // none: not waiting
+  std::chrono::steady_clock::time_point last_asked{};
+};
+
+// Once a room checks at most one password a second, the check goes to the
+// waiting address whose network (`network_key`) had the fewest, then to the
+// one that had the fewest itself, then to the one waiting longest: a player's
+// first try comes before anyone's second, however many addresses guess.
+struct PasswordQueue {
+  std::map<boost::asio::ip::address, PasswordTurn> by_address;
+  std::map<boost::asio::ip::address, std::uint32_t> checks_by_network;
+  // The first in line when last looked for; none: to be looked for again.
+  std::optional<boost::asio::ip::address> first;
+};
+
 struct Room {
   std::vector<PeerId> members;  // join order; the first is the host
   std::optional<std::string> password;
   bool is_public = false;
   PasswordFailures wrong_passwords;  // lives and dies with the room
+  PasswordQueue password_queue;      // likewise
 };
 
 // Rate limiter of one connection: bursts of 80 messages, 40 per second after.

@@ -41,13 +41,37 @@ Address limit_key(const Address& a) {
   return boost::asio::ip::address_v6(bytes);
 }
 
+Address network_key(const Address& a) {
+  const Address ip = normalize_address(a);
+  if (ip.is_v4()) {
+    auto bytes = ip.to_v4().to_bytes();
+    bytes[3] = 0;
+    return boost::asio::ip::address_v4(bytes);
+  }
+  auto bytes = ip.to_v6().to_bytes();
+  std::fill(bytes.begin() + 6, bytes.end(), 0);
+  return boost::asio::ip::address_v6(bytes);
+}
+
+Address handshake_key(const Address& a) {
+  const Address ip = normalize_address(a);
+  return ip.is_v4() ? ip : network_key(ip);
+}
+
 // ---------------------------------------------------------------- peer table
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 std::uint32_t count_of(const std::map<Address, std::uint32_t>& counts, const Address& ip) {
   auto it = counts.find(ip);
   return it == counts.end() ? 0 : it->second;
+}
+
+void lower(std::map<Address, std::uint32_t>& counts, const Address& ip) {
+  auto it = counts.find(ip);
+  if (it != counts.end() && --it->second == 0) counts.erase(it);
 }
 
 // Admitted connections from `key` and those still in their handshake.
@@ -56,43 +80,128 @@ std::uint32_t connections_from(const RelayState& relay, const Address& key) {
          count_of(relay.pending_ws.by_address, key);
 }
 
-void count_pending(PendingPlaces& places, const Address& key) {
+// A trusted proxy's connections count against its own address (its clients
+// are known only once admitted), never against its network.
+void count_entry(PendingPlaces& places, const PendingEntry& e) {
   places.total += 1;
-  places.by_address[key] += 1;
+  places.by_address[e.address] += 1;
+  if (!e.trusted) places.by_network[e.network] += 1;
+}
+
+void uncount_entry(PendingPlaces& places, const PendingEntry& e) {
+  places.total -= 1;
+  lower(places.by_address, e.address);
+  if (!e.trusted) lower(places.by_network, e.network);
+}
+
+std::uint64_t add_entry(PendingPlaces& places, PendingEntry e) {
+  count_entry(places, e);
+  const std::uint64_t id = ++places.next_entry;
+  places.entries.emplace(id, std::move(e));
+  return id;
+}
+
+// Addresses are remembered until they are this many; past it, forgotten
+// ones are dropped first, and new ones go unremembered rather than letting
+// the table grow without end.
+constexpr std::size_t prune_failed_at = 4096;
+constexpr std::size_t max_failed = 65536;
+
+void remember_failed_handshake(RelayState& relay, const Address& address, Clock::time_point now) {
+  auto& table = relay.failed_handshakes;
+  const Address key = handshake_key(address);
+  if (!table.contains(key) && table.size() >= prune_failed_at) {
+    std::erase_if(table, [&](const auto& entry) { return entry.second <= now; });
+  }
+  if (table.contains(key) || table.size() < max_failed) table[key] = now + relay.limits.failed_handshake_memory;
+}
+
+bool failed_lately(RelayState& relay, const Address& address, Clock::time_point now) {
+  auto it = relay.failed_handshakes.find(handshake_key(address));
+  if (it == relay.failed_handshakes.end()) return false;
+  if (it->second > now) return true;
+  relay.failed_handshakes.erase(it);
+  return false;
 }
 
 }  // namespace
 
-bool take_pending_place(RelayState& relay, Listener listener, const Address& ip, bool check_address) {
+PendingTake take_pending_place(RelayState& relay, Listener listener, const Address& ip, bool trusted, int fd,
+                               Clock::time_point now) {
   PendingPlaces& places = relay.pending(listener);
-  const Address key = limit_key(ip);
-  if (places.total >= relay.limits.max_pending) return false;
+  const Limits& limits = relay.limits;
+  PendingEntry entry{fd, limit_key(ip), network_key(ip), now, trusted};
   // Its admitted connections are weighed at admission, where a refused peer
-  // gets the relay's own refusal.
-  if (check_address && count_of(places.by_address, key) >= relay.limits.max_pending_per_address) return false;
-  count_pending(places, key);
-  return true;
+  // gets the relay's own refusal. An address over its own limit only waits
+  // for its own handshakes: it takes nobody's place.
+  if (!trusted && count_of(places.by_address, entry.address) >= limits.max_pending_per_address) return {};
+  const std::uint32_t own_network = trusted ? 0 : count_of(places.by_network, entry.network);
+  const bool network_full = !trusted && own_network >= limits.max_pending_per_network;
+  PendingTake out;
+  if (network_full || places.total >= limits.max_pending) {
+    // A raw-TCP connection is admitted as soon as its thread runs: none
+    // waits long enough to give its place up.
+    if (listener != Listener::ws || places.dropping >= limits.max_pending) return {};
+    if (!trusted && failed_lately(relay, ip, now)) return {};
+    PendingEntry* oldest = nullptr;
+    for (auto& [id, e] : places.entries) {  // in order of arrival
+      if (now - e.since < limits.evict_after) break;
+      if (e.dropped || e.trusted) continue;
+      const bool fits = network_full ? e.network == entry.network
+                                     : count_of(places.by_network, e.network) > own_network;
+      if (fits) {
+        oldest = &e;
+        break;
+      }
+    }
+    if (!oldest) return {};
+    oldest->dropped = true;
+    uncount_entry(places, *oldest);
+    places.dropping += 1;
+    remember_failed_handshake(relay, oldest->address, now);
+    ::shutdown(oldest->fd, SHUT_RDWR);
+    out.dropped = oldest->address;
+  }
+  out.entry = add_entry(places, std::move(entry));
+  return out;
 }
 
-void PendingSlot::release(RelayState& state) {
-  if (!relay_) return;
+bool PendingSlot::release(RelayState& state) {
+  if (!relay_) return true;
   relay_ = nullptr;
   PendingPlaces& places = state.pending(listener_);
-  places.total -= 1;
-  auto it = places.by_address.find(limit_key(ip_));
-  if (it != places.by_address.end() && --it->second == 0) places.by_address.erase(it);
+  auto it = places.entries.find(entry_);
+  if (it == places.entries.end()) return true;
+  const bool dropped = it->second.dropped;
+  if (dropped) {
+    places.dropping -= 1;
+  } else {
+    uncount_entry(places, it->second);
+  }
+  places.entries.erase(it);
+  return !dropped;
 }
 
-void PendingSlot::hold_again(Relay& relay, RelayState& state) {
+void PendingSlot::hold_again(Relay& relay, RelayState& state, int fd, const Address& ip) {
   if (relay_) return;
   relay_ = &relay;
-  count_pending(state.pending(listener_), limit_key(ip_));
+  PendingEntry entry{fd, limit_key(ip), network_key(ip), Clock::now(), relay.is_trusted_proxy(ip)};
+  entry.remember_drop = false;
+  entry_ = add_entry(state.pending(listener_), std::move(entry));
 }
 
 PendingSlot::~PendingSlot() {
   if (!relay_) return;
   Relay& relay = *relay_;
   std::lock_guard g(relay.lock);
+  // Gone unadmitted: a WebSocket handshake that never finished.
+  const auto& entries = relay.state.pending(listener_).entries;
+  if (auto it = entries.find(entry_); it != entries.end()) {
+    const PendingEntry& e = it->second;
+    if (listener_ == Listener::ws && !e.trusted && e.remember_drop && !e.dropped) {
+      remember_failed_handshake(relay.state, e.address, Clock::now());
+    }
+  }
   release(relay.state);
 }
 
@@ -194,8 +303,6 @@ Endpoint endpoint_of(const sockaddr_storage& ss) {
 
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 
-constexpr auto refusal_log_interval = std::chrono::seconds(10);
-
 }  // namespace
 
 std::expected<std::pair<int, Endpoint>, std::error_code> bind_listener(std::string_view address) {
@@ -258,8 +365,6 @@ Address remote_address(int fd) {
 void accept_loop(int listener, std::shared_ptr<Relay> relay, ServeFn serve) {
   const bool websocket = serve == &serve_ws;
   const Listener kind = websocket ? Listener::ws : Listener::tcp;
-  std::chrono::steady_clock::time_point quiet_until{};
-  std::uint64_t unlogged = 0;
   for (;;) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
@@ -268,31 +373,27 @@ void accept_loop(int listener, std::shared_ptr<Relay> relay, ServeFn serve) {
     }
     // Counted from here on, before any thread or buffer is spent on it.
     const Address ip = remote_address(fd);
-    bool placed = false;
+    PendingTake taken;
     {
       std::lock_guard g(relay->lock);
-      placed = take_pending_place(relay->state, kind, ip, !(websocket && relay->is_trusted_proxy(ip)));
+      taken = take_pending_place(relay->state, kind, ip, websocket && relay->is_trusted_proxy(ip), fd,
+                                 std::chrono::steady_clock::now());
     }
-    if (!placed) {
+    if (!taken.entry) {
       // A WebSocket client has no protocol yet: it gets the HTTP refusal.
       refuse_and_close(fd, websocket ? busy_http_response : relay_full_line);
-      if (relay->settings.log) {
-        // These come by the thousand in a flood: the log gets one line every
-        // ten seconds at most, with the count of those it passed over.
-        const auto now = std::chrono::steady_clock::now();
-        if (now < quiet_until) {
-          unlogged += 1;
-        } else {
-          std::string line = "connexion refusée à l'arrivée (trop de connexions en cours d'ouverture) : " + ip.to_string();
-          if (unlogged > 0) line += " (et " + std::to_string(unlogged) + " autres depuis la ligne précédente)";
-          relay->settings.log(line);
-          unlogged = 0;
-          quiet_until = now + refusal_log_interval;
-        }
-      }
+      log_event(relay->log, LogKind::refused_at_door, [&] {
+        return "connexion refusée à l'arrivée (trop de connexions en cours d'ouverture) : " + ip.to_string();
+      });
       continue;
     }
-    PendingSlot slot(*relay, kind, ip);
+    if (taken.dropped) {
+      log_event(relay->log, LogKind::dropped_for_newcomer, [&] {
+        return "poignée de main WebSocket inachevée de " + taken.dropped->to_string() + " fermée pour faire place à " +
+               ip.to_string();
+      });
+    }
+    PendingSlot slot(*relay, kind, *taken.entry);
     try {
       std::thread(
           [](ServeFn serve_fn, int conn, std::shared_ptr<Relay> r, PendingSlot s) {
@@ -306,8 +407,9 @@ void accept_loop(int listener, std::shared_ptr<Relay> relay, ServeFn serve) {
           serve, fd, relay, std::move(slot))
           .detach();
     } catch (const std::system_error&) {
-      // No thread for this connection: it is closed unanswered (the slot,
-      // unless the thread took it, goes with this turn).
+      // No thread for this connection: it is closed unanswered, once its
+      // place is given back (unless the thread took it already).
+      { PendingSlot gone = std::move(slot); }
       ::close(fd);
     }
   }
@@ -329,6 +431,22 @@ std::expected<BoundAddresses, std::error_code> start(std::string_view tcp_addres
     }
     return bound->second;
   };
+  if (relay->settings.log) {
+    // Counts of what the log did not write one by one are due even when
+    // nothing else happens.
+    const auto every = std::clamp(relay->settings.limits.log_window / 4, std::chrono::milliseconds(10),
+                                  std::chrono::milliseconds(1'000));
+    try {
+      std::thread([relay, every] {
+        for (;;) {
+          std::this_thread::sleep_for(every);
+          log_summaries(relay->log, std::chrono::steady_clock::now());
+        }
+      }).detach();
+    } catch (const std::system_error&) {
+      // Without it, the counts still come with the next line of their kind.
+    }
+  }
   auto tcp = launch(tcp_address, &serve_tcp);
   if (!tcp) return std::unexpected(tcp.error());
   BoundAddresses out{*tcp, std::nullopt};

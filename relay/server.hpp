@@ -23,6 +23,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "relay/event_log.hpp"
 #include "relay/outbox.hpp"
 #include "relay/protocol.hpp"
 #include "relay/rooms.hpp"
@@ -56,6 +57,16 @@ struct Limits {
   // Of those, per client address: a game opens one connection at a time, so
   // a few are plenty, and a handful of addresses cannot take every place.
   std::uint32_t max_pending_per_address = 4;
+  // And per network (`network_key`), whose addresses one holder may use in
+  // turn.
+  std::uint32_t max_pending_per_network = 16;
+  // When a WebSocket listener's places are all taken, a newcomer gets the
+  // place of the oldest handshake still unfinished after this (a game's takes
+  // milliseconds), unless its own address lately let a handshake drop: silent
+  // handshakes re-opened from many addresses then cannot keep every newcomer
+  // out. Such an address is remembered for `failed_handshake_memory`.
+  std::chrono::milliseconds evict_after{250};
+  std::chrono::milliseconds failed_handshake_memory{60'000};
   // Answers waiting for one peer. The members of a room may each spend
   // their burst at the same moment, and a member may come back for a new
   // burst: the count must hold many such bursts, and the bytes decide when
@@ -87,6 +98,11 @@ struct Limits {
   PasswordBackoff address_passwords{};
   PasswordBackoff room_passwords{30, std::chrono::milliseconds{1'000}, std::chrono::milliseconds{1'000},
                                  std::chrono::milliseconds{900'000}};
+  // A join held back for its room's once-a-second check keeps its turn in
+  // the room's queue for as long as it asks again within this.
+  std::chrono::milliseconds password_turn_hold{3'000};
+  // How often the operator's log counts the events it did not write one by one.
+  std::chrono::milliseconds log_window{10'000};
 };
 
 struct Settings {
@@ -122,10 +138,25 @@ struct Peer {
   Address ip;  // as counted: `limit_key` of the client address
 };
 
+// One connection accepted and not yet admitted.
+struct PendingEntry {
+  int fd = -1;  // shut down when its place goes to a newcomer; closed only after the entry is gone
+  Address address;  // `limit_key` of the socket address
+  Address network;  // `network_key` of it
+  std::chrono::steady_clock::time_point since;
+  bool trusted = false;        // from a trusted proxy: no limit of its own, never dropped nor remembered
+  bool remember_drop = true;   // dropped unadmitted: its address is remembered (not a refused peer's goodbye)
+  bool dropped = false;        // shut down for a newcomer; no longer counted
+};
+
 // The connections of one listener that are accepted and not yet admitted.
 struct PendingPlaces {
-  std::size_t total = 0;
+  std::size_t total = 0;  // those not dropped
+  std::size_t dropping = 0;  // dropped, their threads not yet ended
   std::map<Address, std::uint32_t> by_address;  // by `limit_key` of the socket address
+  std::map<Address, std::uint32_t> by_network;  // by `network_key`
+  std::map<std::uint64_t, PendingEntry> entries;  // in order of arrival
+  std::uint64_t next_entry = 0;
 };
 
 enum class Listener { tcp, ws };
@@ -141,6 +172,9 @@ struct RelayState {
   // Wrong room passwords by `limit_key` of the client address, kept across
   // reconnects.
   std::map<Address, PasswordFailures> password_failures;
+  // Addresses (`handshake_key`) whose WebSocket handshake lately ended
+  // unfinished, and until when they are remembered.
+  std::map<Address, std::chrono::steady_clock::time_point> failed_handshakes;
   PeerId next_id = 0;
   Limits limits;
 
@@ -149,13 +183,17 @@ struct RelayState {
 };
 
 struct Relay {
-  explicit Relay(Settings s) : settings(std::move(s)) { state.limits = settings.limits; }
+  explicit Relay(Settings s) : settings(std::move(s)) {
+    state.limits = settings.limits;
+    init_event_log(log, settings.log, settings.limits.log_window);
+  }
 
   bool is_trusted_proxy(const Address& ip) const;
 
   const Settings settings;
   std::mutex lock;
   RelayState state;  // guarded by `lock`
+  EventLog log;      // has a lock of its own
   // The WebSocket layer gives every stream a timer bound to an I/O context;
   // the relay's WebSocket peers are served with blocking calls and never use
   // it, so one context, never run, serves them all (a context of their own
@@ -164,37 +202,48 @@ struct Relay {
 };
 
 // A connection counted from its first byte until it is admitted or ends: it
-// holds one of its listener's pending places and one of its socket address's
-// places. Released under the lock at admission, else when it goes.
+// holds one of its listener's pending places. Given back under the lock at
+// admission, else when it goes (before its socket is closed).
 class PendingSlot {
  public:
   PendingSlot() = default;
-  PendingSlot(Relay& relay, Listener listener, Address ip) : relay_(&relay), listener_(listener), ip_(std::move(ip)) {}
+  PendingSlot(Relay& relay, Listener listener, std::uint64_t entry)
+      : relay_(&relay), listener_(listener), entry_(entry) {}
   PendingSlot(PendingSlot&& o) noexcept
-      : relay_(std::exchange(o.relay_, nullptr)), listener_(o.listener_), ip_(o.ip_) {}
+      : relay_(std::exchange(o.relay_, nullptr)), listener_(o.listener_), entry_(o.entry_) {}
   PendingSlot& operator=(PendingSlot&&) = delete;
   PendingSlot(const PendingSlot&) = delete;
   ~PendingSlot();
 
-  // With the lock held.
-  void release(RelayState& state);
+  // With the lock held, at admission. False when the place went to a
+  // newcomer meanwhile: the connection is to end unadmitted.
+  bool release(RelayState& state);
   // With the lock held, after `release`: counts the connection again, over
   // the limits, while the relay says goodbye to a peer it refused (a peer
   // that never answers must not hold a thread uncounted).
-  void hold_again(Relay& relay, RelayState& state);
+  void hold_again(Relay& relay, RelayState& state, int fd, const Address& ip);
 
  private:
   Relay* relay_ = nullptr;
   Listener listener_ = Listener::tcp;
-  Address ip_;
+  std::uint64_t entry_ = 0;
 };
 
-// At accept, with the lock held: takes a pending place of `listener` for a
-// connection from `ip`, or refuses (false) when the listener already has
-// `max_pending` of them or the address `max_pending_per_address`.
-// `check_address` is false for a trusted proxy, whose clients are only known
-// after their handshake.
-bool take_pending_place(RelayState& relay, Listener listener, const Address& ip, bool check_address);
+// At accept, with the lock held: takes a pending place of `listener` for the
+// connection `fd` from `ip`, or refuses (none). `trusted` for a trusted
+// proxy, whose clients are only known after their handshake. A WebSocket
+// newcomer turned away by its network's or its listener's limit takes the
+// place of the oldest handshake left unfinished past `evict_after` (of its
+// network, or of a network holding more places than its own), whose socket is
+// shut down; `dropped` then names that handshake's address. Never for an
+// address whose own handshakes lately failed, so that silent handshakes do not
+// push each other out for ever.
+struct PendingTake {
+  std::optional<std::uint64_t> entry;
+  std::optional<Address> dropped;
+};
+PendingTake take_pending_place(RelayState& relay, Listener listener, const Address& ip, bool trusted, int fd,
+                               std::chrono::steady_clock::time_point now);
 
 // Raises the process's open-descriptor limit to its hard limit; returns the
 // limits before and after (equal when nothing could change).
@@ -243,5 +292,14 @@ Address normalize_address(const Address& a);
 // address by its /64 network (one subscriber usually holds a whole /64, so
 // counting addresses one by one would give it endless fresh ones).
 Address limit_key(const Address& a);
+
+// The network an address belongs to, for limits that one holder of many
+// addresses must not escape: an IPv4 /24, an IPv6 /48 (a site's usual
+// allocation).
+Address network_key(const Address& a);
+
+// Whose failed handshakes are remembered together: an IPv4 address, an IPv6
+// /48 (whose /64s a holder has by the thousand).
+Address handshake_key(const Address& a);
 
 }  // namespace relay

@@ -113,12 +113,12 @@ void serve_tcp(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
   }
   if (!reg) {
     refuse_and_close(fd, relay_full_line);
-    if (relay->settings.log) relay->settings.log("connexion TCP refusée (relais complet) : " + ip.to_string());
+    log_event(relay->log, LogKind::refused_full,
+              [&] { return "connexion TCP refusée (relais complet) : " + ip.to_string(); });
     return;
   }
-  if (relay->settings.log) {
-    relay->settings.log("joueur " + std::to_string(reg->id) + " connecté en TCP depuis " + ip.to_string());
-  }
+  log_event(relay->log, LogKind::admitted,
+            [&] { return "joueur " + std::to_string(reg->id) + " connecté en TCP depuis " + ip.to_string(); });
 
   std::thread writer_thread;
   try {
@@ -155,7 +155,7 @@ void serve_tcp(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
   writer_thread.join();  // what was queued is written first
   if (session.answer_then_close) linger_close(fd, limits.close_linger);
   else ::close(fd);
-  if (relay->settings.log) relay->settings.log("joueur " + std::to_string(reg->id) + " déconnecté");
+  log_event(relay->log, LogKind::departed, [&] { return "joueur " + std::to_string(reg->id) + " déconnecté"; });
 }
 
 }  // namespace relay

@@ -234,10 +234,14 @@ void serve_ws(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
   const Limits& limits = relay->settings.limits;
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  Address ip = remote_address(fd);
+  const Address socket_ip = remote_address(fd);
+  Address ip = socket_ip;
 
   WsStream ws(fd, relay->ws_timers.get_executor(), limits.write_timeout);
   PeerSocket& socket = ws.next_layer();
+  // Given back before `ws` closes the socket: the accept thread may shut the
+  // socket down for as long as it holds its place.
+  PendingSlot place = std::move(slot);
 
   // Opening handshake, whole within its time-out.
   {
@@ -257,22 +261,21 @@ void serve_ws(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
   std::optional<Registration> reg;
   {
     std::lock_guard g(relay->lock);
-    slot.release(relay->state);
+    // Its place went to a newcomer while it finished: it ends as it would have.
+    if (!place.release(relay->state)) return;
     reg = register_peer(relay->state, ip, ControlHandle{fd});
     // Until it has said goodbye, a refused peer keeps its pending place.
-    if (!reg) slot.hold_again(*relay, relay->state);
+    if (!reg) place.hold_again(*relay, relay->state, fd, socket_ip);
   }
   if (!reg) {
-    if (relay->settings.log) {
-      relay->settings.log("connexion WebSocket refusée (relais complet) : " + ip.to_string());
-    }
+    log_event(relay->log, LogKind::refused_full,
+              [&] { return "connexion WebSocket refusée (relais complet) : " + ip.to_string(); });
     if (socket.send_text(relay_full_text)) close_politely(ws, limits.close_linger);
     return;
   }
-  if (relay->settings.log) {
-    relay->settings.log("joueur " + std::to_string(reg->id) + " connecté en WebSocket depuis " +
-                        ip.to_string());
-  }
+  log_event(relay->log, LogKind::admitted, [&] {
+    return "joueur " + std::to_string(reg->id) + " connecté en WebSocket depuis " + ip.to_string();
+  });
 
   Outbox& outbox = *reg->outbox;
   Session session;
@@ -334,7 +337,7 @@ void serve_ws(int fd, std::shared_ptr<Relay> relay, PendingSlot slot) {
   }
   if (session.answer_then_close && send_queued()) close_politely(ws, limits.close_linger);
   ::shutdown(fd, SHUT_RDWR);
-  if (relay->settings.log) relay->settings.log("joueur " + std::to_string(reg->id) + " déconnecté");
+  log_event(relay->log, LogKind::departed, [&] { return "joueur " + std::to_string(reg->id) + " déconnecté"; });
 }
 
 }  // namespace relay

@@ -1,5 +1,6 @@
 #include "quorvane/play/sources.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -111,7 +112,11 @@ void handle_lm_event(const openconnect::Event& event, Oc& oc, ShotState& state, 
 void lm_player_cache(Oc& oc, std::uint8_t club, double distance_m, bool left_handed) {
   const auto yards = common::saturating_round<std::int64_t>(distance_m / yard);
   if (!oc.server) return;
-  if (oc.last_club != 255 && oc.last_club == club && oc.last_yards == yards) return;
+  // A left-handed player after a right-handed one often has the same club
+  // and distance (both on the tee): the hand alone changes what is sent.
+  if (oc.last_club != 255 && oc.last_club == club && oc.last_yards == yards && oc.last_left_handed == left_handed) {
+    return;
+  }
   openconnect::Player player;
   player.left_handed = left_handed;
   player.club = openconnect::ClubCode{club};
@@ -119,6 +124,7 @@ void lm_player_cache(Oc& oc, std::uint8_t club, double distance_m, bool left_han
   oc.server->set_player(player);
   oc.last_club = club;
   oc.last_yards = yards;
+  oc.last_left_handed = left_handed;
 }
 
 // --- automatic shots ---------------------------------------------------------
@@ -282,6 +288,12 @@ void poll_launch_monitor(engine::ResMut<Oc> oc, engine::ResMut<ShotState> state,
                          engine::OptRes<engine::Log> log) {
   Oc& o = oc.bypass_change_detection();
   if (!o.server) return;
+  const auto now = std::chrono::steady_clock::now();
+  auto log_held = [&](std::uint64_t held) {
+    if (held > 0) log->info(common::format("capteur : {} autres coups non joués en 10 s (non détaillés)", held));
+  };
+  // Written once the flood's window is over, even when no shot follows it.
+  if (log) log_held(common::due_summary(o.refused_shot_lines, now));
   const auto events = o.server->poll_events();
   if (events.empty()) return;
   oc.set_changed();
@@ -297,7 +309,9 @@ void poll_launch_monitor(engine::ResMut<Oc> oc, engine::ResMut<ShotState> state,
     if (!had_launch && state->pending) {
       log->info(common::format("capteur : coup {} joué", number));
     } else if (toasts->list.size() > had_toasts) {
-      log->info(common::format("capteur : coup {} non joué ({})", number, toasts->list.back().text));
+      const common::LineTurn turn = common::take_line(o.refused_shot_lines, now);
+      log_held(turn.summary);
+      if (turn.write) log->info(common::format("capteur : coup {} non joué ({})", number, toasts->list.back().text));
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ballflight/clubs.hpp"
+#include "common/line_budget.hpp"
 #include "engine/ecs.hpp"
 #include "engine/log.hpp"
 #include "openconnect/server.hpp"
@@ -36,8 +37,13 @@ struct Oc {
   std::optional<openconnect::Server> server;  // none when it could not start
   std::uint32_t shots = 0;
   std::optional<bool> ready;
+  // The player information last sent to the launch monitor.
   std::uint8_t last_club = 255;  // 255: nothing sent yet
   std::int64_t last_yards = 0;
+  bool last_left_handed = false;
+  // The log's lines about shots not played: a monitor that keeps sending
+  // would otherwise fill the console with one line a shot.
+  common::LineBudget refused_shot_lines;
 };
 
 // The generator of automatic shots (resource).

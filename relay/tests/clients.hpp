@@ -33,12 +33,18 @@ inline std::string fail_text(ReadFail f) { return f == ReadFail::eof ? "<fin>" :
 
 class TcpClient {
  public:
-  // Connects to `to`, from `from` when given (another 127.x address).
+  // Connects to `to`, from `from` when given (another 127.x address, or an
+  // IPv6 address of this host when `to` is IPv6).
   explicit TcpClient(const Endpoint& to, std::optional<std::string> from = std::nullopt,
                      int rcvbuf = 0) {
     fd_ = ::socket(to.address().is_v6() ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (rcvbuf > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-    if (from) {
+    if (from && to.address().is_v6()) {
+      sockaddr_in6 sa{};
+      sa.sin6_family = AF_INET6;
+      ::inet_pton(AF_INET6, from->c_str(), &sa.sin6_addr);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) std::abort();
+    } else if (from) {
       sockaddr_in sa{};
       sa.sin_family = AF_INET;
       ::inet_pton(AF_INET, from->c_str(), &sa.sin_addr);

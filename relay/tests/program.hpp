@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ struct Program {
   pid_t pid = -1;
   FILE* out = nullptr;
   std::thread drain;
+  std::mutex lines_lock;
+  std::vector<std::string> lines;  // guarded by `lines_lock`
 
   // `soft_files`: a lower descriptor limit to start the program with (0: as is).
   explicit Program(std::vector<std::string> args, rlim_t soft_files = 0) {
@@ -78,13 +81,21 @@ struct Program {
     }
     return 0;
   }
-  // From now on the log is read and dropped on a thread of its own.
-  void keep_draining() {
-    drain = std::thread([f = out] {
+  // From now on the log is read on a thread of its own, and dropped unless
+  // `collect` (then `collected` holds its lines).
+  void keep_draining(bool collect = false) {
+    drain = std::thread([this, collect] {
       char buf[4096];
-      while (std::fgets(buf, sizeof buf, f)) {
+      while (std::fgets(buf, sizeof buf, out)) {
+        if (!collect) continue;
+        std::lock_guard g(lines_lock);
+        lines.emplace_back(buf);
       }
     });
+  }
+  std::vector<std::string> collected() {
+    std::lock_guard g(lines_lock);
+    return lines;
   }
   int terminate_and_wait(int signal) {
     ::kill(pid, signal);
@@ -118,7 +129,8 @@ struct RunningRelay {
   Endpoint tcp;
   Endpoint ws;
 
-  explicit RunningRelay(std::vector<std::string> extra = {})
+  // `collect_log`: keep the log's lines (`program.collected()`).
+  explicit RunningRelay(std::vector<std::string> extra = {}, bool collect_log = false)
       : program([&] {
           std::vector<std::string> args = {"--tcp", "127.0.0.1:0", "--ws", "127.0.0.1:0"};
           args.insert(args.end(), extra.begin(), extra.end());
@@ -127,7 +139,7 @@ struct RunningRelay {
     const auto loopback = boost::asio::ip::make_address("127.0.0.1");
     tcp = Endpoint(loopback, program.port_after("écoute TCP sur "));
     ws = Endpoint(loopback, program.port_after("écoute WebSocket sur "));
-    program.keep_draining();
+    program.keep_draining(collect_log);
   }
   bool started() const { return tcp.port() != 0 && ws.port() != 0; }
 };

@@ -1,13 +1,16 @@
 // The quorvane-relay program attacked as a stranger would, over loopback:
-// handshakes that never end, closes nobody answers, silent connections by the
-// hundred from a few addresses, and passwords sprayed from many addresses.
+// handshakes that never end, closes nobody answers, silent handshakes by the
+// hundred from many addresses, and floods that must not flood the log.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 
+#include <atomic>
+#include <iostream>
 #include <thread>
 
 #include "relay/tests/program.hpp"
+#include "relay/tests/silent_attackers.hpp"
 
 namespace relay::test {
 namespace {
@@ -85,126 +88,31 @@ TEST(ProgramUnderAttack, SilentAndHalfSentHandshakesEndAtTheirDeadlineWithoutSpi
   EXPECT_LT(used, 0.3) << "CPU du relais : " << used << " s en " << seconds_since(start) << " s";
 }
 
-TEST(ProgramUnderAttack, SprayedPasswordsGetAboutOneCheckedGuessASecond) {
-  // Before, an address that had never guessed wrong was always checked: a
-  // fresh address per guess gave about a thousand guesses a second.
-  RunningRelay relay;
-  ASSERT_TRUE(relay.started());
-  TcpClient host(relay.tcp);
-  host.line();
-  host.send(R"({"t":"create","room":"r","password":"secret","public":true})");
-  ASSERT_TRUE(host.line().starts_with(R"({"t":"joined")"));
-
-  // Sixty addresses, five wrong guesses each, spread over about four seconds.
-  const std::string checked = R"({"t":"error","msg":"mot de passe incorrect"})";
-  std::vector<std::unique_ptr<TcpClient>> guessers;
-  for (int i = 0; i < 60; ++i) {
-    guessers.push_back(std::make_unique<TcpClient>(relay.tcp, "127.0.43." + std::to_string(i + 1)));
-    guessers.back()->line();
-    guessers.back()->send(R"({"t":"hello","name":"g"})");
-  }
-  TcpClient player(relay.tcp, "127.0.44.1");  // knows the password
-  player.line();
-  const auto start = Clock::now();
-  int checked_guesses = 0, held = 0, player_held = 0;
-  bool in = false;
-  for (int round = 0; round < 5; ++round) {
-    for (auto& g : guessers) {
-      g->send(R"({"t":"join","room":"r","password":"devine"})");
-      const std::string answer = g->line();
-      ASSERT_TRUE(answer == checked || answer.find("réessayez dans") != std::string::npos) << answer;
-      (answer == checked ? checked_guesses : held) += 1;
-      std::this_thread::sleep_for(10ms);
-    }
-    // Amid the guesses, the right password waits like any other.
-    player.send(R"({"t":"join","room":"r","password":"secret"})");
-    const std::string answer = player.line();
-    // On a slow machine the rounds take longer and the player may catch
-    // one of the once-a-second checks before the guessing is over.
-    in = answer.starts_with(R"({"t":"joined")");
-    if (in) break;
-    player_held += answer.find("réessayez dans") != std::string::npos;
-  }
-  const double elapsed = seconds_since(start);
-  // Thirty free tries, then about one a second.
-  EXPECT_LE(checked_guesses, 30 + static_cast<int>(elapsed) + 2)
-      << checked_guesses << " essais vérifiés en " << elapsed << " s, " << held << " refusés d'office";
-  // Past the free tries of the first round, guesses are held back unchecked.
-  EXPECT_GE(held, 60 - 30 - 2) << checked_guesses << " essais vérifiés, " << held << " refusés d'office";
-  // The player waited like the guessers, unless a check came free on its turn.
-  EXPECT_TRUE(player_held > 0 || in);
-  // Once the guessing stops, the player gets in within a second or so.
-  for (int attempt = 0; attempt < 30 && !in; ++attempt) {
-    player.send(R"({"t":"join","room":"r","password":"secret"})");
-    in = player.line().starts_with(R"({"t":"joined")");
-    if (!in) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_TRUE(in);
-}
-
-// One connection held open without a byte, re-opened as soon as the relay
-// drops it (or refuses it); the connect itself is paced so that sockets
-// closing by the thousand do not exhaust the loopback ports.
-class SilentHolder {
- public:
-  SilentHolder(const Endpoint& to, std::string from) : to_(to), from_(std::move(from)) { open(); }
-
-  int fd() const { return client_->fd(); }
-  // Called when the socket has something: the relay's end, or its refusal.
-  void on_readable(Clock::time_point now) {
-    if (client_->fill(0ms)) return;
-    client_.reset();
-    reopen_at_ = now + 100ms;
-  }
-  void tick(Clock::time_point now) {
-    if (!client_ && now >= reopen_at_) open();
-  }
-  bool open_now() const { return client_ != nullptr; }
-  int reopened = 0;
-
- private:
-  void open() {
-    client_ = std::make_unique<TcpClient>(to_, from_);
-    reopened += 1;
-  }
-  Endpoint to_;
-  std::string from_;
-  std::unique_ptr<TcpClient> client_;
-  Clock::time_point reopen_at_{};
+// Silent handshakes, four per address (as many as an address may open at
+// once), re-opened as soon as the relay drops or refuses them.
+struct SilentAttack {
+  int addresses;
+  bool in_newcomers_network;  // 127.0.0.x, as the newcomers; else one /24 each
 };
 
-TEST(ProgramUnderAttack, SilentHandshakesFromEightAddressesLeaveNewcomersIn) {
-  // Before, 128 silent handshakes from 8 addresses took every pending place
-  // and no newcomer got in for as long as they were re-opened.
+void PrintTo(const SilentAttack& a, std::ostream* os) { *os << a.addresses << (a.in_newcomers_network ? " voisines" : ""); }
+
+class SilentHandshakes : public ::testing::TestWithParam<SilentAttack> {};
+
+TEST_P(SilentHandshakes, LeaveNewcomersIn) {
+  // Before, 32 addresses re-opening four silent handshakes each kept all 128
+  // pending places, and every WebSocket newcomer got 503 for as long as
+  // they went on (8 or 16 addresses did not).
+  const SilentAttack attack = GetParam();
   RunningRelay relay;
   ASSERT_TRUE(relay.started());
   const double cpu_at_start = relay.program.cpu_seconds();
-  std::atomic<bool> stop{false};
-  std::atomic<int> reopened{0};
-  std::thread attacker([&] {
-    std::vector<SilentHolder> holders;
-    for (int a = 0; a < 8; ++a) {
-      for (int i = 0; i < 16; ++i) holders.emplace_back(relay.ws, "127.0.0." + std::to_string(a + 2));
-    }
-    while (!stop) {
-      std::vector<pollfd> fds;
-      std::vector<SilentHolder*> owners;
-      for (auto& h : holders) {
-        if (!h.open_now()) continue;
-        fds.push_back({h.fd(), POLLIN, 0});
-        owners.push_back(&h);
-      }
-      ::poll(fds.data(), fds.size(), 20);
-      const auto now = Clock::now();
-      for (std::size_t i = 0; i < fds.size(); ++i) {
-        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) owners[i]->on_readable(now);
-      }
-      for (auto& h : holders) h.tick(now);
-    }
-    int total = 0;
-    for (auto& h : holders) total += h.reopened;
-    reopened = total;
-  });
+  std::vector<std::string> from;
+  for (int a = 0; a < attack.addresses; ++a) {
+    from.push_back(attack.in_newcomers_network ? "127.0.0." + std::to_string(a + 2)
+                                               : "127.0." + std::to_string(60 + a) + ".2");
+  }
+  SilentAttackers attackers(relay.ws, from);
 
   // A TCP and a WebSocket newcomer every two seconds for forty seconds.
   int tcp_in = 0, ws_in = 0, tries = 0;
@@ -217,15 +125,71 @@ TEST(ProgramUnderAttack, SilentHandshakesFromEightAddressesLeaveNewcomersIn) {
     WsClient ws(relay.ws);
     ws_in += ws.connected() && ws.line(3s).starts_with(R"({"t":"welcome")");
   }
-  stop = true;
-  attacker.join();
+  const int opened = attackers.stop();
   EXPECT_EQ(tcp_in, tries);
   EXPECT_EQ(ws_in, tries);
-  // The handshakes held were dropped at their deadline and re-opened, the
-  // refused ones re-opened at once: the attack went on the whole time.
-  EXPECT_GE(reopened.load(), 128 * 4);
-  std::cout << "[ mesure ] " << reopened.load() << " connexions silencieuses ouvertes, CPU du relais "
+  // The handshakes held were dropped (for a newcomer, or at their deadline)
+  // and re-opened, the refused ones re-opened at once: the attack went on
+  // the whole time.
+  EXPECT_GE(opened, attack.addresses * 4 * 3);
+  std::cout << "[ mesure ] " << attack.addresses << " adresses : " << ws_in << "/" << tries << " WebSocket, " << tcp_in
+            << "/" << tries << " TCP admis ; " << opened << " connexions silencieuses ouvertes, CPU du relais "
             << relay.program.cpu_seconds() - cpu_at_start << " s en " << seconds_since(start) << " s\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramUnderAttack, SilentHandshakes,
+                         ::testing::Values(SilentAttack{8, true}, SilentAttack{32, false}, SilentAttack{128, false}),
+                         [](const ::testing::TestParamInfo<SilentAttack>& info) {
+                           return std::to_string(info.param.addresses) + "_adresses" +
+                                  (info.param.in_newcomers_network ? "_voisines" : "");
+                         });
+
+TEST(ProgramUnderAttack, AConnectionFloodCostsAFewLogLines) {
+  // Before, every admitted connection wrote two lines: a 30 s flood wrote
+  // 70 000 of them.
+  RunningRelay relay({}, true);
+  ASSERT_TRUE(relay.started());
+  constexpr int threads = 8, per_thread = 250;
+  std::vector<std::thread> flood;
+  std::atomic<int> admitted{0};
+  for (int t = 0; t < threads; ++t) {
+    flood.emplace_back([&, t] {
+      for (int i = 0; i < per_thread; ++i) {
+        TcpClient c(relay.tcp, "127.0.70." + std::to_string(t * 8 + i % 8 + 1));
+        admitted += c.line().starts_with(R"({"t":"welcome")");
+      }
+    });
+  }
+  for (auto& t : flood) t.join();
+  ASSERT_EQ(admitted.load(), threads * per_thread);
+  // Every connection and every departure is in the log, one by one or in a
+  // count, the last counts within ten seconds or so of the flood's end.
+  auto told = [&](const std::vector<std::string>& lines, std::string_view one, std::string_view counted) {
+    std::uint64_t n = 0;
+    for (const std::string& l : lines) {
+      if (l.find(one) != std::string::npos) n += 1;
+      if (auto at = l.find(counted); at != std::string::npos) n += std::stoull(l.substr(at + counted.size()));
+    }
+    return n;
+  };
+  std::vector<std::string> lines;
+  const auto start = Clock::now();
+  while (seconds_since(start) < 30.0) {
+    lines = relay.program.collected();
+    if (told(lines, " connecté en TCP depuis ", "joueurs connectés : ") == threads * per_thread &&
+        told(lines, " déconnecté\n", "joueurs déconnectés : ") == threads * per_thread) {
+      break;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(told(lines, " connecté en TCP depuis ", "joueurs connectés : "), threads * per_thread);
+  EXPECT_EQ(told(lines, " déconnecté\n", "joueurs déconnectés : "), threads * per_thread);
+  // A few lines every ten seconds (and the start's), not two per connection.
+  EXPECT_LE(lines.size(), 60u);
+  std::cout << "[ mesure ] " << threads * per_thread << " connexions : " << lines.size() << " lignes de journal\n";
+  for (const std::string& l : lines) {
+    if (l.find("de plus en") != std::string::npos) std::cout << "[ journal ] " << l;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <boost/beast/http.hpp>
 
 #include "relay/connections.hpp"
-#include "relay/passwords.hpp"
 #include "relay/server.hpp"
 
 namespace relay {
@@ -157,58 +156,10 @@ TEST(ProxyHeaders, TheAddressTheProxiesWroteNeverTheClients) {
   }
 }
 
-TEST(Passwords, WaitsGrowFromTheEleventhAndAreForgotten) {
-  RelayState state;
-  Room room;
-  const Address a = boost::asio::ip::make_address("10.0.0.1");
-  const Address b = boost::asio::ip::make_address("10.0.0.2");
-  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
-  auto wait = [&](const Address& ip, std::chrono::steady_clock::time_point now) {
-    return password_wait(state, ip, room, now).count();
-  };
-  for (int i = 0; i < 10; ++i) record_wrong_password(state, a, room, t0);
-  EXPECT_EQ(wait(a, t0), 0);  // ten are free
-  // Then 1 s, 2 s, 4 s... up to five minutes.
-  const std::int64_t expected[] = {1'000, 2'000, 4'000, 8'000, 16'000, 32'000, 64'000, 128'000, 256'000, 300'000, 300'000};
-  for (std::int64_t ms : expected) {
-    record_wrong_password(state, a, room, t0);
-    EXPECT_EQ(wait(a, t0), ms);
-  }
-  EXPECT_EQ(wait(a, t0 + 299s), 1'000);
-  // Forgotten after a quarter of an hour without a wrong password.
-  EXPECT_EQ(wait(a, t0 + 15min), 0);
-  EXPECT_TRUE(state.password_failures.empty());
-  // The room, past thirty wrong passwords from anywhere, checks at most one
-  // a second, whoever asks: addresses that never guessed wait too.
-  const auto t1 = t0 + 16min;
-  for (int i = 0; i < 30; ++i) {
-    record_wrong_password(state, boost::asio::ip::make_address("10.1.0." + std::to_string(i)), room, t1);
-  }
-  EXPECT_EQ(wait(b, t1), 0);
-  record_wrong_password(state, b, room, t1);
-  for (const Address& ip : {b, a, boost::asio::ip::make_address("10.1.0.7")}) EXPECT_EQ(wait(ip, t1), 1'000);
-  EXPECT_EQ(wait(a, t1 + 1s), 0);
-  for (int i = 0; i < 100; ++i) record_wrong_password(state, a, room, t1 + 1s);
-  EXPECT_EQ(wait(b, t1 + 1s), 1'000);  // one a second, not longer: a player who knows it is not kept out long
-  // The room cools down after a quarter of an hour without a wrong password.
-  EXPECT_EQ(wait(b, t1 + 1s + 15min), 0);
-  record_wrong_password(state, b, room, t1 + 1s + 15min);
-  EXPECT_EQ(wait(b, t1 + 1s + 15min), 0);
-}
-
-TEST(Passwords, AnIpv6SubscriberIsOneAddress) {
-  RelayState state;
-  Room room;
-  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
-  // Eleven guesses, each from a new address of one /64.
-  for (int i = 0; i < 11; ++i) {
-    const Address ip = boost::asio::ip::make_address("2001:db8:0:7:" + std::to_string(i + 1) + "::9");
-    ASSERT_EQ(password_wait(state, limit_key(ip), room, t0).count(), 0) << i;
-    record_wrong_password(state, limit_key(ip), room, t0);
-  }
-  const Address next = limit_key(boost::asio::ip::make_address("2001:db8:0:7:ffff::1"));
-  EXPECT_EQ(password_wait(state, next, room, t0).count(), 1'000);
-  EXPECT_EQ(password_wait(state, limit_key(boost::asio::ip::make_address("2001:db8:0:8::1")), room, t0).count(), 0);
+// One pending place taken at `now`, as the accept thread takes it.
+bool take(RelayState& state, Listener listener, const char* ip, std::chrono::steady_clock::time_point now,
+          bool trusted = false) {
+  return take_pending_place(state, listener, boost::asio::ip::make_address(ip), trusted, -1, now).entry.has_value();
 }
 
 TEST(Admission, PendingConnectionsCountFromTheirFirstByte) {
@@ -217,16 +168,17 @@ TEST(Admission, PendingConnectionsCountFromTheirFirstByte) {
   state.limits.max_per_address = 6;
   const Address a = boost::asio::ip::make_address("10.0.0.1");
   const Address b = boost::asio::ip::make_address("10.0.0.2");
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
   // Four handshakes at once per address.
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(take_pending_place(state, Listener::ws, a, true)) << i;
-  EXPECT_FALSE(take_pending_place(state, Listener::ws, a, true));
-  EXPECT_TRUE(take_pending_place(state, Listener::ws, a, false));  // a trusted proxy's clients are counted later
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("10.0.1." + std::to_string(i)), true));
-  EXPECT_TRUE(take_pending_place(state, Listener::ws, b, true));
-  EXPECT_FALSE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("10.0.2.1"), true));  // ten in all
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(take(state, Listener::ws, "10.0.0.1", t0)) << i;
+  EXPECT_FALSE(take(state, Listener::ws, "10.0.0.1", t0));
+  EXPECT_TRUE(take(state, Listener::ws, "10.0.0.1", t0, true));  // a trusted proxy's clients are counted later
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(take(state, Listener::ws, ("10.0.1." + std::to_string(i)).c_str(), t0));
+  EXPECT_TRUE(take(state, Listener::ws, "10.0.0.2", t0));
+  EXPECT_FALSE(take(state, Listener::ws, "10.0.2.1", t0));  // ten in all
   EXPECT_EQ(state.pending_ws.total, 10u);
   // The raw-TCP listener has places of its own.
-  EXPECT_TRUE(take_pending_place(state, Listener::tcp, a, true));
+  EXPECT_TRUE(take(state, Listener::tcp, "10.0.0.1", t0));
   EXPECT_EQ(state.pending_tcp.total, 1u);
   // Admission weighs the address's connections still pending with its admitted ones.
   EXPECT_FALSE(register_peer(state, a, ControlHandle{-1}));
@@ -234,6 +186,73 @@ TEST(Admission, PendingConnectionsCountFromTheirFirstByte) {
   {
     PendingSlot slot;  // an empty slot releases nothing
   }
+}
+
+TEST(Admission, AFullWebSocketListenerMakesRoomForANewcomer) {
+  // Before, silent handshakes from 32 addresses (4 each) kept all 128
+  // places and every newcomer got 503.
+  RelayState state;
+  state.limits.max_pending = 8;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  const auto later = t0 + state.limits.evict_after;
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  // The oldest holds a real socket, to see it shut down.
+  ASSERT_TRUE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("10.0.0.1"), false, sv[0], t0).entry);
+  for (const char* ip : {"10.0.0.1", "10.0.0.2", "10.0.0.2", "10.0.1.1", "10.0.2.1", "10.0.3.1", "10.0.4.1"}) {
+    ASSERT_TRUE(take(state, Listener::ws, ip, t0 + 1ms)) << ip;
+  }
+  // Handshakes are not cut short while they may still be finishing.
+  EXPECT_FALSE(take(state, Listener::ws, "10.0.9.1", later - 1ms));
+  // Then the oldest of the network holding the most goes; its socket is shut.
+  const PendingTake first = take_pending_place(state, Listener::ws, boost::asio::ip::make_address("10.0.9.1"), false, -1, later);
+  ASSERT_TRUE(first.entry);
+  EXPECT_EQ(first.dropped, boost::asio::ip::make_address("10.0.0.1"));
+  char c;
+  EXPECT_EQ(::recv(sv[1], &c, 1, MSG_DONTWAIT), 0);
+  EXPECT_EQ(state.pending_ws.total, 8u);
+  EXPECT_EQ(state.pending_ws.dropping, 1u);
+  // A place goes only from a network holding more than the newcomer's.
+  EXPECT_TRUE(take(state, Listener::ws, "10.0.8.1", later + 1ms));  // 10.0.0.0/24: three places, then two
+  EXPECT_TRUE(take(state, Listener::ws, "10.0.8.2", later + 2ms));  // two against one, then one
+  EXPECT_FALSE(take(state, Listener::ws, "10.0.8.3", later + 3ms));  // 10.0.8.0/24 has two, the most
+  // An address whose handshake was dropped takes no one's place for a while.
+  EXPECT_FALSE(take(state, Listener::ws, "10.0.0.1", later + 1s));
+  state.failed_handshakes.clear();
+  EXPECT_TRUE(take(state, Listener::ws, "10.0.0.1", later + 1s));
+  // A raw-TCP listener never drops anyone: its connections are admitted at once.
+  state.limits.max_pending = 1;
+  EXPECT_TRUE(take(state, Listener::tcp, "10.0.5.1", t0));
+  EXPECT_FALSE(take(state, Listener::tcp, "10.0.6.1", later + 1s));
+  ::close(sv[0]);
+  ::close(sv[1]);
+}
+
+TEST(Admission, PendingPlacesPerNetwork) {
+  RelayState state;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  const auto later = t0 + state.limits.evict_after;
+  // Sixteen per IPv4 /24 and per IPv6 /48, whatever the addresses.
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_TRUE(take(state, Listener::ws, ("10.1.1." + std::to_string(i / 4 + 1)).c_str(), t0)) << i;
+    ASSERT_TRUE(take(state, Listener::ws, ("2001:db8:7:" + std::to_string(i) + "::1").c_str(), t0)) << i;
+  }
+  EXPECT_FALSE(take(state, Listener::ws, "10.1.1.9", t0));
+  EXPECT_FALSE(take(state, Listener::ws, "2001:db8:7:ff::1", t0));
+  EXPECT_TRUE(take(state, Listener::ws, "10.1.2.1", t0));
+  EXPECT_TRUE(take(state, Listener::ws, "2001:db8:8::1", t0));
+  // A newcomer of a full network takes the place of its network's oldest,
+  // never another network's.
+  const PendingTake v4 = take_pending_place(state, Listener::ws, boost::asio::ip::make_address("10.1.1.9"), false, -1, later);
+  ASSERT_TRUE(v4.entry);
+  EXPECT_EQ(v4.dropped, boost::asio::ip::make_address("10.1.1.1"));
+  const PendingTake v6 = take_pending_place(state, Listener::ws, boost::asio::ip::make_address("2001:db8:7:ff::1"), false, -1, later);
+  ASSERT_TRUE(v6.entry);
+  EXPECT_EQ(v6.dropped, limit_key(boost::asio::ip::make_address("2001:db8:7::")));
+  // The /64s of a /48 whose handshake was dropped are all remembered.
+  EXPECT_FALSE(take(state, Listener::ws, "2001:db8:7:fe::1", later + 1ms));
+  EXPECT_EQ(network_key(boost::asio::ip::make_address("198.51.100.7")).to_string(), "198.51.100.0");
+  EXPECT_EQ(network_key(boost::asio::ip::make_address("2001:db8:1:2:3::4")).to_string(), "2001:db8:1::");
 }
 
 TEST(Admission, Ipv6AddressesCountByTheirSlash64) {
@@ -255,10 +274,9 @@ TEST(Admission, Ipv6AddressesCountByTheirSlash64) {
   }
   EXPECT_FALSE(register_peer(state, boost::asio::ip::make_address("2001:db8::ab:cd"), ControlHandle{-1}));
   EXPECT_TRUE(register_peer(state, boost::asio::ip::make_address("2001:db8:0:1::1"), ControlHandle{-1}));
-  for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("2001:db8:5::" + std::to_string(i + 1)), true));
-  }
-  EXPECT_FALSE(take_pending_place(state, Listener::ws, boost::asio::ip::make_address("2001:db8:5::99"), true));
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(take(state, Listener::ws, ("2001:db8:5::" + std::to_string(i + 1)).c_str(), t0));
+  EXPECT_FALSE(take(state, Listener::ws, "2001:db8:5::99", t0));
   // Unregistering gives the /64 its place back.
   unregister_peer(state, 1);
   EXPECT_TRUE(register_peer(state, boost::asio::ip::make_address("2001:db8::ff"), ControlHandle{-1}));

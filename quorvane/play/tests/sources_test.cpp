@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 #include <numbers>
 
 #include "ballflight/putt_line.hpp"
@@ -345,6 +348,65 @@ TEST(PlaySources, PollsAConnectedLaunchMonitor) {
   lm_player_cache(o, 0, 0.0, false);
   lm_player_cache(o, 0, 0.0, false);
   EXPECT_EQ(count_of(lm.drain(300), "GSPro Player Information"), 1u);
+  // A left-handed player next, same club and distance (both on the tee):
+  // announced as such. Before, the monitor was still told "RH".
+  lm_player_cache(o, 0, 0.0, true);
+  const std::string left = lm.drain(300);
+  EXPECT_EQ(count_of(left, "GSPro Player Information"), 1u);
+  EXPECT_EQ(count_of(left, R"("Handed":"LH")"), 1u) << left;
+  lm_player_cache(o, 0, 0.0, false);
+  EXPECT_EQ(count_of(lm.drain(300), R"("Handed":"RH")"), 1u);
+}
+
+TEST(PlaySources, AShotFloodCostsAFewLogLines) {
+  // Before, every shot not played wrote its line: 78 MB of log a minute
+  // under a monitor that kept sending.
+  auto server = openconnect::Server::start("127.0.0.1:0");
+  ASSERT_TRUE(server) << server.error();
+  const std::uint16_t port = server->local_address().port;
+  engine::App app;
+  app.add_plugins(engine::HeadlessPlugins{});
+  auto lines = std::make_shared<std::vector<std::string>>();
+  app.world().resource_mut<engine::Log>().set_sink([lines](const engine::LogRecord& r) { lines->push_back(r.message); });
+  Oc oc;
+  oc.server = std::move(*server);
+  oc.refused_shot_lines.window = std::chrono::milliseconds(300);
+  app.insert_resource(std::move(oc));
+  app.insert_resource(ShotState{});
+  app.insert_resource(Toasts{});  // no round: every shot is refused
+  app.add_systems(engine::Update, play::poll_launch_monitor);
+
+  LoopbackMonitor lm(port);
+  constexpr int shots = 400;
+  std::string flood;
+  for (int i = 1; i <= shots; ++i) {
+    flood += R"({"DeviceID":"LM-1","Units":"Metric","ShotNumber":)" + std::to_string(i) +
+             R"(,"ShotDataOptions":{"ContainsBallData":true},"BallData":{"Speed":50.0,"HLA":0,"VLA":12,"TotalSpin":3000,"SpinAxis":2}})";
+  }
+  lm.send(flood);
+  // Every shot is refused, and the count of those not written comes once
+  // their window is over, also when no shot follows.
+  auto counted = [&] {
+    std::uint64_t n = 0;
+    for (const std::string& l : *lines) {
+      if (l.find("non joué (") != std::string::npos) n += 1;
+      if (auto at = l.find(" autres coups non joués en 10 s"); at != std::string::npos) {
+        n += std::stoull(l.substr(std::string_view("capteur : ").size()));
+      }
+    }
+    return n;
+  };
+  for (int i = 0; i < 3000 && counted() < shots; ++i) {
+    app.update();
+    lm.drain(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(app.world().resource_mut<Oc>().shots, static_cast<std::uint32_t>(shots));
+  EXPECT_EQ(counted(), static_cast<std::uint64_t>(shots));
+  // A few lines per window, not one per shot.
+  EXPECT_LE(lines->size(), 30u);
+  ASSERT_FALSE(lines->empty());
+  EXPECT_EQ(lines->front(), "capteur : coup 1 non joué (Tir ignoré : aucune partie en cours)");
 }
 
 }  // namespace
