@@ -125,7 +125,7 @@ std::optional<Error> undownloaded_course(const BuildOptions& options, const Whol
                             "un nouvel essai peut réussir",
                             courses::course_display_name(whole.cut[*index])),
              *whole.download_error);
-  told.for_player = true;
+  told.player = told.message;
   return told;
 }
 
