@@ -62,7 +62,8 @@ GuiReportFrame gui_report_frame(const GuiReport& report, const GuiZoom& zoom, gl
     e.min = to_pixels(glm::vec2(w->Pos.x, w->Pos.y));
     e.max = to_pixels(glm::vec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y));
     e.scrolls = w->ScrollbarX || w->ScrollbarY;
-    e.overflows = w->ScrollMax.x > 0.5f || w->ScrollMax.y > 0.5f;
+    // Less than a pixel is the fitted size's rounding, nothing hidden.
+    e.overflows = w->ScrollMax.x >= 1.0f || w->ScrollMax.y >= 1.0f;
     out.entries.push_back(std::move(e));
   }
   for (GuiReportEntry e : report.marks) {
