@@ -26,8 +26,9 @@ void grid(const char* id, const Rows& rows, bool striped = true);
 // The size the rows take as a table.
 ImVec2 grid_size(const Rows& rows);
 // The table in a vertical scroll area `area_id` at most `max_height` high,
-// as wide as the table.
-void scroll_grid(const char* area_id, const char* id, const Rows& rows, float max_height);
+// as wide as the table; at most `max_width` wide when given (then it also
+// scrolls sideways).
+void scroll_grid(const char* area_id, const char* id, const Rows& rows, float max_height, float max_width = 0.0f);
 
 // A button; its hover text when given. True when clicked.
 bool button(const char* label, const char* tooltip = nullptr, float size = 0.0f);
