@@ -87,13 +87,13 @@ void line(std::string_view text, const LineStyle& style) {
   if (coloured) ImGui::PopStyleColor();
 }
 
-void grid(const char* id, const Rows& rows, bool striped) {
+void grid(const char* id, const Rows& rows, bool striped, float width) {
   std::size_t columns = 0;
   for (const Row& r : rows) columns = std::max(columns, r.size());
   if (columns == 0 || columns > 64) return;
   ImGuiTableFlags flags = ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
   if (striped) flags |= ImGuiTableFlags_RowBg;
-  if (!ImGui::BeginTable(id, static_cast<int>(columns), flags)) return;
+  if (!ImGui::BeginTable(id, static_cast<int>(columns), flags, ImVec2(width, 0.0f))) return;
   for (const Row& row : rows) {
     ImGui::TableNextRow();
     for (std::size_t c = 0; c < row.size(); ++c) {
@@ -138,8 +138,9 @@ void scroll_grid(const char* area_id, const char* id, const Rows& rows, float ma
   }
   // The area is the window's own background, only scrolling.
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+  // Its own width then, wider than the area: the area scrolls to it.
   if (ImGui::BeginChild(area_id, ImVec2(width, height), false, sideways ? ImGuiWindowFlags_HorizontalScrollbar : 0))
-    grid(id, rows);
+    grid(id, rows, true, sideways ? size.x : 0.0f);
   ImGui::EndChild();
   ImGui::PopStyleColor();
 }

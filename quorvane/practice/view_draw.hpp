@@ -20,8 +20,9 @@ inline void line(const TextLine& l) { line(l.text, l.style); }
 void cell_text(const Cell& cell);
 
 // The rows as a table `id` (as many columns as the widest row); strong
-// cells in bold white, small cells smaller.
-void grid(const char* id, const Rows& rows, bool striped = true);
+// cells in bold white, small cells smaller. `width` above 0: the table's
+// width (else the room left in the window).
+void grid(const char* id, const Rows& rows, bool striped = true, float width = 0.0f);
 
 // The size the rows take as a table.
 ImVec2 grid_size(const Rows& rows);

@@ -118,7 +118,14 @@ bool scorecard_window(const ScorecardView& view) {
   bool back = false;
   // The id after "###" keeps one window while the title changes at the end.
   const std::string title = view.title + "###scorecard";
-  if (ImGui::Begin(title.c_str(), nullptr, flags)) {
+  // Opaque: on a smaller screen it lies over the corner panels, whose lines
+  // would show through between its own.
+  ImVec4 body = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+  body.w = 1.0f;
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, body);
+  const bool open = ImGui::Begin(title.c_str(), nullptr, flags);
+  ImGui::PopStyleColor();
+  if (open) {
     // A whole number of points for the text, so that its lines add up to a
     // whole height: the window's fitted size is rounded down, and a fraction
     // of a point short would give it a scroll bar for nothing.

@@ -184,9 +184,8 @@ HudClicks draw_hud(const HudInput& in, const UiFlags& flags) {
     const std::vector<Box> around =
         shown_windows({hole_panel_window, lm_window, shot_window, minimap_window_name, trip_window, online_window,
                        online_reopen_window, ghost_window, practice_main_window, practice_dispersion_window});
-    const ToastsLane lane = hud_toasts_lane(ImGui::GetIO().DisplaySize, around,
-                                            [&](float width) { return toasts_height(in.toasts, width); });
-    toasts_window(in.toasts, lane.anchor, lane.max_width);
+    const ShownToasts shown = hud_toasts(in.toasts, ImGui::GetIO().DisplaySize, around);
+    toasts_window(shown.entries, shown.lane.anchor, shown.lane.max_width);
   }
 
   if (const auto choice = choice_view(in.round, in.settings)) clicks.choose = choice_window(*choice);

@@ -111,8 +111,21 @@ ToastsLane hud_toasts_lane(ImVec2 display, std::span<const Box> obstacles,
     }
   }
   // Nowhere wide enough: the widest room that keeps them on the screen.
-  if (widest) return *widest;
-  return {top, std::max(hi - lo, 0.0f)};
+  if (widest) {
+    widest->fits = false;
+    return *widest;
+  }
+  return {top, std::max(hi - lo, 0.0f), false};
+}
+
+ShownToasts hud_toasts(std::span<const Toast> entries, ImVec2 display, std::span<const Box> obstacles) {
+  ShownToasts out{entries, {}};
+  for (std::size_t oldest = 0; oldest < entries.size(); ++oldest) {
+    out.entries = entries.subspan(oldest);
+    out.lane = hud_toasts_lane(display, obstacles, [&](float width) { return toasts_height(out.entries, width); });
+    if (out.lane.fits) break;
+  }
+  return out;
 }
 
 float toasts_height(std::span<const Toast> entries, float max_width) {

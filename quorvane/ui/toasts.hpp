@@ -45,6 +45,7 @@ ImVec2 anchor_position(const Anchor& anchor, ImVec2 size);
 struct ToastsLane {
   Anchor anchor;
   float max_width = 0.0f;  // points; 0: no limit
+  bool fits = true;        // false: no room holds the messages whole (the widest is given)
   friend bool operator==(const ToastsLane&, const ToastsLane&) = default;
 };
 // Narrower than this, the messages look for room lower down.
@@ -57,6 +58,15 @@ ToastsLane hud_toasts_lane(ImVec2 display, std::span<const Box> obstacles,
 
 // How high the boxes of `entries` are at most `max_width` wide (0: no limit).
 float toasts_height(std::span<const Toast> entries, float max_width);
+
+// The messages of the round that have room, and where: all of them when a
+// lane holds them whole, else the newest ones that one does (the newest
+// alone at the least), so that no line is ever covered or cut.
+struct ShownToasts {
+  std::span<const Toast> entries;
+  ToastsLane lane;
+};
+ShownToasts hud_toasts(std::span<const Toast> entries, ImVec2 display, std::span<const Box> obstacles);
 
 // The area "toasts" with one framed box per entry, oldest on top; nothing
 // (no area) without entries. With `max_width` above 0 the boxes are at
