@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/format.hpp"
+#include "engine/gfx/gui_report.hpp"
 #include "openconnect/club_code.hpp"
 #include "quorvane/practice/custom_tests.hpp"
 #include "quorvane/practice/drill_setup.hpp"
@@ -206,6 +207,9 @@ void tab_row(bool has_drill, PracticeView& view, Posted& posted) {
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const ImVec2 size = ImGui::CalcTextSize(labels[i]);
     if (ImGui::Selectable(labels[i], view.tab == i, ImGuiSelectableFlags_None, size)) view.tab = i;
+    engine::gui_mark_box(std::string("boutons/") + labels[i], ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (view.tab == i)
+      engine::gui_mark_box(std::string("onglet/") + labels[i], ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     ImGui::SameLine();
   }
   ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
@@ -213,6 +217,7 @@ void tab_row(bool has_drill, PracticeView& view, Posted& posted) {
   const bool open = view.dispersion_open;
   if (open) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
   if (button(open ? "Dispersion (on)###dispersion" : "Dispersion###dispersion")) view.dispersion_open = !open;
+  engine::gui_mark_box("boutons/Dispersion", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   if (open) ImGui::PopStyleColor();
   ImGui::SameLine();
   if (button("Export CSV", "Toutes les données des coups de la session")) posted.push_back({RequestKind::ExportCsv});
