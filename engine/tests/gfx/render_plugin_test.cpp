@@ -14,6 +14,7 @@
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/screenshot.hpp"
 #include "engine/headless.hpp"
+#include "engine/tests/gfx/headless_app.hpp"
 
 namespace engine {
 namespace {
@@ -62,13 +63,7 @@ void gui_window(Res<Time>) {
 
 TEST(RenderPluginTest, HeadlessAppDrawsEntitiesGizmosAndSavesTheScreenshot) {
   App app;
-  RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = 160;
-  rp.window.height = 120;
-  app.add_plugins(HeadlessPlugins{}, rp);
-  if (!app.world().resource<RenderDevice>().renderer)
-    GTEST_SKIP() << "pas de Vulkan : " << app.world().resource<RenderDevice>().error;
+  if (auto missing = testing::add_headless_render(app)) GTEST_SKIP() << "pas de Vulkan : " << *missing;
   app.add_systems(Startup, spawn_scene);
   app.add_systems(Update, draw_gizmos_and_gui);
   app.add_systems(GuiPass, gui_window);
@@ -133,13 +128,7 @@ void lines_about_the_panel(ResMut<Gizmos> g) {
 
 TEST(RenderPluginTest, BlendedSurfaceHidesTheLinesBehindItNotThoseInFront) {
   App app;
-  RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = 160;
-  rp.window.height = 120;
-  app.add_plugins(HeadlessPlugins{}, rp);
-  if (!app.world().resource<RenderDevice>().renderer)
-    GTEST_SKIP() << "pas de Vulkan : " << app.world().resource<RenderDevice>().error;
+  if (auto missing = testing::add_headless_render(app)) GTEST_SKIP() << "pas de Vulkan : " << *missing;
   app.add_systems(Startup, spawn_panel);
   app.add_systems(Update, lines_about_the_panel);
   EXPECT_FALSE(app.run_frames(1).has_value());
