@@ -81,4 +81,27 @@ void gui_new_frame_headless(glm::vec2 size, float dt, const glm::vec2* pointer, 
   ImGui::NewFrame();
 }
 
+namespace {
+
+float combo_width_for(float at_least, float text) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  // The preview is clipped a frame padding short of the arrow button,
+  // which is a frame high and wide.
+  return std::max(at_least, text + 2.0f * style.FramePadding.x + ImGui::GetFrameHeight() + 1.0f);
+}
+
+}  // namespace
+
+float gui_combo_width(float at_least, std::initializer_list<std::string_view> texts) {
+  float widest = 0.0f;
+  for (std::string_view t : texts) widest = std::max(widest, ImGui::CalcTextSize(t.data(), t.data() + t.size()).x);
+  return combo_width_for(at_least, widest);
+}
+
+float gui_combo_width(float at_least, std::span<const std::string> texts) {
+  float widest = 0.0f;
+  for (const std::string& t : texts) widest = std::max(widest, ImGui::CalcTextSize(t.c_str()).x);
+  return combo_width_for(at_least, widest);
+}
+
 }  // namespace engine

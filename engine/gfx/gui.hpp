@@ -8,6 +8,8 @@
 
 #include <glm/glm.hpp>
 
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,6 +59,13 @@ struct GuiMemory {
   // animation with a duration of 0 or less).
   float animate_bool(std::string_view id, bool value, float duration, float dt);
 };
+
+// The width of a combo box at least `at_least` wide whose frame shows the
+// widest of `texts` whole (text, frame padding and arrow button), in the
+// current font: a fixed width that a longer choice or a larger font would
+// cut.
+float gui_combo_width(float at_least, std::initializer_list<std::string_view> texts);
+float gui_combo_width(float at_least, std::span<const std::string> texts);
 
 // A filled rounded rectangle with a soft shadow of `shadow_size` pixels
 // under it.

@@ -9,6 +9,7 @@
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/gui_fonts.hpp"
 #include "engine/gfx/gui_pointer.hpp"
+#include "engine/gfx/gui_report.hpp"
 #include "engine/gfx/window.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
@@ -69,6 +70,7 @@ void headless_gui_begin(World& world) {
   const auto* buttons = world.try_resource<ButtonInput<MouseButton>>();
   const auto* zoom = world.try_resource<GuiZoom>();
   const auto* time = world.try_resource<Time>();
+  gui_report_begin(world.try_resource_mut<GuiReport>());
   gui_new_frame_headless(size, time ? time->delta() : 0.0f, cursor ? &*cursor : nullptr,
                          buttons && (buttons->pressed(MouseButton::Left) || buttons->just_pressed(MouseButton::Left)),
                          zoom ? *zoom : GuiZoom{});
@@ -88,6 +90,11 @@ void headless_gui_end(World& world) {
   gui.open = false;
   const auto* mapping = world.try_resource<GuiZoom>();
   world.resource_mut<GuiPointerAreas>() = gui_pointer_areas(mapping ? *mapping : GuiZoom{});
+  if (auto* report = world.try_resource_mut<GuiReport>()) {
+    const auto* win = world.try_resource<Window>();
+    const glm::vec2 size = win ? glm::vec2(float(win->width), float(win->height)) : glm::vec2(1600.0f, 900.0f);
+    gui_report_end(*report, mapping ? *mapping : GuiZoom{}, size, world.try_resource<Log>());
+  }
   world.resource_mut<GuiState>().wants_keyboard = ImGui::GetIO().WantCaptureKeyboard;
 }
 

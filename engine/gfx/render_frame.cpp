@@ -1,4 +1,4 @@
-// One frame: shadow map, then each camera (sky, opaque, blended, gizmos),
+// One frame: shadow map, then each camera (sky, opaque, gizmos, blended),
 // then the GUI, then capture and presentation.
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -810,6 +810,37 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
       };
       for (const Batch& b : draws[ci].opaque) draw_scene_batch(b);
       mark("ciel et opaques");
+      // The lines after what is opaque and before what is blended, writing
+      // their depth: a blended surface in front of a line (a panel in the
+      // world, water) covers it, and one behind it stays behind.
+      if (gizmo_vertices) {
+        PipelineDesc pd;
+        pd.vert = gizmo_vert;
+        pd.frag = gizmo_frag;
+        pd.layout = frame_pipeline_layout;
+        pd.vertex = VertexKind::Gizmo;
+        pd.cull = VK_CULL_MODE_NONE;
+        pd.blend = true;
+        pd.depth_write = true;
+        pd.samples = samples;
+        pd.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+        pd.color_format = scene_format;
+        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(pd));
+        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &fset, 0, nullptr);
+        VkDeviceSize off = 0;
+        vkCmdBindVertexBuffers(cmd, 0, 1, &gizmo_buffer.buffer, &off);
+        const auto& segs = frame.gizmos->segments;
+        float lo = ctx->properties.limits.lineWidthRange[0], hi = ctx->properties.limits.lineWidthRange[1];
+        std::size_t start = 0;
+        while (start < segs.size()) {
+          std::size_t end = start + 1;
+          while (end < segs.size() && segs[end].width == segs[start].width) ++end;
+          vkCmdSetLineWidth(cmd, ctx->wide_lines ? std::clamp(segs[start].width, lo, hi) : 1.0f);
+          vkCmdDraw(cmd, std::uint32_t((end - start) * 2), 1, std::uint32_t(start * 2), 0);
+          start = end;
+        }
+        bound = VK_NULL_HANDLE;
+      }
       if (!draws[ci].blended.empty() && transmission_on) {
         // What lies behind the blended objects, for those that let it
         // through (water): a copy of the opaque scene so far.
@@ -831,33 +862,6 @@ std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame)
         bound = VK_NULL_HANDLE;
       }
       for (const Batch& b : draws[ci].blended) draw_scene_batch(b);
-      if (gizmo_vertices) {
-        PipelineDesc pd;
-        pd.vert = gizmo_vert;
-        pd.frag = gizmo_frag;
-        pd.layout = frame_pipeline_layout;
-        pd.vertex = VertexKind::Gizmo;
-        pd.cull = VK_CULL_MODE_NONE;
-        pd.blend = true;
-        pd.depth_write = false;
-        pd.samples = samples;
-        pd.topology = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
-        pd.color_format = scene_format;
-        vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline(pd));
-        vkCmdBindDescriptorSets(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, frame_pipeline_layout, 0, 1, &fset, 0, nullptr);
-        VkDeviceSize off = 0;
-        vkCmdBindVertexBuffers(cmd, 0, 1, &gizmo_buffer.buffer, &off);
-        const auto& segs = frame.gizmos->segments;
-        float lo = ctx->properties.limits.lineWidthRange[0], hi = ctx->properties.limits.lineWidthRange[1];
-        std::size_t start = 0;
-        while (start < segs.size()) {
-          std::size_t end = start + 1;
-          while (end < segs.size() && segs[end].width == segs[start].width) ++end;
-          vkCmdSetLineWidth(cmd, ctx->wide_lines ? std::clamp(segs[start].width, lo, hi) : 1.0f);
-          vkCmdDraw(cmd, std::uint32_t((end - start) * 2), 1, std::uint32_t(start * 2), 0);
-          start = end;
-        }
-      }
     }
     vkCmdEndRendering(cmd);
     if (taa && draws[ci].any_motion()) {

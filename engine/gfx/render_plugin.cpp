@@ -12,6 +12,7 @@
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/gui_fonts.hpp"
 #include "engine/gfx/gui_pointer.hpp"
+#include "engine/gfx/gui_report.hpp"
 #include "engine/gfx/screenshot.hpp"
 #include "engine/gfx/visibility_range.hpp"
 #include "engine/input.hpp"
@@ -87,8 +88,10 @@ void gui_begin(World& world) {
     const auto* buttons = world.try_resource<ButtonInput<MouseButton>>();
     feed_gui_pointer(ImGui::GetIO(), win.cursor, buttons);
     apply_gui_zoom(mapping);
+    gui_report_begin(world.try_resource_mut<GuiReport>());
     ImGui::NewFrame();
   } else {
+    gui_report_begin(world.try_resource_mut<GuiReport>());
     glm::vec2 cursor = win.cursor.value_or(glm::vec2(0));
     const auto* buttons = world.try_resource<ButtonInput<MouseButton>>();
     gui_new_frame_headless(glm::vec2(dev.renderer->size()), dt, win.cursor ? &cursor : nullptr,
@@ -177,6 +180,9 @@ void render_world(World& world) {
       place_gui_draw_data(*frame.gui, *zoom, glm::vec2(float(win.width), float(win.height)));
     open.open = false;
     world.resource_mut<GuiPointerAreas>() = gui_pointer_areas(world.resource<GuiZoom>());
+    if (auto* report = world.try_resource_mut<GuiReport>())
+      gui_report_end(*report, world.resource<GuiZoom>(), glm::vec2(float(win.width), float(win.height)),
+                     world.try_resource<Log>());
     world.resource_mut<GuiState>().wants_keyboard = ImGui::GetIO().WantCaptureKeyboard;
   }
   for (auto [cam, gt] : world.query<const Camera3d, const GlobalTransform, Without<CameraTarget>>())

@@ -9,6 +9,7 @@
 #include "engine/gfx/color.hpp"
 #include "engine/gfx/gizmo.hpp"
 #include "engine/gfx/gui.hpp"
+#include "engine/gfx/gui_report.hpp"
 #include "engine/gfx/light.hpp"
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/screenshot.hpp"
@@ -38,6 +39,7 @@
 #include "quorvane/menu/script.hpp"
 #include "quorvane/menu/state.hpp"
 #include "quorvane/menu/system.hpp"
+#include "quorvane/menu/theme.hpp"
 #include "quorvane/minimap/ui.hpp"
 #include "quorvane/online/hud.hpp"
 #include "quorvane/online/plugin.hpp"
@@ -58,7 +60,6 @@
 #include "quorvane/scene/plugin.hpp"
 #include "quorvane/travel/hud.hpp"
 #include "quorvane/travel/systems.hpp"
-#include "quorvane/ui/fonts.hpp"
 #include "quorvane/ui/hud.hpp"
 #include "quorvane/view/green_aids.hpp"
 #include "quorvane/view/plugin.hpp"
@@ -144,6 +145,11 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
     if (auto notice = backend_notice(o.backend)) std::fprintf(stderr, "%s\n", notice->c_str());
   }
   add_engine_plugins(app, s, platform);
+  // QUORVANE_DEBUG=interface: each settled layout of the GUI's windows and
+  // marked boxes goes to the log, for the layout checks of the real-window
+  // tests.
+  if (const auto debug = env("QUORVANE_DEBUG"); debug && debug->find("interface") != std::string::npos)
+    app.insert_resource(engine::GuiReport{.enabled = true});
 
   // Unattended runs that take pictures have the photo textures before they
   // build a course, so that every picture shows them: prepared on the task
@@ -203,7 +209,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
 
   // Start-up, the automatic start, entering and leaving a round.
   app.add_systems(engine::Startup, setup);
-  app.add_systems(engine::Startup, ui::install_fallback_font);
+  app.add_systems(engine::Startup, menu::theme::request_theme_fonts);
   app.add_systems(Update, SystemConfig(&play::auto_start<AppState>).run_if(in_state(AppState::Menu)));
   app.add_systems(OnEnter(AppState::Playing), SystemConfig(scene::await_start).before(enter_playing));
   app.add_systems(OnEnter(AppState::Playing), enter_playing);

@@ -78,6 +78,9 @@ std::optional<fs::path> debian_theme_font(std::string_view file_name) {
   if (file_name == "Outfit-Regular.ttf") return fs::path(std::string(dejavu) + "DejaVuSans.ttf");
   if (file_name == "Outfit-Bold.ttf") return fs::path(std::string(dejavu) + "DejaVuSans-Bold.ttf");
   if (file_name == "BigShoulders-Bold.ttf") return fs::path(std::string(dejavu) + "DejaVuSansCondensed-Bold.ttf");
+  // The italic and fixed-width faces are DejaVu's own.
+  if (file_name == "DejaVuSans-Oblique.ttf" || file_name == "DejaVuSansMono.ttf")
+    return fs::path(std::string(dejavu) + std::string(file_name));
   return std::nullopt;
 }
 

@@ -49,8 +49,9 @@ std::optional<std::filesystem::path> find_fonts_folder(const std::vector<std::fi
 // The Debian font that stands in for a theme font missing from the asset
 // folder ("Outfit-Regular.ttf", "Outfit-Bold.ttf", "BigShoulders-Bold.ttf"):
 // DejaVu Sans, DejaVu Sans Bold and DejaVu Sans Condensed Bold, installed by
-// scripts/install-deps (fonts-dejavu-core, fonts-dejavu-extra). None for
-// another name.
+// scripts/install-deps (fonts-dejavu-core, fonts-dejavu-extra); the italic
+// and fixed-width faces ("DejaVuSans-Oblique.ttf", "DejaVuSansMono.ttf")
+// are those DejaVu files themselves. None for another name.
 std::optional<std::filesystem::path> debian_theme_font(std::string_view file_name);
 
 // A theme font's bytes and where they came from.

@@ -1,5 +1,9 @@
 #include "quorvane/ghost/systems.hpp"
 
+#include <imgui_internal.h>
+
+#include <algorithm>
+
 #include "engine/gfx/color.hpp"
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/mesh.hpp"
@@ -59,8 +63,12 @@ void hud(engine::OptRes<Ghost> ghost, engine::OptRes<RoundRes> round) {
   if (ImGui::GetCurrentContext() == nullptr) return;  // no primary GUI context: nothing drawn
   const std::string text = ghost_hud_text(*ghost, *round);
   const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y - 52.0f), ImGuiCond_Always,
-                          ImVec2(0.5f, 1.0f));
+  // Above the HUD's shot panel along the bottom edge (the window "shot",
+  // drawn before in the frame) when that panel reaches up to here.
+  float bottom = io.DisplaySize.y - 52.0f;
+  if (const ImGuiWindow* shot = ImGui::FindWindowByName("shot"); shot && shot->Active && !shot->Hidden)
+    bottom = std::min(bottom, shot->Pos.y - 6.0f);
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, bottom), ImGuiCond_Always, ImVec2(0.5f, 1.0f));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                  ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;

@@ -3,6 +3,9 @@
 #include <imgui.h>
 
 #include <string>
+#include <vector>
+
+#include "engine/gfx/gui.hpp"
 
 #include "quorvane/menu/forms.hpp"
 #include "quorvane/menu/slider.hpp"
@@ -47,7 +50,9 @@ void conditions_course_block(const std::optional<Recommendation>& recommendation
 
 void wind_light_form(Settings& s) {
   section_title("Vent");
-  ImGui::SetNextItemWidth(280);
+  std::vector<std::string> winds;
+  for (const auto& entry : forms::wind_choices()) winds.emplace_back(entry.label);
+  ImGui::SetNextItemWidth(engine::gui_combo_width(280, winds));
   if (ImGui::BeginCombo("##wind", std::string(forms::wind_label(s.wind_preset)).c_str())) {
     for (const auto& entry : forms::wind_choices()) {
       if (ImGui::Selectable(std::string(entry.label).c_str(), s.wind_preset == entry.value)) s.wind_preset = entry.value;

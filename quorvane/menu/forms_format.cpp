@@ -9,6 +9,7 @@
 #include "ballflight/vocabulary.hpp"
 #include "common/format.hpp"
 #include "common/saturating_cast.hpp"
+#include "engine/gfx/gui.hpp"
 #include "quorvane/menu/forms_ui.hpp"
 #include "quorvane/menu/widgets.hpp"
 #include "quorvane/settings/units.hpp"
@@ -115,7 +116,9 @@ void format_cards(Settings& settings) {
 void holes_section(Settings& settings) {
   section_title("Trous");
   HoleSelection& holes = settings.holes;
-  ImGui::SetNextItemWidth(280);
+  ImGui::SetNextItemWidth(engine::gui_combo_width(
+      280, {holes_label(holes), holes_label({HoleSelectionKind::All, 0, 0}), holes_label({HoleSelectionKind::Front, 0, 0}),
+            holes_label({HoleSelectionKind::Back, 0, 0}), "Plage personnalisée"}));
   if (ImGui::BeginCombo("##holes", holes_label(holes).c_str())) {
     for (HoleSelectionKind kind : {HoleSelectionKind::All, HoleSelectionKind::Front, HoleSelectionKind::Back}) {
       const HoleSelection value{kind, 0, 0};
@@ -140,7 +143,7 @@ void holes_section(Settings& settings) {
   section_title("Ordre de jeu");
   static constexpr std::string_view rotations[] = {"Le plus loin joue", "Chacun finit le trou", "Putts à la fin"};
   Rotation& rotation = settings.game.rotation;
-  ImGui::SetNextItemWidth(280);
+  ImGui::SetNextItemWidth(engine::gui_combo_width(280, {rotations[0], rotations[1], rotations[2]}));
   const std::string current(rotations[std::min<std::size_t>(static_cast<std::size_t>(rotation), 2)]);
   if (ImGui::BeginCombo("##rotation", current.c_str())) {
     for (std::size_t i = 0; i < 3; ++i) {
@@ -189,7 +192,7 @@ void rules_section(Settings& settings) {
   section_title("Balle donnée (gimme)");
   static constexpr std::uint32_t gimmes[] = {0, 2, 4, 5, 6, 8, 10, 12, 16, 18, 20};
   const std::uint32_t feet = gimme_feet(game.gimme_m);
-  ImGui::SetNextItemWidth(280);
+  ImGui::SetNextItemWidth(engine::gui_combo_width(280, {gimme_text(game.gimme_m), gimme_text(20 * foot_m)}));
   if (ImGui::BeginCombo("##gimme", gimme_text(game.gimme_m).c_str())) {
     for (std::uint32_t choice : gimmes) {
       const std::string text = choice == 0 ? std::string("jamais")
@@ -200,7 +203,8 @@ void rules_section(Settings& settings) {
   }
   section_title("Auto-putt");
   const AutoPuttKind was = game.auto_putt.kind;
-  ImGui::SetNextItemWidth(280);
+  ImGui::SetNextItemWidth(engine::gui_combo_width(280, {auto_putt_label(AutoPuttKind::Off), auto_putt_label(AutoPuttKind::Fixed),
+                                                        auto_putt_label(AutoPuttKind::Random)}));
   if (ImGui::BeginCombo("##autoputt", std::string(auto_putt_label(was)).c_str())) {
     if (ImGui::Selectable(std::string(auto_putt_label(AutoPuttKind::Off)).c_str(), was == AutoPuttKind::Off)) {
       game.auto_putt = AutoPutt{};
@@ -222,7 +226,7 @@ void rules_section(Settings& settings) {
   ImGui::Checkbox("Mulligans autorisés", &game.quorvanes);
   std::uint32_t cap = game.max_over_par.value_or(0);
   static constexpr std::uint32_t caps[] = {2, 3, 4, 5, 6, 8};
-  ImGui::SetNextItemWidth(280);
+  ImGui::SetNextItemWidth(engine::gui_combo_width(280, {cap_text(cap), cap_text(0), cap_text(8)}));
   if (ImGui::BeginCombo("##cap", cap_text(cap).c_str())) {
     if (ImGui::Selectable("pas de score maximum", cap == 0)) cap = 0;
     for (std::uint32_t c : caps) {

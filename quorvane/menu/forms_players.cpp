@@ -8,6 +8,7 @@
 #include "ballflight/clubs.hpp"
 #include "ballflight/vocabulary.hpp"
 #include "common/format.hpp"
+#include "engine/gfx/gui.hpp"
 #include "quorvane/menu/forms_ui.hpp"
 #include "quorvane/menu/widgets.hpp"
 
@@ -161,7 +162,9 @@ void players_section(GameSetup& game, Profiles& profiles, const std::vector<std:
     if (ImGui::Button("+ Ajouter un joueur")) game.players.push_back(new_player(game.players.size()));
     if (!profiles.list.empty() && game.players.size() < max_players) {
       ImGui::SameLine();
-      ImGui::SetNextItemWidth(220);
+      std::vector<std::string> entries{"Ajouter un profil…"};
+      for (const Profile& profile : profiles.list) entries.push_back(profile_entry(profile));
+      ImGui::SetNextItemWidth(engine::gui_combo_width(220, entries));
       if (ImGui::BeginCombo("##add_profile", "Ajouter un profil…")) {
         const std::vector<Profile> copy = profiles.list;
         for (std::size_t i = 0; i < copy.size(); ++i) {
@@ -249,7 +252,9 @@ void bag_section(Settings& settings, History& history, Profiles& profiles) {
   std::vector<PlayerSetup>& players = settings.game.players;
   std::size_t chosen = static_cast<std::size_t>(std::max(storage->GetInt(key, 0), 0));
   chosen = players.empty() ? 0 : std::min(chosen, players.size() - 1);
-  ImGui::SetNextItemWidth(200);
+  std::vector<std::string> names;
+  for (const PlayerSetup& player : players) names.push_back(player.name);
+  ImGui::SetNextItemWidth(engine::gui_combo_width(200, names));
   if (ImGui::BeginCombo("##bag_sel", players.empty() ? "" : players[chosen].name.c_str())) {
     for (std::size_t i = 0; i < players.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 #include "common/format.hpp"
+#include "engine/gfx/gui_report.hpp"
 #include "quorvane/menu/dialog.hpp"
 #include "quorvane/menu/system.hpp"
 #include "quorvane/settings/units.hpp"
@@ -228,6 +231,30 @@ std::string players_line(const GameSetup& game) {
   return out;
 }
 
+std::string players_line(const GameSetup& game, float room, const std::function<float(std::string_view)>& width) {
+  std::string full = players_line(game);
+  const std::size_t n = game.players.size();
+  if (n == 0 || width(full) <= room) return full;
+  const auto others = [](std::size_t k) { return k == 1 ? std::string(" et 1 autre") : common::format(" et {} autres", k); };
+  for (std::size_t shown = n - 1; shown >= 1; --shown) {
+    std::string line = "Joueurs : ";
+    for (std::size_t i = 0; i < shown; ++i) line += (i > 0 ? ", " : "") + game.players[i].name;
+    line += others(n - shown);
+    if (width(line) <= room) return line;
+  }
+  // The first name alone is too long: cut, a character at a time.
+  const std::string tail = n > 1 ? others(n - 1) : std::string();
+  std::string name = game.players[0].name;
+  while (!name.empty()) {
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0u) == 0x80u) name.pop_back();
+    if (!name.empty()) name.pop_back();
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::string line = "Joueurs : " + name + "…" + tail;
+    if (width(line) <= room) return line;
+  }
+  return {};
+}
+
 std::uint64_t next_home_focus(std::uint64_t focus, bool down, bool up) {
   if (down) focus = (focus + 1) % home_card_count;
   if (up) focus = (focus + home_card_count - 1) % home_card_count;
@@ -288,11 +315,25 @@ void home_page(MenuParams& p, Rect page, MenuRequest& request) {
     if (launch_monitor_pill(R, y0 + 40, *p.oc).clicked) request.go_to = MenuGoto{MenuScreen::Settings, 6};
   }
   const theme::Text version = theme::plain_text(version_line, 14, {98, 114, 107, 255});
-  version.paint(list, ImVec2(L, y1 - 34 - version.measure().y / 2));
-  key_hints(list, (x0 + x1) / 2, y1 - 34, {{"↑ ↓", "Naviguer"}, {"Entrée", "Valider"}, {"Échap", "Retour"}});
-  const theme::Text players = theme::plain_text(players_line(p.settings.game), 14, theme::opaque(theme::muted));
+  const ImVec2 vs = version.measure();
+  version.paint(list, ImVec2(L, y1 - 34 - vs.y / 2));
+  engine::gui_mark_box("accueil/version", ImVec2(L, y1 - 34 - vs.y / 2), ImVec2(L + vs.x, y1 - 34 + vs.y / 2));
+  const std::vector<KeyHint> hints{{"↑ ↓", "Naviguer"}, {"Entrée", "Valider"}, {"Échap", "Retour"}};
+  key_hints(list, (x0 + x1) / 2, y1 - 34, hints);
+  // The hints end 22 points before their measured width (the gap after the last).
+  const float hints_half = (key_hints_width(hints) - 22.0f) / 2;
+  engine::gui_mark_box("accueil/touches", ImVec2((x0 + x1) / 2 - hints_half, y1 - 34 - 12),
+                       ImVec2((x0 + x1) / 2 + hints_half, y1 - 34 + 12));
+  // The players in the room right of the hints, shortened to it.
+  const float room = R - ((x0 + x1) / 2 + hints_half) - 24;
+  const std::string names = players_line(p.settings.game, room, [](std::string_view t) {
+    return theme::plain_text(std::string(t), 14, theme::opaque(theme::muted)).measure().x;
+  });
+  const theme::Text players = theme::plain_text(names, 14, theme::opaque(theme::muted));
   const ImVec2 ps = players.measure();
   players.paint(list, ImVec2(R - ps.x, y1 - 34 - ps.y / 2));
+  if (!names.empty())
+    engine::gui_mark_box("accueil/joueurs", ImVec2(R - ps.x, y1 - 34 - ps.y / 2), ImVec2(R, y1 - 34 + ps.y / 2));
 
   if (p.nav.back) p.state.quit_open = true;
   if (action) apply_home_action(*action, p.state, request);

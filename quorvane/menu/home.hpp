@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ CardMeasure card_measure(CardKind kind);
 std::string online_subtitle(const OnlineStatus& online);
 // "Joueurs : A, B".
 std::string players_line(const GameSetup& game);
+// The same, shortened to `room` points as `width` measures a text: the
+// first names, then " et 3 autres" (" et 1 autre"); the first name cut
+// with "…" when even it alone is too long; nothing when not even that fits.
+std::string players_line(const GameSetup& game, float room, const std::function<float(std::string_view)>& width);
 // The keyboard focus after this frame's Down and Up.
 std::uint64_t next_home_focus(std::uint64_t focus, bool down, bool up);
 // What a home action asks of the menu.

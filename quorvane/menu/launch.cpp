@@ -8,6 +8,7 @@
 #include "ballflight/vocabulary.hpp"
 #include "common/format.hpp"
 #include "common/saturating_cast.hpp"
+#include "engine/gfx/gui_report.hpp"
 #include "quorvane/menu/forms.hpp"
 #include "quorvane/menu/forms_ui.hpp"
 #include "quorvane/menu/system.hpp"
@@ -103,6 +104,101 @@ SummaryFit summary_fit(float natural, std::size_t rows, float room) {
   return fit;
 }
 
+namespace {
+
+// Greedy lines of unbreakable pieces joined by a blank; a piece wider than
+// a line alone is broken at its own blanks.
+std::vector<std::string> wrap_pieces(const std::vector<std::string>& pieces, float width,
+                                     const std::function<float(std::string_view)>& measure) {
+  std::vector<std::string> lines;
+  std::string line;
+  const auto add = [&](const std::string& piece) {
+    const std::string joined = line.empty() ? piece : line + " " + piece;
+    if (line.empty() || measure(joined) <= width) {
+      line = joined;
+      return;
+    }
+    lines.push_back(std::move(line));
+    line = piece;
+  };
+  for (const std::string& piece : pieces) {
+    if (measure(piece) <= width) {
+      add(piece);
+      continue;
+    }
+    std::size_t start = 0;
+    while (start <= piece.size()) {
+      const std::size_t blank = piece.find(' ', start);
+      add(piece.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+      if (blank == std::string::npos) break;
+      start = blank + 1;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// The first `shown` summaries with their commas, then "et 3 autres" as a
+// piece of its own.
+std::vector<std::string> with_commas(const std::vector<std::string>& summaries, std::size_t shown, std::string tail) {
+  std::vector<std::string> pieces;
+  for (std::size_t i = 0; i < shown; ++i) pieces.push_back(summaries[i] + (i + 1 < shown ? "," : ""));
+  if (!tail.empty()) pieces.push_back(std::move(tail));
+  return pieces;
+}
+
+}  // namespace
+
+std::vector<std::string> players_row_lines(const std::vector<std::string>& summaries, float width,
+                                           std::size_t max_lines, const std::function<float(std::string_view)>& measure) {
+  const std::size_t n = summaries.size();
+  std::vector<std::string> lines = wrap_pieces(with_commas(summaries, n, ""), width, measure);
+  if (lines.size() <= max_lines || max_lines == 0) return lines;
+  for (std::size_t shown = n - 1; shown >= 1; --shown) {
+    const std::size_t left = n - shown;
+    const std::string tail = left == 1 ? std::string("et 1 autre") : common::format("et {} autres", left);
+    lines = wrap_pieces(with_commas(summaries, shown, tail), width, measure);
+    if (lines.size() <= max_lines) return lines;
+  }
+  lines.resize(max_lines);
+  return lines;
+}
+
+namespace {
+
+// The summary's texts at a size factor, the players row held to a number of lines.
+struct SummaryTexts {
+  std::vector<theme::Text> labels, values;
+  std::vector<float> heights;  // each row's height, without the spacing
+  float natural = 0.0f;        // at the usual spacing
+};
+
+SummaryTexts summary_texts(const std::vector<std::pair<std::string, std::string>>& rows,
+                           const std::vector<std::string>& summaries, float value_width, float scale,
+                           std::size_t player_lines) {
+  SummaryTexts out;
+  const float value_size = 18.0f * scale;
+  const auto measure = [&](std::string_view t) { return theme::bold_text(std::string(t), value_size, light, 0).measure().x; };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    theme::Text v = theme::bold_text(rows[i].second, value_size, light, 0);
+    if (rows[i].first == "Joueurs") {
+      std::string text;
+      for (const std::string& line : players_row_lines(summaries, value_width, player_lines, measure))
+        text += (text.empty() ? "" : "\n") + line;
+      v.text = std::move(text);
+    } else {
+      v.wrap = value_width;
+    }
+    out.heights.push_back(std::max(v.measure().y, 20.0f * scale));
+    out.natural += out.heights.back() + 9.0f;
+    out.labels.push_back(theme::plain_text(rows[i].first, 16.0f * scale, muted));
+    out.values.push_back(std::move(v));
+  }
+  return out;
+}
+
+}  // namespace
+
 void launch_step(MenuParams& p, Rect content, MenuRequest& request) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float cw = std::min(content.width(), 1280.0f);
@@ -137,22 +233,37 @@ void launch_step(MenuParams& p, Rect content, MenuRequest& request) {
   theme::bold_text("Récapitulatif", 14, theme::opaque(theme::gold), 2.4f).paint(list, ImVec2(X, card.y0 + 28));
   float y = card.y0 + 62;
   const auto rows = summary_rows(p.settings);
-  std::vector<theme::Text> values;
-  float natural = 0.0f;
-  for (const auto& row : rows) {
-    theme::Text v = theme::bold_text(row.second, 18, light, 0);
-    v.wrap = std::max(column - 150, 1.0f);
-    natural += std::max(v.measure().y, 20.0f) + 9;
-    values.push_back(std::move(v));
-  }
+  const auto summaries = player_summaries(p.settings.game.players);
+  const float value_width = std::max(column - 150, 1.0f);
   const auto problem = forms::setup_problem(p.settings.game);
   const float below = (p.ghost.path ? 26.0f : 0.0f) + (problem ? 28.0f : 0.0f);
-  const SummaryFit fit = summary_fit(natural, rows.size(), card.y1 - 30 - 84 - 12 - below - y);
+  const float room = card.y1 - 30 - 84 - 12 - below - y;
+  // Nothing under the button, however many players: the rows closer and
+  // the button lower first, then fewer lines of players, then smaller text.
+  SummaryTexts texts = summary_texts(rows, summaries, value_width, 1.0f, 0);
+  SummaryFit fit = summary_fit(texts.natural, rows.size(), room);
+  const auto total = [&](const SummaryTexts& t) {
+    float h = 0.0f;
+    for (float r : t.heights) h += r + fit.gap;
+    return h;
+  };
+  const float limit = room + 84.0f - fit.button_height;
+  if (total(texts) > limit) {
+    const float line = std::max(texts.values[0].measure().y, 1.0f);
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].first == "Joueurs") lines = static_cast<std::size_t>(std::max(std::round(texts.heights[i] / line), 1.0f));
+    while (lines > 1 && total(texts) > limit) texts = summary_texts(rows, summaries, value_width, 1.0f, --lines);
+    for (float scale = 0.95f; scale >= 0.7f && total(texts) > limit; scale -= 0.05f)
+      texts = summary_texts(rows, summaries, value_width, scale, 1);
+  }
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    theme::plain_text(rows[i].first, 16, muted).paint(list, ImVec2(X, y));
-    values[i].paint(list, ImVec2(X + 150, y));
-    y += std::max(values[i].measure().y, 20.0f) + fit.gap;
+    const float top = y;
+    texts.labels[i].paint(list, ImVec2(X, y));
+    texts.values[i].paint(list, ImVec2(X + 150, y));
+    y += texts.heights[i] + fit.gap;
     list->AddLine(ImVec2(X, y - fit.gap * 0.55f), ImVec2(right, y - fit.gap * 0.55f), theme::pm(13, 13, 13, 13), 1);
+    engine::gui_mark_box("lancer/" + rows[i].first, ImVec2(X, top), ImVec2(right, top + texts.heights[i]));
   }
   if (p.ghost.path) {
     theme::plain_text(ghost_line(p.ghost, p.history), 16, {190, 225, 255, 255}).paint(list, ImVec2(X, y));
@@ -163,6 +274,7 @@ void launch_step(MenuParams& p, Rect content, MenuRequest& request) {
   }
   const bool host_room = p.state.online_host && p.online.room.has_value();
   const float bw = std::min(column, 420.0f), bh = fit.button_height;
+  engine::gui_mark_box("lancer/bouton", ImVec2(right - bw, card.y1 - 30 - bh), ImVec2(right, card.y1 - 30));
   const float pulse = 1 + 0.012f * std::sin(2.6f * static_cast<float>(ImGui::GetTime()));
   const ImVec2 c(right - bw / 2, card.y1 - 30 - bh / 2);
   const ImVec2 half(bw * pulse / 2, bh * pulse / 2);

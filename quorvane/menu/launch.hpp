@@ -2,7 +2,10 @@
 // be played) and the online page's game card.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +39,14 @@ struct SummaryFit {
   friend bool operator==(const SummaryFit&, const SummaryFit&) = default;
 };
 SummaryFit summary_fit(float natural, std::size_t rows, float room);
+
+// The players row's lines at most `width` wide as `measure` measures a
+// text: the player summaries joined by ", ", each line broken only between
+// two summaries (one wider than the whole line alone is broken at its
+// blanks, never inside its handicap); at most `max_lines` lines, the last
+// then ending with " et 5 autres" for the players left out.
+std::vector<std::string> players_row_lines(const std::vector<std::string>& summaries, float width,
+                                           std::size_t max_lines, const std::function<float(std::string_view)>& measure);
 
 // The online page's side card; true when the player opened the wizard.
 bool online_game_card(MenuParams& p, bool is_host);

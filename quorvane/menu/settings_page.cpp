@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/format.hpp"
+#include "engine/gfx/gui.hpp"
 #include "openconnect/socket.hpp"
 #include "quorvane/menu/forms.hpp"
 #include "quorvane/menu/slider.hpp"
@@ -32,7 +33,11 @@ void coloured_text(std::string_view text, theme::Rgb c) {
 template <class T, std::size_t N>
 void choice_combo(const char* id, std::string_view shown, const std::array<forms::Choice<T>, N>& entries, T& field,
                   float width = 0.0f) {
-  if (width > 0.0f) ImGui::SetNextItemWidth(width);
+  // Wide enough for its longest entry, whatever width it was given.
+  std::vector<std::string> labels{std::string(shown)};
+  for (const auto& entry : entries) labels.emplace_back(entry.label);
+  const float needed = engine::gui_combo_width(0.0f, labels);
+  if (width > 0.0f || needed > ImGui::CalcItemWidth()) ImGui::SetNextItemWidth(std::max(width, needed));
   if (ImGui::BeginCombo(id, std::string(shown).c_str())) {
     for (const auto& entry : entries) {
       if (ImGui::Selectable(std::string(entry.label).c_str(), field == entry.value)) field = entry.value;

@@ -64,6 +64,8 @@ const std::vector<FontFile>& font_files() {
       {font_outfit, "Outfit-Regular.ttf", 18.0f},
       {font_outfit_bold, "Outfit-Bold.ttf", 20.0f},
       {font_display, "BigShoulders-Bold.ttf", 48.0f},
+      {font_italic, "DejaVuSans-Oblique.ttf", 18.0f},
+      {font_mono, "DejaVuSansMono.ttf", 16.0f},
   };
   return files;
 }
@@ -96,16 +98,22 @@ Families families(const ImFontAtlas& atlas) {
   ImFont* outfit = engine::find_gui_font(atlas, font_outfit);
   ImFont* outfit_bold = engine::find_gui_font(atlas, font_outfit_bold);
   ImFont* display = engine::find_gui_font(atlas, font_display);
+  ImFont* italic = engine::find_gui_font(atlas, font_italic);
+  ImFont* mono = engine::find_gui_font(atlas, font_mono);
   Families f;
   f.proportional = or_default(outfit);
   f.bold = or_default(outfit_bold ? outfit_bold : outfit);
   f.display = or_default(display ? display : outfit_bold);
+  f.italic = or_default(italic ? italic : outfit);
+  f.mono = or_default(mono ? mono : outfit);
   return f;
 }
 
 ImFont* display_family() { return families(*ImGui::GetIO().Fonts).display; }
 ImFont* bold_family() { return families(*ImGui::GetIO().Fonts).bold; }
 ImFont* proportional_family() { return families(*ImGui::GetIO().Fonts).proportional; }
+ImFont* italic_family() { return families(*ImGui::GetIO().Fonts).italic; }
+ImFont* mono_family() { return families(*ImGui::GetIO().Fonts).mono; }
 
 float target_zoom(ui::ThemeKind kind, float height) {
   if (kind == ui::ThemeKind::Hud) return 1.0f;
@@ -113,17 +121,29 @@ float target_zoom(ui::ThemeKind kind, float height) {
   return std::clamp(std::round(height / 900.0f * 50.0f) / 50.0f, 0.75f, 2.2f);
 }
 
+namespace {
+
+void ask_for_fonts(engine::GuiFonts* fonts) {
+  if (!fonts) return;
+  std::vector<engine::GuiFontSource> sources = theme_font_sources();
+  // No font at all: the toolkit's own (or the one installed before) stays.
+  if (sources.empty()) return;
+  fonts->fonts = std::move(sources);
+  fonts->pending = true;
+}
+
+}  // namespace
+
+void request_theme_fonts(engine::OptResMut<engine::GuiFonts> fonts, engine::ResMut<ThemeState> state) {
+  if (!fonts || state->fonts_set) return;
+  state->fonts_set = true;
+  ask_for_fonts(&*fonts);
+}
+
 bool apply_theme(ThemeState& state, engine::GuiFonts* fonts, engine::GuiZoom* zoom, ui::ThemeKind kind) {
   if (!state.fonts_set) {
     state.fonts_set = true;
-    if (fonts) {
-      std::vector<engine::GuiFontSource> sources = theme_font_sources();
-      // No font at all: the toolkit's own (or the one installed before) stays.
-      if (!sources.empty()) {
-        fonts->fonts = std::move(sources);
-        fonts->pending = true;
-      }
-    }
+    ask_for_fonts(fonts);
     return false;
   }
   if (zoom) {

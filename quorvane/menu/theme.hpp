@@ -18,6 +18,7 @@
 
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/gui_fonts.hpp"
+#include "engine/system.hpp"
 #include "quorvane/ui/theme.hpp"
 
 namespace quorvane::menu::theme {
@@ -60,6 +61,8 @@ inline constexpr std::string_view font_text = "texte";        // the default fon
 inline constexpr std::string_view font_outfit = "outfit";     // proportional family
 inline constexpr std::string_view font_outfit_bold = "outfit-bold";
 inline constexpr std::string_view font_display = "bigshoulders";
+inline constexpr std::string_view font_italic = "italique";  // DejaVu Sans Oblique
+inline constexpr std::string_view font_mono = "chasse-fixe";  // DejaVu Sans Mono
 
 struct FontFile {
   std::string_view name;
@@ -67,7 +70,8 @@ struct FontFile {
   float bake_pixels;  // drawn scaled from this size
 };
 // "outfit" (Outfit-Regular.ttf), "outfit-bold" (Outfit-Bold.ttf),
-// "bigshoulders" (BigShoulders-Bold.ttf), in loading order.
+// "bigshoulders" (BigShoulders-Bold.ttf), "italique" (DejaVuSans-Oblique.ttf)
+// and "chasse-fixe" (DejaVuSansMono.ttf), in loading order.
 const std::vector<FontFile>& font_files();
 
 // The font sources the theme installs: the default text font, then each
@@ -81,6 +85,8 @@ struct Families {
   ImFont* proportional = nullptr;
   ImFont* bold = nullptr;
   ImFont* display = nullptr;
+  ImFont* italic = nullptr;
+  ImFont* mono = nullptr;
 };
 Families families(const ImFontAtlas& atlas);
 
@@ -88,6 +94,11 @@ Families families(const ImFontAtlas& atlas);
 struct ThemeState {
   bool fonts_set = false;
 };
+
+// Start-up system: asks for the theme's fonts before the first GUI frame,
+// so that a round started without the menus (`--course`, `--range`) draws
+// its bold, italic and fixed-width texts in their faces too.
+void request_theme_fonts(engine::OptResMut<engine::GuiFonts> fonts, engine::ResMut<ThemeState> state);
 
 // The menu's zoom for a window `height` logical pixels high:
 // clamp(h / 900, 0.75, 2.2) to the nearest 1/50; 1 for the HUD.
@@ -103,6 +114,8 @@ bool apply_theme(ThemeState& state, engine::GuiFonts* fonts, engine::GuiZoom* zo
 ImFont* display_family();
 ImFont* bold_family();
 ImFont* proportional_family();
+ImFont* italic_family();
+ImFont* mono_family();
 
 // ---- texts ----
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/format.hpp"
+#include "engine/gfx/gui_report.hpp"
 #include "quorvane/menu/conditions.hpp"
 #include "quorvane/menu/forms.hpp"
 #include "quorvane/menu/forms_ui.hpp"
@@ -35,6 +36,7 @@ std::optional<std::uint8_t> step_bar(std::uint8_t step, StepBarPlace place, floa
     const theme::Response r = theme::interact(theme::id_of("step", i), ImVec2(x - half, y0 + 37), ImVec2(x + half, y0 + 95));
     const ImVec2 c(x, y);
     if (i == step) {
+      engine::gui_mark_box("assistant/étape " + std::to_string(i + 1), ImVec2(x - 15, y - 15), ImVec2(x + 15, y + 15));
       list->AddCircleFilled(c, 15, theme::pm(gold), 32);
       list->AddCircle(c, 15, theme::pm(gold), 32, 1.5f);
       theme::bold_text(std::to_string(i + 1), 17, {30, 22, 6, 255}, 0).paint_centred(list, c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "quorvane/ui/layout.hpp"
 #include "quorvane/ui/toasts.hpp"
 
 namespace quorvane::minimap {
@@ -33,8 +34,8 @@ ImU32 shape_colour(const Rgba8& c) {
   return IM_COL32(straight(c[0]), straight(c[1]), straight(c[2]), c[3]);
 }
 
-float minimap_scale(float bottom, float extra) {
-  const float room = bottom - 84.0f - 10.0f - extra;
+float minimap_scale(float bottom, float extra, float top) {
+  const float room = bottom - top - 10.0f - extra;
   const float s = room / static_cast<float>(picture_height);
   if (!(s < 1.0f)) return 1.0f;
   return std::max(s, 0.3f);
@@ -45,10 +46,13 @@ std::optional<std::array<double, 2>> minimap_window(ImTextureID texture, std::sp
   const ImGuiIO& io = ImGui::GetIO();
   const ImGuiStyle& style = ImGui::GetStyle();
   if (!(bottom > 0.0f)) bottom = io.DisplaySize.y;
+  // Its lines, margins and title bar.
   const float extra = static_cast<float>(lines.size()) * ImGui::GetTextLineHeightWithSpacing() +
-                      2.0f * style.WindowPadding.y + style.ItemSpacing.y;
-  const float k = minimap_scale(bottom, extra);
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10.0f, 84.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+                      2.0f * style.WindowPadding.y + style.ItemSpacing.y + ImGui::GetFrameHeight();
+  float top = 84.0f;
+  if (const auto lm = ui::shown_window(ui::lm_window)) top = std::max(top, lm->y1 + ui::window_gap);
+  const float k = minimap_scale(bottom, extra, top);
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10.0f, top), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_NoFocusOnAppearing;
@@ -146,7 +150,9 @@ void minimap_ui(engine::Res<Mode> mode, engine::OptRes<Course> course, engine::R
 void MinimapPlugin::build(engine::App& app) const {
   app.init_resource<MinimapTexture>();
   app.init_resource<MinimapCache>();
-  app.add_systems(engine::GuiPass, make_hud_shown_condition(make_in_game_condition(engine::SystemConfig(minimap_ui))));
+  // After the HUD: it keeps below the launch-monitor status and above the shot panel drawn there.
+  app.add_systems(engine::GuiPass, make_hud_shown_condition(make_in_game_condition(
+                                       engine::SystemConfig(minimap_ui).after(ui::hud_ui))));
 }
 
 }  // namespace quorvane::minimap

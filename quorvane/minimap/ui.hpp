@@ -37,7 +37,8 @@ struct MinimapTexture {
 // The colour of a minimap shape as the toolkit's packed colour.
 ImU32 shape_colour(const Rgba8& c);
 
-// The minimap window "Carte", anchored top-right at (−10, 84): the picture
+// The minimap window "Carte", anchored top-right at (−10, 84), or lower when
+// the launch-monitor status above it has grown down to there: the picture
 // (`texture`, may be null: a plain frame stands in), the shapes painted over
 // it and the lines under it. Returns the clicked picture pixel (column,
 // row) when the picture was clicked with the primary button. The window
@@ -46,10 +47,10 @@ ImU32 shape_colour(const Rgba8& c);
 std::optional<std::array<double, 2>> minimap_window(ImTextureID texture, std::span<const Shape> shapes,
                                                     std::span<const std::string> lines, float bottom = 0.0f);
 
-// The picture's size factor when the window must fit between its top (84)
+// The picture's size factor when the window must fit between its `top`
 // and `bottom` with `extra` points of lines and margins: 1 when it fits,
 // smaller otherwise, never below 0.3.
-float minimap_scale(float bottom, float extra);
+float minimap_scale(float bottom, float extra, float top = 84.0f);
 
 // Applies a click on picture pixel (column, row): aims there, or with
 // `shift` queues a drop (or refuses with a toast). Nothing when a click may

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/format.hpp"
+#include "quorvane/menu/theme.hpp"
 #include "quorvane/online/page.hpp"
 
 namespace quorvane::online {
@@ -24,21 +25,37 @@ std::string player_name(const RoundRes& round) {
   return round.player < round.players.size() ? round.players[round.player].name : std::string();
 }
 
+// In the bold family at the size of the text around it.
+void bold_line(const std::string& text, const ImVec4& colour) {
+  ImFont* bold = menu::theme::bold_family();
+  const float size = ImGui::GetFontSize();
+  if (bold) ImGui::PushFont(bold);
+  const bool scaled = bold && bold->FontSize > 0.0f && bold->FontSize != size;
+  if (scaled) ImGui::SetWindowFontScale(size / bold->FontSize);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(text.c_str());
+  ImGui::PopStyleColor();
+  if (scaled) ImGui::SetWindowFontScale(1.0f);
+  if (bold) ImGui::PopFont();
+}
+
 void draw_turn_line(const TurnLine& line) {
   switch (line.kind) {
-    case TurnLine::Kind::Mine:
-      ImGui::PushStyleColor(ImGuiCol_Text, mine_green);
-      ImGui::TextUnformatted(line.text.c_str());
-      ImGui::PopStyleColor();
-      break;
-    case TurnLine::Kind::Finished:
-      ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
-      ImGui::TextUnformatted(line.text.c_str());
-      ImGui::PopStyleColor();
-      break;
-    default:
-      ImGui::TextUnformatted(line.text.c_str());
+    case TurnLine::Kind::Mine: bold_line(line.text, mine_green); break;
+    case TurnLine::Kind::Finished: bold_line(line.text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f)); break;
+    default: ImGui::TextUnformatted(line.text.c_str());
   }
+}
+
+// The window's height without its chat list.
+float overlay_fixed_height(bool offer) {
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float title = ImGui::GetFontSize() + 2.0f * st.FramePadding.y;
+  const float turn = ImGui::GetTextLineHeight() + st.ItemSpacing.y;
+  const float button = offer ? ImGui::GetFrameHeight() + st.ItemSpacing.y : 0.0f;
+  const float separator = 1.0f + st.ItemSpacing.y;
+  const float input = st.ItemSpacing.y + ImGui::GetFrameHeight();
+  return title + 2.0f * st.WindowPadding.y + turn + button + separator + input;
 }
 
 }  // namespace
@@ -47,6 +64,20 @@ ImVec2 net_hud_anchor(ImVec2 display, float panel_top) {
   float y = display.y - anchor_bottom;
   if (panel_top > 0.0f) y = std::min(y, panel_top - 10.0f);
   return ImVec2(anchor_left, y);
+}
+
+OverlayPlace overlay_place(float bottom, float fixed, float min_chat, const std::optional<ui::Box>& hole_panel) {
+  OverlayPlace out{anchor_left, overlay_chat_height};
+  if (!hole_panel || hole_panel->x0 >= anchor_left + overlay_width) return out;
+  const float room = bottom - (hole_panel->y1 + ui::window_gap) - fixed;
+  if (room >= min_chat) {
+    out.chat_height = std::min(room, overlay_chat_height);
+    return out;
+  }
+  // Beside the panel, from the screen's top down.
+  out.x = hole_panel->x1 + ui::window_gap;
+  out.chat_height = std::clamp(bottom - ui::window_gap - fixed, min_chat, overlay_chat_height);
+  return out;
 }
 
 std::optional<online::PeerId> current_owner(const online::Net& net, const RoundRes& round) {
@@ -104,8 +135,12 @@ void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
   const bool waited = tick_takeover(clock, net, round, now);
   const std::optional<std::string> offer = takeover_offer(net, round, waited);
 
+  const std::optional<ui::Box> hole_panel = ui::shown_window(ui::hole_panel_window);
   if (net.window_open) {
-    ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, ImVec2(0.0f, 1.0f));
+    // Two chat lines at the least, beside the hole panel if it must.
+    const OverlayPlace place = overlay_place(anchor.y, overlay_fixed_height(offer.has_value()),
+                                             2.0f * ImGui::GetTextLineHeightWithSpacing(), hole_panel);
+    ImGui::SetNextWindowPos(ImVec2(place.x, anchor.y), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
     ImGui::SetNextWindowSize(ImVec2(overlay_width, 0.0f), ImGuiCond_Always);
     bool open = true;
     const std::string window_id = title + "###net_hud";
@@ -117,7 +152,7 @@ void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Ses joueurs passent sous votre contrôle");
       }
       ImGui::Separator();
-      ImGui::BeginChild("chat_game", ImVec2(0.0f, overlay_chat_height), false);
+      ImGui::BeginChild("chat_game", ImVec2(0.0f, place.chat_height), false);
       for (const std::string& l : last_lines(net.chat, overlay_chat_lines)) ImGui::TextWrapped("%s", l.c_str());
       ImGui::SetScrollHereY(1.0f);
       ImGui::EndChild();
@@ -127,7 +162,13 @@ void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
     net.window_open = open;
     return;
   }
-  ImGui::SetNextWindowPos(anchor, ImGuiCond_Always, ImVec2(0.0f, 1.0f));
+  // The small panel: beside the hole panel when it would reach into it.
+  float x = anchor.x;
+  const float reopen_height = ImGui::GetFrameHeight() + 2.0f * ImGui::GetStyle().WindowPadding.y;
+  if (hole_panel && hole_panel->x0 < anchor.x + overlay_width &&
+      anchor.y - reopen_height < hole_panel->y1 + ui::window_gap)
+    x = hole_panel->x1 + ui::window_gap;
+  ImGui::SetNextWindowPos(ImVec2(x, anchor.y), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
   if (ImGui::Begin("chat_reopen", nullptr,
                    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove)) {

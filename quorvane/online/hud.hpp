@@ -16,6 +16,7 @@
 #include "engine/gfx/gui.hpp"
 #include "quorvane/online/session.hpp"
 #include "quorvane/ui/hud.hpp"
+#include "quorvane/ui/layout.hpp"
 #include "quorvane/rules/round.hpp"
 #include "quorvane/rules/toasts.hpp"
 
@@ -63,6 +64,18 @@ void draw_net_hud(online::Net& net, const RoundRes& round, TakeoverClock& clock,
 
 // Where the overlay's bottom-left corner goes on a `display` screen.
 ImVec2 net_hud_anchor(ImVec2 display, float panel_top);
+
+// The overlay's left edge and the height of its chat list when its bottom
+// is at `bottom` and the rest of it is `fixed` high: at the anchor's left
+// edge, with the list (at most 120 points) shortened so that the window
+// keeps below the hole panel; beside that panel when even a list of
+// `min_chat` points leaves no room below it.
+struct OverlayPlace {
+  float x = 0.0f;
+  float chat_height = 0.0f;
+  friend bool operator==(const OverlayPlace&, const OverlayPlace&) = default;
+};
+OverlayPlace overlay_place(float bottom, float fixed, float min_chat, const std::optional<ui::Box>& hole_panel);
 
 // The pointer flag from the GUI's ruling on this frame's pointer, before
 // the round's systems read it (click-to-aim, the trip's mouse look). The

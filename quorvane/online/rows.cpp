@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "common/format.hpp"
+#include "engine/gfx/gui.hpp"
 #include "quorvane/menu/forms_ui.hpp"
 
 namespace quorvane::online {
@@ -24,7 +25,7 @@ void lobby_player_row(const PlayerSetup& player, bool hosting, bool teams_shown,
   ImGui::PushID("team");
   ImGui::PushID(static_cast<int>(owner.id));
   ImGui::PushID(static_cast<int>(number));
-  ImGui::SetNextItemWidth(90);
+  ImGui::SetNextItemWidth(engine::gui_combo_width(90, {menu::forms::team_label(team), menu::forms::team_label(3)}));
   if (ImGui::BeginCombo("##team", menu::forms::team_label(team).c_str())) {
     menu::forms::team_list(team);
     ImGui::EndCombo();

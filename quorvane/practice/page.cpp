@@ -7,6 +7,7 @@
 
 #include "common/format.hpp"
 #include "common/unicode_space.hpp"
+#include "engine/gfx/gui.hpp"
 #include "openconnect/club_code.hpp"
 #include "quorvane/menu/theme.hpp"
 #include "quorvane/menu/widgets.hpp"
@@ -203,7 +204,7 @@ void ladder_preset_choice(PracticeSetup& s, bool yards) {
   static constexpr std::array<const char*, 4> names{"Short Game", "Full", "Bridge", "Personnalisé"};
   const std::size_t current = std::min<std::size_t>(s.ladder_preset, 3);
   const std::string shown = current >= 3 ? std::string("Personnalisé") : s.ladder.name;
-  ImGui::SetNextItemWidth(220.0f);
+  ImGui::SetNextItemWidth(engine::gui_combo_width(220.0f, {shown, names[0], names[1], names[2], names[3]}));
   if (!ImGui::BeginCombo("##ladder_preset", shown.c_str())) return;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (!ImGui::Selectable(names[i], i == current) || i == current) continue;
@@ -244,8 +245,10 @@ void ladder_grid(PracticeSetup& s, const Settings& settings) {
   ImGui::SameLine();
   ImGui::TextUnformatted("essais");
   grid.label("Fenêtre");
-  ImGui::SetNextItemWidth(240.0f);
   const std::string shown = view::ladder_window_label(l.window, settings.metric);
+  std::vector<std::string> windows{shown};
+  for (const auto& w : ladder_windows()) windows.push_back(view::ladder_window_label(w, settings.metric));
+  ImGui::SetNextItemWidth(engine::gui_combo_width(240.0f, windows));
   if (ImGui::BeginCombo("##ladder_window", shown.c_str())) {
     for (std::size_t i = 0; i < ladder_windows().size(); ++i) {
       const auto& w = ladder_windows()[i];
@@ -389,7 +392,9 @@ Launch long_drive_mode(PracticeSetup& s, const Settings& settings, bool go) {
       grid.label("Balles par joueur");
       drag_u32("##ld_balls", s.long_drive.balls, 1, 12);
       grid.label("Chrono par série");
-      ImGui::SetNextItemWidth(110.0f);
+      std::vector<std::string> timers;
+      for (std::uint32_t t : {0u, 60u, 90u, 120u, 150u, 180u, 240u, 300u}) timers.push_back(timer_text(t));
+      ImGui::SetNextItemWidth(engine::gui_combo_width(110.0f, timers));
       if (ImGui::BeginCombo("##ld_timer", timer_text(s.long_drive.timer_s).c_str())) {
         for (std::uint32_t t : {0u, 60u, 90u, 120u, 150u, 180u, 240u, 300u})
           if (ImGui::Selectable(timer_text(t).c_str(), s.long_drive.timer_s == t)) s.long_drive.timer_s = t;
@@ -419,7 +424,9 @@ Launch op36_mode(PracticeSetup& s, const Settings& settings, bool go) {
   if (s.course) ImGui::Checkbox("Jouer sur le practice intégré", &s.op36_on_range);
   const std::string shown =
       s.op36_level ? op36_level_text(*s.op36_level, settings.metric) : std::string("progression de chaque joueur");
-  ImGui::SetNextItemWidth(320.0f);
+  std::vector<std::string> levels{"progression de chaque joueur"};
+  for (std::uint64_t level = 0; level <= 5; ++level) levels.push_back(op36_level_text(level, settings.metric));
+  ImGui::SetNextItemWidth(engine::gui_combo_width(320.0f, levels));
   if (ImGui::BeginCombo("##op36_level", shown.c_str())) {
     if (ImGui::Selectable("progression de chaque joueur", !s.op36_level)) s.op36_level.reset();
     for (std::uint64_t level = 0; level <= 5; ++level)
@@ -461,7 +468,7 @@ Launch custom_mode(PracticeSetup& s, const Settings& settings, bool go) {
   wrapped(common::format("Fichiers JSON du dossier {} :", dir.string()));
   view::line(R"({"name": "…", "unit": "yd|m|ft", "measure": "carry|total", "shots": [{"distance": 50, "lie": )"
              R"("fairway|rough|bunker|fringe|green|tee", "attempts": 3}]})",
-             {.muted = true});
+             {.muted = true, .mono = true});
   if (ImGui::Button("Recharger")) s.custom_tests = list_custom_tests(dir);
   if (s.custom_tests.empty()) wrapped("Aucun test : ajoutez un fichier .json dans ce dossier.");
   if (s.custom_selected >= s.custom_tests.size()) s.custom_selected = 0;
@@ -479,7 +486,7 @@ Launch custom_mode(PracticeSetup& s, const Settings& settings, bool go) {
   const auto& entry = s.custom_tests[s.custom_selected];
   const auto* test = std::get_if<CustomTest>(&entry.test);
   if (!test) return std::nullopt;
-  if (!test->description.empty()) view::line(test->description, {.muted = true});
+  if (!test->description.empty()) view::line(test->description, {.muted = true, .italic = true});
   players_line(settings.game.players, 4);
   record_line(s.store.best, entry.key, settings.game.players);
   if (launch_button("Lancer le test", go)) return CustomMode{entry.key, *test};

@@ -44,6 +44,8 @@ struct LineStyle {
   std::optional<Rgb> colour;
   bool bold = false;
   bool muted = false;  // the secondary text colour
+  bool italic = false;
+  bool mono = false;  // the fixed-width face
   friend bool operator==(const LineStyle&, const LineStyle&) = default;
 };
 struct TextLine {

@@ -20,14 +20,16 @@ inline void line(const TextLine& l) { line(l.text, l.style); }
 void cell_text(const Cell& cell);
 
 // The rows as a table `id` (as many columns as the widest row); strong
-// cells in bold white, small cells smaller.
-void grid(const char* id, const Rows& rows, bool striped = true);
+// cells in bold white, small cells smaller. `width` above 0: the table's
+// width (else the room left in the window).
+void grid(const char* id, const Rows& rows, bool striped = true, float width = 0.0f);
 
 // The size the rows take as a table.
 ImVec2 grid_size(const Rows& rows);
 // The table in a vertical scroll area `area_id` at most `max_height` high,
-// as wide as the table.
-void scroll_grid(const char* area_id, const char* id, const Rows& rows, float max_height);
+// as wide as the table; at most `max_width` wide when given (then it also
+// scrolls sideways).
+void scroll_grid(const char* area_id, const char* id, const Rows& rows, float max_height, float max_width = 0.0f);
 
 // A button; its hover text when given. True when clicked.
 bool button(const char* label, const char* tooltip = nullptr, float size = 0.0f);

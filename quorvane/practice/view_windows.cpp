@@ -4,9 +4,12 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <string_view>
 
 #include "common/format.hpp"
+#include "engine/gfx/gui_report.hpp"
 #include "openconnect/club_code.hpp"
 #include "quorvane/practice/custom_tests.hpp"
 #include "quorvane/practice/drill_setup.hpp"
@@ -21,6 +24,7 @@
 #include "quorvane/practice/view_tables.hpp"
 #include "quorvane/settings/units.hpp"
 #include "quorvane/ui/hud.hpp"
+#include "quorvane/ui/layout.hpp"
 
 namespace quorvane::practice::view {
 
@@ -149,8 +153,12 @@ double flag_distance(const RoundRes& round) {
 std::string keys_hint(const ActiveDrill* drill) {
   if (!drill) return "Touches : F placer le drapeau · F2 export CSV · Suppr effacer";
   std::string hint = "Touches : ";
-  if (next_label(drill->run)) hint += "N suivant · ";
-  return hint + "Fin terminer · J recommencer · Tab résultats · F2 export CSV · Suppr effacer";
+  // A drill that has ended can no longer be moved on nor stopped.
+  if (drill_running(*drill)) {
+    if (next_label(drill->run)) hint += "N suivant · ";
+    hint += "Fin terminer · ";
+  }
+  return hint + "J recommencer · Tab résultats · F2 export CSV · Suppr effacer";
 }
 
 namespace {
@@ -180,7 +188,7 @@ void drill_panel(const ActiveDrill& drill, const Settings& settings, Posted& pos
   }
   if (drill.last_message) line(common::format("Dernier coup : {}", *drill.last_message), {.colour = turn_gold});
   const bool running = drill_running(drill);
-  if (!drill.ready && running) line("Placement de la balle…", {.muted = true});
+  if (!drill.ready && running) line("Placement de la balle…", {.muted = true, .italic = true});
   if (running) {
     if (const auto label = next_label(drill.run)) {
       if (button(*label)) posted.push_back({RequestKind::NextStep});
@@ -199,6 +207,9 @@ void tab_row(bool has_drill, PracticeView& view, Posted& posted) {
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const ImVec2 size = ImGui::CalcTextSize(labels[i]);
     if (ImGui::Selectable(labels[i], view.tab == i, ImGuiSelectableFlags_None, size)) view.tab = i;
+    engine::gui_mark_box(std::string("boutons/") + labels[i], ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (view.tab == i)
+      engine::gui_mark_box(std::string("onglet/") + labels[i], ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     ImGui::SameLine();
   }
   ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
@@ -206,6 +217,7 @@ void tab_row(bool has_drill, PracticeView& view, Posted& posted) {
   const bool open = view.dispersion_open;
   if (open) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
   if (button(open ? "Dispersion (on)###dispersion" : "Dispersion###dispersion")) view.dispersion_open = !open;
+  engine::gui_mark_box("boutons/Dispersion", ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   if (open) ImGui::PopStyleColor();
   ImGui::SameLine();
   if (button("Export CSV", "Toutes les données des coups de la session")) posted.push_back({RequestKind::ExportCsv});
@@ -243,33 +255,64 @@ float windows_floor(float floor) {
   return (floor > 0.0f && floor < bottom ? floor : bottom) - 8.0f;
 }
 
+bool near(ImVec2 a, ImVec2 b) { return std::abs(a.x - b.x) < 0.5f && std::abs(a.y - b.y) < 0.5f; }
+
+// Puts a movable window at `wanted` unless the player moved it since the
+// layout last put it there: a window found where the layout left it
+// follows the layout (a resized screen, a panel grown above it).
+void place_movable(std::string_view name, ImVec2 wanted, std::optional<ImVec2>& placed) {
+  const ImGuiWindow* shown = ImGui::FindWindowByName(std::string(name).c_str());
+  const bool moved = shown && placed && !near(shown->Pos, *placed);
+  if (moved) return;
+  ImGui::SetNextWindowPos(wanted, ImGuiCond_Always);
+  placed = wanted;
+}
+
+// The dispersion window's place: its place on a wide screen; on a narrower
+// one it keeps inside, and below the corner panels it would cover.
+ui::Box dispersion_place(ImVec2 display, const std::vector<ui::Box>& corners, ImVec2 size) {
+  const float x = std::min(1175.0f, std::max(display.x - 420.0f, 0.0f));
+  return ui::moved_below({x, 64.0f, x + size.x, 64.0f + size.y}, corners);
+}
+
 void main_window(const Settings& settings, const PracticeLog& log, const ActiveDrill* drill, const RoundRes& round,
-                 const Course& course, PracticeView& view, Posted& posted, float floor) {
+                 const Course& course, PracticeView& view, Posted& posted, float floor, PlacedWindows& placed) {
+  const ImGuiIO& io = ImGui::GetIO();
   // Its place on a full-size screen, higher on a short one (the top-left
-  // panel is shorter there too), so that its tables keep some height.
-  const float start_y = std::min(250.0f, 250.0f * ImGui::GetIO().DisplaySize.y / 720.0f);
-  ImGui::SetNextWindowPos(ImVec2(10.0f, start_y), ImGuiCond_FirstUseEver);
-  // Never down over the shot panel: the window scrolls inside instead.
+  // panel is shorter there too), so that its tables keep some height; and
+  // below that panel whatever its length.
+  float start_y = std::min(250.0f, 250.0f * io.DisplaySize.y / 720.0f);
+  if (const auto hole = ui::shown_window(ui::hole_panel_window)) start_y = std::max(start_y, hole->y1 + ui::window_gap);
+  place_movable(ui::practice_main_window, ImVec2(10.0f, start_y), placed.main);
+  // Never down over the shot panel: the window scrolls inside instead; and
+  // never across the dispersion window beside it: its tables scroll sideways.
   const ImGuiWindow* shown = ImGui::FindWindowByName("###practice_main");
   const float top = shown ? shown->Pos.y : start_y;
+  const float left = shown ? shown->Pos.x : 10.0f;
+  float right = io.DisplaySize.x - ui::window_gap;
+  if (const auto dispersion = view.dispersion_open ? ui::shown_window(ui::practice_dispersion_window) : std::nullopt;
+      dispersion && dispersion->x0 > left)
+    right = std::min(right, dispersion->x0 - ui::window_gap);
+  const float max_width = std::max(right - left, 420.0f);
   ImGui::SetNextWindowSizeConstraints(ImVec2(420.0f, 0.0f),
-                                      ImVec2(FLT_MAX, std::max(windows_floor(floor) - top, 120.0f)));
+                                      ImVec2(max_width, std::max(windows_floor(floor) - top, 120.0f)));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
   const std::string title = window_title(drill) + "###practice_main";
   if (ImGui::Begin(title.c_str(), nullptr, flags)) {
+    const float grid_width = max_width - 2.0f * ImGui::GetStyle().WindowPadding.x;
     if (drill) drill_panel(*drill, settings, posted);
     tab_row(drill != nullptr, view, posted);
     ImGui::Separator();
     switch (view.tab) {
       case 0:
         if (log.shots.empty()) line("Aucun coup pour l'instant (Espace : tir clavier).");
-        else scroll_grid("shots", "shots_grid", shots_rows(log.shots, settings), 250.0f);
+        else scroll_grid("shots", "shots_grid", shots_rows(log.shots, settings), 250.0f, grid_width);
         break;
       case 1: {
         const auto clubs = club_stats(log.shots);
         if (clubs.empty()) line("Les moyennes par club s'afficheront ici.");
-        else scroll_grid("clubs", "clubs_grid", clubs_rows(clubs, settings), 250.0f);
+        else scroll_grid("clubs", "clubs_grid", clubs_rows(clubs, settings), 250.0f, grid_width);
         break;
       }
       default: target_tab(settings, round, course, view, posted); break;
@@ -279,11 +322,18 @@ void main_window(const Settings& settings, const PracticeLog& log, const ActiveD
   ImGui::End();
 }
 
-void dispersion_window(const Settings& settings, const PracticeLog& log, PracticeView& view) {
+void dispersion_window(const Settings& settings, const PracticeLog& log, PracticeView& view, float floor,
+                       PlacedWindows& placed) {
   if (!view.dispersion_open) return;
-  // Its place on a wide screen; on a narrower one it keeps inside.
-  const float x = std::min(1175.0f, std::max(ImGui::GetIO().DisplaySize.x - 420.0f, 0.0f));
-  ImGui::SetNextWindowPos(ImVec2(x, 64.0f), ImGuiCond_FirstUseEver);
+  const ImGuiIO& io = ImGui::GetIO();
+  const ImGuiWindow* shown = ImGui::FindWindowByName("###practice_dispersion");
+  const ImVec2 size = shown ? shown->Size : ImVec2(400.0f, 300.0f);
+  const ui::Box wanted = dispersion_place(io.DisplaySize, ui::shown_windows({ui::lm_window, ui::hole_panel_window}), size);
+  place_movable(ui::practice_dispersion_window, ImVec2(wanted.x0, wanted.y0), placed.dispersion);
+  // As the two other windows: never down over the shot panel (it scrolls
+  // inside instead).
+  const float top = shown ? shown->Pos.y : wanted.y0;
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, std::max(windows_floor(floor) - top, 120.0f)));
   bool open = true;
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
@@ -352,10 +402,12 @@ bool results_window(const Settings& settings, const ActiveDrill& drill, const Pr
 
 bool draw_windows(const Settings& settings, const PracticeLog& log, const ActiveDrill* drill,
                   const PracticeSetup& setup, const RoundRes& round, const Course& course, PracticeView& view,
-                  UiFlags& flags, float floor) {
+                  UiFlags& flags, float floor, PlacedWindows* placed) {
   Posted posted;
-  main_window(settings, log, drill, round, course, view, posted, floor);
-  dispersion_window(settings, log, view);
+  PlacedWindows unused;
+  PlacedWindows& where = placed ? *placed : unused;
+  main_window(settings, log, drill, round, course, view, posted, floor, where);
+  dispersion_window(settings, log, view, floor, where);
   const bool results = drill && results_window(settings, *drill, setup, view, flags, posted, floor);
   view.requests.insert(view.requests.end(), posted.begin(), posted.end());
   return results;
@@ -364,12 +416,13 @@ bool draw_windows(const Settings& settings, const PracticeLog& log, const Active
 void windows(engine::Res<Settings> settings, engine::Res<PracticeLog> log, engine::OptRes<ActiveDrill> drill,
              engine::Res<PracticeSetup> setup, engine::Res<RoundRes> round, engine::Res<Course> course,
              engine::ResMut<PracticeView> view, engine::ResMut<UiFlags> flags,
-             engine::OptRes<ui::HudLayout> layout, engine::OptRes<engine::Log> out, engine::Local<bool> results_open) {
+             engine::OptRes<ui::HudLayout> layout, engine::OptRes<engine::Log> out, engine::Local<bool> results_open,
+             engine::Local<PlacedWindows> placed) {
   if (ImGui::GetCurrentContext() == nullptr) return;  // no primary GUI context: nothing drawn this frame
   PracticeView v = view.read();
   UiFlags f = flags.read();
   const bool results = draw_windows(*settings, *log, drill ? &*drill : nullptr, *setup, *round, *course, v, f,
-                                    layout ? layout->panel_top : 0.0f);
+                                    layout ? layout->panel_top : 0.0f, &*placed);
   if (results != *results_open && out) out->info(results ? "résultats du défi affichés" : "résultats du défi fermés");
   *results_open = results;
   // Written back only when changed: other systems watch these for changes.

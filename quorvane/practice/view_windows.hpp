@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
 #include "engine/ecs.hpp"
 #include "engine/log.hpp"
 #include "quorvane/course/course.hpp"
@@ -61,13 +63,22 @@ double flag_distance(const RoundRes& round);
 // The practice keys that apply, for the line under the main window.
 std::string keys_hint(const ActiveDrill* drill);
 
+// Where the layout last put the two movable windows (the system's own
+// state): a window found elsewhere was moved by the player and stays there.
+struct PlacedWindows {
+  std::optional<ImVec2> main;
+  std::optional<ImVec2> dispersion;
+};
+
 // The windows of one frame; the requests their buttons posted are appended
 // to `view.requests`. `floor` is the lowest the windows reach (points): the
-// top of the HUD's shot panel, or 0 for the screen's bottom edge.
+// top of the HUD's shot panel, or 0 for the screen's bottom edge. The main
+// window keeps below the hole panel and clear of the dispersion window,
+// which keeps below the corner panels.
 // Returns whether the drill results window was drawn.
 bool draw_windows(const Settings& settings, const PracticeLog& log, const ActiveDrill* drill,
                   const PracticeSetup& setup, const RoundRes& round, const Course& course, PracticeView& view,
-                  UiFlags& flags, float floor = 0.0f);
+                  UiFlags& flags, float floor = 0.0f, PlacedWindows* placed = nullptr);
 
 // The system (GUI pass, while the range is played); the HUD's layout gives
 // the top of its shot panel. The results window's coming and going is
@@ -75,6 +86,7 @@ bool draw_windows(const Settings& settings, const PracticeLog& log, const Active
 void windows(engine::Res<Settings> settings, engine::Res<PracticeLog> log, engine::OptRes<ActiveDrill> drill,
              engine::Res<PracticeSetup> setup, engine::Res<RoundRes> round, engine::Res<Course> course,
              engine::ResMut<PracticeView> view, engine::ResMut<UiFlags> flags,
-             engine::OptRes<ui::HudLayout> layout, engine::OptRes<engine::Log> out, engine::Local<bool> results_open);
+             engine::OptRes<ui::HudLayout> layout, engine::OptRes<engine::Log> out, engine::Local<bool> results_open,
+             engine::Local<PlacedWindows> placed);
 
 }  // namespace quorvane::practice::view

@@ -1,5 +1,7 @@
 #include "quorvane/ui/draw.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "quorvane/ui/rows.hpp"
@@ -22,6 +24,24 @@ void cell_text(const GridCell& cell) {
 }
 
 }  // namespace
+
+float scorecard_table_height(const std::vector<std::vector<GridCell>>& grid, float width) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  // Every row one line of the window's (scaled) font between its cell
+  // padding; a horizontal scroll bar under them only when the columns are
+  // wider than the table.
+  const float row = ImGui::GetTextLineHeight() + 2.0f * style.CellPadding.y;
+  std::vector<float> columns;
+  for (const std::vector<GridCell>& r : grid) {
+    if (columns.size() < r.size()) columns.resize(r.size(), 0.0f);
+    for (std::size_t c = 0; c < r.size(); ++c)
+      columns[c] = std::max(columns[c], ImGui::CalcTextSize(r[c].text.c_str()).x);
+  }
+  float natural = 0.0f;
+  for (float w : columns) natural += w + 2.0f * style.CellPadding.x;
+  const float bar = natural > width ? style.ScrollbarSize : 0.0f;
+  return static_cast<float>(grid.size()) * row + bar + 1.0f;
+}
 
 void tile_widget(const Tile& tile) {
   ImGui::BeginGroup();
@@ -98,16 +118,26 @@ bool scorecard_window(const ScorecardView& view) {
   bool back = false;
   // The id after "###" keeps one window while the title changes at the end.
   const std::string title = view.title + "###scorecard";
-  if (ImGui::Begin(title.c_str(), nullptr, flags)) {
-    ImGui::SetWindowFontScale(scale);
+  // Opaque: on a smaller screen it lies over the corner panels, whose lines
+  // would show through between its own.
+  ImVec4 body = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+  body.w = 1.0f;
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, body);
+  const bool open = ImGui::Begin(title.c_str(), nullptr, flags);
+  ImGui::PopStyleColor();
+  if (open) {
+    // A whole number of points for the text, so that its lines add up to a
+    // whole height: the window's fitted size is rounded down, and a fraction
+    // of a point short would give it a scroll bar for nothing.
+    const float base = ImGui::GetFont()->FontSize;
+    ImGui::SetWindowFontScale(base > 0.0f && scale < 1.0f ? std::max(std::floor(base * scale), 1.0f) / base : scale);
     const std::size_t columns = view.grid.empty() ? 0 : view.grid.front().size();
     if (columns > 0 && columns <= 64) {
       const ImGuiTableFlags tflags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollX |
                                      ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoSavedSettings;
-      const float rows_height =
-          static_cast<float>(view.grid.size()) * (ImGui::GetTextLineHeightWithSpacing() + 4.0f) + 24.0f;
+      const float table_width = width - 2.0f * ImGui::GetStyle().WindowPadding.x;
       if (ImGui::BeginTable("score", static_cast<int>(columns), tflags,
-                            ImVec2(width - 2.0f * ImGui::GetStyle().WindowPadding.x, rows_height))) {
+                            ImVec2(table_width, scorecard_table_height(view.grid, table_width)))) {
         for (const std::vector<GridCell>& row : view.grid) {
           ImGui::TableNextRow();
           for (std::size_t c = 0; c < row.size() && c < columns; ++c) {

@@ -28,4 +28,8 @@ float shot_panel(std::span<const Tile> tiles, const std::string& source);
 // The scorecard window; true when "Retour au menu" was clicked.
 bool scorecard_window(const ScorecardView& view);
 
+// The height of the scorecard's table `width` points wide in the current
+// window's font: its rows, and a scroll bar when its columns are wider.
+float scorecard_table_height(const std::vector<std::vector<GridCell>>& grid, float width);
+
 }  // namespace quorvane::ui

@@ -12,6 +12,7 @@
 #include "quorvane/settings/units.hpp"
 #include "quorvane/ui/area.hpp"
 #include "quorvane/ui/draw.hpp"
+#include "quorvane/ui/layout.hpp"
 #include "quorvane/ui/scorecard.hpp"
 #include "quorvane/ui/theme.hpp"
 #include "quorvane/ui/tiles.hpp"
@@ -39,9 +40,7 @@ void centred_window_pos() {
                           ImVec2(0.5f, 0.5f));
 }
 
-// Returns the window's bottom-right corner (points).
-ImVec2 partie_window(const PartieView& v) {
-  ImVec2 corner(0.0f, 0.0f);
+void partie_window(const PartieView& v) {
   ImGui::SetNextWindowPos(ImVec2(10.0f, 10.0f), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
@@ -57,10 +56,8 @@ ImVec2 partie_window(const PartieView& v) {
       ImGui::Separator();
       for (const std::string& line : v.standings) sized_text(line, 0.0f);
     }
-    corner = ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x, ImGui::GetWindowPos().y + ImGui::GetWindowSize().y);
   }
   ImGui::End();
-  return corner;
 }
 
 std::optional<std::uint64_t> choice_window(const ChoiceView& v) {
@@ -173,8 +170,8 @@ std::optional<ChoiceView> choice_view(const RoundRes& round, const Settings& set
 HudClicks draw_hud(const HudInput& in, const UiFlags& flags) {
   HudClicks clicks;
   apply_theme(ThemeKind::Hud);
-  const ImVec2 left = partie_window(partie_view(in.course_name, in.round, in.aim, in.settings, in.wind, in.practice));
-  const ImVec2 right = lm_status_window(in.lm);
+  partie_window(partie_view(in.course_name, in.round, in.aim, in.settings, in.wind, in.practice));
+  lm_status_window(in.lm);
 
   const ShotInfo* shot = in.shot.flight ? &in.shot.flight->shot : (in.shot.last ? &*in.shot.last : nullptr);
   if (shot) {
@@ -182,8 +179,14 @@ HudClicks draw_hud(const HudInput& in, const UiFlags& flags) {
     clicks.panel_top = shot_panel(tiles, shot_source_label(*shot));
   }
 
-  const ToastsLane lane = hud_toasts_lane(ImGui::GetIO().DisplaySize.x, left, right);
-  toasts_window(in.toasts, lane.anchor, lane.max_width);
+  if (!in.toasts.empty()) {
+    // Clear of every window of the round, whichever system draws it.
+    const std::vector<Box> around =
+        shown_windows({hole_panel_window, lm_window, shot_window, minimap_window_name, trip_window, online_window,
+                       online_reopen_window, ghost_window, practice_main_window, practice_dispersion_window});
+    const ShownToasts shown = hud_toasts(in.toasts, ImGui::GetIO().DisplaySize, around);
+    toasts_window(shown.entries, shown.lane.anchor, shown.lane.max_width);
+  }
 
   if (const auto choice = choice_view(in.round, in.settings)) clicks.choose = choice_window(*choice);
 

@@ -1,9 +1,14 @@
 #include "quorvane/ui/toasts.hpp"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <array>
+#include <cfloat>
+#include <string>
 
 #include "common/format.hpp"
+#include "engine/gfx/gui_report.hpp"
 #include "quorvane/play/sources.hpp"
 
 namespace quorvane::ui {
@@ -33,6 +38,13 @@ constexpr std::array<HelpRow, 19> help_table{{
 
 constexpr float toast_text_size = 19.0f;
 
+// The text's wrapping width in boxes at most `max_width` wide with the
+// window's margin around them (0: no wrapping).
+float toast_wrap_width(float max_width) {
+  if (!(max_width > 0.0f)) return 0.0f;
+  return std::max(max_width - 4.0f * ImGui::GetStyle().WindowPadding.x, 40.0f);
+}
+
 void text_view(std::string_view text) { ImGui::TextUnformatted(text.data(), text.data() + text.size()); }
 
 }  // namespace
@@ -56,15 +68,78 @@ ImVec2 anchor_position(const Anchor& anchor, ImVec2 size) {
   return ImVec2(size.x * anchor.pivot.x + anchor.offset.x, size.y * anchor.pivot.y + anchor.offset.y);
 }
 
-ToastsLane hud_toasts_lane(float display_width, ImVec2 left, ImVec2 right) {
-  // Clear of each panel by this much, as the panels are of the screen edge.
-  constexpr float gap = 10.0f;
-  const float centre = display_width * 0.5f;
-  const float half = std::min(centre - left.x, right.x - centre) - gap;
-  if (2.0f * half >= toasts_min_lane) return {hud_toasts_anchor(), 2.0f * half};
-  Anchor below = hud_toasts_anchor();
-  below.offset.y = std::max(below.offset.y, std::max(left.y, right.y) + gap);
-  return {below, std::max(display_width - 2.0f * gap, 0.0f)};
+ToastsLane hud_toasts_lane(ImVec2 display, std::span<const Box> obstacles,
+                           const std::function<float(float)>& height_for) {
+  const Anchor top = hud_toasts_anchor();
+  const float centre = display.x * 0.5f;
+  const float lo = window_gap, hi = std::max(display.x - window_gap, lo);
+  const float floor = display.y - window_gap;
+  // The rows tried, top first: the anchor's, then just below each window
+  // that could be in the way.
+  std::vector<float> rows{top.offset.y};
+  for (const Box& b : obstacles)
+    if (b.y1 + window_gap > top.offset.y) rows.push_back(b.y1 + window_gap);
+  std::sort(rows.begin(), rows.end());
+  std::optional<ToastsLane> widest;
+  float widest_width = -1.0f;
+  for (const float y : rows) {
+    // The messages grow taller as they narrow: the room is looked for again
+    // at the height they take in the room found, until it holds.
+    Span span{lo, hi};
+    float height = height_for(span.width());
+    for (int i = 0; i < 4; ++i) {
+      const Span found = free_span(lo, hi, y, y + height, obstacles, centre, toasts_min_lane);
+      const bool same = found == span;
+      span = found;
+      height = height_for(span.width());
+      if (same) break;
+    }
+    ToastsLane lane{top, span.width()};
+    lane.anchor.offset.y = y;
+    // Centred on the screen whenever the room around its middle allows.
+    const float half = std::min(centre - span.x0, span.x1 - centre);
+    if (2.0f * half >= toasts_min_lane) {
+      lane.max_width = 2.0f * half;
+    } else {
+      lane.anchor.offset.x = (span.x0 + span.x1) * 0.5f - centre;
+    }
+    const bool fits = y + height <= floor;
+    if (fits && lane.max_width >= toasts_min_lane) return lane;
+    if (fits && lane.max_width > widest_width) {
+      widest = lane;
+      widest_width = lane.max_width;
+    }
+  }
+  // Nowhere wide enough: the widest room that keeps them on the screen.
+  if (widest) {
+    widest->fits = false;
+    return *widest;
+  }
+  return {top, std::max(hi - lo, 0.0f), false};
+}
+
+ShownToasts hud_toasts(std::span<const Toast> entries, ImVec2 display, std::span<const Box> obstacles) {
+  ShownToasts out{entries, {}};
+  for (std::size_t oldest = 0; oldest < entries.size(); ++oldest) {
+    out.entries = entries.subspan(oldest);
+    out.lane = hud_toasts_lane(display, obstacles, [&](float width) { return toasts_height(out.entries, width); });
+    if (out.lane.fits) break;
+  }
+  return out;
+}
+
+float toasts_height(std::span<const Toast> entries, float max_width) {
+  if (entries.empty() || !ImGui::GetCurrentContext()) return 0.0f;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImFont* font = ImGui::GetFont();
+  float height = 2.0f * style.WindowPadding.y - style.ItemSpacing.y;
+  const float wrap = toast_wrap_width(max_width);
+  for (const Toast& entry : entries) {
+    const ImVec2 text = font->CalcTextSizeA(toast_text_size, FLT_MAX, wrap, entry.text.data(),
+                                            entry.text.data() + entry.text.size());
+    height += text.y + 2.0f * style.WindowPadding.y + style.ItemSpacing.y;
+  }
+  return height;
 }
 
 void toasts_window(std::span<const Toast> entries, const Anchor& anchor, float max_width) {
@@ -76,9 +151,13 @@ void toasts_window(std::span<const Toast> entries, const Anchor& anchor, float m
                                  ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
                                  ImGuiWindowFlags_NoInputs;
   if (ImGui::Begin("toasts", nullptr, flags)) {
+    // Over every other window, the ones opened on request included: a
+    // message is read in its few seconds or never.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     const ImGuiStyle& style = ImGui::GetStyle();
     ImDrawList* list = ImGui::GetWindowDrawList();
-    for (const Toast& entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const Toast& entry = entries[i];
       // A framed box from the style: fill and border behind the text.
       const ImVec2 start = ImGui::GetCursorScreenPos();
       list->ChannelsSplit(2);
@@ -86,10 +165,7 @@ void toasts_window(std::span<const Toast> entries, const Anchor& anchor, float m
       ImGui::SetCursorScreenPos(ImVec2(start.x + style.WindowPadding.x, start.y + style.WindowPadding.y));
       ImGui::BeginGroup();
       const bool wrapped = max_width > 0.0f;
-      if (wrapped) {
-        const float text_width = std::max(max_width - 2.0f * style.WindowPadding.x, 40.0f);
-        ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + text_width);
-      }
+      if (wrapped) ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + toast_wrap_width(max_width));
       sized_text(entry.text, toast_text_size);
       if (wrapped) ImGui::PopTextWrapPos();
       ImGui::EndGroup();
@@ -99,6 +175,7 @@ void toasts_window(std::span<const Toast> entries, const Anchor& anchor, float m
       list->AddRectFilled(start, end, ImGui::GetColorU32(ImGuiCol_WindowBg), style.FrameRounding);
       list->AddRect(start, end, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding, 0, style.WindowBorderSize);
       list->ChannelsMerge();
+      engine::gui_mark_box("toasts/" + std::to_string(i), start, end);
       ImGui::SetCursorScreenPos(start);
       ImGui::Dummy(ImVec2(end.x - start.x, end.y - start.y));
     }
@@ -149,19 +226,16 @@ std::vector<StatusLine> lm_status_lines(const Oc& oc) {
   return lm_status_lines(oc.server->local_address().port, oc.server->client_count(), oc.device, oc.ready);
 }
 
-ImVec2 lm_status_window(std::span<const StatusLine> lines) {
+void lm_status_window(std::span<const StatusLine> lines) {
   const ImGuiIO& io = ImGui::GetIO();
-  ImVec2 corner(io.DisplaySize.x, 0.0f);
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - 10.0f, 10.0f), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
   if (ImGui::Begin("lm", nullptr, flags)) {
     for (const StatusLine& line : lines) sized_text(line.text, 0.0f, line.colour);
-    corner = ImVec2(ImGui::GetWindowPos().x, ImGui::GetWindowPos().y + ImGui::GetWindowSize().y);
   }
   ImGui::End();
-  return corner;
 }
 
 }  // namespace quorvane::ui

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include <imgui.h>
 
 #include "quorvane/rules/toasts.hpp"
+#include "quorvane/ui/layout.hpp"
 
 namespace quorvane::inline play {
 struct Oc;
@@ -36,22 +38,40 @@ ImVec2 anchor_position(const Anchor& anchor, ImVec2 size);
 
 // Where the round's messages go and how wide they may grow: top-centre,
 // between the two top panels, as wide as the room between them allows
-// (centred on the screen); below both panels when that room is too narrow
-// to read a message in (a small screen with long panel lines).
+// (centred on the screen); when that room is too narrow to read a message
+// in, the widest room at that height that is wide enough (centred in it),
+// else lower down, below the windows in the way, in the same manner (a
+// small screen with long panel lines, the minimap on the right).
 struct ToastsLane {
   Anchor anchor;
   float max_width = 0.0f;  // points; 0: no limit
+  bool fits = true;        // false: no room holds the messages whole (the widest is given)
   friend bool operator==(const ToastsLane&, const ToastsLane&) = default;
 };
-// Narrower than this, the messages go below the panels.
+// Narrower than this, the messages look for room lower down.
 inline constexpr float toasts_min_lane = 260.0f;
-// `left` is the bottom-right corner of the top-left panel, `right` the
-// bottom-left corner of the top-right panel (points).
-ToastsLane hud_toasts_lane(float display_width, ImVec2 left, ImVec2 right);
+// The lane on a screen of `display` points among the windows `obstacles`,
+// for messages that are `height_for(width)` high when they may be `width`
+// wide.
+ToastsLane hud_toasts_lane(ImVec2 display, std::span<const Box> obstacles,
+                           const std::function<float(float)>& height_for);
+
+// How high the boxes of `entries` are at most `max_width` wide (0: no limit).
+float toasts_height(std::span<const Toast> entries, float max_width);
+
+// The messages of the round that have room, and where: all of them when a
+// lane holds them whole, else the newest ones that one does (the newest
+// alone at the least), so that no line is ever covered or cut.
+struct ShownToasts {
+  std::span<const Toast> entries;
+  ToastsLane lane;
+};
+ShownToasts hud_toasts(std::span<const Toast> entries, ImVec2 display, std::span<const Box> obstacles);
 
 // The area "toasts" with one framed box per entry, oldest on top; nothing
 // (no area) without entries. With `max_width` above 0 the boxes are at
-// most that wide and their text wraps inside.
+// most that wide and their text wraps inside. Each box is marked for the
+// GUI's layout report ("toasts/0", "toasts/1", ...).
 void toasts_window(std::span<const Toast> entries, const Anchor& anchor, float max_width = 0.0f);
 
 // The keyboard help: 19 rows of a key and what it does.
@@ -77,8 +97,7 @@ std::vector<StatusLine> lm_status_lines(std::optional<std::uint16_t> port, std::
 std::vector<StatusLine> lm_status_lines(const Oc& oc);
 
 // The window "lm" in the top-right corner.
-// Returns the window's bottom-left corner (points).
-ImVec2 lm_status_window(std::span<const StatusLine> lines);
+void lm_status_window(std::span<const StatusLine> lines);
 
 // An 8-bit RGBA colour as the toolkit's float colour.
 ImVec4 to_imvec4(const Rgba& c);

@@ -13,6 +13,7 @@
 #include "engine/gfx/render_plugin.hpp"
 #include "engine/gfx/screenshot.hpp"
 #include "engine/headless.hpp"
+#include "engine/tests/gfx/headless_app.hpp"
 
 namespace engine {
 namespace {
@@ -199,13 +200,7 @@ TEST(GuiFontsTest, FontsLoadedAfterStartUpDrawInTheFrame) {
 
 TEST(GuiFontsTest, PluginInstallsRequestedFontsBeforeTheNextFrame) {
   App app;
-  RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = 160;
-  rp.window.height = 120;
-  app.add_plugins(HeadlessPlugins{}, rp);
-  if (!app.world().resource<RenderDevice>().renderer)
-    GTEST_SKIP() << "pas de Vulkan : " << app.world().resource<RenderDevice>().error;
+  if (auto missing = testing::add_headless_render(app)) GTEST_SKIP() << "pas de Vulkan : " << *missing;
   EXPECT_FALSE(app.run_frames(1).has_value());
   auto& fonts = app.world().resource_mut<GuiFonts>();
   fonts.fonts = {{"outfit", block_font(), 24.0f}, {"absente", {}, 24.0f}};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/screenshot.hpp"
 #include "engine/headless.hpp"
+#include "engine/tests/gfx/headless_app.hpp"
 
 namespace engine {
 namespace {
@@ -60,13 +63,7 @@ void gui_window(Res<Time>) {
 
 TEST(RenderPluginTest, HeadlessAppDrawsEntitiesGizmosAndSavesTheScreenshot) {
   App app;
-  RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = 160;
-  rp.window.height = 120;
-  app.add_plugins(HeadlessPlugins{}, rp);
-  if (!app.world().resource<RenderDevice>().renderer)
-    GTEST_SKIP() << "pas de Vulkan : " << app.world().resource<RenderDevice>().error;
+  if (auto missing = testing::add_headless_render(app)) GTEST_SKIP() << "pas de Vulkan : " << *missing;
   app.add_systems(Startup, spawn_scene);
   app.add_systems(Update, draw_gizmos_and_gui);
   app.add_systems(GuiPass, gui_window);
@@ -104,6 +101,53 @@ TEST(RenderPluginTest, HeadlessAppDrawsEntitiesGizmosAndSavesTheScreenshot) {
   const std::uint8_t* sky = im->at(100, 3);
   EXPECT_NE(std::memcmp(panel, sky, 3), 0);
   EXPECT_TRUE(app.world().resource<Gizmos>().segments.empty()) << "gizmos effacés après l'image";
+}
+
+// A panel of the world drawn blended (as a headset's panel is) in front of
+// the lines far behind it hides them, and a line in front of it stays.
+void spawn_panel(Commands cmd, ResMut<RenderDevice> dev, ResMut<Screenshots> shots) {
+  Renderer& r = *dev->renderer;
+  Material panel;
+  panel.standard.base_color = {0, 0, 1, 1};
+  panel.standard.unlit = true;
+  panel.standard.alpha_mode = AlphaMode::Blend;
+  panel.standard.double_sided = true;
+  Transform at = Transform::from_xyz(0, 1, 2);
+  at.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));  // the plane turned to face the camera
+  cmd.spawn(Mesh3d{r.add_mesh(mesh_plane(3, 2))}, MeshMaterial3d{*r.add_material(panel)}, at);
+  Camera3d cam;
+  cam.tonemapping = Tonemapping::None;
+  cmd.spawn(cam, Transform::looking_at({0, 1, 8}, {0, 1, 0}));
+  shots->save_to_disk(shot_path());
+}
+
+void lines_about_the_panel(ResMut<Gizmos> g) {
+  g->line({-0.5f, 0.5f, -6}, {-0.5f, 1.5f, -6}, {1, 1, 0, 1}, 4.0f);  // far behind it
+  g->line({0.5f, 0.5f, 4}, {0.5f, 1.5f, 4}, {1, 1, 0, 1}, 4.0f);      // in front of it
+}
+
+TEST(RenderPluginTest, BlendedSurfaceHidesTheLinesBehindItNotThoseInFront) {
+  App app;
+  if (auto missing = testing::add_headless_render(app)) GTEST_SKIP() << "pas de Vulkan : " << *missing;
+  app.add_systems(Startup, spawn_panel);
+  app.add_systems(Update, lines_about_the_panel);
+  EXPECT_FALSE(app.run_frames(1).has_value());
+  auto im = read_png(shot_path());
+  std::filesystem::remove(shot_path());
+  ASSERT_TRUE(im) << im.error();
+  Camera3d cam;
+  const glm::mat4 world = Transform::looking_at({0, 1, 8}, {0, 1, 0}).matrix();
+  auto at = [&](glm::vec3 p) {
+    auto v = world_to_viewport(cam, world, {160, 120}, p);
+    EXPECT_TRUE(v);
+    return im->at(std::uint32_t(v->x), std::uint32_t(v->y));
+  };
+  const std::uint8_t* behind = at({-0.5f, 1, -6});
+  EXPECT_LT(behind[0], 60) << "la ligne derrière le panneau ne le traverse pas";
+  EXPECT_GT(behind[2], 200);
+  const std::uint8_t* front = at({0.5f, 1, 4});
+  EXPECT_GT(front[0], 200) << "la ligne devant le panneau reste visible";
+  EXPECT_GT(front[1], 200);
 }
 
 TEST(RenderPluginTest, MissingVulkanEndsWithAMessageNotACrash) {

@@ -2,6 +2,7 @@
 // launch summary, forms, theme numbers and page geometry.
 #include <gtest/gtest.h>
 
+#include "common/utf8.hpp"
 #include "quorvane/menu/forms_ui.hpp"
 #include "quorvane/menu/home.hpp"
 #include "quorvane/menu/launch.hpp"
@@ -47,6 +48,33 @@ TEST(MenuHome, OnlineSubtitleAndPlayersLine) {
   EXPECT_EQ(players_line(game), "Joueurs : ");
   game.players = {PlayerSetup{.name = "A"}, PlayerSetup{.name = "B"}};
   EXPECT_EQ(players_line(game), "Joueurs : A, B");
+}
+
+// Seven points a character, as a stand-in for the footer's font.
+float seven_per_char(std::string_view t) { return 7.0f * static_cast<float>(common::utf8_char_count(t)); }
+
+TEST(MenuHome, PlayersLineShortensToItsRoom) {
+  GameSetup game;
+  game.players.clear();
+  for (int i = 0; i < 8; ++i) game.players.push_back(PlayerSetup{.name = "Joueuse au nom très long n°" + std::to_string(i)});
+  struct Case {
+    float room;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      {10000.0f, players_line(game)},
+      {7.0f * 80, "Joueurs : Joueuse au nom très long n°0, Joueuse au nom très long n°1 et 6 autres"},
+      {7.0f * 50, "Joueurs : Joueuse au nom très long n°0 et 7 autres"},
+      {7.0f * 33, "Joueurs : Joueuse au… et 7 autres"},
+      {7.0f * 10, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = players_line(game, c.room, seven_per_char);
+    EXPECT_EQ(line, c.line) << c.room;
+    EXPECT_LE(seven_per_char(line), c.room) << c.room;
+  }
+  game.players.resize(2);
+  EXPECT_EQ(players_line(game, 7.0f * 50, seven_per_char), "Joueurs : Joueuse au nom très long n°0 et 1 autre");
 }
 
 TEST(MenuWidgets, LaunchMonitorPill) {
@@ -137,6 +165,32 @@ TEST(MenuLaunch, SummaryRows) {
   entry.tees = {{"Blancs", 6012.4}};
   s.tee_rank = 0;
   EXPECT_EQ(tee_pill(s, entry), "Blancs · 6012 m");
+}
+
+// The players row of the launch step breaks only between two players,
+// never inside a handicap, and ends with the count of those left out when
+// it has too few lines.
+TEST(MenuLaunch, PlayersRowBreaksBetweenPlayers) {
+  std::vector<PlayerSetup> players;
+  for (int i = 0; i < 8; ++i) players.push_back(PlayerSetup{.name = "Jean-Baptiste Delacroix-Mo" + std::to_string(i), .handicap = 27});
+  const auto summaries = player_summaries(players);
+  const auto lines = players_row_lines(summaries, 7.0f * 40, 100, seven_per_char);
+  ASSERT_EQ(lines.size(), 8u);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(seven_per_char(lines[i]), 7.0f * 40) << lines[i];
+    EXPECT_EQ(lines[i], summaries[i] + (i + 1 < lines.size() ? "," : "")) << "coupé au milieu d'un joueur";
+  }
+  // Two players a line where they fit; a player wider than the line is
+  // broken at its blanks, its handicap kept whole.
+  const auto two = players_row_lines({"A (0.0)", "B (12.5)", "C (36.0)"}, 7.0f * 18, 100, seven_per_char);
+  EXPECT_EQ(two, (std::vector<std::string>{"A (0.0), B (12.5),", "C (36.0)"}));
+  const auto narrow = players_row_lines({"Jean-Baptiste Delacroix (27.0)"}, 7.0f * 14, 100, seven_per_char);
+  EXPECT_EQ(narrow, (std::vector<std::string>{"Jean-Baptiste", "Delacroix", "(27.0)"}));
+  // Held to two lines: the rest counted.
+  EXPECT_EQ(players_row_lines(summaries, 7.0f * 48, 2, seven_per_char),
+            (std::vector<std::string>{summaries[0] + ",", summaries[1] + " et 6 autres"}));
+  EXPECT_EQ(players_row_lines(summaries, 7.0f * 40, 2, seven_per_char),
+            (std::vector<std::string>{summaries[0], "et 7 autres"}));
 }
 
 TEST(MenuForms, PlayersAndProfiles) {

@@ -239,6 +239,13 @@ TEST(PracticeKeys, KeysPostTheButtonsRequests) {
             (std::vector<PracticeRequest>{{RequestKind::RestartDrill}}));
   EXPECT_NE(keys_hint(nullptr).find("F placer le drapeau"), std::string::npos);
   EXPECT_EQ(keys_hint(&d).find("N suivant"), std::string::npos);
+  // The keys that move a drill on or stop it are named only while it runs.
+  ActiveDrill station;
+  station.run = make_station_drill(StationDrillMode::Custom, "t", "k", {"A"}, std::vector<DrillStation>(2));
+  EXPECT_NE(keys_hint(&station).find("N suivant · Fin terminer · J recommencer"), std::string::npos);
+  station.stopped = true;
+  EXPECT_EQ(keys_hint(&station), "Touches : J recommencer · Tab résultats · F2 export CSV · Suppr effacer");
+  EXPECT_EQ(keys_hint(&d), "Touches : J recommencer · Tab résultats · F2 export CSV · Suppr effacer");
 }
 
 }  // namespace

@@ -182,5 +182,35 @@ TEST(TravelHud, TextsAndUnits) {
   EXPECT_FALSE(t.want_ready);
 }
 
+// The trip window keeps the screen's middle, 118 points up, when it is free;
+// narrows between the hole panel and the minimap; goes down to just above
+// the shot panel when that finds the room; keeps above the ghost's line.
+TEST(TravelHud, WindowKeepsClearOfTheRoundsWindows) {
+  using ui::Box;
+  struct Case {
+    const char* what;
+    std::vector<Box> windows;
+    std::optional<Box> ghost;
+    TripPlace place;
+  };
+  const ImVec2 screen(960, 540);
+  const float panel_top = 460.0f, height = 110.0f;
+  const Box map{704, 84, 950, 450}, hole{10, 10, 335, 340};
+  const std::vector<Case> cases{
+      {"nothing else", {}, std::nullopt, {422.0f, {10.0f, 950.0f}}},
+      {"between the hole panel and the minimap", {hole, map}, std::nullopt, {422.0f, {345.0f, 694.0f}}},
+      {"a wide panel: lower, above the shot panel", {Box{10, 10, 600, 320}, map}, std::nullopt,
+       {450.0f, {10.0f, 694.0f}}},
+      {"above the ghost's line", {hole, map}, Box{400, 424, 560, 454}, {414.0f, {345.0f, 694.0f}}},
+  };
+  for (const Case& c : cases) {
+    const TripPlace p = trip_place(screen, panel_top, height, c.windows, c.ghost, 300.0f);
+    EXPECT_EQ(p, c.place) << c.what;
+    const Box trip{p.span.x0, p.bottom - height, p.span.x1, p.bottom};
+    for (const Box& w : c.windows) EXPECT_FALSE(trip.overlaps(w)) << c.what;
+    EXPECT_LE(trip.y1, panel_top) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::travel

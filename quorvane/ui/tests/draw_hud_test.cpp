@@ -188,5 +188,26 @@ TEST(UiDrawHud, ScorecardBackToMenuClick) {
   EXPECT_TRUE(back);
 }
 
+// The scorecard drawn smaller on a narrow screen still fits its contents:
+// no scroll bar while they fit on the screen (eight players at 960×540).
+TEST(UiDrawHud, ScaledScorecardShowsAllWithoutAScrollBar) {
+  std::vector<PlayerSetup> eight;
+  for (int i = 0; i < 8; ++i) eight.push_back(player("Jean-Baptiste Delacroix-Mo" + std::to_string(i)));
+  RoundRes round = make_round({straight_hole(1, 3, 107.0), straight_hole(2, 4, 300.0), straight_hole(3, 3, 150.0)},
+                              setup_with(Format::StrokePlay, eight));
+  Settings settings;
+  const ScorecardView view = scorecard_view(scorecard_rows(round), false, nullptr, settings);
+  for (const ImVec2 display : {ImVec2(960, 540), ImVec2(1280, 720)}) {
+    BareGui gui;
+    ImGui::GetIO().DisplaySize = display;
+    for (int i = 0; i < 4; ++i) gui.frame([&] { scorecard_window(view); });
+    const ImGuiWindow* w = BareGui::shown("###scorecard");
+    ASSERT_NE(w, nullptr);
+    EXPECT_LE(w->Size.y, display.y - 20.0f) << display.x;
+    EXPECT_FALSE(w->ScrollbarY) << display.x;
+    EXPECT_EQ(w->ScrollMax.y, 0.0f) << display.x;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::ui

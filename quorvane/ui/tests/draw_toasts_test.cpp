@@ -110,5 +110,32 @@ TEST(UiDrawToasts, HudThemeWritesItsStyle) {
   EXPECT_EQ(premultiplied(0, 0, 0, 0).w, 0.0f);
 }
 
+// More messages than any room holds (a launch monitor sending while the
+// ball still rolls, on the practice range at 960×540): the newest that fit
+// are shown whole, clear of every window; the newest always.
+TEST(UiDrawToasts, MessagesThatHaveNoRoomLeaveTheNewestWhole) {
+  BareGui gui;
+  ImGui::GetIO().DisplaySize = ImVec2(960, 540);
+  const std::vector<Box> windows{{10, 10, 327, 158}, {686, 10, 950, 86}, {10, 187, 648, 343}, {0, 380, 960, 540}};
+  std::vector<Toast> many;
+  for (int i = 0; i < 6; ++i) many.push_back({"Tir ignoré : balle encore en mouvement (" + std::to_string(i) + ")"});
+  ShownToasts shown;
+  gui.frame([&] { shown = hud_toasts(many, ImGui::GetIO().DisplaySize, windows); });
+  ASSERT_FALSE(shown.entries.empty());
+  EXPECT_LT(shown.entries.size(), many.size());
+  EXPECT_EQ(shown.entries.back().text, many.back().text);
+  EXPECT_TRUE(shown.lane.fits);
+  float height = 0.0f;
+  gui.frame([&] { height = toasts_height(shown.entries, shown.lane.max_width); });
+  const float cx = 480.0f + shown.lane.anchor.offset.x;
+  const Box area{cx - shown.lane.max_width * 0.5f, shown.lane.anchor.offset.y, cx + shown.lane.max_width * 0.5f,
+                 shown.lane.anchor.offset.y + height};
+  for (const Box& w : windows) EXPECT_FALSE(area.overlaps(w));
+  // Two fit between the top panels: both are kept.
+  const std::vector<Toast> two(many.end() - 2, many.end());
+  gui.frame([&] { shown = hud_toasts(two, ImGui::GetIO().DisplaySize, windows); });
+  EXPECT_EQ(shown.entries.size(), 2u);
+}
+
 }  // namespace
 }  // namespace quorvane::ui

@@ -4,9 +4,11 @@
 // overlay stays above that panel, the wizard's step bar keeps clear of the
 // launch-monitor pill, the in-round GUI keeps to the narrow screen's square
 // and is drawn smaller under 640 pixels wide or 540 high, larger beyond full
-// HD, and the round's messages keep between the top panels.
+// HD, and the round's messages keep clear of every window.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "quorvane/menu/launch.hpp"
@@ -15,6 +17,7 @@
 #include "quorvane/minimap/ui.hpp"
 #include "quorvane/online/hud.hpp"
 #include "quorvane/ui/area.hpp"
+#include "quorvane/ui/layout.hpp"
 #include "quorvane/ui/scorecard.hpp"
 #include "quorvane/ui/toasts.hpp"
 
@@ -58,6 +61,32 @@ TEST(LayoutSizes, OnlineOverlayStaysAboveTheShotPanel) {
       {ImVec2(2560, 1440), 1420.0f, 1390.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(online::net_hud_anchor(c.display, c.panel_top).y, c.y) << c.panel_top;
+}
+
+// Item 2 of the class: the overlay's chat list shortens so that the window
+// keeps below the hole panel's score lines; when even two lines leave no
+// room there, the overlay goes beside that panel.
+TEST(LayoutSizes, OnlineOverlayKeepsBelowTheHolePanel) {
+  struct Case {
+    const char* what;
+    float bottom;
+    std::optional<Box> hole;
+    online::OverlayPlace place;
+  };
+  const float fixed = 110.0f, two_lines = 34.0f;
+  const std::vector<Case> cases{
+      {"no hole panel", 490.0f, std::nullopt, {10.0f, 120.0f}},
+      {"a short panel (one player, 1280×720)", 630.0f, Box{10, 10, 335, 176}, {10.0f, 120.0f}},
+      {"eight players at 960×540: a shorter list", 470.0f, Box{10, 10, 335, 290}, {10.0f, 60.0f}},
+      {"no room below: beside it", 470.0f, Box{10, 10, 335, 340}, {345.0f, 120.0f}},
+      {"a panel elsewhere is not in the way", 470.0f, Box{400, 10, 600, 460}, {10.0f, 120.0f}},
+  };
+  for (const Case& c : cases) {
+    const online::OverlayPlace p = online::overlay_place(c.bottom, fixed, two_lines, c.hole);
+    EXPECT_EQ(p, c.place) << c.what;
+    const Box overlay{p.x, c.bottom - fixed - p.chat_height, p.x + 330.0f, c.bottom};
+    if (c.hole) EXPECT_FALSE(overlay.overlaps(*c.hole)) << c.what;
+  }
 }
 
 TEST(LayoutSizes, StepBarKeepsClearOfThePill) {
@@ -156,31 +185,45 @@ TEST(LayoutSizes, HudAreaAndZoomAtEverySize) {
 }
 
 // The round's messages between the two top panels, centred, as wide as the
-// room between them; below both when that room is too narrow.
-TEST(LayoutSizes, ToastsKeepBetweenTheTopPanels) {
+// room between them; in the room left beside a wide panel; below the panels
+// when no room at their height is wide enough; and never over the minimap
+// or any other window, nor off the screen.
+TEST(LayoutSizes, ToastsKeepClearOfEveryWindow) {
   struct Case {
     const char* what;
-    float width;
-    ImVec2 left, right;  // bottom-right of the left panel, bottom-left of the right one
-    float y, max_width;
+    ImVec2 display;
+    std::vector<Box> windows;
+    float y, max_width, offset_x;
   };
+  const Box demo_left{10, 10, 335, 176};
+  const Box demo_lm{705, 10, 950, 66}, demo_map{704, 84, 950, 515};
   const std::vector<Case> cases{
-      {"960×540, panels of the demo course", 960.0f, ImVec2(335, 176), ImVec2(705, 66), 16.0f, 270.0f},
-      {"full HD", 1920.0f, ImVec2(335, 176), ImVec2(1665, 66), 16.0f, 1230.0f},
-      {"a wide left panel", 960.0f, ImVec2(420, 200), ImVec2(705, 66), 210.0f, 940.0f},
+      {"960×540, panels of the demo course", ImVec2(960, 540), {demo_left, demo_lm, demo_map}, 16.0f, 270.0f, 0.0f},
+      {"full HD", ImVec2(1920, 1080), {demo_left, {1665, 10, 1910, 66}, {1664, 84, 1910, 515}}, 16.0f, 1230.0f, 0.0f},
+      {"a wide left panel: the room beside it", ImVec2(960, 540), {{10, 10, 420, 330}, demo_lm, demo_map}, 16.0f,
+       264.0f, 82.0f},
+      {"wider still: below it, clear of the minimap", ImVec2(960, 540), {{10, 10, 500, 330}, demo_lm, demo_map},
+       340.0f, 428.0f, 0.0f},
+      {"the minimap alone on the right (1280×720)", ImVec2(1280, 720),
+       {{10, 10, 520, 330}, {1025, 10, 1270, 66}, {1024, 84, 1270, 515}}, 16.0f, 484.0f, 132.0f},
   };
+  // A message of 600 points, wrapped in the width it gets.
+  const auto height_for = [](float width) { return 30.0f * std::ceil(600.0f / std::max(width, 1.0f)) + 16.0f; };
   for (const Case& c : cases) {
-    const ToastsLane lane = hud_toasts_lane(c.width, c.left, c.right);
+    const ToastsLane lane = hud_toasts_lane(c.display, c.windows, height_for);
     EXPECT_EQ(lane.anchor.pivot.x, 0.5f) << c.what;
     EXPECT_EQ(lane.anchor.pivot.y, 0.0f) << c.what;
-    EXPECT_EQ(lane.anchor.offset.x, 0.0f) << c.what;
-    EXPECT_EQ(lane.anchor.offset.y, c.y) << c.what;
+    EXPECT_NEAR(lane.anchor.offset.y, c.y, 1e-3) << c.what;
     EXPECT_NEAR(lane.max_width, c.max_width, 1e-3) << c.what;
-    if (lane.anchor.offset.y == 16.0f) {
-      // Centred on the screen, the lane clears both panels.
-      EXPECT_LE(c.left.x, c.width * 0.5f - lane.max_width * 0.5f) << c.what;
-      EXPECT_GE(c.right.x, c.width * 0.5f + lane.max_width * 0.5f) << c.what;
-    }
+    EXPECT_NEAR(lane.anchor.offset.x, c.offset_x, 1e-3) << c.what;
+    // The widest the messages may be: on the screen, on none of the windows.
+    const float cx = c.display.x * 0.5f + lane.anchor.offset.x;
+    const Box area{cx - lane.max_width * 0.5f, lane.anchor.offset.y, cx + lane.max_width * 0.5f,
+                   lane.anchor.offset.y + height_for(lane.max_width)};
+    EXPECT_GE(area.x0, 0.0f) << c.what;
+    EXPECT_LE(area.x1, c.display.x) << c.what;
+    EXPECT_LE(area.y1, c.display.y) << c.what;
+    for (const Box& w : c.windows) EXPECT_FALSE(area.overlaps(w)) << c.what;
   }
 }
 

@@ -1,0 +1,28 @@
+// The application the render tests draw with: the headless plugins and the
+// render plugin on an off-screen target of 160 × 120 pixels (or the size
+// given).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/app.hpp"
+#include "engine/gfx/render_plugin.hpp"
+#include "engine/headless.hpp"
+
+namespace engine::testing {
+
+// None when the renderer came up, else why not (the test then skips).
+inline std::optional<std::string> add_headless_render(App& app, std::uint32_t width = 160, std::uint32_t height = 120) {
+  RenderPlugin rp;
+  rp.window.headless = true;
+  rp.window.width = width;
+  rp.window.height = height;
+  app.add_plugins(HeadlessPlugins{}, rp);
+  const RenderDevice& dev = app.world().resource<RenderDevice>();
+  if (dev.renderer) return std::nullopt;
+  return dev.error;
+}
+
+}  // namespace engine::testing
