@@ -301,7 +301,6 @@ Rows ladder_rows(const LadderRun& run, const Settings& settings) {
     std::size_t shots = 0, successes = 0;
     for (const auto& h : run.history)
       if (h.level == level) shots += 1, successes += h.success ? 1 : 0;
-    if (shots == 0) continue;
     rows.push_back({plain(long_dist_text(settings, run.levels[level])), plain(std::to_string(shots)),
                     plain(std::to_string(successes))});
   }

@@ -194,8 +194,10 @@ TEST(PracticeViewTables, LadderBagDrivesAndOperation36) {
   LadderRun ladder = make_ladder_run(ladder_preset_builtin(0, true));
   ladder.history = {{0, 22.86, 23, true}, {0, 22.86, 20, false}, {1, 32.0, 32, true}};
   const Rows l = ladder_rows(ladder, imperial());
-  ASSERT_EQ(l.size(), 3u);  // levels never reached have no row
+  ASSERT_EQ(l.size(), 1u + ladder.levels.size());  // every level, reached or not
   EXPECT_EQ(texts(l[1]), (std::vector<std::string>{"25 yd", "2", "1"}));
+  EXPECT_EQ(texts(l[3])[1], "0");
+  EXPECT_EQ(texts(l.back())[2], "0");
 
   BagRun bag = make_bag_run("Léa", {0, 13}, 2);
   bag.measured[1] = {{140, 150}, {150, 160}};
