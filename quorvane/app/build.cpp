@@ -108,7 +108,7 @@ void sync_online_status(engine::Res<online::Net> net, engine::ResMut<menu::Onlin
 // A round left by any way leaves no confirmation open for the next one.
 void close_leave_dialog(engine::ResMut<LeaveDialog> dialog) { dialog.set_if_neq(LeaveDialog{}); }
 
-void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform) {
+void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform, const EnvLookup& env) {
   app.add_plugins(engine::HeadlessPlugins{});
   if (platform == AppPlatform::Headless) {
     headless_render_resources(app, s.window_width, s.window_height);
@@ -120,6 +120,8 @@ void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform
   render.window.width = s.window_width;
   render.window.height = s.window_height;
   render.gui = true;  // the GUI toolkit is part of the render plugin
+  // The frames drawn, counted in the log for the tests in a real window.
+  render.frame_log = env("QUORVANE_FRAME_LOG").has_value();
   // With VR on, the VR module adds it: unchanged on the bench, inside the
   // OpenXR-enabled set for a headset (which ends the start with code 3
   // when no runtime is usable).
@@ -138,7 +140,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   if (o.vr == VrMode::Off) {
     if (auto notice = backend_notice(o.backend)) std::fprintf(stderr, "%s\n", notice->c_str());
   }
-  add_engine_plugins(app, s, platform);
+  add_engine_plugins(app, s, platform, env);
 
   // Unattended runs that take pictures have the photo textures before they
   // build a course, so that every picture shows them: prepared on the task

@@ -4,14 +4,18 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/screenshot.hpp"
 #include "engine/headless.hpp"
+#include "engine/log.hpp"
 
 namespace engine {
 namespace {
@@ -104,6 +108,37 @@ TEST(RenderPluginTest, HeadlessAppDrawsEntitiesGizmosAndSavesTheScreenshot) {
   const std::uint8_t* sky = im->at(100, 3);
   EXPECT_NE(std::memcmp(panel, sky, 3), 0);
   EXPECT_TRUE(app.world().resource<Gizmos>().segments.empty()) << "gizmos effacés après l'image";
+}
+
+// Every frame drawn is counted; its count is logged at most ten times a
+// second, and always for the first frame after a quiet tenth of a second.
+TEST(RenderPluginTest, FrameLogCountsEveryFrameAndLogsAtMostTenLinesASecond) {
+  using namespace std::chrono_literals;
+  FrameLog frames;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  EXPECT_EQ(count_frame(frames, t0), "images dessinées : 1");
+  EXPECT_EQ(count_frame(frames, t0 + 40ms), std::nullopt);
+  EXPECT_EQ(count_frame(frames, t0 + 99ms), std::nullopt);
+  EXPECT_EQ(count_frame(frames, t0 + 100ms), "images dessinées : 4");
+  EXPECT_EQ(count_frame(frames, t0 + 3s), "images dessinées : 5");
+
+  App app;
+  RenderPlugin rp;
+  rp.window.headless = true;
+  rp.window.width = 64;
+  rp.window.height = 48;
+  rp.frame_log = true;
+  app.add_plugins(HeadlessPlugins{}, rp);
+  if (!app.world().resource<RenderDevice>().renderer)
+    GTEST_SKIP() << "pas de Vulkan : " << app.world().resource<RenderDevice>().error;
+  std::vector<std::string> lines;
+  app.world().resource_mut<Log>().set_sink([&](const LogRecord& r) {
+    if (r.message.starts_with("images dessinées")) lines.push_back(r.message);
+  });
+  EXPECT_FALSE(app.run_frames(3).has_value());
+  EXPECT_EQ(app.world().resource<FrameLog>().drawn, 3u);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "images dessinées : 1");
 }
 
 TEST(RenderPluginTest, MissingVulkanEndsWithAMessageNotACrash) {
