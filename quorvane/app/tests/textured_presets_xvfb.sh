@@ -11,7 +11,7 @@
 # (run under xvfb-run; screen 1280x720). Exit 77 (skipped) without textures.
 set -uo pipefail
 game=$(realpath "$1")
-course=$2
+course=$(realpath "$2")  # the runs start in folders of their own
 assets=$3
 out=$4
 

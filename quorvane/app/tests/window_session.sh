@@ -41,6 +41,7 @@ _progress_mark=""
 _progress_at=0
 _busy_cpu=""
 _busy_at=0
+_state=""
 
 here_session=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -68,7 +69,10 @@ fail() {
     stop_game
     echo "--- journal (sans ses lignes d'images ; $(frames_drawn) images dessinées) ---"
     grep -av "images dessinées : " "$game_log" 2>/dev/null || true
-    [ -n "$game_out" ] && { echo "--- sortie ---"; cat "$game_out"; }
+    if [ -n "$game_out" ]; then
+      echo "--- sortie ---"
+      cat "$game_out"
+    fi
   } >&2
   [ "$BASHPID" = "$$" ] || kill -USR1 $$
   exit 1
@@ -105,8 +109,11 @@ _process_times() {
 }
 
 check_progress() {
-  local what=$1
-  if ! kill -0 "$pid" 2>/dev/null; then
+  local what=$1 cpu=""
+  # A game that has ended but is not yet reaped is a zombie ("Z").
+  _state=""
+  _process_times && cpu=$((_utime + _stime))
+  if ! kill -0 "$pid" 2>/dev/null || [ "$_state" = Z ]; then
     local code=0 x
     # Only the test's own shell can read the code (not a command substitution).
     if [ "$BASHPID" = "$$" ]; then wait "$pid" 2>/dev/null || code=$?; else code="?"; fi
@@ -114,10 +121,9 @@ check_progress() {
     pid=""
     fail "le jeu s'est arrêté (code $code ; le serveur X $DISPLAY $x) : $what"
   fi
-  local size out_size=0 cpu=""
+  local size out_size=0
   size=$(stat -c %s "$game_log" 2>/dev/null || echo 0)
   [ -n "$game_out" ] && out_size=$(stat -c %s "$game_out" 2>/dev/null || echo 0)
-  _process_times && cpu=$((_utime + _stime))
   local mark="$size $out_size"
   if [ "$mark" != "$_progress_mark" ]; then
     _progress_mark=$mark
@@ -133,7 +139,7 @@ check_progress() {
     _busy_at=$SECONDS
   fi
   local quiet=$((SECONDS - _progress_at)) idle=$((SECONDS - _busy_at)) state=""
-  [ "${_state:-}" = T ] && state=", processus suspendu"
+  [ "$_state" = T ] && state=", processus suspendu"
   [ $idle -ge "$stall_limit" ] &&
     fail "le jeu ne progresse plus (ni image dessinée, ni ligne au journal, ni calcul depuis $idle s$state ; $(frames_drawn) images en tout) : $what"
   [ $quiet -ge "$busy_limit" ] &&
@@ -161,7 +167,7 @@ wait_for() {
 }
 
 _frame_lines_reach() { [ "$(frame_lines)" -ge "$1" ]; }
-_game_ended() { ! kill -0 "$pid" 2>/dev/null; }
+_game_ended() { ! kill -0 "$pid" 2>/dev/null || [ "$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)" = Z ]; }
 wait_frames() {
   local n=${1:-2}
   wait_for "aucune image de plus" _frame_lines_reach $(($(frame_lines) + n))
