@@ -207,8 +207,11 @@ wait_end() {
   pid=""
 }
 
-# The game has ended by itself with code 0 and logged no error.
+# After the key that quits: the game has ended by itself, within FRAMES
+# frames (600), with code 0 and no error logged. (An unattended run, which
+# draws for as long as it plays, is awaited with `wait_end`.)
 wait_exit() {
+  wait_for --frames "${1:-600}" "le jeu ne s'est pas fermé" _game_ended || fail "le jeu ne s'est pas fermé"
   wait_end
   [ "$code" -eq 0 ] || fail "code de sortie non nul ($code)"
   grep -qi "erreur\|rendu impossible" "$game_log" && fail "erreur dans le journal"
