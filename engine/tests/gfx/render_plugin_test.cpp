@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,15 +63,24 @@ void gui_window(Res<Time>) {
   ImGui::End();
 }
 
-TEST(RenderPluginTest, HeadlessAppDrawsEntitiesGizmosAndSavesTheScreenshot) {
-  App app;
+// The render plugin headless at `width` × `height`; the error when there is
+// no renderer.
+std::optional<std::string> add_headless_render(App& app, std::uint32_t width, std::uint32_t height,
+                                               bool frame_log = false) {
   RenderPlugin rp;
   rp.window.headless = true;
-  rp.window.width = 160;
-  rp.window.height = 120;
+  rp.window.width = width;
+  rp.window.height = height;
+  rp.frame_log = frame_log;
   app.add_plugins(HeadlessPlugins{}, rp);
-  if (!app.world().resource<RenderDevice>().renderer)
-    GTEST_SKIP() << "pas de Vulkan : " << app.world().resource<RenderDevice>().error;
+  const RenderDevice& dev = app.world().resource<RenderDevice>();
+  if (dev.renderer) return std::nullopt;
+  return dev.error;
+}
+
+TEST(RenderPluginTest, HeadlessAppDrawsEntitiesGizmosAndSavesTheScreenshot) {
+  App app;
+  if (auto error = add_headless_render(app, 160, 120)) GTEST_SKIP() << "pas de Vulkan : " << *error;
   app.add_systems(Startup, spawn_scene);
   app.add_systems(Update, draw_gizmos_and_gui);
   app.add_systems(GuiPass, gui_window);
@@ -123,14 +133,7 @@ TEST(RenderPluginTest, FrameLogCountsEveryFrameAndLogsAtMostTenLinesASecond) {
   EXPECT_EQ(count_frame(frames, t0 + 3s), "images dessinées : 5");
 
   App app;
-  RenderPlugin rp;
-  rp.window.headless = true;
-  rp.window.width = 64;
-  rp.window.height = 48;
-  rp.frame_log = true;
-  app.add_plugins(HeadlessPlugins{}, rp);
-  if (!app.world().resource<RenderDevice>().renderer)
-    GTEST_SKIP() << "pas de Vulkan : " << app.world().resource<RenderDevice>().error;
+  if (auto error = add_headless_render(app, 64, 48, true)) GTEST_SKIP() << "pas de Vulkan : " << *error;
   std::vector<std::string> lines;
   app.world().resource_mut<Log>().set_sink([&](const LogRecord& r) {
     if (r.message.starts_with("images dessinées")) lines.push_back(r.message);
