@@ -100,13 +100,14 @@ if(QUORVANE_TESTS)
       PROPERTIES TIMEOUT 300
                  ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
     # The same scene in a real window on a virtual X server, when there is one.
+    # It counts frames, not time; the limit is generous for a loaded machine.
     find_program(XVFB_RUN xvfb-run)
     if(XVFB_RUN)
       quorvane_xvfb_command(_xvfb 1280x1024)
       add_test(NAME engine_gfx_window_xvfb
         COMMAND ${_xvfb} $<TARGET_FILE:engine_gfx_tests> --gtest_filter=WindowTest.*
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set_tests_properties(engine_gfx_window_xvfb PROPERTIES TIMEOUT 120 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+      set_tests_properties(engine_gfx_window_xvfb PROPERTIES TIMEOUT 900 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
     endif()
   endif()
 endif()

@@ -71,6 +71,27 @@ bool answer(const FramedItem& item, std::uint64_t id, const Sender<Event>& event
     return true;
 }
 
+// Keeps the server's count of buffered bytes in step with one connection's
+// buffers; gives its share back when the connection ends.
+class HeldBytes {
+public:
+    explicit HeldBytes(std::atomic<std::size_t>& total) : total_(total) {}
+    ~HeldBytes() { total_.fetch_sub(held_); }
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+
+    void update(const JsonFramer& framer, const std::string& out, std::size_t read_buffer) {
+        const std::size_t now = framer.object.capacity() + framer.stray_excerpt.capacity() + out.capacity() + read_buffer;
+        if (now >= held_) total_.fetch_add(now - held_);
+        else total_.fetch_sub(held_ - now);
+        held_ = now;
+    }
+
+private:
+    std::atomic<std::size_t>& total_;
+    std::size_t held_ = 0;
+};
+
 }  // namespace
 
 void client_loop(std::uint64_t id, Socket stream, Receiver<std::string> outgoing, std::optional<Player> player,
@@ -80,6 +101,7 @@ void client_loop(std::uint64_t id, Socket stream, Receiver<std::string> outgoing
         JsonFramer framer;
         std::string out;
         std::array<std::byte, read_buffer_bytes> buffer{};
+        HeldBytes held(shared->buffered_bytes);
         if (player) out = player_response(*player).to_json();
         // Until the first valid message, the seat is only lent.
         const auto first_message_due = std::chrono::steady_clock::now() + shared->options.first_message_timeout;
@@ -96,7 +118,10 @@ void client_loop(std::uint64_t id, Socket stream, Receiver<std::string> outgoing
             if (read.status == ReadStatus::Retry) continue;
             if (read.status != ReadStatus::Data) break;
             const std::string_view bytes(reinterpret_cast<const char*>(buffer.data()), read.size);
-            for (const auto& item : framer.push(bytes)) spoke = answer(item, id, events, out) || spoke;
+            const auto items = framer.push(bytes);
+            // Counted before the events go out: whoever sees them sees the bytes they cost.
+            held.update(framer, out, buffer.size());
+            for (const auto& item : items) spoke = answer(item, id, events, out) || spoke;
         }
     } catch (const std::exception&) {
         // An unexpected failure ends this connection only; the cleanup below still runs.
@@ -222,6 +247,8 @@ std::size_t Server::client_count() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->clients.size();
 }
+
+std::size_t Server::buffered_bytes() const { return shared_ ? shared_->buffered_bytes.load() : 0; }
 
 void Server::stop() {
     if (!shared_) return;

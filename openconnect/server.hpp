@@ -72,6 +72,9 @@ struct Shared {
     std::mutex mutex;  // guards clients and player; never held across I/O
     std::map<std::uint64_t, Sender<std::string>> clients;
     std::optional<Player> player;
+    // Bytes the client threads hold in their framing and reply buffers, all
+    // connections together: what a flood of unfinished objects costs.
+    std::atomic<std::size_t> buffered_bytes{0};
 };
 
 class Server {
@@ -91,6 +94,8 @@ public:
     // Stores the player and queues a 201 reply to every connected client.
     void set_player(const Player& player);
     std::size_t client_count() const;
+    // Bytes held in the connections' framing and reply buffers right now.
+    std::size_t buffered_bytes() const;
     // Stops and joins every thread; a second call does nothing.
     void stop();
 

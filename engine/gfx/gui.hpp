@@ -73,18 +73,26 @@ void gui_shadowed_frame(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding
                         float shadow_size);
 
 // Makes `context` the current GUI context (a canvas's, say) until the end
-// of the scope, then restores the one before.
+// of the scope, then restores the one before. When `context` was already
+// current (the toolkit makes the first context it creates current), there
+// is nothing to restore: the scope leaves the current context as it finds
+// it, so that a context destroyed inside the scope does not come back as
+// the current one.
 class GuiContextScope {
  public:
-  explicit GuiContextScope(ImGuiContext* context) : previous_(ImGui::GetCurrentContext()) {
+  explicit GuiContextScope(ImGuiContext* context)
+      : previous_(ImGui::GetCurrentContext()), restore_(previous_ != context) {
     ImGui::SetCurrentContext(context);
   }
-  ~GuiContextScope() { ImGui::SetCurrentContext(previous_); }
+  ~GuiContextScope() {
+    if (restore_) ImGui::SetCurrentContext(previous_);
+  }
   GuiContextScope(const GuiContextScope&) = delete;
   GuiContextScope& operator=(const GuiContextScope&) = delete;
 
  private:
   ImGuiContext* previous_;
+  bool restore_;
 };
 
 // Starts a GUI frame of `size` pixels. Headless, the pointer comes from the

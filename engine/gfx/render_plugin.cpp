@@ -216,6 +216,16 @@ void render_world(World& world) {
     for (auto& p : shots.pending) shots.results.push_back({p, write_png(p, im)});
     shots.pending.clear();
   }
+  if (auto* frames = world.try_resource_mut<FrameLog>())
+    if (auto line = count_frame(*frames, std::chrono::steady_clock::now()))
+      if (const auto* log = world.try_resource<Log>()) log->info(*line);
+}
+
+std::optional<std::string> count_frame(FrameLog& log, std::chrono::steady_clock::time_point now) {
+  ++log.drawn;
+  if (log.last_line && now - *log.last_line < frame_log_interval) return std::nullopt;
+  log.last_line = now;
+  return "images dessinées : " + std::to_string(log.drawn);
 }
 
 void RenderPlugin::build(App& app) {
@@ -231,6 +241,7 @@ void RenderPlugin::build(App& app) {
   app.init_resource<GuiFonts>();
   app.init_resource<GuiFrameOpen>();
   app.init_resource<Time>();
+  if (frame_log) app.init_resource<FrameLog>();
   add_gui_pointer_ruling(app);
 
   RenderDevice dev;

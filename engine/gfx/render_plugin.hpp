@@ -9,6 +9,8 @@
 // Schedules: PostUpdate starts the GUI frame, GuiPass systems call ImGui,
 // Last draws the frame, writes requested screenshots and clears gizmos.
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,10 +72,23 @@ struct RenderDevice {
   ~RenderDevice();
 };
 
+// Resource, with the plugin's `frame_log`: the frames drawn so far, their
+// count logged ("images dessinées : N") after a frame at most every
+// `frame_log_interval`, so that whoever watches the log (a test in a real
+// window on a loaded machine) tells a slow game from one that stopped.
+struct FrameLog {
+  std::uint64_t drawn = 0;
+  std::optional<std::chrono::steady_clock::time_point> last_line;
+};
+inline constexpr std::chrono::milliseconds frame_log_interval{100};
+// Counts one frame drawn at `now`; gives the line to log when one is due.
+std::optional<std::string> count_frame(FrameLog& log, std::chrono::steady_clock::time_point now);
+
 struct RenderPlugin {
   Window window;  // headless here: no window, the frame is drawn off-screen
   RenderQuality quality;
   bool gui = true;
+  bool frame_log = false;  // counts and logs the frames drawn (FrameLog)
   // Where the Vulkan instance and device come from (an OpenXR runtime);
   // none: the renderer makes its own.
   std::shared_ptr<const VulkanHooks> vulkan;

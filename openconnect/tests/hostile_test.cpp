@@ -3,9 +3,6 @@
 // values, and more connections and buffered bytes than a game should hold.
 #include "openconnect/tests/loopback.hpp"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 
 #include "openconnect/framer.hpp"
@@ -90,14 +87,6 @@ TEST_F(ServerTest, ClubValuesNoClubCanProduceAreDropped) {
     ASSERT_TRUE(shot.message.ball);  // the shot itself is played
 }
 
-std::size_t resident_bytes() {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f && std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    if (f) std::fclose(f);
-    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
 TEST_F(ServerTest, SeventeenthLaunchMonitorIsRefusedWithA501) {
     std::vector<std::unique_ptr<Client>> served;
     for (std::size_t i = 0; i < max_clients; ++i) served.push_back(std::make_unique<Client>(port_));
@@ -123,7 +112,8 @@ TEST_F(ServerTest, SeventeenthLaunchMonitorIsRefusedWithA501) {
 TEST_F(ServerTest, UnfinishedHugeObjectsHoldBoundedMemory) {
     // Each connection leaves an object open past the cap. Before, every
     // connection that came kept its buffers (and its thread): forty took
-    // forty times what one takes.
+    // forty times what one takes. The server's own count is read, not the
+    // process's resident size, which also holds whatever earlier tests left.
     const std::string unfinished = "{\"a\":\"" + std::string(max_object_bytes + 100'000, 'x');
     // Sixteen megabytes read byte by byte: under ThreadSanitizer on a
     // virtual machine the first touch of its shadow pages alone takes seconds.
@@ -134,11 +124,15 @@ TEST_F(ServerTest, UnfinishedHugeObjectsHoldBoundedMemory) {
         }
         return n;
     };
-    const std::size_t start = resident_bytes();
+    EXPECT_EQ(server_->buffered_bytes(), 0u);
     auto first = std::make_unique<Client>(port_);
     first->send(unfinished);
     ASSERT_EQ(discarded(3), 1u);  // connected, oversize, stray remainder
-    const std::size_t one = std::max<std::size_t>(resident_bytes() - std::min(start, resident_bytes()), max_object_bytes);
+    // The cap and one more byte, a read's worth and replies: growing the
+    // object buffer by doubling would have reached twice the cap.
+    const std::size_t one = server_->buffered_bytes();
+    EXPECT_GT(one, max_object_bytes);
+    EXPECT_LT(one, max_object_bytes + 64 * 1024);
 
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < 40; ++i) {
@@ -147,8 +141,13 @@ TEST_F(ServerTest, UnfinishedHugeObjectsHoldBoundedMemory) {
     }
     EXPECT_EQ(discarded(3 * (max_clients - 1)), max_clients - 1);
     EXPECT_EQ(server_->client_count(), max_clients);
-    const std::size_t grown = resident_bytes() - std::min(start, resident_bytes());
-    EXPECT_LT(grown, (max_clients + 4) * one) << "one connection: " << one << " bytes";
+    EXPECT_LE(server_->buffered_bytes(), max_clients * (one + 4096)) << "one connection: " << one << " bytes";
+
+    // Every connection gone, nothing is held any more.
+    first.reset();
+    clients.clear();
+    ASSERT_TRUE(wait_client_count(0));
+    EXPECT_EQ(server_->buffered_bytes(), 0u);
 }
 
 class QuickFirstMessage : public ServerTest {

@@ -114,7 +114,7 @@ void close_leave_dialog(engine::ResMut<LeaveDialog> dialog, engine::ResMut<UiFla
   menu::release_round_input(*flags);
 }
 
-void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform) {
+void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform, const EnvLookup& env) {
   app.add_plugins(engine::HeadlessPlugins{});
   if (platform == AppPlatform::Headless) {
     headless_render_resources(app, s.window_width, s.window_height);
@@ -126,6 +126,8 @@ void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform
   render.window.width = s.window_width;
   render.window.height = s.window_height;
   render.gui = true;  // the GUI toolkit is part of the render plugin
+  // The frames drawn, counted in the log for the tests in a real window.
+  render.frame_log = env("QUORVANE_FRAME_LOG").has_value();
   // With VR on, the VR module adds it: unchanged on the bench, inside the
   // OpenXR-enabled set for a headset (which ends the start with code 3
   // when no runtime is usable).
@@ -144,7 +146,7 @@ void build_app(engine::App& app, Startup&& s, AppPlatform platform, const EnvLoo
   if (o.vr == VrMode::Off) {
     if (auto notice = backend_notice(o.backend)) std::fprintf(stderr, "%s\n", notice->c_str());
   }
-  add_engine_plugins(app, s, platform);
+  add_engine_plugins(app, s, platform, env);
   // QUORVANE_DEBUG=interface: each settled layout of the GUI's windows and
   // marked boxes goes to the log, for the layout checks of the real-window
   // tests.

@@ -131,6 +131,7 @@ TEST(GuiPointerTest, AreasComeBackInWindowPixelsThroughTheZoom) {
   // whose corner is at (100, 0): (120, 40) to (220, 120) in pixels.
   ImGuiContext* context = ImGui::CreateContext();
   GuiContextScope scope(context);
+  ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini left in the working folder
   unsigned char* pixels = nullptr;
   int atlas_w = 0, atlas_h = 0;
   ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &atlas_w, &atlas_h);

@@ -77,6 +77,34 @@ TEST(GuiTest, AnimatedBooleanMovesLinearlyAndMemoryKeepsValues) {
   EXPECT_TRUE(m.flag_at("ouvert", true));
 }
 
+// A context made and destroyed inside a scope is not left current: the
+// toolkit makes the first context current itself, and a scope that took it
+// for "the one before" brought it back once destroyed (a later renderer then
+// drew its fonts through it).
+TEST(GuiTest, ContextScopeRestoresTheContextBeforeAndNeverADestroyedOne) {
+  ImGuiContext* before = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(nullptr);
+  {
+    ImGuiContext* own = ImGui::CreateContext();
+    ASSERT_EQ(ImGui::GetCurrentContext(), own);
+    GuiContextScope scope(own);
+    ImGui::DestroyContext(own);
+  }
+  EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+
+  ImGuiContext* outer = ImGui::CreateContext();
+  ImGuiContext* inner = ImGui::CreateContext();
+  ASSERT_EQ(ImGui::GetCurrentContext(), outer);
+  {
+    GuiContextScope scope(inner);
+    EXPECT_EQ(ImGui::GetCurrentContext(), inner);
+    ImGui::DestroyContext(inner);
+  }
+  EXPECT_EQ(ImGui::GetCurrentContext(), outer);
+  ImGui::DestroyContext(outer);
+  ImGui::SetCurrentContext(before);
+}
+
 // A GUI kept to an area of the window: laid out on the area's size, drawn
 // at its place, the pointer taken relative to its corner.
 TEST(GuiTest, AreaMovesTheFrameAndThePointer) {

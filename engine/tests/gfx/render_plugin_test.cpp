@@ -6,15 +6,20 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/gui.hpp"
 #include "engine/gfx/screenshot.hpp"
 #include "engine/headless.hpp"
 #include "engine/tests/gfx/headless_app.hpp"
+#include "engine/log.hpp"
 
 namespace engine {
 namespace {
@@ -148,6 +153,30 @@ TEST(RenderPluginTest, BlendedSurfaceHidesTheLinesBehindItNotThoseInFront) {
   const std::uint8_t* front = at({0.5f, 1, 4});
   EXPECT_GT(front[0], 200) << "la ligne devant le panneau reste visible";
   EXPECT_GT(front[1], 200);
+}
+
+// Every frame drawn is counted; its count is logged at most ten times a
+// second, and always for the first frame after a quiet tenth of a second.
+TEST(RenderPluginTest, FrameLogCountsEveryFrameAndLogsAtMostTenLinesASecond) {
+  using namespace std::chrono_literals;
+  FrameLog frames;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  EXPECT_EQ(count_frame(frames, t0), "images dessinées : 1");
+  EXPECT_EQ(count_frame(frames, t0 + 40ms), std::nullopt);
+  EXPECT_EQ(count_frame(frames, t0 + 99ms), std::nullopt);
+  EXPECT_EQ(count_frame(frames, t0 + 100ms), "images dessinées : 4");
+  EXPECT_EQ(count_frame(frames, t0 + 3s), "images dessinées : 5");
+
+  App app;
+  if (auto error = testing::add_headless_render(app, 64, 48, true)) GTEST_SKIP() << "pas de Vulkan : " << *error;
+  std::vector<std::string> lines;
+  app.world().resource_mut<Log>().set_sink([&](const LogRecord& r) {
+    if (r.message.starts_with("images dessinées")) lines.push_back(r.message);
+  });
+  EXPECT_FALSE(app.run_frames(3).has_value());
+  EXPECT_EQ(app.world().resource<FrameLog>().drawn, 3u);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "images dessinées : 1");
 }
 
 TEST(RenderPluginTest, MissingVulkanEndsWithAMessageNotACrash) {

@@ -7,28 +7,26 @@
 # its French error.
 # Usage: menu_runs_xvfb.sh <game> <source folder> <output folder>
 set -euo pipefail
-game=$1
-src=$2
-out=$3
-rm -rf "$out"
-mkdir -p "$out/home" "$out/captures" "$out/script" "$out/broken"
-export HOME="$out/home"
-unset APPDATA || true
-export SDL_AUDIODRIVER=dummy
+# The runs start in folders of their own: the paths are made absolute.
+game=$(realpath "$1")
+src=$(realpath "$2")
+out=$(realpath -m "$3")
+. "$(dirname "$0")/window_session.sh"
+mkdir -p "$out/captures" "$out/script" "$out/broken"
 export QUORVANE_MENU_NO3D=1  # the preview picture behind the menu: a software GPU flies too slowly
 
-fail() {
-  echo "ÉCHEC : $1"
-  for log in "$out"/*/game.log; do
-    echo "--- $log ---"
-    tail -40 "$log"
-  done
-  exit 1
+# The game run unattended in FOLDER (its log there): its exit code in `code`.
+run_in() {
+  game_cwd=$out/$1
+  game_log=$out/$1/game.log
+  shift
+  start_game "$game" --courses "$src/assets/courses" "$@"
+  wait_end "$(basename "$game_cwd") : le jeu ne s'arrête pas"
 }
 
 # 1. The capture run.
-(cd "$out/captures" && timeout 180 "$game" --courses "$src/assets/courses" --menu-captures > game.log 2>&1) ||
-  fail "--menu-captures : code de sortie non nul"
+run_in captures --menu-captures
+[ "$code" -eq 0 ] || fail "--menu-captures : code de sortie $code"
 mapfile -t shots < <(ls "$out/captures/screenshots" | sort)
 [ "${#shots[@]}" -eq 18 ] || fail "--menu-captures : ${#shots[@]} images au lieu de 18"
 [ "${shots[0]}" = "menu_01_accueil.png" ] || fail "première image ${shots[0]}"
@@ -46,9 +44,8 @@ for ((i = 0; i < 18; i++)); do
 done
 
 # 2. A script from the home page to a round: the wizard's five steps.
-(cd "$out/script" &&
-  QUORVANE_MENU_SCRIPT="confirm, Right ,confirm,confirm,confirm,confirm,confirm" \
-    timeout 180 "$game" --courses "$src/assets/courses" > game.log 2>&1) || fail "script : code de sortie non nul"
+QUORVANE_MENU_SCRIPT="confirm, Right ,confirm,confirm,confirm,confirm,confirm" run_in script
+[ "$code" -eq 0 ] || fail "script : code de sortie $code"
 for f in menu_script_00.png menu_script_06.png menu_script_partie.png; do
   [ -s "$out/script/screenshots/$f" ] || fail "script : $f manquante"
 done
@@ -57,12 +54,13 @@ cmp -s "$out/script/screenshots/menu_script_00.png" "$out/script/screenshots/men
 
 # 3. A script that cannot write its pictures.
 touch "$out/broken/screenshots"
-set +e
-(cd "$out/broken" && QUORVANE_MENU_SCRIPT="down" timeout 60 "$game" --courses "$src/assets/courses" > game.log 2>&1)
-code=$?
-set -e
+game_cwd=$out/broken
+game_log=$out/broken/game.log
+QUORVANE_MENU_SCRIPT="down" start_game "$game" --courses "$src/assets/courses"
+# It stops at its first picture: a few frames, not a session.
+wait_for --frames 300 "script sans dossier de captures" _game_ended || fail "script sans dossier de captures : ne s'arrête pas"
+wait_end
 [ "$code" -ne 0 ] || fail "script sans dossier de captures : code 0"
-[ "$code" -ne 124 ] || fail "script sans dossier de captures : ne s'arrête pas"
-grep -q "QUORVANE_MENU_SCRIPT : dossier « screenshots » impossible à créer" "$out/broken/game.log" ||
+grep -q "QUORVANE_MENU_SCRIPT : dossier « screenshots » impossible à créer" "$game_log" ||
   fail "script sans dossier de captures : message absent"
 echo "captures et script : OK"

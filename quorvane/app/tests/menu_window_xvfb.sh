@@ -28,19 +28,15 @@ key Return           # conditions
 key Return           # launch
 shot 5-lancer
 key Return           # the round starts
-sleep 6
-shot 6-partie
+wait_round 6-partie
 key Escape           # "Quitter la partie ?"
 shot 7-quitter-partie
 key Escape           # Reprendre: the round goes on
-sleep 3              # a slow frame must not take both Escapes as one press
+wait_frames 5        # a slow frame must not take both Escapes as one press
 key Escape           # the dialog again
-sleep 2
 key Right            # "Quitter"
-sleep 2
 key Return           # back to the menu
-sleep 2
-shot 7-menu
+wait_menu 7-menu
 key Escape           # the quit dialog
 shot 8-quitter
 key Return           # quit

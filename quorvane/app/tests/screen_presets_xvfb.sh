@@ -28,31 +28,35 @@ region_colours() {
 # the practice panel at the bottom): around the middle of the picture.
 scene_box=(180 150 280 90)
 
+# The picture now (NAME.png) shows a detailed scene between the panels; its
+# mean and colours in `mean` and `colours`.
+detailed_scene() {
+  shot "$1"
+  mean=$(region_mean "$out/$1.png" "${scene_box[@]}")
+  colours=$(region_colours "$out/$1.png" "${scene_box[@]}")
+  [ "$mean" -gt 30 ] && [ "$colours" -gt 60 ]
+}
+
 run_screen() {
   local preset=$1 screen=$2 settings=$3
   local name="$preset-$screen"
   mkdir -p "$HOME/.config/quorvane"
   echo "{\"settings\":{$settings}}" > "$HOME/.config/quorvane/config.json"
+  game_log="$out/$name.log"
   start_game "$game" --range --port 0 --graphics "$preset"
   wait_window 1
   # The first frames of a software GPU (the sky's fog alone before the
-  # ground and the HUD): wait for a detailed scene, at most 40 s.
-  local mean=0 colours=0
-  for _ in $(seq 1 40); do
-    shot "$name"
-    mean=$(region_mean "$out/$name.png" "${scene_box[@]}")
-    colours=$(region_colours "$out/$name.png" "${scene_box[@]}")
-    [ "$mean" -gt 30 ] && [ "$colours" -gt 60 ] && break
-    sleep 1
-  done
+  # ground and the HUD): wait for a detailed scene, 100 frames at most.
+  wait_for --frames 100 "$name : scène" detailed_scene "$name" || true
   # The HUD comes a few frames after the first picture of the scene: the
   # picture kept is taken with it.
-  sleep 3
+  wait_frames 10
   shot "$name"
   mean=$(region_mean "$out/$name.png" "${scene_box[@]}")
   colours=$(region_colours "$out/$name.png" "${scene_box[@]}")
-  kill "$pid"
+  stop_game
   wait "$pid" || true
+  pid=""
   [ "$mean" -gt 30 ] || fail "$name : scène noire à côté du HUD"
   [ "$colours" -gt 60 ] || fail "$name : scène d'une seule teinte ($colours couleurs)"
   if [ "$screen" = etroit ]; then
@@ -66,8 +70,7 @@ run_screen() {
     inside=$(region_mean "$out/$name.png" 150 170 60 60)
     [ "$inside" -gt 30 ] || fail "$name : bord gauche du carré noir"
   fi
-  grep -qi "erreur\|rendu impossible" "$out/game.log" && fail "$name : erreur dans le journal"
-  cp "$out/game.log" "$out/$name.log"
+  grep -qi "erreur\|rendu impossible" "$game_log" && fail "$name : erreur dans le journal"
   echo "$name : OK"
 }
 

@@ -11,7 +11,7 @@
 # (run under xvfb-run; screen 1280x720). Exit 77 (skipped) without textures.
 set -uo pipefail
 game=$(realpath "$1")
-course=$2
+course=$(realpath "$2")  # the runs start in folders of their own
 assets=$3
 out=$4
 
@@ -20,13 +20,13 @@ if [ ! -f "$assets/textures/terrain/sand_color.jpg" ] || [ ! -f "$assets/texture
   exit 77
 fi
 
-rm -rf "$out"
-mkdir -p "$out"
-unset QUORVANE_ASSETS QUORVANE_DEBUG APPDATA || true
-export SDL_AUDIODRIVER=dummy QUORVANE_WINDOW=1280x720 QUORVANE_GFX_SHOTS=1
+. "$(dirname "$0")/window_session.sh"
+unset QUORVANE_ASSETS QUORVANE_DEBUG || true
+export QUORVANE_WINDOW=1280x720 QUORVANE_GFX_SHOTS=1
 
+# A preset's failure is told, and the others still run.
 failed=0
-fail() {
+note_failure() {
   echo "ÉCHEC : $1"
   failed=1
 }
@@ -46,11 +46,11 @@ above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 check_grain() {
   local preset=$1 what=$2 picture=$3 least=$4
   shift 4
-  [ -f "$picture" ] || { fail "$preset : pas d'image $(basename "$picture")"; return; }
+  [ -f "$picture" ] || { note_failure "$preset : pas d'image $(basename "$picture")"; return; }
   local g
   g=$(grain "$picture" "$@")
   echo "$preset $what : grain $g (au moins $least)"
-  above "$g" "$least" || fail "$preset : $what sans le grain de sa texture ($g ≤ $least) dans $(basename "$picture")"
+  above "$g" "$least" || note_failure "$preset : $what sans le grain de sa texture ($g ≤ $least) dans $(basename "$picture")"
 }
 
 run_preset() {
@@ -59,14 +59,16 @@ run_preset() {
   mkdir -p "$dir/home"
   # The working folder holds no asset folder: the game must find the
   # build's textures from its own path.
-  (cd "$dir" && HOME="$dir/home" timeout 500 "$game" --course "$course" --autoplay 1 --seed 1 --port 0 \
-    --graphics "$preset" --shots-dir "$dir/shots" > "$dir/game.log" 2>&1)
-  local code=$?
-  [ "$code" -eq 0 ] || fail "$preset : code de sortie $code"
-  grep -q "dossier assets/ introuvable" "$dir/game.log" && fail "$preset : rendu procédural (dossier assets introuvable)"
+  game_cwd=$dir
+  game_log=$dir/game.log
+  HOME="$dir/home" start_game "$game" --course "$course" --autoplay 1 --seed 1 --port 0 \
+    --graphics "$preset" --shots-dir "$dir/shots"
+  wait_end "$preset : la partie automatique ne finit pas"
+  [ "$code" -eq 0 ] || note_failure "$preset : code de sortie $code"
+  grep -q "dossier assets/ introuvable" "$dir/game.log" && note_failure "$preset : rendu procédural (dossier assets introuvable)"
   grep -q "textures photo chargées depuis .*(terrain oui, écorces 5/5, feuillages 5/5)" "$dir/game.log" ||
-    fail "$preset : textures photo non chargées"
-  grep -q "qualité graphique : $name" "$dir/game.log" || fail "$preset : préréglage « $name » non appliqué"
+    note_failure "$preset : textures photo non chargées"
+  grep -q "qualité graphique : $name" "$dir/game.log" || note_failure "$preset : préréglage « $name » non appliqué"
   check_grain "$preset" "herbe du départ" "$dir/shots/gfx_00_trou1_adresse.png" 0.9 700 650 250 60
   check_grain "$preset" "écorce" "$dir/shots/gfx_02_trou1_lisiere.png" 2.5 402 450 14 120
   check_grain "$preset" "sable du bunker" "$dir/shots/002_trou1_green.png" 0.33 820 232 160 10

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,7 +67,10 @@ TEST(Glyphs, EveryTextOfTheGameIsCovered) {
   std::vector<std::string> missing;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     const fs::path& p = item.path();
-    if (p.string().find("/tests/") != std::string::npos) continue;
+    // A folder named "tests" inside the game's sources, not above them (the
+    // checkout itself may sit in one).
+    const fs::path inside = p.lexically_relative(root);
+    if (std::find(inside.begin(), inside.end(), fs::path("tests")) != inside.end()) continue;
     if (p.extension() != ".cpp" && p.extension() != ".hpp") continue;
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
