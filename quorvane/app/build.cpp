@@ -120,6 +120,7 @@ void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform
   render.window.width = s.window_width;
   render.window.height = s.window_height;
   render.gui = true;  // the GUI toolkit is part of the render plugin
+  render.holdings_every_seconds = s.holdings_report_seconds;
   // With VR on, the VR module adds it: unchanged on the bench, inside the
   // OpenXR-enabled set for a headset (which ends the start with code 3
   // when no runtime is usable).
