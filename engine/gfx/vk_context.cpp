@@ -166,6 +166,13 @@ std::uint32_t memory_type(const VkContext& ctx, std::uint32_t bits, VkMemoryProp
   std::abort();
 }
 
+void free_memory(VkContext& ctx, VkDeviceMemory memory, bool host_visible, VkDeviceSize bytes) {
+  if (!memory) return;
+  vkFreeMemory(ctx.device, memory, nullptr);
+  ctx.tally.gone(VkObjectKind::Memory);
+  ctx.tally.memory(host_visible, -std::int64_t(bytes));
+}
+
 }  // namespace
 
 GpuBuffer create_buffer(VkContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage, bool host_visible) {
@@ -199,11 +206,7 @@ void destroy_buffer(VkContext& ctx, GpuBuffer& b) {
     vkDestroyBuffer(ctx.device, b.buffer, nullptr);
     ctx.tally.gone(VkObjectKind::Buffer);
   }
-  if (b.memory) {
-    vkFreeMemory(ctx.device, b.memory, nullptr);
-    ctx.tally.gone(VkObjectKind::Memory);
-    ctx.tally.memory(b.host_visible, -std::int64_t(b.allocated));
-  }
+  free_memory(ctx, b.memory, b.host_visible, b.allocated);
   b = {};
 }
 
@@ -260,11 +263,7 @@ void destroy_image(VkContext& ctx, GpuImage& img) {
     vkDestroyImage(ctx.device, img.image, nullptr);
     ctx.tally.gone(VkObjectKind::Image);
   }
-  if (img.memory) {
-    vkFreeMemory(ctx.device, img.memory, nullptr);
-    ctx.tally.gone(VkObjectKind::Memory);
-    ctx.tally.memory(false, -std::int64_t(img.allocated));
-  }
+  free_memory(ctx, img.memory, false, img.allocated);
   img = {};
 }
 

@@ -16,16 +16,10 @@ namespace {
 class HoldingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RendererConfig c;
-    c.width = 160;
-    c.height = 90;
-    c.gui = false;
-    auto r = Renderer::create(c);
-    if (!r) GTEST_SKIP() << "pas de Vulkan : " << r.error();
-    renderer.emplace(std::move(*r));
-    auto s = build_test_scene(*renderer);
-    ASSERT_TRUE(s) << s.error();
-    scene.emplace(std::move(*s));
+    auto made = make_test_scene_renderer(160, 90);
+    if (!made) GTEST_SKIP() << "pas de Vulkan : " << made.error();
+    renderer.emplace(std::move(made->renderer));
+    scene.emplace(std::move(made->scene));
   }
   // A course-like batch: two textures, a material using them, a mesh.
   RenderAssets add_batch() {
