@@ -14,7 +14,7 @@
 # per run the median interval after the first 20 s; the ratio of the two
 # builds' medians (aim: 1 within noise).
 #
-# Usage: bench/game_memory_soak.sh GAME COURSE [MINUTES] [REFERENCE] [RUNS]
+# Usage: bench/game_memory_soak.sh GAME COURSE [MINUTES] [REFERENCE] [RUNS]   (MINUTES 0: frame time only)
 #   bench/game_memory_soak.sh build/quorvane/quorvane assets/courses/trois-chenes 10 ../ref/build/quorvane/quorvane
 set -uo pipefail
 game=$(realpath "$1")
@@ -53,6 +53,8 @@ session() {
   )
 }
 
+# MINUTES 0: the frame time alone.
+if [ "$minutes" != 0 ]; then
 echo "mémoire : mise en route ${warmup} s, puis ${minutes} min de l'horloge du jeu (1280×720, « Bas »)"
 xvfb-run -a -s "-noreset -screen 0 1280x720x24" bash -c "$(declare -f session); $(declare -p game course minutes work here warmup SOAK_REPORT); export SOAK_REPORT; session repos range idle" &
 xvfb-run -a -s "-noreset -screen 0 1280x720x24" bash -c "$(declare -f session); $(declare -p game course minutes work here warmup SOAK_REPORT); export SOAK_REPORT; session partie '$course' ''" &
@@ -65,6 +67,7 @@ for name in repos partie; do
   echo "        objets Vulkan : $(cat "$work/$name.objects_start")"
   echo "                 puis $(cat "$work/$name.objects_end")"
 done
+fi
 
 [ -n "$reference" ] || exit 0
 reference=$(realpath "$reference")

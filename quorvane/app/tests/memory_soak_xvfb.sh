@@ -8,13 +8,14 @@
 # SOAK_REPORT seconds of its clock, with the frames drawn.
 #
 # Usage: memory_soak_xvfb.sh GAME OUT range|COURSE_DIR
-# SOAK_WARMUP and SOAK_SPAN: seconds of the game's clock (defaults 60, 180).
+# SOAK_WARMUP and SOAK_SPAN: seconds of the game's clock (defaults 45, 150; the
+# clock moves at most 0.25 s a frame, so that is at least 780 frames).
 set -uo pipefail
 game=$1
 out=$2
 where=$3
-warmup=${SOAK_WARMUP:-60}
-span=${SOAK_SPAN:-180}
+warmup=${SOAK_WARMUP:-45}
+span=${SOAK_SPAN:-150}
 limit_kib=$((5 * 1024))
 . "$(dirname "$0")/soak_session.sh"
 

@@ -6,11 +6,13 @@
 // depth prepass; the sky's reflection comes from the sky light.
 //
 // The water's fragment stage, in two builds: water.frag, and
-// water_reflections.frag (high quality) with WATER_REFLECTIONS, which lets
-// the opaque scene through and marches the reflected ray. Two builds rather
-// than a test of the record: a software driver (lavapipe) folds the
-// record's values into a shader when that drops half of its code, and does
-// so again at every draw, keeping each compiled copy (some MiB a frame).
+// water_reflections.frag (high quality) with WATER_REFLECTIONS,
+// which lets the opaque scene through and marches the reflected ray. Two
+// builds rather than a test of the record: a software driver (lavapipe)
+// folds the record's values into a shader when that drops half of its code,
+// and does so again at every draw, keeping each compiled copy (some MiB a
+// frame). (Lavapipe still does so with the reflecting build, which tests
+// no record value.)
 #include "engine_pbr.glsl"
 #include "scene_noise.glsl"
 
