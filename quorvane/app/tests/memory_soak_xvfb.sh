@@ -4,7 +4,8 @@
 # camera cycled ("c") all along. After the warm-up, the process's memory
 # (resident plus swapped out) must stay within 5 MiB over the measured span,
 # and the renderer's live Vulkan objects must be as many at the end as after
-# the warm-up. Progress is the game's own: its reports come every
+# the warm-up, kind by kind; pipelines, a cache made at the first draw of
+# each combination, may grow by a few (a material first seen in a new view). Progress is the game's own: its reports come every
 # SOAK_REPORT seconds of its clock, with the frames drawn.
 #
 # Usage: memory_soak_xvfb.sh GAME OUT range|COURSE_DIR
@@ -28,6 +29,8 @@ first=$((warmup / soak_report + 1))
 last=$((first + span / soak_report))
 soak_play_until "$first"
 start_objects=$(soak_objects_at "$first")
+start_fixed=$(soak_fixed_objects_at "$first")
+start_pipelines=$(soak_pipelines_at "$first")
 echo "0 $(soak_footprint)" >"$out/memory.txt"
 shot debut
 for n in $(seq $((first + 1)) "$last"); do
@@ -35,6 +38,8 @@ for n in $(seq $((first + 1)) "$last"); do
   echo "$(((n - first) * soak_report)) $(soak_footprint)" >>"$out/memory.txt"
 done
 end_objects=$(soak_objects_at "$last")
+end_fixed=$(soak_fixed_objects_at "$last")
+end_pipelines=$(soak_pipelines_at "$last")
 soak_count_shots
 shot fin
 kill "$pid" 2>/dev/null
@@ -50,6 +55,7 @@ echo "objets Vulkan après la mise en route : $start_objects"
 echo "objets Vulkan à la fin : $end_objects"
 [ "$shots_sent" -ge 3 ] || soak_fail "trop peu de coups joués ($shots_sent)"
 [ "$growth" -lt "$limit_kib" ] || soak_fail "la mémoire a grandi de $growth Kio (limite $limit_kib)"
-[ "$start_objects" = "$end_objects" ] || soak_fail "objets Vulkan vivants : « $start_objects » puis « $end_objects »"
+[ "$start_fixed" = "$end_fixed" ] || soak_fail "objets Vulkan vivants : « $start_objects » puis « $end_objects »"
+[ "$end_pipelines" -le $((start_pipelines + 4)) ] || soak_fail "pipelines : $start_pipelines puis $end_pipelines"
 grep -qi "rendu impossible" "$log" && soak_fail "erreur de rendu au journal"
 echo "1 passed, 0 failed"

@@ -39,6 +39,11 @@ soak_reports() { grep -c "objets Vulkan vivants" "$log" 2>/dev/null || true; }
 # The live Vulkan objects of report N, without the memory they hold (buffers
 # sized to what a frame draws come and go).
 soak_objects_at() { grep "objets Vulkan vivants" "$log" | sed -n "${1}p" | sed 's/.*objets Vulkan vivants : //; s/ ; mémoire.*//'; }
+# The same without the pipelines and the total: pipelines are a cache made
+# at the first draw of each combination (a material first seen in a new
+# camera view), bounded by those combinations.
+soak_fixed_objects_at() { soak_objects_at "$1" | sed 's/^[0-9]* (//; s/, pipelines [0-9]*,/,/; s/)$//'; }
+soak_pipelines_at() { soak_objects_at "$1" | sed -n 's/.*, pipelines \([0-9]*\),.*/\1/p'; }
 
 soak_window() {
   soak_win=""
