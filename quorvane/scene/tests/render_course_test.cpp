@@ -47,6 +47,13 @@ View hole_one_view(const Course& course, const Origin& o) {
   return {t + back * 25.0f + glm::vec3(0, 30, 0), g};
 }
 
+// The fixture course, to be drawn headless on the software device.
+auto load_fixture() {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  return course::load_course(std::filesystem::path(QUORVANE_SOURCE_DIR) / "vask/tests/data/trois-chenes");
+}
+
 struct Fixture {
   Course course;
   Origin origin;
@@ -57,9 +64,7 @@ struct Fixture {
 TEST(SceneRenderCourseTest, FixtureCourseShowsSkyGroundAndWater) {
   // The procedural look, whatever asset folder the build made.
   const quorvane::testing::ScopedEnv procedural("QUORVANE_DEBUG", "noassets");
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  auto loaded = course::load_course(std::filesystem::path(QUORVANE_SOURCE_DIR) / "vask/tests/data/trois-chenes");
+  auto loaded = load_fixture();
   ASSERT_TRUE(loaded) << loaded.error().detailed();
 
   engine::App app;
@@ -177,9 +182,7 @@ namespace {
 // terrain, textures, water, grass and markers go with its entities.
 TEST(SceneRenderCourseTest, ACourseSpawnedAgainAndAgainLeavesNothingBehind) {
   const quorvane::testing::ScopedEnv procedural("QUORVANE_DEBUG", "noassets");
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  auto loaded = course::load_course(std::filesystem::path(QUORVANE_SOURCE_DIR) / "vask/tests/data/trois-chenes");
+  auto loaded = load_fixture();
   ASSERT_TRUE(loaded) << loaded.error().detailed();
   engine::App app;
   app.add_plugins(engine::HeadlessPlugins{}, headless_render(k_width, k_height), ScenePlugin{});
