@@ -87,8 +87,8 @@ frame_run() {
   done
   kill "$p" 2>/dev/null
   wait "$p" 2>/dev/null
-  awk 'NR == 1 { s = $1 } { if ($1 - s > 20) { if (have) d[n++] = ($1 - prev) * 1000; have = 1 } prev = $1 }
-       END { asort(d); print n ? d[int((n + 1) / 2)] : -1 }' "$work/$tag/stamps"
+  awk 'NR == 1 { s = $1 } { if ($1 - s > 20) { if (have) print ($1 - prev) * 1000; have = 1 } prev = $1 }' \
+    "$work/$tag/stamps" | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : -1 }'
 }
 echo "temps d'image, plage au repos, $runs passages de chaque build en alternance :"
 ours=() refs=()
