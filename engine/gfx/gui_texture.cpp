@@ -76,10 +76,12 @@ std::expected<void, std::string> Renderer::rebuild_gui_fonts(ImGuiContext* conte
     destroy_image(*r.ctx, g);
     return std::unexpected(std::string("trop d'images dans l'interface"));
   }
+  r.ctx->tally.made(VkObjectKind::DescriptorSet);
   // The old atlas may still be in use by the last frame's commands.
   vkDeviceWaitIdle(r.ctx->device);
   if (auto it = r.gui_font_textures.find(context); it != r.gui_font_textures.end()) {
     ImGui_ImplVulkan_RemoveTexture(it->second.first);
+    r.ctx->tally.gone(VkObjectKind::DescriptorSet);
     destroy_image(*r.ctx, it->second.second);
   }
   r.gui_font_textures[context] = {set, g};
@@ -105,6 +107,7 @@ std::expected<GuiTexture, std::string> Renderer::gui_texture_from_rgba(std::uint
     destroy_image(*r.ctx, g);
     return std::unexpected(std::string("trop d'images dans l'interface"));
   }
+  r.ctx->tally.made(VkObjectKind::DescriptorSet);
   r.gui_textures.emplace(set, g);
   return GuiTexture{static_cast<void*>(set), width, height};
 }
@@ -118,6 +121,7 @@ void Renderer::free_gui_texture(GuiTexture& texture) {
   ContextRestore restore;
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(r.gui_main));
   ImGui_ImplVulkan_RemoveTexture(it->first);
+  r.ctx->tally.gone(VkObjectKind::DescriptorSet);
   destroy_image(*r.ctx, it->second);
   r.gui_textures.erase(it);
 }
@@ -143,6 +147,7 @@ std::expected<GuiCanvas, std::string> Renderer::add_gui_canvas(std::uint32_t wid
   vci.format = VK_FORMAT_R8G8B8A8_UNORM;
   vci.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   ENGINE_VK(vkCreateImageView(r.ctx->device, &vci, nullptr, &t.unorm_view));
+  r.ctx->tally.made(VkObjectKind::ImageView);
   VkFramebufferCreateInfo fi{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
   fi.renderPass = r.gui_pass;
   fi.attachmentCount = 1;
@@ -151,6 +156,7 @@ std::expected<GuiCanvas, std::string> Renderer::add_gui_canvas(std::uint32_t wid
   fi.height = height;
   fi.layers = 1;
   ENGINE_VK(vkCreateFramebuffer(r.ctx->device, &fi, nullptr, &t.framebuffer));
+  r.ctx->tally.made(VkObjectKind::Framebuffer);
   t.readback = create_buffer(*r.ctx, VkDeviceSize(width) * height * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, true);
   // Transparent until first drawn, so materials may sample it at once.
   submit_now(*r.ctx, [&](VkCommandBuffer c) {
@@ -160,8 +166,8 @@ std::expected<GuiCanvas, std::string> Renderer::add_gui_canvas(std::uint32_t wid
     vkCmdClearColorImage(c, g.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
     image_barrier(c, g.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   });
-  r.images.push_back(g);
-  t.image = ImageHandle{static_cast<std::uint32_t>(r.images.size())};
+  t.image = ImageHandle{Renderer::Impl::place(r.images, r.free_images, g)};
+  r.note_image(t.image.id);
 
   // Its own context and back end (fonts, pipeline, buffers).
   ContextRestore restore;
@@ -182,8 +188,8 @@ std::expected<GuiCanvas, std::string> Renderer::add_gui_canvas(std::uint32_t wid
   t.context = context;
   if (!ImGui_ImplVulkan_Init(&info, r.gui_pass)) {
     ImGui::DestroyContext(context);
-    vkDestroyFramebuffer(r.ctx->device, t.framebuffer, nullptr);
-    vkDestroyImageView(r.ctx->device, t.unorm_view, nullptr);
+    r.destroy_framebuffer(t.framebuffer);
+    r.destroy_view(t.unorm_view);
     destroy_buffer(*r.ctx, t.readback);
     return std::unexpected(std::string("initialisation du rendu de l'interface impossible"));
   }

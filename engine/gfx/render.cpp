@@ -116,6 +116,7 @@ Renderer::Impl::~Impl() {
   free_post_sets();  // before their pool goes
   shutdown_gui();
   for (auto& [k, p] : pipelines) vkDestroyPipeline(dev, p, nullptr);
+  ctx->tally.gone(VkObjectKind::Pipeline, std::int64_t(pipelines.size()));
   for (auto& m : meshes) {
     destroy_buffer(*ctx, m.vertices);
     destroy_buffer(*ctx, m.indices);
@@ -124,26 +125,32 @@ Renderer::Impl::~Impl() {
   for (auto& i : images) destroy_image(*ctx, i);
   for (auto& m : materials) { destroy_buffer(*ctx, m.ubo); destroy_buffer(*ctx, m.ext_ubo); }
   for (auto& s : slots) destroy_buffer(*ctx, s.ubo);
-  for (auto& [k, m] : ext_modules) vkDestroyShaderModule(dev, m, nullptr);
-  for (VkShaderModule m : post_modules) vkDestroyShaderModule(dev, m, nullptr);
-  if (post_pipeline_layout) vkDestroyPipelineLayout(dev, post_pipeline_layout, nullptr);
-  if (post_set_layout) vkDestroyDescriptorSetLayout(dev, post_set_layout, nullptr);
+  for (auto& [k, m] : ext_modules) destroy_shader(m);
+  for (VkShaderModule m : post_modules) destroy_shader(m);
+  destroy_pipeline_layout(post_pipeline_layout);
+  destroy_set_layout(post_set_layout);
   for (VkShaderModule m :
        {standard_vert, standard_frag, shadow_vert, shadow_mask_vert, shadow_mask_frag, depth_vert, motion_vert,
         motion_deform_vert, motion_frag, motion_mask_frag, sky_vert, sky_frag,
         gizmo_vert, gizmo_frag})
-    if (m) vkDestroyShaderModule(dev, m, nullptr);
-  for (auto& [k, s] : samplers) vkDestroySampler(dev, s, nullptr);
-  if (shadow_sampler) vkDestroySampler(dev, shadow_sampler, nullptr);
-  for (auto& [k, l] : ext_pipeline_layouts) vkDestroyPipelineLayout(dev, l, nullptr);
-  for (auto& [k, l] : motion_ext_layouts) vkDestroyPipelineLayout(dev, l, nullptr);
-  for (auto& [k, l] : ext_layouts) vkDestroyDescriptorSetLayout(dev, l, nullptr);
-  if (frame_pipeline_layout) vkDestroyPipelineLayout(dev, frame_pipeline_layout, nullptr);
-  if (motion_pipeline_layout) vkDestroyPipelineLayout(dev, motion_pipeline_layout, nullptr);
-  if (standard_pipeline_layout) vkDestroyPipelineLayout(dev, standard_pipeline_layout, nullptr);
-  if (frame_layout) vkDestroyDescriptorSetLayout(dev, frame_layout, nullptr);
-  if (material_layout) vkDestroyDescriptorSetLayout(dev, material_layout, nullptr);
-  if (pool) vkDestroyDescriptorPool(dev, pool, nullptr);
+    destroy_shader(m);
+  for (auto& [k, s] : samplers) destroy_sampler(s);
+  destroy_sampler(shadow_sampler);
+  for (auto& [k, l] : ext_pipeline_layouts) destroy_pipeline_layout(l);
+  for (auto& [k, l] : motion_ext_layouts) destroy_pipeline_layout(l);
+  for (auto& [k, l] : ext_layouts) destroy_set_layout(l);
+  destroy_pipeline_layout(frame_pipeline_layout);
+  destroy_pipeline_layout(motion_pipeline_layout);
+  destroy_pipeline_layout(standard_pipeline_layout);
+  destroy_set_layout(frame_layout);
+  destroy_set_layout(material_layout);
+  // The sets still allocated from the pool go with it.
+  for (const GpuMaterial& m : materials) ctx->tally.gone(VkObjectKind::DescriptorSet, (m.set ? 1 : 0) + (m.ext_set ? 1 : 0));
+  for (const FrameSlot& s : slots) ctx->tally.gone(VkObjectKind::DescriptorSet, s.set ? 1 : 0);
+  if (pool) {
+    vkDestroyDescriptorPool(dev, pool, nullptr);
+    ctx->tally.gone(VkObjectKind::DescriptorPool);
+  }
   destroy_buffer(*ctx, gizmo_buffer);
   destroy_buffer(*ctx, instance_buffer);
   for (auto& [k, b] : depth_blocks) {
@@ -157,6 +164,11 @@ Renderer::Impl::~Impl() {
   if (timestamps) vkDestroyQueryPool(dev, timestamps, nullptr);
   if (acquired) vkDestroySemaphore(dev, acquired, nullptr);
   if (finished) vkDestroySemaphore(dev, finished, nullptr);
+  if (cmd) vkFreeCommandBuffers(dev, ctx->command_pool, 1, &cmd);
+  ctx->tally.gone(VkObjectKind::Fence, fence ? 1 : 0);
+  ctx->tally.gone(VkObjectKind::QueryPool, timestamps ? 1 : 0);
+  ctx->tally.gone(VkObjectKind::Semaphore, (acquired ? 1 : 0) + (finished ? 1 : 0));
+  ctx->tally.gone(VkObjectKind::CommandBuffer, cmd ? 1 : 0);
   destroy_swapchain();
   if (surface) vkDestroySurfaceKHR(ctx->instance, surface, nullptr);
 }
@@ -186,6 +198,7 @@ std::expected<void, std::string> Renderer::Impl::init() {
   dpi.poolSizeCount = 2;
   dpi.pPoolSizes = sizes;
   ENGINE_VK(vkCreateDescriptorPool(dev, &dpi, nullptr, &pool));
+  ctx->tally.made(VkObjectKind::DescriptorPool);
 
   // Geometry stages read the frame record (its transforms).
   const VkShaderStageFlags record_stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT |
@@ -201,6 +214,7 @@ std::expected<void, std::string> Renderer::Impl::init() {
     li.pBindings = b.data();
     VkDescriptorSetLayout l;
     ENGINE_VK(vkCreateDescriptorSetLayout(dev, &li, nullptr, &l));
+    ctx->tally.made(VkObjectKind::DescriptorSetLayout);
     return l;
   };
   frame_layout = layout(4);  // frame record, shadow map, scene depth, occlusion, transmission
@@ -212,15 +226,18 @@ std::expected<void, std::string> Renderer::Impl::init() {
   pli.pushConstantRangeCount = 1;
   pli.pPushConstantRanges = &push;
   ENGINE_VK(vkCreatePipelineLayout(dev, &pli, nullptr, &frame_pipeline_layout));
+  ctx->tally.made(VkObjectKind::PipelineLayout);
   // Last frame's transform (a matrix) and the jitter (a vector).
   VkPushConstantRange motion_push{VK_SHADER_STAGE_VERTEX_BIT, 0, 80};
   pli.pPushConstantRanges = &motion_push;
   ENGINE_VK(vkCreatePipelineLayout(dev, &pli, nullptr, &motion_pipeline_layout));
+  ctx->tally.made(VkObjectKind::PipelineLayout);
   pli.pPushConstantRanges = &push;
   VkDescriptorSetLayout two[] = {frame_layout, material_layout};
   pli.setLayoutCount = 2;
   pli.pSetLayouts = two;
   ENGINE_VK(vkCreatePipelineLayout(dev, &pli, nullptr, &standard_pipeline_layout));
+  ctx->tally.made(VkObjectKind::PipelineLayout);
 
   standard_vert = shader(k_standard_vert);
   standard_frag = shader(k_standard_frag);
@@ -244,23 +261,28 @@ std::expected<void, std::string> Renderer::Impl::init() {
   sci.compareEnable = VK_TRUE;
   sci.compareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
   ENGINE_VK(vkCreateSampler(dev, &sci, nullptr, &shadow_sampler));
+  ctx->tally.made(VkObjectKind::Sampler);
 
   if (ctx->properties.limits.timestampComputeAndGraphics) {
     VkQueryPoolCreateInfo qi{VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO};
     qi.queryType = VK_QUERY_TYPE_TIMESTAMP;
     qi.queryCount = 64;
     if (vkCreateQueryPool(dev, &qi, nullptr, &timestamps) != VK_SUCCESS) timestamps = VK_NULL_HANDLE;
+    else ctx->tally.made(VkObjectKind::QueryPool);
   }
   VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
   ENGINE_VK(vkCreateFence(dev, &fci, nullptr, &fence));
+  ctx->tally.made(VkObjectKind::Fence);
   VkSemaphoreCreateInfo sem{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
   ENGINE_VK(vkCreateSemaphore(dev, &sem, nullptr, &acquired));
   ENGINE_VK(vkCreateSemaphore(dev, &sem, nullptr, &finished));
+  ctx->tally.made(VkObjectKind::Semaphore, 2);
   VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
   ai.commandPool = ctx->command_pool;
   ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
   ai.commandBufferCount = 1;
   ENGINE_VK(vkAllocateCommandBuffers(dev, &ai, &cmd));
+  ctx->tally.made(VkObjectKind::CommandBuffer);
 
   auto w = add_image_impl(*this, image_solid(255, 255, 255, 255));
   auto n = add_image_impl(*this, image_solid(128, 128, 255, 255, false));
@@ -308,6 +330,7 @@ VkShaderModule Renderer::Impl::shader(std::span<const std::uint32_t> words) {
   ci.pCode = words.data();
   VkShaderModule m;
   ENGINE_VK(vkCreateShaderModule(ctx->device, &ci, nullptr, &m));
+  ctx->tally.made(VkObjectKind::ShaderModule);
   return m;
 }
 
@@ -329,6 +352,7 @@ VkSampler Renderer::Impl::sampler(const SamplerDesc& d) {
   }
   VkSampler s;
   ENGINE_VK(vkCreateSampler(ctx->device, &sci, nullptr, &s));
+  ctx->tally.made(VkObjectKind::Sampler);
   samplers.emplace_back(d, s);
   return s;
 }
@@ -347,6 +371,7 @@ VkDescriptorSetLayout Renderer::Impl::ext_layout(std::uint32_t textures) {
   li.pBindings = b.data();
   VkDescriptorSetLayout l;
   ENGINE_VK(vkCreateDescriptorSetLayout(ctx->device, &li, nullptr, &l));
+  ctx->tally.made(VkObjectKind::DescriptorSetLayout);
   ext_layouts.emplace(textures, l);
   return l;
 }
@@ -363,6 +388,7 @@ VkPipelineLayout Renderer::Impl::ext_pipeline_layout(std::uint32_t textures) {
   pli.pPushConstantRanges = &push;
   VkPipelineLayout l;
   ENGINE_VK(vkCreatePipelineLayout(ctx->device, &pli, nullptr, &l));
+  ctx->tally.made(VkObjectKind::PipelineLayout);
   ext_pipeline_layouts.emplace(textures, l);
   return l;
 }
@@ -379,6 +405,7 @@ VkPipelineLayout Renderer::Impl::motion_ext_layout(std::uint32_t textures) {
   pli.pPushConstantRanges = &push;
   VkPipelineLayout l;
   ENGINE_VK(vkCreatePipelineLayout(ctx->device, &pli, nullptr, &l));
+  ctx->tally.made(VkObjectKind::PipelineLayout);
   motion_ext_layouts.emplace(textures, l);
   return l;
 }
@@ -513,6 +540,7 @@ VkPipeline Renderer::Impl::try_pipeline(const PipelineDesc& d) {
   gi.layout = d.layout;
   VkPipeline p = VK_NULL_HANDLE;
   if (vkCreateGraphicsPipelines(ctx->device, VK_NULL_HANDLE, 1, &gi, nullptr, &p) != VK_SUCCESS) return VK_NULL_HANDLE;
+  ctx->tally.made(VkObjectKind::Pipeline);
   pipelines.emplace(key, p);
   return p;
 }
@@ -533,6 +561,7 @@ void Renderer::Impl::create_targets() {
   vci.format = VK_FORMAT_R8G8B8A8_UNORM;
   vci.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   ENGINE_VK(vkCreateImageView(ctx->device, &vci, nullptr, &color_unorm_view));
+  ctx->tally.made(VkObjectKind::ImageView);
   GpuImageDesc ld = cd;
   ld.flags = 0;
   ld.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
@@ -577,9 +606,9 @@ void Renderer::Impl::create_targets() {
 void Renderer::Impl::destroy_targets() {
   if (!ctx) return;
   vkDeviceWaitIdle(ctx->device);
-  if (gui_framebuffer) vkDestroyFramebuffer(ctx->device, gui_framebuffer, nullptr);
+  destroy_framebuffer(gui_framebuffer);
   gui_framebuffer = VK_NULL_HANDLE;
-  if (color_unorm_view) vkDestroyImageView(ctx->device, color_unorm_view, nullptr);
+  destroy_view(color_unorm_view);
   color_unorm_view = VK_NULL_HANDLE;
   free_post_sets();
   // The window's temporal history is found by its colour image: it goes
@@ -596,7 +625,7 @@ void Renderer::Impl::destroy_targets() {
 }
 
 void Renderer::Impl::destroy_shadow_map() {
-  for (VkImageView v : shadow_layers) vkDestroyImageView(ctx->device, v, nullptr);
+  for (VkImageView v : shadow_layers) destroy_view(v);
   shadow_layers.clear();
   if (shadow.image) destroy_image(*ctx, shadow);
 }
@@ -637,6 +666,7 @@ void Renderer::Impl::create_shadow_map() {
     vci.subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, i, 1};
     VkImageView v;
     ENGINE_VK(vkCreateImageView(ctx->device, &vci, nullptr, &v));
+    ctx->tally.made(VkObjectKind::ImageView);
     shadow_layers.push_back(v);
   }
   submit_now(*ctx, [&](VkCommandBuffer c) {
@@ -655,6 +685,7 @@ FrameSlot& Renderer::Impl::slot(std::size_t i) {
     ai.descriptorSetCount = 1;
     ai.pSetLayouts = &frame_layout;
     ENGINE_VK(vkAllocateDescriptorSets(ctx->device, &ai, &s.set));
+    ctx->tally.made(VkObjectKind::DescriptorSet);
     write_frame_set(s);
     slots.push_back(s);
   }
@@ -815,20 +846,90 @@ MeshHandle Renderer::add_mesh(Mesh mesh) {
   Impl& r = *impl_;
   GpuMesh g;
   upload_mesh(*r.ctx, g, std::move(mesh));
-  r.meshes.push_back(std::move(g));
-  return MeshHandle{static_cast<std::uint32_t>(r.meshes.size())};
+  g.serial = ++r.assets_added;
+  return MeshHandle{Impl::place(r.meshes, r.free_meshes, std::move(g))};
+}
+
+void Renderer::remove_mesh(MeshHandle h) {
+  Impl& r = *impl_;
+  if (!r.mesh_live(h)) return;
+  GpuMesh& g = r.meshes[h.id - 1];
+  destroy_buffer(*r.ctx, g.vertices);
+  destroy_buffer(*r.ctx, g.indices);
+  destroy_buffer(*r.ctx, g.previous_positions);
+  g = GpuMesh{};
+  g.live = false;
+  r.free_meshes.push_back(h.id);
+}
+
+void Renderer::remove_material(MaterialHandle h) {
+  Impl& r = *impl_;
+  if (!r.material_live(h)) return;
+  GpuMaterial& g = r.materials[h.id - 1];
+  destroy_buffer(*r.ctx, g.ubo);
+  destroy_buffer(*r.ctx, g.ext_ubo);
+  for (VkDescriptorSet* set : {&g.set, &g.ext_set})
+    if (*set) {
+      vkFreeDescriptorSets(r.ctx->device, r.pool, 1, set);
+      r.ctx->tally.gone(VkObjectKind::DescriptorSet);
+    }
+  g = GpuMaterial{};
+  g.live = false;
+  r.free_materials.push_back(h.id);
+}
+
+bool Renderer::remove_image(ImageHandle h) {
+  Impl& r = *impl_;
+  if (h.id == 0 || h.id > r.images.size() || !r.images[h.id - 1].image) return false;
+  if (h.id == r.white.id || h.id == r.flat_normal.id || is_render_image(r, h.id)) return false;
+  for (const GuiCanvasTarget& c : r.gui_canvases)
+    if (c.image.id == h.id) return false;
+  auto uses = [&](const std::optional<Texture>& t) { return t && t->image.id == h.id; };
+  for (const GpuMaterial& m : r.materials) {
+    if (!m.live) continue;
+    const StandardMaterial& s = m.material.standard;
+    if (uses(s.base_color_texture) || uses(s.normal_map_texture) || uses(s.occlusion_texture)) return false;
+    if (m.material.extension)
+      for (const Texture& t : m.material.extension->textures)
+        if (t.image.id == h.id) return false;
+  }
+  r.pyramids.erase(r.images[h.id - 1].image);
+  r.destroy_taa_history(r.images[h.id - 1].image);
+  destroy_image(*r.ctx, r.images[h.id - 1]);
+  r.free_images.push_back(h.id);
+  return true;
+}
+
+void Renderer::remove_assets(const RenderAssets& a) {
+  for (MaterialHandle h : a.materials) remove_material(h);
+  for (MeshHandle h : a.meshes) remove_mesh(h);
+  for (ImageHandle h : a.images) (void)remove_image(h);
+}
+
+std::uint64_t Renderer::asset_mark() const { return impl_->assets_added; }
+
+RenderAssets Renderer::assets_since(std::uint64_t mark) const {
+  const Impl& r = *impl_;
+  RenderAssets out;
+  for (std::uint32_t i = 0; i < r.meshes.size(); ++i)
+    if (r.meshes[i].live && r.meshes[i].serial > mark) out.meshes.push_back(MeshHandle{i + 1});
+  for (std::uint32_t i = 0; i < r.materials.size(); ++i)
+    if (r.materials[i].live && r.materials[i].serial > mark) out.materials.push_back(MaterialHandle{i + 1});
+  for (std::uint32_t i = 0; i < r.images.size() && i < r.image_serials.size(); ++i)
+    if (r.images[i].image && r.image_serials[i] > mark) out.images.push_back(ImageHandle{i + 1});
+  return out;
 }
 
 void Renderer::update_mesh(MeshHandle h, Mesh mesh) {
   Impl& r = *impl_;
-  if (h.id == 0 || h.id > r.meshes.size()) return;
+  if (!r.mesh_live(h)) return;
   // One frame in flight and `render` waits for it: the buffers are free.
   if (r.meshes[h.id - 1].cpu.keep_cpu_copy) mesh.keep_cpu_copy = true;
   upload_mesh(*r.ctx, r.meshes[h.id - 1], std::move(mesh));
 }
 
 const Mesh* Renderer::mesh(MeshHandle h) const {
-  if (h.id == 0 || h.id > impl_->meshes.size()) return nullptr;
+  if (!impl_->mesh_live(h)) return nullptr;
   return &impl_->meshes[h.id - 1].cpu;
 }
 
@@ -869,8 +970,9 @@ std::expected<ImageHandle, std::string> add_image_impl(Renderer::Impl& r, const 
     image_barrier(c, g.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   });
   destroy_buffer(*r.ctx, staging);
-  r.images.push_back(g);
-  return ImageHandle{static_cast<std::uint32_t>(r.images.size())};
+  const std::uint32_t id = Renderer::Impl::place(r.images, r.free_images, g);
+  r.note_image(id);
+  return ImageHandle{id};
 }
 
 std::expected<ImageHandle, std::string> Renderer::add_image(const Image& image) {
@@ -879,7 +981,7 @@ std::expected<ImageHandle, std::string> Renderer::add_image(const Image& image) 
 
 std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, const Material& m) {
   auto image_ok = [&](const std::optional<Texture>& t) {
-    return !t || (t->image.id > 0 && t->image.id <= images.size());
+    return !t || (t->image.id > 0 && t->image.id <= images.size() && images[t->image.id - 1].image);
   };
   const StandardMaterial& s = m.standard;
   if (!image_ok(s.base_color_texture) || !image_ok(s.normal_map_texture) || !image_ok(s.occlusion_texture))
@@ -931,6 +1033,7 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
     ai.descriptorSetCount = 1;
     ai.pSetLayouts = &material_layout;
     ENGINE_VK(vkAllocateDescriptorSets(ctx->device, &ai, &g.set));
+    ctx->tally.made(VkObjectKind::DescriptorSet);
   }
   auto image_info = [&](const std::optional<Texture>& t, ImageHandle fallback) {
     if (!t) return VkDescriptorImageInfo{sampler({}), images[fallback.id - 1].view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
@@ -961,6 +1064,7 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
 
   if (g.ext_set) {
     vkFreeDescriptorSets(ctx->device, pool, 1, &g.ext_set);
+    ctx->tally.gone(VkObjectKind::DescriptorSet);
     g.ext_set = VK_NULL_HANDLE;
   }
   if (m.extension) {
@@ -978,6 +1082,7 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
     ai.descriptorSetCount = 1;
     ai.pSetLayouts = &l;
     ENGINE_VK(vkAllocateDescriptorSets(ctx->device, &ai, &g.ext_set));
+    ctx->tally.made(VkObjectKind::DescriptorSet);
     std::vector<VkDescriptorImageInfo> infos;
     for (const auto& t : e.textures) infos.push_back(image_info(t, white));
     write_set(g.ext_set, g.ext_ubo, g.ext_ubo.size, infos);
@@ -989,17 +1094,17 @@ std::expected<void, std::string> Renderer::Impl::write_material(GpuMaterial& g, 
 std::expected<MaterialHandle, std::string> Renderer::add_material(const Material& material) {
   GpuMaterial g;
   if (auto r = impl_->write_material(g, material); !r) return std::unexpected(r.error());
-  impl_->materials.push_back(std::move(g));
-  return MaterialHandle{static_cast<std::uint32_t>(impl_->materials.size())};
+  g.serial = ++impl_->assets_added;
+  return MaterialHandle{Impl::place(impl_->materials, impl_->free_materials, std::move(g))};
 }
 
 std::expected<void, std::string> Renderer::set_material(MaterialHandle h, const Material& material) {
-  if (h.id == 0 || h.id > impl_->materials.size()) return std::unexpected(std::string("matériau inconnu"));
+  if (!impl_->material_live(h)) return std::unexpected(std::string("matériau inconnu"));
   return impl_->write_material(impl_->materials[h.id - 1], material);
 }
 
 const Material* Renderer::material(MaterialHandle h) const {
-  if (h.id == 0 || h.id > impl_->materials.size()) return nullptr;
+  if (!impl_->material_live(h)) return nullptr;
   return &impl_->materials[h.id - 1].material;
 }
 
@@ -1044,6 +1149,32 @@ void Renderer::resize(std::uint32_t w, std::uint32_t h) {
 glm::uvec2 Renderer::size() const { return {impl_->width, impl_->height}; }
 RgbaImage Renderer::read_pixels() const { return impl_->captured; }
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+
+RendererHoldings Renderer::holdings() const {
+  const Impl& r = *impl_;
+  RendererHoldings h;
+  h.vulkan = r.ctx->tally.counts();
+  h.meshes = r.meshes.size();
+  h.images = r.images.size();
+  h.materials = r.materials.size();
+  h.pipelines = r.pipelines.size();
+  h.samplers = r.samplers.size();
+  h.gui_textures = r.gui_textures.size();
+  h.gui_canvases = r.gui_canvases.size();
+  h.post_sets = r.post_sets.size();
+  h.depth_pyramids = r.pyramids.size();
+  h.taa_histories = r.taa_histories.size();
+  return h;
+}
+
+std::string renderer_holdings_lines(const RendererHoldings& h) {
+  auto n = [](std::size_t v) { return std::to_string(v); };
+  return vk_objects_line(h.vulkan) + "\ntables du rendu : maillages " + n(h.meshes) + ", images " + n(h.images) +
+         ", matériaux " + n(h.materials) + ", pipelines " + n(h.pipelines) + ", échantillonneurs " + n(h.samplers) +
+         ", textures d'interface " + n(h.gui_textures) + ", canevas " + n(h.gui_canvases) +
+         ", jeux de post-traitement " + n(h.post_sets) + ", pyramides de profondeur " + n(h.depth_pyramids) +
+         ", historiques temporels " + n(h.taa_histories);
+}
 std::vector<RenderMessage> Renderer::take_messages() { return std::exchange(impl_->messages, {}); }
 VkContext& Renderer::context() { return *impl_->ctx; }
 std::string Renderer::device_name() const { return impl_->ctx->device_name; }

@@ -23,6 +23,7 @@
 #include "engine/gfx/light.hpp"
 #include "engine/gfx/material.hpp"
 #include "engine/gfx/mesh.hpp"
+#include "engine/gfx/vk_tally.hpp"
 
 struct SDL_Window;
 struct ImDrawData;
@@ -152,6 +153,28 @@ struct RenderStats {
   std::vector<std::pair<std::string, double>> passes;
 };
 
+// Meshes, materials and images of one renderer, e.g. those a scene made.
+struct RenderAssets {
+  std::vector<MeshHandle> meshes;
+  std::vector<MaterialHandle> materials;
+  std::vector<ImageHandle> images;
+  bool empty() const { return meshes.empty() && materials.empty() && images.empty(); }
+};
+
+// What a renderer holds at one moment: its device's live Vulkan objects and
+// the sizes of its own tables. A long session compares two of these: any
+// number that only rises is something made again and again and never given
+// back.
+struct RendererHoldings {
+  VkObjectCounts vulkan;
+  std::size_t meshes = 0, images = 0, materials = 0, pipelines = 0, samplers = 0, gui_textures = 0, gui_canvases = 0,
+              post_sets = 0, depth_pyramids = 0, taa_histories = 0;
+  friend bool operator==(const RendererHoldings&, const RendererHoldings&) = default;
+};
+// Two lines for the log: the Vulkan objects (vk_objects_line), then "tables
+// du rendu : maillages 120, images 40, …".
+std::string renderer_holdings_lines(const RendererHoldings& h);
+
 // An image the main GUI context can show: pass `id` to ImGui::Image or
 // ImDrawList::AddImage.
 struct GuiTexture {
@@ -202,6 +225,23 @@ class Renderer {
   // Replaces a material's values (textures and shaders may change too).
   std::expected<void, std::string> set_material(MaterialHandle h, const Material& material);
   const Material* material(MaterialHandle h) const;
+  // Frees a mesh, material or image; its handle is given to the next one
+  // added. What a scene leaves when it goes (a course's terrain, textures
+  // and materials) would otherwise stay for the whole session. Items still
+  // naming a removed mesh or material are left out of the frames. Remove
+  // the materials before their images: an image that a live material, a
+  // GUI canvas or a camera uses (render images, the default textures) is
+  // kept, and false is returned. Unknown or removed handles are ignored.
+  void remove_mesh(MeshHandle h);
+  void remove_material(MaterialHandle h);
+  bool remove_image(ImageHandle h);
+  // The materials, then the meshes, then the images of `assets`.
+  void remove_assets(const RenderAssets& assets);
+  // A mark before a scene is made, and the assets added since that are
+  // still there: what the scene owns, unless it also made things that
+  // outlive it (make those before the mark).
+  std::uint64_t asset_mark() const;
+  RenderAssets assets_since(std::uint64_t mark) const;
 
   // A GUI texture from RGBA bytes (display values, rows top to bottom,
   // width × height × 4 bytes). Fails with a French text on a bad size or
@@ -253,6 +293,7 @@ class Renderer {
   // The last frame rendered with `capture` set (empty before).
   RgbaImage read_pixels() const;
   const RenderStats& stats() const;
+  RendererHoldings holdings() const;
   // Notes gathered since the last call (shadow map, anti-aliasing choices,
   // effects turned off), for the application's log.
   std::vector<RenderMessage> take_messages();

@@ -65,6 +65,14 @@ void Renderer::Impl::mark(const char* name) {
 }
 
 std::expected<void, std::string> Renderer::Impl::render(const FrameInput& frame) {
+  // Items of a removed mesh or material (their entity goes this frame) are
+  // left out; a copy of the frame is made only then.
+  for (const DrawItem& d : frame.items)
+    if (!mesh_live(d.mesh) || !material_live(d.material)) {
+      FrameInput kept = frame;
+      std::erase_if(kept.items, [&](const DrawItem& i) { return !mesh_live(i.mesh) || !material_live(i.material); });
+      return render(kept);
+    }
   VkDevice dev = ctx->device;
   auto t_acquire = std::chrono::steady_clock::now();
   std::uint32_t swap_index = 0;

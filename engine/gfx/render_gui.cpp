@@ -25,6 +25,7 @@ std::expected<void, std::string> Renderer::Impl::init_gui() {
   dpi.poolSizeCount = 1;
   dpi.pPoolSizes = &size;
   ENGINE_VK(vkCreateDescriptorPool(dev, &dpi, nullptr, &gui_pool));
+  ctx->tally.made(VkObjectKind::DescriptorPool);
 
   VkAttachmentDescription att{};
   att.format = VK_FORMAT_R8G8B8A8_UNORM;
@@ -55,6 +56,7 @@ std::expected<void, std::string> Renderer::Impl::init_gui() {
   rpi.dependencyCount = 1;
   rpi.pDependencies = &dep;
   ENGINE_VK(vkCreateRenderPass(dev, &rpi, nullptr, &gui_pass));
+  ctx->tally.made(VkObjectKind::RenderPass);
 
   ImGui_ImplVulkan_InitInfo info{};
   info.Instance = ctx->instance;
@@ -76,7 +78,7 @@ std::expected<void, std::string> Renderer::Impl::init_gui() {
 }
 
 void Renderer::Impl::create_gui_framebuffer() {
-  if (gui_framebuffer) vkDestroyFramebuffer(ctx->device, gui_framebuffer, nullptr);
+  destroy_framebuffer(gui_framebuffer);
   VkFramebufferCreateInfo fi{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
   fi.renderPass = gui_pass;
   fi.attachmentCount = 1;
@@ -85,10 +87,12 @@ void Renderer::Impl::create_gui_framebuffer() {
   fi.height = height;
   fi.layers = 1;
   ENGINE_VK(vkCreateFramebuffer(ctx->device, &fi, nullptr, &gui_framebuffer));
+  ctx->tally.made(VkObjectKind::Framebuffer);
 }
 
 void Renderer::Impl::shutdown_gui() {
   for (auto& [context, texture] : gui_font_textures) destroy_image(*ctx, texture.second);
+  ctx->tally.gone(VkObjectKind::DescriptorSet, std::int64_t(gui_font_textures.size()));
   gui_font_textures.clear();  // their sets go with the pool
   if (gui_ready) {
     ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -97,14 +101,15 @@ void Renderer::Impl::shutdown_gui() {
       ImGui_ImplVulkan_Shutdown();
       ImGui::DestroyContext(static_cast<ImGuiContext*>(c.context));
       if (previous == c.context) previous = nullptr;
-      vkDestroyFramebuffer(ctx->device, c.framebuffer, nullptr);
-      vkDestroyImageView(ctx->device, c.unorm_view, nullptr);
+      destroy_framebuffer(c.framebuffer);
+      destroy_view(c.unorm_view);
       destroy_buffer(*ctx, c.readback);
     }
     gui_canvases.clear();
     ImGui::SetCurrentContext(static_cast<ImGuiContext*>(gui_main));
     for (auto& [set, image] : gui_textures) {
       ImGui_ImplVulkan_RemoveTexture(set);
+      ctx->tally.gone(VkObjectKind::DescriptorSet);
       destroy_image(*ctx, image);
     }
     gui_textures.clear();
@@ -118,11 +123,11 @@ void Renderer::Impl::shutdown_gui() {
     gui_main = nullptr;
     gui_ready = false;
   }
-  if (gui_framebuffer) vkDestroyFramebuffer(ctx->device, gui_framebuffer, nullptr);
+  destroy_framebuffer(gui_framebuffer);
   gui_framebuffer = VK_NULL_HANDLE;
-  if (gui_pass) vkDestroyRenderPass(ctx->device, gui_pass, nullptr);
+  if (gui_pass) vkDestroyRenderPass(ctx->device, gui_pass, nullptr), ctx->tally.gone(VkObjectKind::RenderPass);
   gui_pass = VK_NULL_HANDLE;
-  if (gui_pool) vkDestroyDescriptorPool(ctx->device, gui_pool, nullptr);
+  if (gui_pool) vkDestroyDescriptorPool(ctx->device, gui_pool, nullptr), ctx->tally.gone(VkObjectKind::DescriptorPool);
   gui_pool = VK_NULL_HANDLE;
 }
 

@@ -41,6 +41,8 @@ struct GpuMesh {
   // `version`.
   GpuBuffer previous_positions;
   std::uint32_t previous_of = 0;
+  bool live = true;  // false: removed, its handle waits in `free_meshes`
+  std::uint64_t serial = 0;  // Renderer::asset_mark when it was added
 };
 
 struct GpuMaterial {
@@ -55,6 +57,8 @@ struct GpuMaterial {
   VkShaderModule shadow_vert = VK_NULL_HANDLE, motion_vert = VK_NULL_HANDLE;
   std::uint32_t ext_textures = 0;
   VkPipelineLayout layout = VK_NULL_HANDLE;
+  bool live = true;  // false: removed, its handle waits in `free_materials`
+  std::uint64_t serial = 0;
 };
 
 struct FrameSlot {
@@ -295,6 +299,32 @@ struct Renderer::Impl {
   std::vector<GpuMesh> meshes;
   std::vector<GpuImage> images;
   std::vector<GpuMaterial> materials;
+  // Handles of removed assets, given to the next ones added: the tables
+  // stay as long as the most assets ever held at once, not as all the
+  // assets a session ever made.
+  std::vector<std::uint32_t> free_meshes, free_images, free_materials;
+  std::uint64_t assets_added = 0;            // Renderer::asset_mark
+  std::vector<std::uint64_t> image_serials;  // beside `images`
+  void note_image(std::uint32_t id) {
+    if (image_serials.size() < images.size()) image_serials.resize(images.size(), 0);
+    image_serials[id - 1] = ++assets_added;
+  }
+  bool mesh_live(MeshHandle h) const { return h.id > 0 && h.id <= meshes.size() && meshes[h.id - 1].live; }
+  bool material_live(MaterialHandle h) const {
+    return h.id > 0 && h.id <= materials.size() && materials[h.id - 1].live;
+  }
+  // Puts `g` in a free slot of `table` (or at its end); its 1-based handle.
+  template <class T>
+  static std::uint32_t place(std::vector<T>& table, std::vector<std::uint32_t>& free, T g) {
+    if (free.empty()) {
+      table.push_back(std::move(g));
+      return static_cast<std::uint32_t>(table.size());
+    }
+    const std::uint32_t id = free.back();
+    free.pop_back();
+    table[id - 1] = std::move(g);
+    return id;
+  }
   std::vector<FrameSlot> slots;
   std::map<const std::uint32_t*, VkShaderModule> ext_modules;
 
@@ -366,6 +396,25 @@ struct Renderer::Impl {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   ~Impl();
+  // Null-safe destruction of small objects, kept in the device's tally.
+  void destroy_shader(VkShaderModule m) {
+    if (m) vkDestroyShaderModule(ctx->device, m, nullptr), ctx->tally.gone(VkObjectKind::ShaderModule);
+  }
+  void destroy_sampler(VkSampler s) {
+    if (s) vkDestroySampler(ctx->device, s, nullptr), ctx->tally.gone(VkObjectKind::Sampler);
+  }
+  void destroy_pipeline_layout(VkPipelineLayout l) {
+    if (l) vkDestroyPipelineLayout(ctx->device, l, nullptr), ctx->tally.gone(VkObjectKind::PipelineLayout);
+  }
+  void destroy_set_layout(VkDescriptorSetLayout l) {
+    if (l) vkDestroyDescriptorSetLayout(ctx->device, l, nullptr), ctx->tally.gone(VkObjectKind::DescriptorSetLayout);
+  }
+  void destroy_view(VkImageView v) {
+    if (v) vkDestroyImageView(ctx->device, v, nullptr), ctx->tally.gone(VkObjectKind::ImageView);
+  }
+  void destroy_framebuffer(VkFramebuffer f) {
+    if (f) vkDestroyFramebuffer(ctx->device, f, nullptr), ctx->tally.gone(VkObjectKind::Framebuffer);
+  }
   std::expected<void, std::string> init();
   VkShaderModule shader(std::span<const std::uint32_t> words);
   VkPipeline pipeline(const PipelineDesc& d);
@@ -428,6 +477,8 @@ struct Renderer::Impl {
 };
 
 std::expected<ImageHandle, std::string> add_image_impl(Renderer::Impl& r, const Image& im);
+// Whether image `id` was made by add_render_image (render_target.cpp).
+bool is_render_image(const Renderer::Impl& r, std::uint32_t id);
 // Instance extensions SDL needs for a surface on this window.
 std::expected<std::vector<const char*>, std::string> window_instance_extensions(SDL_Window* window);
 std::expected<void, std::string> create_window_surface(Renderer::Impl& r);

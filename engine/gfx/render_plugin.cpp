@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -99,6 +100,37 @@ void gui_begin(World& world) {
                            mapping);
   }
   open.open = true;
+}
+
+// The owners of OwnedRenderAssets seen so far, to release what each one
+// owned after it is despawned.
+struct OwnedAssetsHeld {
+  std::vector<std::pair<Entity, RenderAssets>> held;
+};
+
+// Last, before the frame: the assets of owners despawned since.
+void release_owned_assets(World& world) {
+  auto& held = world.resource_mut<OwnedAssetsHeld>().held;
+  for (auto [e, owned] : world.query<Entity, const OwnedRenderAssets>())
+    if (std::none_of(held.begin(), held.end(), [&](const auto& h) { return h.first == e; }))
+      held.emplace_back(e, owned.assets);
+  auto* dev = world.try_resource_mut<RenderDevice>();
+  std::erase_if(held, [&](const std::pair<Entity, RenderAssets>& h) {
+    if (world.alive(h.first) && world.get<OwnedRenderAssets>(h.first)) return false;
+    if (dev && dev->renderer) dev->renderer->remove_assets(h.second);
+    return true;
+  });
+}
+
+// Last, after the frame: the holdings line when one is due.
+void report_holdings(Res<RenderDevice> dev, Res<Time> time, ResMut<HoldingsReport> report, Res<Log> log) {
+  if (!dev->renderer || report->every_seconds <= 0.0 || time->elapsed_seconds < report->next_at) return;
+  report->next_at = time->elapsed_seconds + report->every_seconds;
+  const std::string lines = renderer_holdings_lines(dev->renderer->holdings());
+  const std::size_t cut = lines.find('\n');
+  const std::string frames = "après " + std::to_string(time->frame) + " images, ";
+  log->info(frames + lines.substr(0, cut));
+  if (cut != std::string::npos) log->info(frames + lines.substr(cut + 1));
 }
 
 }  // namespace
@@ -281,7 +313,13 @@ void RenderPlugin::build(App& app) {
 
   app.add_systems(Startup, report_render_failure);
   app.add_systems(PostUpdate, gui_begin);
+  app.init_resource<OwnedAssetsHeld>();
+  app.add_systems(Last, SystemConfig(release_owned_assets).before(render_world));
   app.add_systems(Last, render_world);
+  if (holdings_every_seconds > 0.0) {
+    app.insert_resource(HoldingsReport{holdings_every_seconds, 0.0});
+    app.add_systems(Last, SystemConfig(report_holdings).after(render_world));
+  }
 
   if (windowed) {
     // The windowed loop: events in, one frame, until an exit is asked for

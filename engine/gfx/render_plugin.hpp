@@ -48,6 +48,14 @@ struct ShadowProxy {
   MaterialHandle material;
 };
 
+// Beside an entity: renderer assets that are its alone (a course's terrain
+// with its textures and materials). They are removed from the renderer
+// once the entity is gone, so that scenes made again and again (rounds,
+// the menus' backdrop) leave nothing behind.
+struct OwnedRenderAssets {
+  RenderAssets assets;
+};
+
 // A camera that draws into an image of its own instead of the window.
 // With a render image (Renderer::add_render_image) it is drawn after the
 // window's frame; with none, its owner draws it (a headset's eye, into the
@@ -92,7 +100,17 @@ struct RenderPlugin {
   // Where the Vulkan instance and device come from (an OpenXR runtime);
   // none: the renderer makes its own.
   std::shared_ptr<const VulkanHooks> vulkan;
+  // Every this many seconds of the game's clock, the renderer's holdings
+  // (live Vulkan objects, its tables) go to the log at info level, with the
+  // frame count; 0: never. For long sessions that must stay flat.
+  double holdings_every_seconds = 0.0;
   void build(App& app);
+};
+
+// Resource (with `holdings_every_seconds`): when the next report is due.
+struct HoldingsReport {
+  double every_seconds = 0.0;
+  double next_at = 0.0;
 };
 
 // The world's scene as a frame without cameras: the visible meshes, the

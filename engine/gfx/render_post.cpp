@@ -52,6 +52,7 @@ VkShaderModule Renderer::Impl::try_shader(std::span<const std::uint32_t> words) 
   ci.pCode = words.data();
   VkShaderModule m = VK_NULL_HANDLE;
   if (vkCreateShaderModule(ctx->device, &ci, nullptr, &m) != VK_SUCCESS) return VK_NULL_HANDLE;
+  ctx->tally.made(VkObjectKind::ShaderModule);
   post_modules.push_back(m);
   return m;
 }
@@ -72,6 +73,7 @@ bool Renderer::Impl::init_post() {
   li.bindingCount = k_post_inputs;
   li.pBindings = b;
   ENGINE_VK(vkCreateDescriptorSetLayout(ctx->device, &li, nullptr, &post_set_layout));
+  ctx->tally.made(VkObjectKind::DescriptorSetLayout);
   VkDescriptorSetLayout sets[] = {post_set_layout, frame_layout};
   VkPushConstantRange push{VK_SHADER_STAGE_FRAGMENT_BIT, 0, k_post_push_size};
   VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
@@ -80,6 +82,7 @@ bool Renderer::Impl::init_post() {
   pli.pushConstantRangeCount = 1;
   pli.pPushConstantRanges = &push;
   ENGINE_VK(vkCreatePipelineLayout(ctx->device, &pli, nullptr, &post_pipeline_layout));
+  ctx->tally.made(VkObjectKind::PipelineLayout);
   post_vert = try_shader(k_post_vert);
   return post_vert != VK_NULL_HANDLE;
 }
@@ -122,6 +125,7 @@ VkDescriptorSet Renderer::Impl::post_set(const PostInputs& inputs) {
   ai.pSetLayouts = &post_set_layout;
   VkDescriptorSet set;
   ENGINE_VK(vkAllocateDescriptorSets(ctx->device, &ai, &set));
+  ctx->tally.made(VkObjectKind::DescriptorSet);
   SamplerDesc linear;
   linear.address_u = linear.address_v = AddressMode::ClampToEdge;
   VkDescriptorImageInfo info[k_post_inputs];
@@ -144,6 +148,7 @@ VkDescriptorSet Renderer::Impl::post_set(const PostInputs& inputs) {
 
 void Renderer::Impl::free_post_sets() {
   for (auto& [k, s] : post_sets) vkFreeDescriptorSets(ctx->device, pool, 1, &s);
+  ctx->tally.gone(VkObjectKind::DescriptorSet, std::int64_t(post_sets.size()));
   post_sets.clear();
 }
 

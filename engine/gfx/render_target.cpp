@@ -33,6 +33,10 @@ struct ImageTargets {
   std::set<std::uint32_t> render_images;  // ids of images made by add_render_image
 };
 
+bool is_render_image(const Renderer::Impl& r, std::uint32_t id) {
+  return r.image_targets && r.image_targets->render_images.contains(id);
+}
+
 void ImageTargetsDeleter::operator()(ImageTargets* t) const {
   if (t->ctx && t->ctx->device) {
     vkDeviceWaitIdle(t->ctx->device);
@@ -140,6 +144,7 @@ std::expected<void, std::string> draw_camera_into(Renderer::Impl& r, const Frame
   vci.format = VK_FORMAT_R8G8B8A8_SRGB;
   vci.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   ENGINE_VK(vkCreateImageView(r.ctx->device, &vci, nullptr, &target.view));
+  r.ctx->tally.made(VkObjectKind::ImageView);
 
   auto swap_targets = [&] {
     std::swap(r.width, target.width);
@@ -177,7 +182,7 @@ std::expected<void, std::string> draw_camera_into(Renderer::Impl& r, const Frame
       image_barrier(c, image, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, final_layout);
     });
   }
-  vkDestroyImageView(r.ctx->device, target.view, nullptr);
+  r.destroy_view(target.view);
   return done;
 }
 
@@ -218,8 +223,8 @@ std::expected<ImageHandle, std::string> Renderer::add_render_image(std::uint32_t
     vkCmdClearColorImage(c, g.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &cv, 1, &range);
     image_barrier(c, g.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
   });
-  r.images.push_back(g);
-  auto id = static_cast<std::uint32_t>(r.images.size());
+  const std::uint32_t id = Renderer::Impl::place(r.images, r.free_images, g);
+  r.note_image(id);
   targets_of(r).render_images.insert(id);
   return ImageHandle{id};
 }

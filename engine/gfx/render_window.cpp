@@ -88,6 +88,7 @@ std::expected<void, std::string> Renderer::Impl::create_swapchain() {
     swapchain = VK_NULL_HANDLE;
     return std::unexpected("chaîne d'affichage de la fenêtre impossible à créer (code " + std::to_string(int(r)) + ")");
   }
+  ctx->tally.made(VkObjectKind::Swapchain);
   swap_extent = extent;
   vkGetSwapchainImagesKHR(ctx->device, swapchain, &n, nullptr);
   swap_images.resize(n);
@@ -99,6 +100,7 @@ void Renderer::Impl::destroy_swapchain() {
   if (!swapchain) return;
   vkDeviceWaitIdle(ctx->device);
   vkDestroySwapchainKHR(ctx->device, swapchain, nullptr);
+  ctx->tally.gone(VkObjectKind::Swapchain);
   swapchain = VK_NULL_HANDLE;
   swap_images.clear();
 }

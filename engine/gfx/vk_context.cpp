@@ -166,6 +166,13 @@ std::uint32_t memory_type(const VkContext& ctx, std::uint32_t bits, VkMemoryProp
   std::abort();
 }
 
+void free_memory(VkContext& ctx, VkDeviceMemory memory, bool host_visible, VkDeviceSize bytes) {
+  if (!memory) return;
+  vkFreeMemory(ctx.device, memory, nullptr);
+  ctx.tally.gone(VkObjectKind::Memory);
+  ctx.tally.memory(host_visible, -std::int64_t(bytes));
+}
+
 }  // namespace
 
 GpuBuffer create_buffer(VkContext& ctx, VkDeviceSize size, VkBufferUsageFlags usage, bool host_visible) {
@@ -175,6 +182,7 @@ GpuBuffer create_buffer(VkContext& ctx, VkDeviceSize size, VkBufferUsageFlags us
   bci.size = size == 0 ? 4 : size;
   bci.usage = usage;
   ENGINE_VK(vkCreateBuffer(ctx.device, &bci, nullptr, &b.buffer));
+  ctx.tally.made(VkObjectKind::Buffer);
   VkMemoryRequirements req;
   vkGetBufferMemoryRequirements(ctx.device, b.buffer, &req);
   VkMemoryAllocateInfo mai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
@@ -184,14 +192,21 @@ GpuBuffer create_buffer(VkContext& ctx, VkDeviceSize size, VkBufferUsageFlags us
       host_visible ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT
                    : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
   ENGINE_VK(vkAllocateMemory(ctx.device, &mai, nullptr, &b.memory));
+  b.host_visible = host_visible;
+  b.allocated = req.size;
+  ctx.tally.made(VkObjectKind::Memory);
+  ctx.tally.memory(host_visible, std::int64_t(req.size));
   ENGINE_VK(vkBindBufferMemory(ctx.device, b.buffer, b.memory, 0));
   if (host_visible) ENGINE_VK(vkMapMemory(ctx.device, b.memory, 0, VK_WHOLE_SIZE, 0, &b.mapped));
   return b;
 }
 
 void destroy_buffer(VkContext& ctx, GpuBuffer& b) {
-  if (b.buffer) vkDestroyBuffer(ctx.device, b.buffer, nullptr);
-  if (b.memory) vkFreeMemory(ctx.device, b.memory, nullptr);
+  if (b.buffer) {
+    vkDestroyBuffer(ctx.device, b.buffer, nullptr);
+    ctx.tally.gone(VkObjectKind::Buffer);
+  }
+  free_memory(ctx, b.memory, b.host_visible, b.allocated);
   b = {};
 }
 
@@ -215,12 +230,16 @@ GpuImage create_image(VkContext& ctx, const GpuImageDesc& d) {
   ici.usage = d.usage;
   ici.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
   ENGINE_VK(vkCreateImage(ctx.device, &ici, nullptr, &img.image));
+  ctx.tally.made(VkObjectKind::Image);
   VkMemoryRequirements req;
   vkGetImageMemoryRequirements(ctx.device, img.image, &req);
   VkMemoryAllocateInfo mai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
   mai.allocationSize = req.size;
   mai.memoryTypeIndex = memory_type(ctx, req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
   ENGINE_VK(vkAllocateMemory(ctx.device, &mai, nullptr, &img.memory));
+  img.allocated = req.size;
+  ctx.tally.made(VkObjectKind::Memory);
+  ctx.tally.memory(false, std::int64_t(req.size));
   ENGINE_VK(vkBindImageMemory(ctx.device, img.image, img.memory, 0));
   bool depth = d.format == VK_FORMAT_D32_SFLOAT || d.format == VK_FORMAT_D24_UNORM_S8_UINT ||
                d.format == VK_FORMAT_D16_UNORM;
@@ -231,13 +250,20 @@ GpuImage create_image(VkContext& ctx, const GpuImageDesc& d) {
   vci.subresourceRange = {depth ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT),
                           0, d.mips, 0, d.layers};
   ENGINE_VK(vkCreateImageView(ctx.device, &vci, nullptr, &img.view));
+  ctx.tally.made(VkObjectKind::ImageView);
   return img;
 }
 
 void destroy_image(VkContext& ctx, GpuImage& img) {
-  if (img.view) vkDestroyImageView(ctx.device, img.view, nullptr);
-  if (img.image) vkDestroyImage(ctx.device, img.image, nullptr);
-  if (img.memory) vkFreeMemory(ctx.device, img.memory, nullptr);
+  if (img.view) {
+    vkDestroyImageView(ctx.device, img.view, nullptr);
+    ctx.tally.gone(VkObjectKind::ImageView);
+  }
+  if (img.image) {
+    vkDestroyImage(ctx.device, img.image, nullptr);
+    ctx.tally.gone(VkObjectKind::Image);
+  }
+  free_memory(ctx, img.memory, false, img.allocated);
   img = {};
 }
 
@@ -248,6 +274,7 @@ VkCommandBuffer begin_one_shot(VkContext& ctx) {
   ai.commandBufferCount = 1;
   VkCommandBuffer cmd;
   ENGINE_VK(vkAllocateCommandBuffers(ctx.device, &ai, &cmd));
+  ctx.tally.made(VkObjectKind::CommandBuffer);
   VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   ENGINE_VK(vkBeginCommandBuffer(cmd, &bi));
@@ -262,6 +289,7 @@ void end_one_shot(VkContext& ctx, VkCommandBuffer cmd) {
   ENGINE_VK(vkQueueSubmit(ctx.queue, 1, &si, VK_NULL_HANDLE));
   ENGINE_VK(vkQueueWaitIdle(ctx.queue));
   vkFreeCommandBuffers(ctx.device, ctx.command_pool, 1, &cmd);
+  ctx.tally.gone(VkObjectKind::CommandBuffer);
 }
 
 void image_barrier(VkCommandBuffer cmd, VkImage image, VkImageLayout from, VkImageLayout to,

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/vk_tally.hpp"
+
 namespace engine {
 
 // Where the instance and device come from when someone else must make them
@@ -44,6 +46,8 @@ struct VkContext {
   bool bc_textures = false;
   bool geometry_shader = false;
   std::string device_name;
+  // What the engine made on this device and has not given back.
+  VkObjectTally tally;
 
   VkContext() = default;
   VkContext(const VkContext&) = delete;
@@ -60,6 +64,8 @@ struct GpuBuffer {
   VkDeviceMemory memory = VK_NULL_HANDLE;
   void* mapped = nullptr;  // host-visible buffers stay mapped
   VkDeviceSize size = 0;
+  VkDeviceSize allocated = 0;  // bytes of `memory` (the tally gives them back)
+  bool host_visible = false;
 };
 
 struct GpuImage {
@@ -69,6 +75,7 @@ struct GpuImage {
   VkFormat format = VK_FORMAT_UNDEFINED;
   std::uint32_t width = 0, height = 0, layers = 1, mips = 1;
   VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT;
+  VkDeviceSize allocated = 0;  // bytes of `memory`
 };
 
 struct GpuImageDesc {

@@ -128,6 +128,7 @@ void add_engine_plugins(engine::App& app, const Startup& s, AppPlatform platform
   render.gui = true;  // the GUI toolkit is part of the render plugin
   // The frames drawn, counted in the log for the tests in a real window.
   render.frame_log = env("QUORVANE_FRAME_LOG").has_value();
+  render.holdings_every_seconds = s.holdings_report_seconds;
   // With VR on, the VR module adds it: unchanged on the bench, inside the
   // OpenXR-enabled set for a headset (which ends the start with code 3
   // when no runtime is usable).

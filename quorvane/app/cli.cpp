@@ -214,6 +214,12 @@ std::pair<std::uint32_t, std::uint32_t> window_size(const std::optional<std::str
   return {*w, *h};
 }
 
+double report_interval(const std::optional<std::string>& value) {
+  if (!value) return 0.0;
+  const auto seconds = common::parse_uint<std::uint32_t>(*value);
+  return seconds ? double(*seconds) : 0.0;
+}
+
 std::uint64_t seeded_rng_state(std::uint64_t seed) { return common::seed_by_golden_odd(seed); }
 
 std::variant<Startup, StartupExit> prepare_startup(const CliOptions& options, const EnvLookup& env,
@@ -266,6 +272,7 @@ std::variant<Startup, StartupExit> prepare_startup(const CliOptions& options, co
   const auto [w, h] = window_size(env("QUORVANE_WINDOW"));
   st.window_width = w;
   st.window_height = h;
+  st.holdings_report_seconds = report_interval(env("QUORVANE_VK_REPORT"));
   return st;
 }
 

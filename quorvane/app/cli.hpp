@@ -88,6 +88,9 @@ struct Startup {
   std::optional<std::uint64_t> rng_state;  // none: the generator seeds itself
   std::uint32_t window_width = 1600;
   std::uint32_t window_height = 900;
+  // QUORVANE_VK_REPORT=SECONDS: the renderer's holdings (live Vulkan objects,
+  // its tables) logged that often; 0: never.
+  double holdings_report_seconds = 0.0;
 };
 
 // A start-up that ends the process before any window: the text for standard
@@ -105,6 +108,9 @@ std::variant<Startup, StartupExit> prepare_startup(const CliOptions& options, co
 
 // QUORVANE_WINDOW as "WxH"; 1600 × 900 when absent, not UTF-8 or unreadable.
 std::pair<std::uint32_t, std::uint32_t> window_size(const std::optional<std::string>& value);
+
+// QUORVANE_VK_REPORT as whole seconds; 0 (never) when absent or unreadable.
+double report_interval(const std::optional<std::string>& value);
 
 // The seeded generator state of --seed N: N × 0x9E3779B97F4A7C15 (wrapping)
 // with its lowest bit set.

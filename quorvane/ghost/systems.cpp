@@ -31,9 +31,10 @@ void setup(engine::OptRes<GhostChoice> choice, engine::OptRes<Course> course, en
   m.standard.casts_shadows = true;
   auto material = r.add_material(m);
   if (!material) return;
-  commands.spawn(engine::Mesh3d{r.add_mesh(engine::mesh_uv_sphere(ghost_ball_radius, 16, 10))},
-                 engine::MeshMaterial3d{*material}, engine::Transform{}, engine::Visibility::Hidden, GhostBall{},
-                 scene::CourseEntity{});
+  // Made for each round, freed with the ball when the round ends.
+  const engine::MeshHandle ball = r.add_mesh(engine::mesh_uv_sphere(ghost_ball_radius, 16, 10));
+  commands.spawn(engine::Mesh3d{ball}, engine::MeshMaterial3d{*material}, engine::Transform{}, engine::Visibility::Hidden,
+                 GhostBall{}, scene::CourseEntity{}, engine::OwnedRenderAssets{{{ball}, {*material}, {}}});
 }
 
 void update(engine::OptResMut<Ghost> ghost, engine::Res<engine::Time> time, engine::OptRes<RoundRes> round,

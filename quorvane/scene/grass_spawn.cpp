@@ -16,6 +16,7 @@
 #include "quorvane/scene/gfx_load.hpp"
 #include "quorvane/scene/grass_field.hpp"
 #include "quorvane/scene/grass_lod.hpp"
+#include "quorvane/scene/spawn.hpp"
 #include "quorvane/scene/veg_materials.hpp"
 
 namespace quorvane::scene::grass {
@@ -156,7 +157,9 @@ void spawn_pending_cards(engine::World& world) {
   if (!pending) return;
   const CardSetup setup = pending->setup;
   (void)world.remove_resource<PendingCards>();
-  (void)spawn_cards(world, setup);
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  const std::uint64_t mark = dev && dev->renderer ? dev->renderer->asset_mark() : 0;
+  if (spawn_cards(world, setup)) own_assets_since(world, mark);  // the cards go with their course
 }
 
 void follow_camera(engine::World& world) {

@@ -20,11 +20,17 @@ const std::uint32_t k_terrain_frag[] = {
 const std::uint32_t k_water_frag[] = {
 #include "shaders/water.frag.inc"
 };
+const std::uint32_t k_water_reflections_frag[] = {
+#include "shaders/water_reflections.frag.inc"
+};
 
 }  // namespace
 
 std::span<const std::uint32_t> terrain_fragment_spirv() { return k_terrain_frag; }
-std::span<const std::uint32_t> water_fragment_spirv() { return k_water_frag; }
+std::span<const std::uint32_t> water_fragment_spirv(bool reflections) {
+  if (reflections) return k_water_reflections_frag;
+  return k_water_frag;
+}
 
 TerrainUniform terrain_uniform(const terrain::TerrainParams& built, const gfx::TerrainPhoto* photo,
                                bool hex_tiling) {
@@ -82,7 +88,7 @@ engine::Material water_material(bool high, const WaterGround& ground, float elap
   u.ssr = {high ? 1.0f : 0.0f, elapsed_seconds, ground.cells_per_metre, 0.0f};
   u.ground = ground.mapping;
   engine::MaterialExtension ext;
-  ext.fragment_spirv = water_fragment_spirv();
+  ext.fragment_spirv = water_fragment_spirv(high);
   ext.set_uniform(u);
   ext.textures = {{ground.image, ground.sampler}, {ground.mask, ground.mask_sampler}};
   m.extension = std::move(ext);

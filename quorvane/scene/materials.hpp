@@ -18,7 +18,7 @@ namespace quorvane::scene {
 
 // The embedded SPIR-V of the terrain and water fragment stages.
 std::span<const std::uint32_t> terrain_fragment_spirv();
-std::span<const std::uint32_t> water_fragment_spirv();
+std::span<const std::uint32_t> water_fragment_spirv(bool reflections);
 
 // std140 record of the terrain extension (192 bytes). `grass` = (radius of
 // the grass zone (m), lead of its centre ahead of the camera (m), 1 when the

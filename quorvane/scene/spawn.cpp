@@ -50,6 +50,13 @@ std::optional<std::string_view> debug_value() {
 
 }  // namespace
 
+void own_assets_since(engine::World& world, std::uint64_t mark) {
+  auto* dev = world.try_resource_mut<engine::RenderDevice>();
+  if (!dev || !dev->renderer) return;
+  engine::RenderAssets made = dev->renderer->assets_since(mark);
+  if (!made.empty()) world.spawn(engine::OwnedRenderAssets{std::move(made)}, CourseEntity{});
+}
+
 void setup_scene_assets(engine::Commands& commands, engine::Renderer& r) {
   using engine::Transform;
   const engine::MeshHandle ball_mesh = r.add_mesh(engine::mesh_icosphere(0.021335f, 3));
@@ -104,6 +111,10 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
                          const Origin& origin, std::uint8_t quality, const gfx::GfxAssets* assets,
                          float max_anisotropy) {
   CourseSpawn out;
+  // Everything the renderer makes from here to the end of the commands
+  // queued below is this course's, and goes with it: a session spawns a
+  // course for every round and every course the menus show behind them.
+  const std::uint64_t mark = r.asset_mark();
   const water::WaterBodies bodies = water::find_bodies(course);
   const std::uint64_t rounded = common::saturating_cast<std::uint64_t>(std::round(1.0 / course.cell_size));
   const std::uint64_t step = std::max<std::uint64_t>(rounded, 1);
@@ -207,6 +218,7 @@ CourseSpawn spawn_course(engine::Commands& commands, engine::Renderer& r, const 
         l->latitude_deg = static_cast<float>(lat);
     });
   }
+  commands.queue([mark](engine::World& w) { own_assets_since(w, mark); });
   return out;
 }
 

@@ -16,6 +16,11 @@ namespace quorvane::scene {
 // (0, -100, 0).
 void setup_scene_assets(engine::Commands& commands, engine::Renderer& renderer);
 
+// The renderer's meshes, materials and images made since `mark`
+// (Renderer::asset_mark), owned by a new course entity: they are freed when
+// the course's entities go.
+void own_assets_since(engine::World& world, std::uint64_t mark);
+
 // What a course spawn made (for callers and tests).
 struct CourseSpawn {
   std::size_t terrain_chunks = 0;

@@ -89,8 +89,10 @@ void plant_models(engine::World& world, const treemodels::ModelKit& kit, std::sp
     // The vertices are only the trees' feet: the box is given.
     mesh.bounds = engine::Aabb{b.aabb_centre - b.aabb_half, b.aabb_centre + b.aabb_half};
     const engine::MeshHandle h = dev.renderer->add_mesh(std::move(mesh));
+    // The block's mesh is its own and goes with it (the kit's material stays).
     const engine::Entity id = world.spawn(engine::Mesh3d{h}, engine::MeshMaterial3d{kit.models[b.model].impostor_material},
-                                          engine::Transform::from_xyz(b.centre.x, 0.0f, b.centre.z), CourseEntity{});
+                                          engine::Transform::from_xyz(b.centre.x, 0.0f, b.centre.z), CourseEntity{},
+                                          engine::OwnedRenderAssets{{{h}, {}, {}}});
     if (!b.shadows) world.insert(id, engine::NotShadowCaster{});
   }
   if (const auto* log = world.try_resource<engine::Log>()) log->info(treemodels::plant_log_line(result, total));

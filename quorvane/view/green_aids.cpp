@@ -93,8 +93,11 @@ void green_heatmap(engine::Commands commands, engine::Res<Settings> settings, en
   auto& renderer = *device->renderer;
   const auto handle = renderer.add_material(material);
   if (!handle) return;
-  commands.spawn(engine::Mesh3d{renderer.add_mesh(std::move(mesh))}, engine::MeshMaterial3d{*handle}, GreenHeat{hole},
-                 engine::Transform{}, scene::CourseEntity{});
+  // A sheet and material for each hole: freed with the sheet, when the
+  // next hole's replaces it.
+  const engine::MeshHandle sheet = renderer.add_mesh(std::move(mesh));
+  commands.spawn(engine::Mesh3d{sheet}, engine::MeshMaterial3d{*handle}, GreenHeat{hole}, engine::Transform{},
+                 scene::CourseEntity{}, engine::OwnedRenderAssets{{{sheet}, {*handle}, {}}});
 }
 
 void putt_preview(engine::Res<Settings> settings, engine::Res<Course> course, engine::Res<RoundRes> round,

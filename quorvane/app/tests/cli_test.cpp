@@ -189,5 +189,11 @@ TEST(Startup, SeedAndWindow) {
   EXPECT_EQ(window_size(std::nullopt), (std::pair<std::uint32_t, std::uint32_t>{1600, 900}));
 }
 
+TEST(Startup, HoldingsReportInterval) {
+  EXPECT_EQ(std::get<Startup>(start({}, {{"QUORVANE_VK_REPORT", "15"}})).holdings_report_seconds, 15.0);
+  EXPECT_EQ(std::get<Startup>(start({}, {})).holdings_report_seconds, 0.0);
+  for (const char* bad : {"", "-5", "1.5", "dix", "99999999999"}) EXPECT_EQ(report_interval(std::string(bad)), 0.0) << bad;
+}
+
 }  // namespace
 }  // namespace quorvane::app

@@ -20,8 +20,11 @@ void main() {
     // vertical scale is the length of the view-projection's second row.
     float depth = max((frame.view_proj * vec4(axis, 1.0)).w, 1e-3);
     float scale = length(vec3(frame.view_proj[0][1], frame.view_proj[1][1], frame.view_proj[2][1]));
-    float height = frame.viewport_rect.w > 0.0 ? frame.viewport_rect.w : frame.view_params.w;
-    float pixel = 2.0 * depth / (max(scale, 1e-6) * max(height, 1.0));
+    // The camera's viewport height (the engine always fills it). Not a
+    // choice between two values of the frame record: the software driver
+    // compiles a vertex stage that selects between record values again for
+    // each frame, and keeps every copy.
+    float pixel = 2.0 * depth / (max(scale, 1e-6) * max(frame.viewport_rect.w, 1.0));
     float least = 0.5 * stick.width.x * pixel;
     if (least > r) v_world_pos = axis + radial * (least / r);
   }

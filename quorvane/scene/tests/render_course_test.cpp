@@ -47,6 +47,13 @@ View hole_one_view(const Course& course, const Origin& o) {
   return {t + back * 25.0f + glm::vec3(0, 30, 0), g};
 }
 
+// The fixture course, to be drawn headless on the software device.
+auto load_fixture() {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  return course::load_course(std::filesystem::path(QUORVANE_SOURCE_DIR) / "vask/tests/data/trois-chenes");
+}
+
 struct Fixture {
   Course course;
   Origin origin;
@@ -57,9 +64,7 @@ struct Fixture {
 TEST(SceneRenderCourseTest, FixtureCourseShowsSkyGroundAndWater) {
   // The procedural look, whatever asset folder the build made.
   const quorvane::testing::ScopedEnv procedural("QUORVANE_DEBUG", "noassets");
-  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-  auto loaded = course::load_course(std::filesystem::path(QUORVANE_SOURCE_DIR) / "vask/tests/data/trois-chenes");
+  auto loaded = load_fixture();
   ASSERT_TRUE(loaded) << loaded.error().detailed();
 
   engine::App app;
@@ -164,6 +169,49 @@ TEST(SceneRenderCourseTest, FixtureCourseShowsSkyGroundAndWater) {
   EXPECT_GT(in_box, 10) << "eau visible";
   EXPECT_EQ(below, 0) << "pas d'eau dans l'herbe";
   std::printf("image : %s\n", shot_path().c_str());
+}
+
+}  // namespace
+}  // namespace quorvane::scene
+
+namespace quorvane::scene {
+namespace {
+
+// A course spawned, drawn and removed again and again (rounds, the menus'
+// backdrop) leaves the renderer as it was after the first time: its
+// terrain, textures, water, grass and markers go with its entities.
+TEST(SceneRenderCourseTest, ACourseSpawnedAgainAndAgainLeavesNothingBehind) {
+  const quorvane::testing::ScopedEnv procedural("QUORVANE_DEBUG", "noassets");
+  auto loaded = load_fixture();
+  ASSERT_TRUE(loaded) << loaded.error().detailed();
+  engine::App app;
+  app.add_plugins(engine::HeadlessPlugins{}, headless_render(k_width, k_height), ScenePlugin{});
+  auto& dev = app.world().resource_mut<engine::RenderDevice>();
+  if (!dev.renderer) GTEST_SKIP() << "pas de Vulkan : " << dev.error;
+  engine::Renderer& r = *dev.renderer;
+  const Course course = std::move(*loaded);
+  const Origin origin = course_origin(course);
+  auto cycle = [&] {
+    engine::CommandQueue queue;
+    engine::Commands commands(app.world(), queue);
+    (void)spawn_course(commands, r, course, origin, 1, nullptr, 1.0f);
+    queue.apply(app.world());
+    EXPECT_FALSE(app.run_frames(2).has_value());
+    std::vector<engine::Entity> doomed;
+    for (engine::Entity e : app.world().query<engine::Entity, engine::With<CourseEntity>>()) doomed.push_back(e);
+    for (engine::Entity e : doomed) app.world().despawn(e);
+    EXPECT_FALSE(app.run_frames(2).has_value());
+    return r.holdings();
+  };
+  const engine::RendererHoldings first = cycle();
+  for (int i = 0; i < 3; ++i) {
+    const engine::RendererHoldings again = cycle();
+    EXPECT_EQ(again.vulkan.live, first.vulkan.live) << engine::renderer_holdings_lines(again);
+    EXPECT_EQ(again.vulkan.device_local_bytes, first.vulkan.device_local_bytes);
+    EXPECT_EQ(again.meshes, first.meshes);
+    EXPECT_EQ(again.materials, first.materials);
+    EXPECT_EQ(again.images, first.images);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# A long session in a real window (run under xvfb-run): the game on the
+# range or in a round on a course, launch-monitor shots sent over TCP and the
+# camera cycled ("c") all along. After the warm-up, the process's memory
+# (resident plus swapped out) must stay within 5 MiB over the measured span,
+# and the renderer's live Vulkan objects must be as many at the end as after
+# the warm-up, kind by kind; pipelines, a cache made at the first draw of
+# each combination, may grow by a few (a material first seen in a new view). Progress is the game's own: its reports come every
+# SOAK_REPORT seconds of its clock, with the frames drawn.
+#
+# Usage: memory_soak_xvfb.sh GAME OUT range|COURSE_DIR
+# SOAK_WARMUP and SOAK_SPAN: seconds of the game's clock (defaults 45, 150; the
+# clock moves at most 0.25 s a frame, so that is at least 780 frames).
+set -uo pipefail
+game=$1
+out=$2
+where=$3
+warmup=${SOAK_WARMUP:-45}
+span=${SOAK_SPAN:-150}
+limit_kib=$((5 * 1024))
+. "$(dirname "$0")/soak_session.sh"
+
+shot() { xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng >"$out/$1.png" 2>/dev/null || true; }
+
+soak_start "$game" "$where"
+soak_window
+# The first report comes with the first frame, then one every period.
+first=$((warmup / soak_report + 1))
+last=$((first + span / soak_report))
+soak_play_until "$first"
+start_objects=$(soak_objects_at "$first")
+start_fixed=$(soak_fixed_objects_at "$first")
+start_pipelines=$(soak_pipelines_at "$first")
+echo "0 $(soak_footprint)" >"$out/memory.txt"
+shot debut
+for n in $(seq $((first + 1)) "$last"); do
+  soak_play_until "$n"
+  echo "$(((n - first) * soak_report)) $(soak_footprint)" >>"$out/memory.txt"
+done
+end_objects=$(soak_objects_at "$last")
+end_fixed=$(soak_fixed_objects_at "$last")
+end_pipelines=$(soak_pipelines_at "$last")
+soak_count_shots
+shot fin
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+
+first3=$(head -n 3 "$out/memory.txt" | awk '{print $2}' | soak_median3)
+last3=$(tail -n 3 "$out/memory.txt" | awk '{print $2}' | soak_median3)
+growth=$((last3 - first3))
+echo "mémoire (s, Kio) :"
+cat "$out/memory.txt"
+echo "coups joués : $shots_sent ; croissance : $growth Kio"
+echo "objets Vulkan après la mise en route : $start_objects"
+echo "objets Vulkan à la fin : $end_objects"
+[ "$shots_sent" -ge 3 ] || soak_fail "trop peu de coups joués ($shots_sent)"
+[ "$growth" -lt "$limit_kib" ] || soak_fail "la mémoire a grandi de $growth Kio (limite $limit_kib)"
+[ "$start_fixed" = "$end_fixed" ] || soak_fail "objets Vulkan vivants : « $start_objects » puis « $end_objects »"
+[ "$end_pipelines" -le $((start_pipelines + 4)) ] || soak_fail "pipelines : $start_pipelines puis $end_pipelines"
+grep -qi "rendu impossible" "$log" && soak_fail "erreur de rendu au journal"
+echo "1 passed, 0 failed"
