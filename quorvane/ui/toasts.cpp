@@ -96,12 +96,19 @@ ToastsLane hud_toasts_lane(ImVec2 display, std::span<const Box> obstacles,
     }
     ToastsLane lane{top, span.width()};
     lane.anchor.offset.y = y;
+    lane.anchor.offset.x = (span.x0 + span.x1) * 0.5f - centre;
     // Centred on the screen whenever the room around its middle allows.
+    // Narrower there, the messages wrap to more rows: the room is checked
+    // again at the height they then take.
     const float half = std::min(centre - span.x0, span.x1 - centre);
     if (2.0f * half >= toasts_min_lane) {
-      lane.max_width = 2.0f * half;
-    } else {
-      lane.anchor.offset.x = (span.x0 + span.x1) * 0.5f - centre;
+      const float centred = height_for(2.0f * half);
+      const Span room = free_span(lo, hi, y, y + centred, obstacles, centre, toasts_min_lane);
+      if (room.x0 <= centre - half && centre + half <= room.x1) {
+        lane.anchor.offset.x = 0.0f;
+        lane.max_width = 2.0f * half;
+        height = centred;
+      }
     }
     const bool fits = y + height <= floor;
     if (fits && lane.max_width >= toasts_min_lane) return lane;
