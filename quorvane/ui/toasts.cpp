@@ -84,16 +84,18 @@ ToastsLane hud_toasts_lane(ImVec2 display, std::span<const Box> obstacles,
   float widest_width = -1.0f;
   for (const float y : rows) {
     // The messages grow taller as they narrow: the room is looked for again
-    // at the height they take in the room found, until it holds.
+    // at the height they take in the room found, until it holds. A row
+    // where it never does (taller in each narrower room) has no room.
     Span span{lo, hi};
     float height = height_for(span.width());
-    for (int i = 0; i < 4; ++i) {
+    bool holds = false;
+    for (int i = 0; i < 4 && !holds; ++i) {
       const Span found = free_span(lo, hi, y, y + height, obstacles, centre, toasts_min_lane);
-      const bool same = found == span;
+      holds = found == span;
       span = found;
       height = height_for(span.width());
-      if (same) break;
     }
+    if (!holds) continue;
     ToastsLane lane{top, span.width()};
     lane.anchor.offset.y = y;
     lane.anchor.offset.x = (span.x0 + span.x1) * 0.5f - centre;
