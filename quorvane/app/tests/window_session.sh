@@ -162,6 +162,9 @@ wait_for() {
   shift
   first=$(frame_lines)
   until "$@"; do
+    # Ended since CMD was run: what it did up to its end (its end itself
+    # included) still counts before the end fails the wait.
+    if _game_ended && "$@"; then break; fi
     check_progress "$what"
     [ -n "$budget" ] && [ $(($(frame_lines) - first)) -ge "$budget" ] && return 1
     [ $((SECONDS - start)) -ge "$patience" ] &&
