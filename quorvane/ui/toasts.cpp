@@ -84,24 +84,33 @@ ToastsLane hud_toasts_lane(ImVec2 display, std::span<const Box> obstacles,
   float widest_width = -1.0f;
   for (const float y : rows) {
     // The messages grow taller as they narrow: the room is looked for again
-    // at the height they take in the room found, until it holds.
+    // at the height they take in the room found, until it holds. A row
+    // where it never does (taller in each narrower room) has no room.
     Span span{lo, hi};
     float height = height_for(span.width());
-    for (int i = 0; i < 4; ++i) {
+    bool holds = false;
+    for (int i = 0; i < 4 && !holds; ++i) {
       const Span found = free_span(lo, hi, y, y + height, obstacles, centre, toasts_min_lane);
-      const bool same = found == span;
+      holds = found == span;
       span = found;
       height = height_for(span.width());
-      if (same) break;
     }
+    if (!holds) continue;
     ToastsLane lane{top, span.width()};
     lane.anchor.offset.y = y;
+    lane.anchor.offset.x = (span.x0 + span.x1) * 0.5f - centre;
     // Centred on the screen whenever the room around its middle allows.
+    // Narrower there, the messages wrap to more rows: the room is checked
+    // again at the height they then take.
     const float half = std::min(centre - span.x0, span.x1 - centre);
     if (2.0f * half >= toasts_min_lane) {
-      lane.max_width = 2.0f * half;
-    } else {
-      lane.anchor.offset.x = (span.x0 + span.x1) * 0.5f - centre;
+      const float centred = height_for(2.0f * half);
+      const Span room = free_span(lo, hi, y, y + centred, obstacles, centre, toasts_min_lane);
+      if (room.x0 <= centre - half && centre + half <= room.x1) {
+        lane.anchor.offset.x = 0.0f;
+        lane.max_width = 2.0f * half;
+        height = centred;
+      }
     }
     const bool fits = y + height <= floor;
     if (fits && lane.max_width >= toasts_min_lane) return lane;

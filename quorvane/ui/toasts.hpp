@@ -38,7 +38,8 @@ ImVec2 anchor_position(const Anchor& anchor, ImVec2 size);
 
 // Where the round's messages go and how wide they may grow: top-centre,
 // between the two top panels, as wide as the room between them allows
-// (centred on the screen); when that room is too narrow to read a message
+// (centred on the screen, unless the narrower lane makes them too tall for
+// the room: then the whole room, centred in it); when that room is too narrow to read a message
 // in, the widest room at that height that is wide enough (centred in it),
 // else lower down, below the windows in the way, in the same manner (a
 // small screen with long panel lines, the minimap on the right).

@@ -100,6 +100,9 @@ def main():
     count = start
     with open(log, encoding="utf-8", errors="replace") as f:
         for number, line in enumerate(f, 1):
+            # A line the game is still writing is read on the next call.
+            if not line.endswith("\n"):
+                break
             count = number
             if number <= start:
                 continue

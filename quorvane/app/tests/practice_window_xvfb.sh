@@ -9,39 +9,13 @@ set -euo pipefail
 game=$1
 out=$2
 . "$(dirname "$0")/window_session.sh"
-# A port nobody listens on (other tests and programs share the machine).
-port=$((20000 + $$ % 20000))
-while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
-
-start_game "$game" --range --port "$port" --graphics low
+# The launch-monitor port: the game's own, picked by the system (other tests
+# and programs share the machine).
+start_game "$game" --range --port 0 --graphics low
 wait_window 5
+wait_port
 shot 1-practice
 
-# One Open Connect shot (ball speed in mph, angles in degrees, spin in rpm),
-# sent again while the game says the ball is still moving (and when the game
-# did not answer it within its frames); then the wait for its flight and the
-# pause after it, as long as the software GPU needs.
-send_lm_shot() {
-  exec 3<>"/dev/tcp/127.0.0.1/$port" || fail "port $port fermé"
-  printf '{"DeviceID":"Banc LM","Units":"Yards","ShotNumber":%s,"APIversion":"1","BallData":{"Speed":%s,"VLA":%s,"HLA":%s,"TotalSpin":%s,"SpinAxis":%s},"ClubData":{"Speed":88},"ShotDataOptions":{"ContainsBallData":true,"ContainsClubData":true,"LaunchMonitorIsReady":true}}' \
-    "$@" >&3
-  wait_frames 3
-  exec 3<&- 3>&-
-}
-shots_logged() { grep -c "capteur : coup $1 " "$game_log" || true; }
-_shot_answered() { [ "$(shots_logged "$1")" -gt "$2" ]; }
-_shot_played() { grep -q "capteur : coup $1 joué" "$game_log"; }
-lm_shot() {
-  local n=$1 start=$SECONDS seen
-  until _shot_played "$n"; do
-    [ $((SECONDS - start)) -ge "$patience" ] && fail "le coup $n n'a jamais été joué (rien après $patience s)"
-    seen=$(shots_logged "$n")
-    send_lm_shot "$@"
-    wait_for --frames 100 "le coup $n sans réponse" _shot_answered "$n" "$seen" || continue
-    # Not played (the ball still moving): its flight and roll go on first.
-    _shot_played "$n" || wait_frames 20
-  done
-}
 lm_shot 1 118 16.5 1.5 7000 2.5
 lm_shot 2 121 15.8 -2.0 6600 -4.0
 lm_shot 3 115 17.2 0.5 7300 6.0

@@ -17,6 +17,10 @@
 #   frames_drawn         the frames drawn so far.
 #   check_progress WHAT  fails at once when the game has ended, or has drawn
 #                        nothing and logged nothing for a while (below).
+#   wait_port            the port the game listens on, in `port`: started
+#                        with `--port 0`, each game gets a free one of its
+#                        own from the system, however many tests run at once.
+#   lm_shot N …          one launch-monitor shot on `port`, until it is played.
 # A wait fails with a French message when the game ends; when it draws no
 # frame, logs no line and uses no processor time for $stall_limit seconds
 # (stopped, or stuck waiting); when it only computes, drawing and logging
@@ -36,6 +40,7 @@ patience=${QUORVANE_TEST_PATIENCE:-900}
 game_log="$out/game.log"  # the game's standard error, and its output unless `game_out` is set
 game_out=""
 game_cwd=""               # where the game starts (the test's own folder when empty)
+who="le jeu"              # what the failures name: the process in `pid`
 pid=""
 _progress_mark=""
 _progress_at=0
@@ -119,7 +124,7 @@ check_progress() {
     if [ "$BASHPID" = "$$" ]; then wait "$pid" 2>/dev/null || code=$?; else code="?"; fi
     xdotool getdisplaygeometry >/dev/null 2>&1 && x="répond" || x="ne répond plus"
     pid=""
-    fail "le jeu s'est arrêté (code $code ; le serveur X $DISPLAY $x) : $what"
+    fail "$who s'est arrêté (code $code ; le serveur X $DISPLAY $x) : $what"
   fi
   local size out_size=0
   size=$(stat -c %s "$game_log" 2>/dev/null || echo 0)
@@ -141,9 +146,9 @@ check_progress() {
   local quiet=$((SECONDS - _progress_at)) idle=$((SECONDS - _busy_at)) state=""
   [ "$_state" = T ] && state=", processus suspendu"
   [ $idle -ge "$stall_limit" ] &&
-    fail "le jeu ne progresse plus (ni image dessinée, ni ligne au journal, ni calcul depuis $idle s$state ; $(frames_drawn) images en tout) : $what"
+    fail "$who ne progresse plus (ni image dessinée, ni ligne au journal, ni calcul depuis $idle s$state ; $(frames_drawn) images en tout) : $what"
   [ $quiet -ge "$busy_limit" ] &&
-    fail "le jeu calcule sans rien dessiner ni journaliser depuis $quiet s ($(frames_drawn) images en tout) : $what"
+    fail "$who calcule sans rien dessiner ni journaliser depuis $quiet s ($(frames_drawn) images en tout) : $what"
   return 0
 }
 
@@ -157,14 +162,33 @@ wait_for() {
   shift
   first=$(frame_lines)
   until "$@"; do
+    # Ended since CMD was run: what it did up to its end (its end itself
+    # included) still counts before the end fails the wait.
+    if _game_ended && "$@"; then break; fi
     check_progress "$what"
     [ -n "$budget" ] && [ $(($(frame_lines) - first)) -ge "$budget" ] && return 1
     [ $((SECONDS - start)) -ge "$patience" ] &&
-      fail "$what (rien après $patience s, bien que le jeu progresse : $(frames_drawn) images)"
+      fail "$what (rien après $patience s, bien que $who progresse : $(frames_drawn) images)"
     sleep 0.2
   done
   return 0
 }
+
+# The TCP port the game listens on: the listening socket among its own.
+_listen_port() {
+  local fd link inodes=" " local_address state inode
+  for fd in "/proc/$pid/fd/"*; do
+    link=$(readlink "$fd" 2>/dev/null) || continue
+    [[ $link == "socket:["*"]" ]] && inodes+="${link//[^0-9]/} "
+  done
+  while read -r _ local_address _ state _ _ _ _ _ inode _; do
+    [ "$state" = 0A ] && [[ $inodes == *" $inode "* ]] || continue
+    port=$((16#${local_address##*:}))
+    return 0
+  done < <(cat "/proc/$pid/net/tcp" "/proc/$pid/net/tcp6" 2>/dev/null)
+  return 1
+}
+wait_port() { wait_for "le jeu n'écoute sur aucun port" _listen_port; }
 
 _frame_lines_reach() { [ "$(frame_lines)" -ge "$1" ]; }
 _game_ended() { ! kill -0 "$pid" 2>/dev/null || [ "$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)" = Z ]; }
@@ -261,4 +285,31 @@ wait_round() {
 wait_menu() {
   wait_for "le menu ne revient pas ($1)" _not_round "$1"
   wait_frames 3
+}
+
+# One Open Connect shot to the game's `port`: lm_shot NUMBER SPEED VLA HLA
+# SPIN AXIS [CLUB] (ball speed in mph, angles in degrees, spin in rpm, club
+# speed in mph, 88). Sent again while the game says the ball is still moving
+# (and when the game did not answer it within its frames); then the wait for
+# its flight and the pause after it, as long as the software GPU needs.
+_send_lm_shot() {
+  exec 3<>"/dev/tcp/127.0.0.1/$port" || fail "port $port fermé"
+  printf '{"DeviceID":"Banc LM","Units":"Yards","ShotNumber":%s,"APIversion":"1","BallData":{"Speed":%s,"VLA":%s,"HLA":%s,"TotalSpin":%s,"SpinAxis":%s},"ClubData":{"Speed":%s},"ShotDataOptions":{"ContainsBallData":true,"ContainsClubData":true,"LaunchMonitorIsReady":true}}' \
+    "$1" "$2" "$3" "$4" "$5" "$6" "${7:-88}" >&3
+  wait_frames 3
+  exec 3<&- 3>&-
+}
+_shots_logged() { grep -ac "capteur : coup $1 " "$game_log" || true; }
+_shot_answered() { [ "$(_shots_logged "$1")" -gt "$2" ]; }
+_shot_played() { grep -aq "capteur : coup $1 joué" "$game_log"; }
+lm_shot() {
+  local n=$1 start=$SECONDS seen
+  until _shot_played "$n"; do
+    [ $((SECONDS - start)) -ge "$patience" ] && fail "le coup $n n'a jamais été joué (rien après $patience s)"
+    seen=$(_shots_logged "$n")
+    _send_lm_shot "$@"
+    wait_for --frames 100 "le coup $n sans réponse" _shot_answered "$n" "$seen" || continue
+    # Not played (the ball still moving): its flight and roll go on first.
+    _shot_played "$n" || wait_frames 20
+  done
 }

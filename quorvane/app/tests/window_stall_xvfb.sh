@@ -4,7 +4,8 @@
 # seconds in every five (a machine far busier than any test run): a wait for
 # its frames must still succeed. Then stopped for good (SIGSTOP) while a key
 # waits to be seen: the wait must fail soon after the stall limit, with its
-# French message, and the game must be gone.
+# French message, and the game must be gone. Last, a program that ends
+# while a wait looks at what it did just before: that wait must succeed.
 # Usage: window_stall_xvfb.sh <game> <source folder> <output folder>
 set -euo pipefail
 game=$1
@@ -65,6 +66,23 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 kill -0 "$pid" 2>/dev/null && echec "le jeu arrêté tourne encore après l'échec"
+
+# Ended between two looks of the wait (the look itself slow, as on a loaded
+# machine): what it wrote before its end is found, not its end reported.
+bash -c '
+  set -euo pipefail
+  out=$1/fin
+  . "$2/window_session.sh"
+  start_game bash -c "sleep 1; touch $out/fait"
+  _slow_look() { local seen=1; [ -e "$out/fait" ] && seen=0; sleep 2; return $seen; }
+  wait_for "rien de fait" _slow_look
+  echo "fini : attente réussie"
+' fin "$out" "$here" > "$out/fin.txt" 2>&1 || true
+grep -q "^fini : attente réussie" "$out/fin.txt" || {
+  cat "$out/fin.txt"
+  echec "l'attente a échoué sur un programme qui a fini ce qu'on attendait"
+}
+
 grep "^lent :" "$out/session.txt"
 grep "^ÉCHEC" "$out/session.txt"
 echo "échec $took s après l'arrêt du jeu : OK"

@@ -137,5 +137,27 @@ TEST(UiDrawToasts, MessagesThatHaveNoRoomLeaveTheNewestWhole) {
   EXPECT_EQ(shown.entries.size(), 2u);
 }
 
+// The messages drawn where their lane puts them keep the gap to every
+// window (the practice range at 960×540, a launch monitor that connects,
+// sends too soon and goes): in the room between the top panels three
+// messages wrap to more rows than it holds above the practice window.
+TEST(UiDrawToasts, DrawnMessagesKeepClearOfTheWindows) {
+  BareGui gui;
+  ImGui::GetIO().DisplaySize = ImVec2(960, 540);
+  const std::vector<Box> windows{{10, 10, 327, 158}, {686, 10, 950, 86}, {10, 187, 648, 323}, {0, 380, 960, 540}};
+  const std::vector<Toast> three{{"Tir ignoré : balle encore en mouvement"},
+                                 {"Launch monitor connecté (127.0.0.1:44066)"},
+                                 {"Launch monitor déconnecté"}};
+  ShownToasts shown;
+  gui.frame([&] { shown = hud_toasts(three, ImGui::GetIO().DisplaySize, windows); });
+  EXPECT_EQ(shown.entries.size(), three.size());
+  gui.frames([&] { toasts_window(shown.entries, shown.lane.anchor, shown.lane.max_width); });
+  const ImGuiWindow* w = BareGui::shown("toasts");
+  ASSERT_NE(w, nullptr);
+  const Box drawn{w->Pos.x - window_gap, w->Pos.y - window_gap, w->Pos.x + w->Size.x + window_gap,
+                  w->Pos.y + w->Size.y + window_gap};
+  for (const Box& b : windows) EXPECT_FALSE(drawn.overlaps(b)) << b.x0 << "," << b.y0 << " " << w->Pos.x << "," << w->Pos.y;
+}
+
 }  // namespace
 }  // namespace quorvane::ui

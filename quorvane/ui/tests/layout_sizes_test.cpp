@@ -206,6 +206,10 @@ TEST(LayoutSizes, ToastsKeepClearOfEveryWindow) {
        340.0f, 428.0f, 0.0f},
       {"the minimap alone on the right (1280×720)", ImVec2(1280, 720),
        {{10, 10, 520, 330}, {1025, 10, 1270, 66}, {1024, 84, 1270, 515}}, 16.0f, 484.0f, 132.0f},
+      // Centred, the room is narrower: the message would wrap to three rows
+      // and reach the window below; in the whole room beside, two rows do.
+      {"a window close below: the whole room, not the centred part", ImVec2(960, 540),
+       {{10, 10, 327, 110}, {686, 10, 950, 86}, {10, 120, 648, 323}}, 16.0f, 339.0f, 26.5f},
   };
   // A message of 600 points, wrapped in the width it gets.
   const auto height_for = [](float width) { return 30.0f * std::ceil(600.0f / std::max(width, 1.0f)) + 16.0f; };
