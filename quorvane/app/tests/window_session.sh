@@ -126,6 +126,13 @@ check_progress() {
     pid=""
     fail "$who s'est arrêté (code $code ; le serveur X $DISPLAY $x) : $what"
   fi
+  _check_stall "$what" "$cpu"
+}
+
+# The stall and busy limits alone (CPU: the game's processor time, read just
+# before): a game that ended meanwhile is the caller's to judge.
+_check_stall() {
+  local what=$1 cpu=$2
   local size out_size=0
   size=$(stat -c %s "$game_log" 2>/dev/null || echo 0)
   [ -n "$game_out" ] && out_size=$(stat -c %s "$game_out" 2>/dev/null || echo 0)
@@ -163,9 +170,17 @@ wait_for() {
   first=$(frame_lines)
   until "$@"; do
     # Ended since CMD was run: what it did up to its end (its end itself
-    # included) still counts before the end fails the wait.
-    if _game_ended && "$@"; then break; fi
-    check_progress "$what"
+    # included) still counts before the end fails the wait. The end is only
+    # judged here, after CMD has looked once more: a game ending between two
+    # looks is never taken for a failure.
+    if _game_ended; then
+      "$@" && break
+      check_progress "$what"
+    fi
+    local cpu=""
+    _state=""
+    _process_times && cpu=$((_utime + _stime))
+    _check_stall "$what" "$cpu"
     [ -n "$budget" ] && [ $(($(frame_lines) - first)) -ge "$budget" ] && return 1
     [ $((SECONDS - start)) -ge "$patience" ] &&
       fail "$what (rien après $patience s, bien que $who progresse : $(frames_drawn) images)"
