@@ -5,8 +5,10 @@
 # (resident plus swapped out) must stay within 5 MiB over the measured span,
 # and the renderer's live Vulkan objects must be as many at the end as after
 # the warm-up, kind by kind; pipelines, a cache made at the first draw of
-# each combination, may grow by a few (a material first seen in a new view). Progress is the game's own: its reports come every
-# SOAK_REPORT seconds of its clock, with the frames drawn.
+# each combination, may grow by a few (a material first seen in a new view).
+# Shots must go on being played over the measured span. Progress is the
+# game's own: its reports come every SOAK_REPORT seconds of its clock, and
+# the waits last as long as it draws (window_session.sh).
 #
 # Usage: memory_soak_xvfb.sh GAME OUT range|COURSE_DIR
 # SOAK_WARMUP and SOAK_SPAN: seconds of the game's clock (defaults 45, 150; the
@@ -20,8 +22,6 @@ span=${SOAK_SPAN:-150}
 limit_kib=$((5 * 1024))
 . "$(dirname "$0")/soak_session.sh"
 
-shot() { xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng >"$out/$1.png" 2>/dev/null || true; }
-
 soak_start "$game" "$where"
 soak_window
 # The first report comes with the first frame, then one every period.
@@ -31,6 +31,8 @@ soak_play_until "$first"
 start_objects=$(soak_objects_at "$first")
 start_fixed=$(soak_fixed_objects_at "$first")
 start_pipelines=$(soak_pipelines_at "$first")
+soak_count_shots
+start_shots=$shots_sent
 echo "0 $(soak_footprint)" >"$out/memory.txt"
 shot debut
 for n in $(seq $((first + 1)) "$last"); do
@@ -42,20 +44,19 @@ end_fixed=$(soak_fixed_objects_at "$last")
 end_pipelines=$(soak_pipelines_at "$last")
 soak_count_shots
 shot fin
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
+stop_game
 
 first3=$(head -n 3 "$out/memory.txt" | awk '{print $2}' | soak_median3)
 last3=$(tail -n 3 "$out/memory.txt" | awk '{print $2}' | soak_median3)
 growth=$((last3 - first3))
 echo "mémoire (s, Kio) :"
 cat "$out/memory.txt"
-echo "coups joués : $shots_sent ; croissance : $growth Kio"
+echo "coups joués : $shots_sent, dont $((shots_sent - start_shots)) après la mise en route ; croissance : $growth Kio"
 echo "objets Vulkan après la mise en route : $start_objects"
 echo "objets Vulkan à la fin : $end_objects"
-[ "$shots_sent" -ge 3 ] || soak_fail "trop peu de coups joués ($shots_sent)"
+[ $((shots_sent - start_shots)) -ge 3 ] || soak_fail "trop peu de coups joués après la mise en route ($((shots_sent - start_shots)))"
 [ "$growth" -lt "$limit_kib" ] || soak_fail "la mémoire a grandi de $growth Kio (limite $limit_kib)"
 [ "$start_fixed" = "$end_fixed" ] || soak_fail "objets Vulkan vivants : « $start_objects » puis « $end_objects »"
 [ "$end_pipelines" -le $((start_pipelines + 4)) ] || soak_fail "pipelines : $start_pipelines puis $end_pipelines"
-grep -qi "rendu impossible" "$log" && soak_fail "erreur de rendu au journal"
+grep -qi "rendu impossible" "$game_log" && soak_fail "erreur de rendu au journal"
 echo "1 passed, 0 failed"
