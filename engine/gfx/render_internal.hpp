@@ -206,6 +206,10 @@ struct TaaHistory {
   std::unordered_map<std::uint64_t, Seen> models;
 };
 
+// What one frame draws, and one camera's part of it (render_frame_plan.hpp).
+struct FramePlan;
+struct CameraDraws;
+
 struct Renderer::Impl {
   std::unique_ptr<VkContext> ctx;
   RendererConfig config;
@@ -462,6 +466,34 @@ struct Renderer::Impl {
   void create_gui_framebuffer();
   void shutdown_gui();
   std::expected<void, std::string> render(const FrameInput& frame);
+  // The frame's parts, called in turn by `render` (render_frame*.cpp), which
+  // hand what they worked out on in a FramePlan (render_frame_plan.hpp).
+  void plan_frame(const FrameInput& frame, FramePlan& p);
+  void plan_taa(const FrameInput& frame, FramePlan& p);
+  void write_frame_record(const FrameInput& frame, const FramePlan& p, FrameSlot& s, const CameraView* cv);
+  void upload_gizmos(const FrameInput& frame, FramePlan& p);
+  void plan_draws(const FrameInput& frame, FramePlan& p);
+  // Which of camera `ci`'s opaque items moved or sway (temporal anti-aliasing).
+  void plan_motion(const FrameInput& frame, FramePlan& p, std::size_t ci, std::span<const std::uint32_t> opaque);
+  void keep_taa_models(const FrameInput& frame, TaaHistory& taa);
+  void record_cameras(const FrameInput& frame, const FramePlan& p);
+  void record_camera(const FrameInput& frame, const FramePlan& p, std::size_t ci);
+  void record_depth_prepass(const FrameInput& frame, VkRect2D area, VkDescriptorSet fset, const CameraDraws& cd);
+  void record_gizmos(const FrameInput& frame, const FramePlan& p, VkDescriptorSet fset);
+  void record_motion(const FrameInput& frame, const FramePlan& p, std::size_t ci, VkRect2D area);
+  void record_taa_resolve(const FramePlan& p);
+  void read_pass_times();
+  // A camera's viewport size and its area in the target (all of it without
+  // a viewport); the smallest area holding every camera's.
+  glm::uvec2 camera_size(const CameraView& cv) const;
+  VkRect2D camera_area(const CameraView* cv) const;
+  VkRect2D drawn_area(const FramePlan& p) const;
+  // An item's mesh and material, null when its handle is unknown (or the
+  // mesh has no indices).
+  const GpuMesh* mesh_of(const DrawItem& d) const;
+  const GpuMaterial* mat_of(const DrawItem& d) const;
+  // Clears the whole of a colour target to black.
+  void clear_whole(VkImageView view);
   // Shadow pass (render_shadow.cpp): this frame's casters; the instanced
   // draws of the cascades marked in `redraw` (casters inside each one's
   // box of `shadow_cache`); their recording.

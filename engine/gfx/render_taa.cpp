@@ -1,5 +1,5 @@
 // Temporal anti-aliasing on the device side: the resolve pass's pipeline and
-// the history images, one per target (render_frame.cpp records the pass).
+// the history images, one per target (render_frame_taa.cpp records the pass).
 #include "engine/gfx/render_internal.hpp"
 
 namespace engine {
