@@ -28,6 +28,21 @@ const float PI = 3.14159265359;
 #error "packed stage values carry no tangent frame"
 #endif
 
+// A test of a frame or material record value alone (a switch, a count). A
+// software driver (lavapipe, Mesa 22) folds record values into a stage
+// whose branches test them, compiling it again at every draw and keeping
+// every copy; its bookkeeping of which values those are is broken, so it
+// may fold others (the view matrix), and the copies pile up frame after
+// frame. A stage that shows it (the reflecting water) defines
+// PBR_RECORD_TESTS_PER_PIXEL: each test then also reads the pixel's
+// position, which is never negative, so the result is the same and the
+// driver has nothing to fold. Elsewhere the test is left as it is.
+#ifdef PBR_RECORD_TESTS_PER_PIXEL
+#define RECORD_TEST(c) ((c) || gl_FragCoord.x < 0.0)
+#else
+#define RECORD_TEST(c) (c)
+#endif
+
 #if ENGINE_PACKED_VARYINGS
 vec2 varying_uv() { return vec2(v_uv_u, v_uv_v); }
 vec4 varying_color() { return vec4(v_rgb, 1.0); }
@@ -135,12 +150,12 @@ int ordered_dither_rank() {
 // software one) then looks up one cascade and its neighbour, not each
 // cascade up to the farthest pixel's.
 float shadow_factor(vec3 world_pos, vec3 N) {
-  if (frame.light_dir.w < 0.5) return 1.0;
+  if (RECORD_TEST(frame.light_dir.w < 0.5)) return 1.0;
   vec3 L = -normalize(frame.light_dir.xyz);
   float depth = dot(world_pos - frame.shadow_eye.xyz, frame.shadow_forward.xyz);
   int count = int(frame.shadow_params.w);
   int i = 0;
-  for (int k = 0; k < count; ++k) i += depth >= frame.cascade_far[k] ? 1 : 0;
+  for (int k = 0; RECORD_TEST(k < count); ++k) i += depth >= frame.cascade_far[k] ? 1 : 0;
   if (i >= count) return 1.0;
   if (i + 1 < count && depth > frame.cascade_blend[i]) {
     float t = (depth - frame.cascade_blend[i]) / max(frame.cascade_far[i] - frame.cascade_blend[i], 1e-4);
@@ -184,7 +199,7 @@ vec3 pbr_light(PbrInput p) {
   vec3 f0 = mix(vec3(0.16 * p.reflectance * p.reflectance), p.base_color.rgb, p.metallic);
   float NoV = max(dot(N, V), 1e-4);
   vec3 color = vec3(0.0);
-  if (frame.light_color.w > 0.5) {
+  if (RECORD_TEST(frame.light_color.w > 0.5)) {
     vec3 L = -normalize(frame.light_dir.xyz);
     vec3 H = normalize(V + L);
     float NoL = clamp(dot(N, L), 0.0, 1.0);
@@ -209,7 +224,7 @@ vec3 pbr_light(PbrInput p) {
   float occlusion = p.occlusion * ssao_here();
   vec3 ambient_spec = f0 * (1.0 - roughness) * 0.5;
   color += (diffuse_color + ambient_spec) * frame.ambient.rgb * occlusion;
-  if (frame.post.w > 0.0) {
+  if (RECORD_TEST(frame.post.w > 0.0)) {
     // Light from the sky: diffuse from the hemisphere the surface faces,
     // reflections of the sky along the mirrored view (rougher: blurrier,
     // taken closer to the normal), with a Fresnel term.
@@ -228,7 +243,7 @@ vec3 apply_fog(vec3 color, vec3 world_pos) {
   if (!frame_path(FRAME_FOG, frame.fog_color.a > 0.0)) return color;
   float d = distance(world_pos, frame.camera_pos.xyz);
   vec3 fog = frame.fog_color.rgb;
-  if (frame_path(FRAME_FOG_GLOW, frame.fog_glow.w > 0.0) && frame.light_color.w > 0.5) {
+  if (frame_path(FRAME_FOG_GLOW, frame.fog_glow.w > 0.0) && RECORD_TEST(frame.light_color.w > 0.5)) {
     vec3 view = normalize(world_pos - frame.camera_pos.xyz);
     float s = max(dot(view, -normalize(frame.light_dir.xyz)), 0.0);
     fog += frame.fog_glow.rgb * pow(s, frame.fog_glow.w);

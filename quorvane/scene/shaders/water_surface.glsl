@@ -9,10 +9,12 @@
 // water_reflections.frag (high quality) with WATER_REFLECTIONS,
 // which lets the opaque scene through and marches the reflected ray. Two
 // builds rather than a test of the record: a software driver (lavapipe)
-// folds the record's values into a shader when that drops half of its code,
-// and does so again at every draw, keeping each compiled copy (some MiB a
-// frame). (Lavapipe still does so with the reflecting build, which tests
-// no record value.)
+// folds record values into a stage whose branches test them, again at
+// every draw, keeping each compiled copy (some MiB a frame) unless the
+// first copy came out much smaller. The reflecting build also has its
+// record tests read per pixel (PBR_RECORD_TESTS_PER_PIXEL, engine_pbr.glsl);
+// otherwise that driver folds the view matrix it projects with, and those
+// copies never shrink.
 #include "engine_pbr.glsl"
 #include "scene_noise.glsl"
 
@@ -161,7 +163,7 @@ void main() {
   // quality; the bank's wet soil shows between that curve and the mesh.
   // The water cells' outline, smoothed, keeps it off the cells' steps.
   float edge = 1.0;
-  if (ext.ground.w > 0.5) {
+  if (RECORD_TEST(ext.ground.w > 0.5)) {
     depth = 0.5 * (v_world_pos.y - ground_height(p) - 0.04);
     float wander = vnoise(0.6 * p + vec2(1.7, 4.2)) * 0.04 + vnoise(2.7 * p) * 0.015;
     edge = smoothstep(0.58, 0.72, water_cells((p - ext.ground.xy) * ext.ssr.z) + wander);
@@ -191,7 +193,7 @@ void main() {
     pin.base_color = vec4(0.0, 0.0, 0.0, 1.0);
     pin.N = N;
     vec3 lit = pbr_light(pin) + pin.emissive;
-    if ((material.flags.x & MATERIAL_FOG) != 0u) lit = apply_fog(lit, v_world_pos);
+    if (RECORD_TEST((material.flags.x & MATERIAL_FOG) != 0u)) lit = apply_fog(lit, v_world_pos);
     // The bed and banks behind, shifted by the waves where that still lies
     // behind the water.
     vec2 pixel = gl_FragCoord.xy + N.xz * 24.0 * dw;

@@ -1,9 +1,12 @@
 // The fixture course's pond and the flag, rendered headless: at High the
-// water lets its bed through and mirrors the bank; the cloth waves.
+// water lets its bed through and mirrors the bank; the cloth waves; drawn
+// frame after frame, the water keeps the memory flat.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "engine/ecs.hpp"
 #include "engine/gfx/render_plugin.hpp"
@@ -62,10 +65,9 @@ PondView pond_view() {
   return v;
 }
 
-// Renders the pond at `level` over `frames` frames, saving the last to `png`;
-// hands back the app for further checks.
-std::unique_ptr<engine::App> render_pond(const PondView& v, GraphicsQuality level, int frames,
-                                         const std::filesystem::path& png) {
+// The app drawing the pond at `level` (nullptr without Vulkan). The camera
+// turns round the pond's centre by `turn` radians a second of the clock.
+std::unique_ptr<engine::App> pond_app(const PondView& v, GraphicsQuality level, float turn = 0.0f) {
   auto app = std::make_unique<engine::App>();
   app->add_plugins(engine::HeadlessPlugins{}, headless_render(k_width, k_height), ScenePlugin{});
   if (!app->world().resource<engine::RenderDevice>().renderer) return nullptr;
@@ -78,11 +80,23 @@ std::unique_ptr<engine::App> render_pond(const PondView& v, GraphicsQuality leve
     setup_scene_assets(cmd, *dev->renderer);
     spawn_course(cmd, *dev->renderer, *v.course, v.origin, q, nullptr, 1.0f);
   });
-  app->add_systems(engine::Update, [v](engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams,
-                                       engine::Query<engine::Transform, engine::With<play::Flag>> flags) {
-    for (auto tf : cams) *tf = engine::Transform::looking_at(v.eye, v.centre + glm::vec3(0, 0.5f, 0));
+  app->add_systems(engine::Update, [v, turn](engine::Res<engine::Time> time,
+                                             engine::Query<engine::Transform, engine::With<engine::Camera3d>> cams,
+                                             engine::Query<engine::Transform, engine::With<play::Flag>> flags) {
+    const glm::vec3 eye = v.centre + glm::vec3(glm::rotate(glm::mat4(1.0f), turn * time->elapsed(), glm::vec3(0, 1, 0)) *
+                                               glm::vec4(v.eye - v.centre, 0.0f));
+    for (auto tf : cams) *tf = engine::Transform::looking_at(eye, v.centre + glm::vec3(0, 0.5f, 0));
     for (auto tf : flags) *tf = engine::Transform::from_translation(v.flag);
   });
+  return app;
+}
+
+// Renders the pond at `level` over `frames` frames, saving the last to `png`;
+// hands back the app for further checks.
+std::unique_ptr<engine::App> render_pond(const PondView& v, GraphicsQuality level, int frames,
+                                         const std::filesystem::path& png) {
+  auto app = pond_app(v, level);
+  if (!app) return nullptr;
   for (int i = 0; i + 1 < frames; ++i) app->update();
   app->world().resource_mut<engine::Screenshots>().save_to_disk(png);
   app->update();
@@ -149,6 +163,38 @@ TEST(SceneRenderEffectsTest, HighWaterShowsItsBedAndTheBankAndTheFlagWaves) {
   for (std::size_t i = 0; i < before.size(); ++i) most = std::max(most, glm::distance(before[i], after[i]));
   EXPECT_GT(most, 0.01f) << "the free edge waves";
   std::printf("images : %s, %s\n", (dir / "quorvane_pond_medium.png").c_str(), (dir / "quorvane_pond_high.png").c_str());
+}
+
+// Resident plus swapped-out memory of this process (KiB).
+long footprint_kib() {
+  std::ifstream status("/proc/self/status");
+  long total = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmRSS:") || line.starts_with("VmSwap:")) total += std::stol(line.substr(line.find(':') + 1));
+  return total;
+}
+
+// The water in view frame after frame, the clock and the camera moving as in
+// a round, at the levels that draw its reflections: what a frame holds must
+// not pile up. A software driver (lavapipe) that folds record values into a
+// stage testing them compiles that stage again at every draw and keeps each
+// copy, some MiB a frame: 24 frames would grow by tens of MiB.
+TEST(SceneRenderEffectsTest, WaterDrawnFrameAfterFrameKeepsTheMemoryFlat) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const PondView v = pond_view();
+  for (GraphicsQuality level : {GraphicsQuality::High, GraphicsQuality::Ultra}) {
+    SCOPED_TRACE(int(level));
+    auto app = pond_app(v, level, 0.05f);
+    if (!app) GTEST_SKIP() << "pas de Vulkan";
+    // Warm-up: the pipelines, the first-seen combinations, the pools.
+    for (int i = 0; i < 8; ++i) app->update();
+    const long before = footprint_kib();
+    for (int i = 0; i < 24; ++i) app->update();
+    const long growth = footprint_kib() - before;
+    std::printf("niveau %d : %ld Kio de plus en 24 images\n", int(level), growth);
+    EXPECT_LT(growth, 8 * 1024);
+  }
 }
 
 }  // namespace
