@@ -55,7 +55,7 @@ void install_panel_fonts(engine::Renderer& renderer, const engine::GuiCanvas& ca
   std::vector<engine::GuiFontSource> sources;
   for (const char* path : {ui::system_font_path, bold_font_path}) {
     if (auto bytes = engine::read_font_file(path))
-      sources.push_back({path, std::move(*bytes), panel_font_pixels, false});
+      sources.push_back({path, std::move(*bytes), panel_font_pixels, false, {}});
   }
   if (sources.empty()) return;
   {
