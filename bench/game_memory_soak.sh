@@ -45,7 +45,7 @@ session() {
     for n in "$first" $((first + 1)) $((first + 2)); do soak_play_until "$n"; soak_footprint >>"$out/start"; done
     for n in $((last - 2)) $((last - 1)) "$last"; do soak_play_until "$n"; soak_footprint >>"$out/end"; done
     soak_count_shots
-    printf '%s %s %s %s\n' "$name" "$(soak_median3 <"$out/start")" "$(soak_median3 <"$out/end")" "$shots_sent" \
+    printf '%s %s %s %s\n' "$name" "$(soak_median <"$out/start")" "$(soak_median <"$out/end")" "$shots_sent" \
       >"$work/$name.result"
     soak_objects_at "$first" >"$work/$name.objects_start"
     soak_objects_at "$last" >"$work/$name.objects_end"

@@ -65,11 +65,15 @@ soak_send_shot() {
 
 # Until the game has logged report N: a shot tried and, every third turn,
 # the camera cycled, at a human pace (SOAK_IDLE=1: nothing). As long as the
-# game makes progress, however slowly the machine lets it.
+# game makes progress, however slowly the machine lets it. With
+# `soak_samples` set to a file, each turn adds "N KIB" to it: the game's
+# memory while it worked towards report N.
+soak_samples=""
 soak_play_until() {
   local want=$1 turn=0
   until [ "$(soak_reports)" -ge "$want" ]; do
     check_progress "le rapport $want ne vient pas"
+    [ -n "$soak_samples" ] && echo "$want $(soak_footprint)" >>"$soak_samples"
     turn=$((turn + 1))
     if [ -z "${SOAK_IDLE:-}" ]; then
       soak_send_shot 2>/dev/null || true
@@ -82,5 +86,10 @@ soak_play_until() {
   done
 }
 
-# The median of three readings: one frame's passing peak counts for nothing.
-soak_median3() { sort -n | sed -n 2p; }
+# The median of the readings on standard input: the memory of a frame in
+# flight comes and goes (buffers sized to what it draws, the allocator's
+# arenas), a passing peak counts for nothing.
+soak_median() { sort -n | awk '{v[NR]=$1} END{if (NR) print v[int((NR + 1) / 2)]}'; }
+# The median of the samples taken while the game worked towards reports
+# FROM..TO.
+soak_median_of() { awk -v a="$1" -v b="$2" '$1>=a && $1<=b {print $2}' "$soak_samples" | soak_median; }
