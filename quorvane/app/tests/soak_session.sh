@@ -92,4 +92,7 @@ soak_play_until() {
 soak_median() { sort -n | awk '{v[NR]=$1} END{if (NR) print v[int((NR + 1) / 2)]}'; }
 # The median of the samples taken while the game worked towards reports
 # FROM..TO.
-soak_median_of() { awk -v a="$1" -v b="$2" '$1>=a && $1<=b {print $2}' "$soak_samples" | soak_median; }
+_soak_samples_of() { awk -v a="$1" -v b="$2" '$1>=a && $1<=b {print $2}' "$soak_samples"; }
+soak_median_of() { _soak_samples_of "$1" "$2" | soak_median; }
+# The lowest of them.
+soak_floor_of() { _soak_samples_of "$1" "$2" | sort -n | head -n 1; }
