@@ -13,15 +13,16 @@
 #
 # Usage: memory_soak_xvfb.sh GAME OUT range|COURSE_DIR
 # SOAK_WARMUP and SOAK_SPAN: seconds of the game's clock (defaults 45 on the
-# range, 180 on a course, and 150; the clock moves at most 0.25 s a frame).
+# range, 300 on a course, and 150; the clock moves at most 0.25 s a frame).
 set -uo pipefail
 game=$1
 out=$2
 where=$3
-# On a course the first few minutes keep showing the round from places not
-# seen before (each landing, each player's turn), which the driver compiles
-# for once: the warm-up lasts longer there.
-if [ "$where" = range ]; then warmup=${SOAK_WARMUP:-45}; else warmup=${SOAK_WARMUP:-180}; fi
+# On a course the first minutes keep showing the round from places not seen
+# before (each landing, each player's turn); the heaviest frame drawn so far
+# sets how much working memory the software driver keeps (steps of 4 to
+# 13 MiB, seen up to about four minutes in): the warm-up lasts longer there.
+if [ "$where" = range ]; then warmup=${SOAK_WARMUP:-45}; else warmup=${SOAK_WARMUP:-300}; fi
 span=${SOAK_SPAN:-150}
 limit_kib=$((5 * 1024))
 . "$(dirname "$0")/soak_session.sh"
