@@ -72,6 +72,8 @@ fi
 [ -n "$reference" ] || exit 0
 reference=$(realpath "$reference")
 cc -shared -fPIC -O1 -o "$work/stamp.so" "$here/frame_stamps.c" -ldl
+# The median of the numbers on standard input (-1: none).
+median() { sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : -1 }'; }
 # Median interval (ms) of one build's idle range: 20 s left out, 40 s kept.
 frame_run() {
   local build=$1 tag=$2
@@ -88,7 +90,7 @@ frame_run() {
   kill "$p" 2>/dev/null
   wait "$p" 2>/dev/null
   awk 'NR == 1 { s = $1 } { if ($1 - s > 20) { if (have) print ($1 - prev) * 1000; have = 1 } prev = $1 }' \
-    "$work/$tag/stamps" | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : -1 }'
+    "$work/$tag/stamps" | median
 }
 echo "temps d'image, plage au repos, $runs passages de chaque build en alternance :"
 ours=() refs=()
@@ -97,6 +99,5 @@ for i in $(seq 1 "$runs"); do
   refs+=("$(frame_run "$reference" "ref$i")")
   echo "  passage $i : ce build ${ours[-1]} ms, référence ${refs[-1]} ms"
 done
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-awk -v a="$(median "${ours[@]}")" -v b="$(median "${refs[@]}")" \
+awk -v a="$(printf '%s\n' "${ours[@]}" | median)" -v b="$(printf '%s\n' "${refs[@]}" | median)" \
   'BEGIN { printf "médianes : ce build %.1f ms, référence %.1f ms, rapport %.3f (visé : 1 au bruit près)\n", a, b, a / b }'

@@ -12,17 +12,18 @@
 # the waits last as long as it draws (window_session.sh).
 #
 # Usage: memory_soak_xvfb.sh GAME OUT range|COURSE_DIR
-# SOAK_WARMUP and SOAK_SPAN: seconds of the game's clock (defaults 45 on the
+# SOAK_WARMUP and SOAK_SPAN: seconds of the game's clock (defaults 180 on the
 # range, 300 on a course, and 150; the clock moves at most 0.25 s a frame).
 set -uo pipefail
 game=$1
 out=$2
 where=$3
-# On a course the first minutes keep showing the round from places not seen
-# before (each landing, each player's turn); the heaviest frame drawn so far
-# sets how much working memory the software driver keeps (steps of 4 to
-# 13 MiB, seen up to about four minutes in): the warm-up lasts longer there.
-if [ "$where" = range ]; then warmup=${SOAK_WARMUP:-45}; else warmup=${SOAK_WARMUP:-300}; fi
+# The first minutes keep showing the ball and the round from places not
+# seen before (each landing, each camera, on a course each player's turn);
+# the heaviest frame drawn so far sets how much working memory the software
+# driver keeps (steps of 4 to 13 MiB, seen up to about four minutes in on a
+# course, two on the range): the warm-up outlasts them.
+if [ "$where" = range ]; then warmup=${SOAK_WARMUP:-180}; else warmup=${SOAK_WARMUP:-300}; fi
 span=${SOAK_SPAN:-150}
 limit_kib=$((5 * 1024))
 . "$(dirname "$0")/soak_session.sh"

@@ -48,7 +48,7 @@ soak_pipelines_at() { soak_objects_at "$1" | sed -n 's/.*, pipelines \([0-9]*\),
 soak_window() { wait_window; }
 
 soak_count_shots() {
-  while grep -aq "capteur : coup $((shots_sent + 1)) joué" "$game_log"; do shots_sent=$((shots_sent + 1)); done
+  while _shot_played $((shots_sent + 1)); do shots_sent=$((shots_sent + 1)); done
 }
 
 # The next shot (ball speed mph, angles in degrees, spin rpm), sent again at
@@ -58,8 +58,7 @@ soak_send_shot() {
   soak_count_shots
   local n=$((shots_sent + 1))
   exec 3<>"/dev/tcp/127.0.0.1/$port" || return 1
-  printf '{"DeviceID":"Banc LM","Units":"Yards","ShotNumber":%s,"APIversion":"1","BallData":{"Speed":%s,"VLA":14.5,"HLA":%s.5,"TotalSpin":5200,"SpinAxis":3.0},"ClubData":{"Speed":80},"ShotDataOptions":{"ContainsBallData":true,"ContainsClubData":true,"LaunchMonitorIsReady":true}}' \
-    "$n" $((90 + (n * 7) % 40)) $(((n % 5) - 2)) >&3
+  lm_shot_message "$n" $((90 + (n * 7) % 40)) 14.5 "$(((n % 5) - 2)).5" 5200 3.0 80 >&3
   exec 3<&- 3>&-
 }
 

@@ -20,7 +20,8 @@
 #   wait_port            the port the game listens on, in `port`: started
 #                        with `--port 0`, each game gets a free one of its
 #                        own from the system, however many tests run at once.
-#   lm_shot N …          one launch-monitor shot on `port`, until it is played.
+#   lm_shot N …          one launch-monitor shot on `port`, until it is played
+#                        (`lm_shot_message N …`: its message alone).
 # A wait fails with a French message when the game ends; when it draws no
 # frame, logs no line and uses no processor time for $stall_limit seconds
 # (stopped, or stuck waiting); when it only computes, drawing and logging
@@ -307,10 +308,14 @@ wait_menu() {
 # speed in mph, 88). Sent again while the game says the ball is still moving
 # (and when the game did not answer it within its frames); then the wait for
 # its flight and the pause after it, as long as the software GPU needs.
+# The shot's message, with the same arguments.
+lm_shot_message() {
+  printf '{"DeviceID":"Banc LM","Units":"Yards","ShotNumber":%s,"APIversion":"1","BallData":{"Speed":%s,"VLA":%s,"HLA":%s,"TotalSpin":%s,"SpinAxis":%s},"ClubData":{"Speed":%s},"ShotDataOptions":{"ContainsBallData":true,"ContainsClubData":true,"LaunchMonitorIsReady":true}}' \
+    "$1" "$2" "$3" "$4" "$5" "$6" "${7:-88}"
+}
 _send_lm_shot() {
   exec 3<>"/dev/tcp/127.0.0.1/$port" || fail "port $port fermé"
-  printf '{"DeviceID":"Banc LM","Units":"Yards","ShotNumber":%s,"APIversion":"1","BallData":{"Speed":%s,"VLA":%s,"HLA":%s,"TotalSpin":%s,"SpinAxis":%s},"ClubData":{"Speed":%s},"ShotDataOptions":{"ContainsBallData":true,"ContainsClubData":true,"LaunchMonitorIsReady":true}}' \
-    "$1" "$2" "$3" "$4" "$5" "$6" "${7:-88}" >&3
+  lm_shot_message "$@" >&3
   wait_frames 3
   exec 3<&- 3>&-
 }
