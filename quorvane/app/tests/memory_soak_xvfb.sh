@@ -14,6 +14,7 @@
 # Usage: memory_soak_xvfb.sh GAME OUT range|COURSE_DIR
 # SOAK_WARMUP and SOAK_SPAN: seconds of the game's clock (defaults 180 on the
 # range, 420 on a course, and 150; the clock moves at most 0.25 s a frame).
+# SOAK_GRAPHICS: the graphics preset, low (the default), medium, high or ultra.
 set -uo pipefail
 game=$1
 out=$2

@@ -20,7 +20,7 @@ soak_start() {
   else
     set -- --course "$where" --player "Joueur A" --player "Joueur B" --player "Joueur C" --player "Joueur D"
   fi
-  QUORVANE_WINDOW=1280x720 QUORVANE_VK_REPORT=$soak_report start_game "$game" "$@" --port 0 --graphics low
+  QUORVANE_WINDOW=1280x720 QUORVANE_VK_REPORT=$soak_report start_game "$game" "$@" --port 0 --graphics "${SOAK_GRAPHICS:-low}"
   wait_port
 }
 
