@@ -4,8 +4,8 @@
 # camera cycled ("c") all along. After the warm-up, the process's memory
 # (resident plus swapped out) must not keep rising: the floor it comes back
 # to must not climb by 5 MiB over the measured span at the pace it climbs
-# through all of it (see the end), and the renderer's live Vulkan objects must be as many at the end as after
-# the warm-up, kind by kind; pipelines, a cache made at the first draw of
+# through all of it (see the end), and the renderer's live Vulkan objects
+# must be as many at the end as after the warm-up, kind by kind; pipelines, a cache made at the first draw of
 # each combination, may grow by a few (a material first seen in a new view).
 # Shots must go on being played over the measured span. Progress is the
 # game's own: its reports come every SOAK_REPORT seconds of its clock, and
@@ -65,9 +65,9 @@ stop_game
 # the floor it comes back to: the lowest sample of each third of the
 # measured span. That floor also climbs in single steps, once, when a frame
 # heavier than any before needs more working memory: the C allocator keeps
-# what it freed (up to 12 MiB at once in a thread arena, seen at
-# any time in the first twelve minutes on a course; the same runs with the
-# allocator trimmed every 5 s show no step and no slope). A leak climbs all
+# what it freed (up to 12 MiB at once in a thread arena, seen at any time
+# in the first twelve minutes on a course; the same runs with the allocator
+# trimmed every 5 s show no step and no slope). A leak climbs all
 # along: the smaller of the two climbs from one third to the next, counted
 # for the three thirds, is what the span shows of it; one step counts for
 # nothing.
